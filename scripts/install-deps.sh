@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Safe to run again; works as root or through sudo.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # GUI
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  # audio: ALSA, the PulseAudio test daemon and its ALSA plugin, WAV tools
+  libasound2-dev libasound2-plugins alsa-utils pulseaudio pulseaudio-utils sox
+  # MP3 converter
+  lame
+  # headless desktop tests and screenshots
+  xvfb xauth xdotool x11-apps imagemagick
+  # fuzzing (libFuzzer comes with clang)
+  clang libclang-rt-14-dev
+  # speech fixtures and the side-by-side enhancement benchmark
+  espeak-ng libspeexdsp-dev libwebrtc-audio-processing-dev
+)
+
+if [ "$(id -u)" -eq 0 ]; then
+  run_as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  run_as_root=(sudo)
+else
+  echo "install-deps: run as root or install sudo" >&2
+  exit 1
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+"${run_as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,36 @@
+#include "CRecUtilApp.h"
+
+#include "CommandLine.h"
+#include "settings/DefaultPaths.h"
+#include "ui/CRecUtilDlg.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tesmira::app
+{
+
+CRecUtilApp::CRecUtilApp()
+{
+    // The recordings go to the wave-files folder; an installer would have made it.
+    std::error_code ignored;
+    std::filesystem::create_directories(settings::WaveFilesFolder(), ignored);
+}
+
+CRecUtilApp::~CRecUtilApp() = default;
+
+void CRecUtilApp::ScanCommandLine(const std::string& commandLine)
+{
+    if (app::ScanCommandLine(commandLine).deviceSelection)
+        m_bDeviceSelection = true;
+}
+
+bool CRecUtilApp::InitInstance(const std::string& commandLine)
+{
+    ui::CRecUtilDlg dialog(&m_configuration, &m_bDeviceSelection, nullptr);
+    ScanCommandLine(commandLine);
+    dialog.exec();
+    return false;
+}
+
+} // namespace tesmira::app

@@ -1,0 +1,38 @@
+#pragma once
+// The application object: owns the one configuration record for the life of the process and runs
+// the main window modally.
+
+#include "settings/CConfiguration.h"
+
+#include <string>
+
+namespace tesmira::app
+{
+
+class CRecUtilApp
+{
+public:
+    // Builds the configuration record (defaults, load, save) before any window exists.
+    CRecUtilApp();
+    virtual ~CRecUtilApp();
+
+    CRecUtilApp(const CRecUtilApp&) = delete;
+    CRecUtilApp& operator=(const CRecUtilApp&) = delete;
+
+    // Scans the command line, runs the main window modally and returns false once it has closed.
+    // Needs a QApplication.
+    bool InitInstance(const std::string& commandLine);
+
+    // Applies the switches of a command line (the text after the program name).
+    void ScanCommandLine(const std::string& commandLine);
+
+    settings::CConfiguration& Configuration() { return m_configuration; }
+    bool DeviceSelection() const { return m_bDeviceSelection; }
+    void SetDeviceSelection(bool on) { m_bDeviceSelection = on; }
+
+private:
+    settings::CConfiguration m_configuration;
+    bool m_bDeviceSelection = true;
+};
+
+} // namespace tesmira::app

@@ -1,0 +1,57 @@
+#include "RecordingPrompt.h"
+
+namespace tesmira::platform
+{
+
+PromptResult RecordingPrompt::Show(const PromptRequest& request)
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.push_back(request);
+    PromptResult answer = m_defaultAnswer;
+    if (!m_answers.empty())
+    {
+        answer = m_answers.front();
+        m_answers.pop_front();
+    }
+    m_changed.notify_all();
+    return answer;
+}
+
+void RecordingPrompt::QueueAnswer(PromptResult answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_answers.push_back(answer);
+}
+
+void RecordingPrompt::SetDefaultAnswer(PromptResult answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_defaultAnswer = answer;
+}
+
+std::vector<PromptRequest> RecordingPrompt::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::size_t RecordingPrompt::Count() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests.size();
+}
+
+void RecordingPrompt::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+    m_answers.clear();
+}
+
+bool RecordingPrompt::WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_requests.size() >= count; });
+}
+
+} // namespace tesmira::platform

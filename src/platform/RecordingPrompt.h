@@ -1,0 +1,39 @@
+#pragma once
+// A prompt for tests and scripted runs: records every box and answers from a queue of answers
+// (falling back to a fixed default answer). Thread-safe.
+
+#include "IPrompt.h"
+
+#include <condition_variable>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace tesmira::platform
+{
+
+class RecordingPrompt final : public IPrompt
+{
+public:
+    PromptResult Show(const PromptRequest& request) override;
+
+    // Answers used in order for the next boxes; once used up, the default answer is given.
+    void QueueAnswer(PromptResult answer);
+    void SetDefaultAnswer(PromptResult answer);
+
+    std::vector<PromptRequest> Requests() const;
+    std::size_t Count() const;
+    void Clear();
+    // Waits until at least `count` boxes were shown, or the timeout passes; returns whether they were.
+    bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<PromptRequest> m_requests;
+    std::deque<PromptResult> m_answers;
+    PromptResult m_defaultAnswer = PromptResult::Ok;
+};
+
+} // namespace tesmira::platform

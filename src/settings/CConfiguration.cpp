@@ -1,0 +1,109 @@
+#include "CConfiguration.h"
+
+#include "CRegHelper.h"
+#include "DefaultPaths.h"
+
+namespace tesmira::settings
+{
+
+CConfiguration::CConfiguration()
+{
+    SetDefaults();
+    Load();
+    Save();
+}
+
+CConfiguration::~CConfiguration() = default;
+
+void CConfiguration::SetDefaults()
+{
+    const std::string& waveFiles = WaveFilesFolder();
+    MicrophoneVolume = 65535;
+    SpeakersVolume = 65535;
+    ApplyAGC = 0;
+    ApplyNR = 0;
+    ApplyAlgsAtRecordingTime = 1;
+    LoopPlayback = 0;
+    MicrophoneFile = waveFiles + "TesmiraRecorded.wav";
+    SpeakerFile = MicrophoneFile;
+    PlaybackWavFile = waveFiles + "PlayWavTmp.wav";
+    PlaybackDir = waveFiles;
+    RecordedDir = waveFiles;
+    InstallDirectory = InstallFolder();
+    RecordingDevice.clear();
+    PlaybackDevice.clear();
+}
+
+bool CConfiguration::Load()
+{
+    CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
+    if (!key.IsOpen())
+        return false;
+
+    key.QueryString("Playback Wav File", PlaybackWavFile);
+    key.QueryString("Speaker File", SpeakerFile);
+    key.QueryString("Playback Dir", PlaybackDir);
+    key.QueryString("Recorded Dir", RecordedDir);
+    key.QueryString("Microphone File", MicrophoneFile);
+    key.QueryString("Install Directory", InstallDirectory);
+    key.QueryString("Recording Device", RecordingDevice);
+    key.QueryString("Playback Device", PlaybackDevice);
+
+    key.ReadDword("Microphone Volume", MicrophoneVolume);
+    key.ReadDword("Speakers Volume", SpeakersVolume);
+
+    key.QueryDword("Apply AGC", ApplyAGC);
+    key.QueryDword("Apply NR", ApplyNR);
+    key.QueryDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
+    key.QueryDword("Loop Playback", LoopPlayback);
+
+    Loaded = true;
+    return true;
+}
+
+void CConfiguration::Save()
+{
+    CRegHelper key;
+    key.SetRoot(RegRoot::CurrentUser);
+    if (!key.Create(kSettingsKey))
+        return;
+
+    key.WriteString("Install Directory", InstallDirectory);
+    key.WriteString("Playback Wav File", PlaybackWavFile);
+    key.WriteString("Speaker File", SpeakerFile);
+    key.WriteString("Playback Dir", PlaybackDir);
+    key.WriteString("Recorded Dir", RecordedDir);
+    key.WriteString("Microphone File", MicrophoneFile);
+    // An empty device name never replaces a stored one.
+    if (!RecordingDevice.empty())
+        key.WriteString("Recording Device", RecordingDevice);
+    if (!PlaybackDevice.empty())
+        key.WriteString("Playback Device", PlaybackDevice);
+
+    key.WriteDword("Microphone Volume", MicrophoneVolume);
+    key.WriteDword("Speakers Volume", SpeakersVolume);
+    key.WriteDword("Apply AGC", ApplyAGC);
+    key.WriteDword("Apply NR", ApplyNR);
+    key.WriteDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
+    key.WriteDword("Loop Playback", LoopPlayback);
+}
+
+std::uint32_t CConfiguration::ReadMicrophoneVolume()
+{
+    MicrophoneVolume = 65535;
+    CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
+    if (key.IsOpen())
+        key.ReadDword("Microphone Volume", MicrophoneVolume);
+    return MicrophoneVolume;
+}
+
+std::uint32_t CConfiguration::ReadSpeakersVolume()
+{
+    SpeakersVolume = 65535;
+    CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
+    if (key.IsOpen())
+        key.ReadDword("Speakers Volume", SpeakersVolume);
+    return SpeakersVolume;
+}
+
+} // namespace tesmira::settings

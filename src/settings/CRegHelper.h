@@ -1,0 +1,57 @@
+#pragma once
+// One open settings key for the length of one operation, with the semantics the configuration
+// record relies on: Open finds an existing key and never creates it, Create creates it, strings of
+// 4096 bytes or more are not read, numbers are 32-bit, the type of a stored value is not checked.
+//
+// A key "Software\<Organisation>\<Application>[\<Group>...]" of the current user is the INI file
+// <config home>/<Organisation>/<Application>.conf (the file QSettings uses for that organisation and
+// application), groups below it are INI groups. The file exists exactly when the key exists.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QSettings;
+
+namespace tesmira::settings
+{
+
+enum class RegRoot
+{
+    CurrentUser,
+};
+
+class CRegHelper
+{
+public:
+    CRegHelper();
+    CRegHelper(const std::string& subKey, RegRoot root);
+    virtual ~CRegHelper();
+
+    CRegHelper(const CRegHelper&) = delete;
+    CRegHelper& operator=(const CRegHelper&) = delete;
+
+    void SetRoot(RegRoot root);
+    bool Create(const std::string& subKey);
+    bool IsOpen() const;
+
+    bool QueryDword(const std::string& name, std::uint32_t& value);
+    bool ReadDword(const std::string& name, std::uint32_t& value);
+    bool QueryString(const std::string& name, std::string& value);
+    void WriteDword(const std::string& name, std::uint32_t value);
+    void WriteString(const std::string& name, const std::string& value);
+
+    // The INI file and group a sub-key stands for; empty file when the sub-key is not of the form above.
+    static std::string FileForSubKey(const std::string& subKey, std::string* group = nullptr);
+
+private:
+    bool OpenExisting(const std::string& subKey);
+    bool ReadNumber(const std::string& name, std::uint32_t& value);
+    void Close();
+
+    RegRoot m_root = RegRoot::CurrentUser;
+    std::unique_ptr<QSettings> m_key;
+    bool m_writeFailed = false;
+};
+
+} // namespace tesmira::settings

@@ -1,0 +1,236 @@
+#include "settings/CConfiguration.h"
+#include "settings/CRegHelper.h"
+#include "settings/DefaultPaths.h"
+#include "platform/DebugOutput.h"
+#include "TestSandbox.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tesmira::settings
+{
+namespace
+{
+
+class ConfigurationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::SetDebugSink([this](std::string_view text) { m_debug.emplace_back(text); });
+    }
+    void TearDown() override { platform::SetDebugSink({}); }
+
+    std::filesystem::path StoreFile() const { return m_sandbox.ConfigHome() / "Olvek" / "TesmiraRecording.conf"; }
+
+    // Writes values into the store as another tool would.
+    void Store(const std::vector<std::pair<std::string, QVariant>>& values)
+    {
+        std::filesystem::create_directories(StoreFile().parent_path());
+        QSettings store(QString::fromStdString(StoreFile().string()), QSettings::IniFormat);
+        for (const auto& [name, value] : values)
+            store.setValue(QString::fromStdString(name), value);
+    }
+
+    QStringList StoredNames() const
+    {
+        QSettings store(QString::fromStdString(StoreFile().string()), QSettings::IniFormat);
+        return store.allKeys();
+    }
+
+    QVariant Stored(const std::string& name) const
+    {
+        QSettings store(QString::fromStdString(StoreFile().string()), QSettings::IniFormat);
+        return store.value(QString::fromStdString(name));
+    }
+
+    int CountDebug(const std::string& text) const
+    {
+        return static_cast<int>(std::count(m_debug.begin(), m_debug.end(), text));
+    }
+
+    test::TestSandbox m_sandbox;
+    std::vector<std::string> m_debug;
+};
+
+TEST_F(ConfigurationTest, FirstStartWritesTwelveDefaultsAndReloads)
+{
+    const std::string waves = ComputeWaveFilesFolder();
+    ASSERT_EQ(waves, m_sandbox.DataHome().string() + "/Olvek/Tesmira Recording Utility/WaveFiles/");
+
+    CConfiguration config;
+    EXPECT_FALSE(config.Loaded) << "no key existed when the record was built";
+    ASSERT_TRUE(std::filesystem::exists(StoreFile()));
+
+    QStringList names = StoredNames();
+    names.sort();
+    const QStringList expected = {"Apply AGC",        "Apply Algs at Recording time",
+                                  "Apply NR",         "Install Directory",
+                                  "Loop Playback",    "Microphone File",
+                                  "Microphone Volume", "Playback Dir",
+                                  "Playback Wav File", "Recorded Dir",
+                                  "Speaker File",      "Speakers Volume"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(Stored("Microphone Volume").toUInt(), 65535u);
+    EXPECT_EQ(Stored("Apply Algs at Recording time").toUInt(), 1u);
+    EXPECT_EQ(Stored("Apply NR").toUInt(), 0u);
+    EXPECT_EQ(Stored("Microphone File").toString().toStdString(), WaveFilesFolder() + "TesmiraRecorded.wav");
+    EXPECT_EQ(Stored("Speaker File").toString().toStdString(), WaveFilesFolder() + "TesmiraRecorded.wav");
+    EXPECT_EQ(Stored("Playback Wav File").toString().toStdString(), WaveFilesFolder() + "PlayWavTmp.wav");
+    EXPECT_EQ(Stored("Recorded Dir").toString().toStdString(), WaveFilesFolder());
+    EXPECT_EQ(Stored("Install Directory").toString().toStdString(), InstallFolder());
+    EXPECT_EQ(InstallFolder().back(), '/');
+
+    EXPECT_TRUE(config.Load());
+    EXPECT_TRUE(config.Loaded);
+}
+
+TEST_F(ConfigurationTest, KeyWithOnlyApplyNrKeepsOtherDefaultsAndWritesThemBack)
+{
+    Store({{"Apply NR", 1}});
+    CConfiguration config;
+    EXPECT_TRUE(config.Loaded);
+    EXPECT_EQ(config.ApplyNR, 1u);
+    EXPECT_EQ(config.ApplyAGC, 0u);
+    EXPECT_EQ(config.ApplyAlgsAtRecordingTime, 1u);
+    EXPECT_EQ(config.MicrophoneVolume, 65535u);
+    EXPECT_EQ(config.PlaybackDir, WaveFilesFolder());
+    EXPECT_EQ(Stored("Apply NR").toUInt(), 1u);
+    EXPECT_EQ(Stored("Speakers Volume").toUInt(), 65535u);
+    EXPECT_EQ(Stored("Playback Dir").toString().toStdString(), WaveFilesFolder());
+}
+
+TEST_F(ConfigurationTest, MissingVolumeKeepsDefaultWithDiagnostic)
+{
+    Store({{"Speakers Volume", 1234}});
+    CConfiguration config;
+    EXPECT_EQ(config.MicrophoneVolume, 65535u);
+    EXPECT_EQ(config.SpeakersVolume, 1234u);
+    EXPECT_EQ(CountDebug("Unable to read from registry"), 1);
+    EXPECT_GE(CountDebug("Unable to query registry\n"), 1) << "missing strings and flags";
+
+    // The record wrote the volume back; take it away again to see ReadMicrophoneVolume's fallback.
+    {
+        QSettings store(QString::fromStdString(StoreFile().string()), QSettings::IniFormat);
+        store.remove("Microphone Volume");
+    }
+    config.MicrophoneVolume = 7;
+    EXPECT_EQ(config.ReadMicrophoneVolume(), 65535u);
+    EXPECT_EQ(config.ReadSpeakersVolume(), 1234u);
+}
+
+TEST_F(ConfigurationTest, StringsOf4096BytesOrMoreAreNotRead)
+{
+    const std::string fits(4095, 'a');
+    const std::string tooLong(4096, 'b');
+    Store({{"Playback Dir", QString::fromStdString(fits)}, {"Recorded Dir", QString::fromStdString(tooLong)}});
+    CConfiguration config;
+    EXPECT_EQ(config.PlaybackDir, fits);
+    EXPECT_EQ(config.RecordedDir, WaveFilesFolder());
+}
+
+TEST_F(ConfigurationTest, EmptyDeviceNameLeavesStoredOne)
+{
+    Store({{"Recording Device", "Tesmira USB Speakerphone"}});
+    CConfiguration config;
+    EXPECT_EQ(config.RecordingDevice, "Tesmira USB Speakerphone");
+    config.RecordingDevice.clear();
+    config.Save();
+    EXPECT_EQ(Stored("Recording Device").toString(), "Tesmira USB Speakerphone");
+    EXPECT_FALSE(StoredNames().contains("Playback Device"));
+    config.Load();
+    EXPECT_EQ(config.RecordingDevice, "Tesmira USB Speakerphone");
+}
+
+TEST_F(ConfigurationTest, VolumesAreNotClampedAndNumbersAre32Bit)
+{
+    Store({{"Microphone Volume", 100000}, {"Speakers Volume", QString("4294967297")}});
+    CConfiguration config;
+    EXPECT_EQ(config.MicrophoneVolume, 100000u);
+    EXPECT_EQ(config.SpeakersVolume, 1u) << "the low 32 bits of a wider number";
+}
+
+TEST_F(ConfigurationTest, EveryFieldSurvivesASaveAndLoad)
+{
+    CConfiguration config;
+    config.MicrophoneVolume = 123;
+    config.SpeakersVolume = 40000;
+    config.ApplyAGC = 1;
+    config.ApplyNR = 1;
+    config.ApplyAlgsAtRecordingTime = 0;
+    config.LoopPlayback = 1;
+    config.MicrophoneFile = "/tmp/a b/rec,one.wav";
+    config.SpeakerFile = "/tmp/ünïcode/speaker.mp3";
+    config.PlaybackWavFile = "/tmp/play=1.wav";
+    config.PlaybackDir = "/tmp/dir;x/";
+    config.RecordedDir = "/tmp/\"quoted\"/";
+    config.InstallDirectory = "/opt/tesmira/";
+    config.RecordingDevice = "Tesmira Speak 410";
+    config.PlaybackDevice = "Tesmira Speak 410 Out";
+    config.Save();
+
+    CConfiguration reloaded;
+    EXPECT_EQ(reloaded.MicrophoneVolume, 123u);
+    EXPECT_EQ(reloaded.SpeakersVolume, 40000u);
+    EXPECT_EQ(reloaded.ApplyAGC, 1u);
+    EXPECT_EQ(reloaded.ApplyNR, 1u);
+    EXPECT_EQ(reloaded.ApplyAlgsAtRecordingTime, 0u);
+    EXPECT_EQ(reloaded.LoopPlayback, 1u);
+    EXPECT_EQ(reloaded.MicrophoneFile, config.MicrophoneFile);
+    EXPECT_EQ(reloaded.SpeakerFile, config.SpeakerFile);
+    EXPECT_EQ(reloaded.PlaybackWavFile, config.PlaybackWavFile);
+    EXPECT_EQ(reloaded.PlaybackDir, config.PlaybackDir);
+    EXPECT_EQ(reloaded.RecordedDir, config.RecordedDir);
+    EXPECT_EQ(reloaded.InstallDirectory, config.InstallDirectory);
+    EXPECT_EQ(reloaded.RecordingDevice, config.RecordingDevice);
+    EXPECT_EQ(reloaded.PlaybackDevice, config.PlaybackDevice);
+}
+
+TEST_F(ConfigurationTest, StoreThatCanNeitherBeCreatedNorOpenedLeavesLoadedOff)
+{
+    const std::filesystem::path regularFile = m_sandbox.Root() / "not-a-folder";
+    std::ofstream(regularFile) << "x";
+    m_sandbox.SetEnv("XDG_CONFIG_HOME", (regularFile / "config").string());
+
+    CConfiguration config;
+    EXPECT_FALSE(config.Loaded);
+    EXPECT_FALSE(config.Load());
+    EXPECT_EQ(config.MicrophoneVolume, 65535u);
+}
+
+TEST_F(ConfigurationTest, OpenNeverCreatesButCreateDoes)
+{
+    {
+        CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
+        EXPECT_FALSE(key.IsOpen());
+        std::uint32_t value = 5;
+        EXPECT_FALSE(key.QueryDword("Apply NR", value));
+        EXPECT_EQ(value, 5u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(StoreFile()));
+    {
+        CRegHelper key;
+        EXPECT_TRUE(key.Create(kSettingsKey));
+        key.WriteDword("Apply NR", 1);
+        key.WriteString("Name", "value");
+    }
+    CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
+    ASSERT_TRUE(key.IsOpen());
+    std::uint32_t value = 0;
+    EXPECT_TRUE(key.QueryDword("Apply NR", value));
+    EXPECT_EQ(value, 1u);
+    std::string text;
+    EXPECT_TRUE(key.QueryString("Name", text));
+    EXPECT_EQ(text, "value");
+    EXPECT_FALSE(key.QueryDword("Name", value)) << "a text that is no number does not read as one";
+    EXPECT_EQ(value, 1u);
+}
+
+} // namespace
+} // namespace tesmira::settings
