@@ -1,0 +1,2 @@
+tesmira_add_test(platform_version_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/VersionBlockTest.cpp LIBS tesmira_platform)
+tesmira_embed_version_block(platform_version_tests)
