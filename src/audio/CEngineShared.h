@@ -1,0 +1,37 @@
+#pragma once
+// What the engine shares with its audio threads and the window, besides the per-run context: the
+// transport state copy, the four processing flags, the elapsed seconds, the position exchange and
+// the notification channel. All of it is lock-free for the threads (atomics read afresh on every
+// turn), apart from the notification channel's short post. It is held by shared ownership, so a
+// thread that outlives its stop (or the engine) never reads freed memory.
+
+#include "audio/CNotifyChannel.h"
+#include "audio/CPositionExchange.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace tesmira::audio
+{
+
+// The transport states the threads work in (the window's values).
+inline constexpr int kStateReady = 0;
+inline constexpr int kStateRecording = 1;
+inline constexpr int kStateReplaying = 2;
+inline constexpr int kStatePauseRecording = 3;
+inline constexpr int kStatePauseReplaying = 4;
+inline constexpr int kStateSeeking = 6;
+
+struct CEngineShared
+{
+    std::atomic<int> m_iTransportState{kStateReady};
+    std::atomic<bool> m_bApplyAlgsAtRecordingTime{false};
+    std::atomic<bool> m_bApplyAGC{false};
+    std::atomic<bool> m_bApplyNR{false};
+    std::atomic<bool> m_bLoopPlayback{false};
+    std::atomic<float> m_fElapsedSeconds{0.0f};
+    CPositionExchange m_position;
+    CNotifyChannel m_notify;
+};
+
+} // namespace tesmira::audio
