@@ -1,0 +1,81 @@
+#include "CBaseView.h"
+
+#include "settings/DialogControls.h"
+#include "settings/FontMatch.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tesmira::display
+{
+namespace
+{
+// The status font's cell height (ascent plus descent) in pixels.
+constexpr int kStatusFontHeight = 48;
+} // namespace
+
+CBaseView::CBaseView(QWidget* parent) : QWidget(parent)
+{
+    // Every pixel comes from the back buffer: no background erase before a paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+CBaseView::~CBaseView() = default;
+
+QFont CBaseView::MakeStatusFont()
+{
+    QFont font(settings::ClosestFamily(QStringLiteral("Tahoma")));
+    font.setWeight(QFont::Black);
+    font.setItalic(true);
+    font.setPixelSize(kStatusFontHeight);
+    // The height is that of the whole cell, as the font was specified; our pixel size is the
+    // em, so scale the em until the cell is 48 pixels.
+    const int cell = QFontMetrics(font).height();
+    if (cell > 0 && cell != kStatusFontHeight)
+    {
+        font.setPixelSize(static_cast<int>(std::lround(kStatusFontHeight * double(kStatusFontHeight) / cell)));
+        while (font.pixelSize() > 1 && QFontMetrics(font).height() > kStatusFontHeight)
+            font.setPixelSize(font.pixelSize() - 1);
+    }
+    return font;
+}
+
+bool CBaseView::CreateBuffers(QWidget* parent, int controlId)
+{
+    m_pParent = parent;
+    QWidget* control = settings::GetDlgItem(parent, controlId);
+    if (control == nullptr)
+        return false;
+    m_pControl = control;
+    if (control == this)
+    {
+        m_rcClient = QRect(QPoint(0, 0), size());
+    }
+    else
+    {
+        // The view covers the control's client area, inside the control's frame.
+        setParent(control);
+        const QRect inside = control->contentsRect();
+        setGeometry(inside);
+        m_rcClient = QRect(QPoint(0, 0), inside.size());
+    }
+    m_statusFont = MakeStatusFont();
+    m_backBuffer = QImage(m_rcClient.size(), QImage::Format_RGB32);
+    m_backBuffer.fill(m_clrBackground);
+    return true;
+}
+
+void CBaseView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (m_backBuffer.isNull())
+        painter.fillRect(event->rect(), m_clrBackground);
+    else
+        painter.drawImage(QPoint(0, 0), m_backBuffer);
+}
+
+} // namespace tesmira::display

@@ -1,0 +1,54 @@
+#pragma once
+// A view that draws into an off-screen back buffer of its control's size and copies it to the
+// screen in one piece, so nothing flickers. The view takes over a control of a dialog: it lies
+// over the control's client area (inside its frame) or, when it is the control itself, fills it.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+namespace tesmira::display
+{
+
+class CBaseView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CBaseView(QWidget* parent = nullptr);
+    ~CBaseView() override;
+
+    CBaseView(const CBaseView&) = delete;
+    CBaseView& operator=(const CBaseView&) = delete;
+
+    // The picture as it stands; black W × Hgt pixels until something is drawn.
+    const QImage& BackBuffer() const { return m_backBuffer; }
+    // The control's client rectangle taken when the buffers were made (origin 0, 0).
+    const QRect& ClientRect() const { return m_rcClient; }
+    const QFont& StatusFont() const { return m_statusFont; }
+    // The control the view draws for; null before the buffers are made.
+    QWidget* Control() const { return m_pControl; }
+
+    // The status font: Tahoma, 48 pixels from the top of its tallest letter to the bottom of its
+    // lowest, weight 900, italic — or the closest typeface installed, sized to the same height.
+    static QFont MakeStatusFont();
+
+protected:
+    // Stores the parent, finds the control `controlId` below it, takes its client rectangle and
+    // makes the black back buffer and the status font. False when there is no such control.
+    bool CreateBuffers(QWidget* parent, int controlId);
+
+    // Copies the back buffer to the screen.
+    void paintEvent(QPaintEvent* event) override;
+
+    QWidget* m_pParent = nullptr;
+    QWidget* m_pControl = nullptr;
+    QRect m_rcClient;
+    QImage m_backBuffer;
+    QFont m_statusFont;
+    QColor m_clrBackground = Qt::black;
+    QColor m_clrText = QColor(80, 80, 80);
+};
+
+} // namespace tesmira::display
