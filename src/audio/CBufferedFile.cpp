@@ -1,0 +1,205 @@
+#include "CBufferedFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tesmira::audio
+{
+
+CBufferedFile::CBufferedFile(std::size_t bufferBytes) : m_buffer(std::max<std::size_t>(bufferBytes, 1)) {}
+
+CBufferedFile::~CBufferedFile()
+{
+    Close();
+}
+
+bool CBufferedFile::Fail(int error)
+{
+    m_lastErrno = error != 0 ? error : EIO;
+    return false;
+}
+
+bool CBufferedFile::OpenForReading(const std::string& path)
+{
+    Close();
+    m_lastErrno = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
+    m_fd = fd;
+    m_writing = false;
+    m_bufferUsed = m_bufferOffset = 0;
+    m_bufferStart = 0;
+    return true;
+}
+
+bool CBufferedFile::CreateForWriting(const std::string& path)
+{
+    Close();
+    m_lastErrno = 0;
+    // Not O_TRUNC: the file is cut only once the lock shows that no other writer is using it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Fail(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error);
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error);
+    }
+    m_fd = fd;
+    m_writing = true;
+    m_bufferUsed = m_bufferOffset = 0;
+    m_bufferStart = 0;
+    return true;
+}
+
+bool CBufferedFile::Close()
+{
+    if (m_fd < 0)
+        return true;
+    bool ok = true;
+    if (m_writing)
+        ok = Flush();
+    if (::close(m_fd) != 0 && ok)
+        ok = Fail(errno);
+    m_fd = -1;
+    m_bufferUsed = m_bufferOffset = 0;
+    m_bufferStart = 0;
+    return ok;
+}
+
+std::size_t CBufferedFile::Read(void* out, std::size_t bytes)
+{
+    if (m_fd < 0 || m_writing)
+        return 0;
+    auto* target = static_cast<std::uint8_t*>(out);
+    std::size_t copied = 0;
+    while (copied < bytes)
+    {
+        if (m_bufferOffset == m_bufferUsed)
+        {
+            m_bufferStart += m_bufferUsed;
+            m_bufferUsed = m_bufferOffset = 0;
+            ssize_t got;
+            do
+                got = ::pread(m_fd, m_buffer.data(), m_buffer.size(), static_cast<off_t>(m_bufferStart));
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+            {
+                Fail(errno);
+                break;
+            }
+            if (got == 0)
+                break;
+            m_bufferUsed = static_cast<std::size_t>(got);
+        }
+        const std::size_t take = std::min(bytes - copied, m_bufferUsed - m_bufferOffset);
+        std::memcpy(target + copied, m_buffer.data() + m_bufferOffset, take);
+        m_bufferOffset += take;
+        copied += take;
+    }
+    return copied;
+}
+
+bool CBufferedFile::Seek(std::uint64_t offset)
+{
+    if (m_fd < 0 || m_writing)
+        return Fail(EBADF);
+    if (offset > static_cast<std::uint64_t>(INT64_MAX))
+        return Fail(EINVAL);
+    // A move inside the buffered range keeps the buffer.
+    if (offset >= m_bufferStart && offset <= m_bufferStart + m_bufferUsed)
+    {
+        m_bufferOffset = static_cast<std::size_t>(offset - m_bufferStart);
+        return true;
+    }
+    m_bufferStart = offset;
+    m_bufferUsed = m_bufferOffset = 0;
+    return true;
+}
+
+std::uint64_t CBufferedFile::Tell() const
+{
+    return m_writing ? m_bufferStart + m_bufferUsed : m_bufferStart + m_bufferOffset;
+}
+
+bool CBufferedFile::Write(const void* data, std::size_t bytes)
+{
+    if (m_fd < 0 || !m_writing)
+        return Fail(EBADF);
+    if (m_lastErrno != 0)
+        return false;
+    const auto* source = static_cast<const std::uint8_t*>(data);
+    while (bytes > 0)
+    {
+        if (m_bufferUsed == m_buffer.size() && !Flush())
+            return false;
+        const std::size_t take = std::min(bytes, m_buffer.size() - m_bufferUsed);
+        std::memcpy(m_buffer.data() + m_bufferUsed, source, take);
+        m_bufferUsed += take;
+        source += take;
+        bytes -= take;
+    }
+    return true;
+}
+
+bool CBufferedFile::Flush()
+{
+    if (m_fd < 0 || !m_writing)
+        return Fail(EBADF);
+    if (m_lastErrno != 0)
+        return false;
+    std::size_t done = 0;
+    while (done < m_bufferUsed)
+    {
+        const ssize_t wrote = ::pwrite(m_fd, m_buffer.data() + done, m_bufferUsed - done,
+                                       static_cast<off_t>(m_bufferStart + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+        {
+            // Keep what did reach the file out of the buffer, so Tell() stays the file's length.
+            std::memmove(m_buffer.data(), m_buffer.data() + done, m_bufferUsed - done);
+            m_bufferStart += done;
+            m_bufferUsed -= done;
+            return Fail(wrote < 0 ? errno : ENOSPC);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    m_bufferStart += m_bufferUsed;
+    m_bufferUsed = 0;
+    return true;
+}
+
+bool CBufferedFile::WriteAt(std::uint64_t offset, const void* data, std::size_t bytes)
+{
+    if (m_fd < 0 || !m_writing)
+        return Fail(EBADF);
+    const auto* source = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < bytes)
+    {
+        const ssize_t wrote = ::pwrite(m_fd, source + done, bytes - done, static_cast<off_t>(offset + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return Fail(wrote < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+} // namespace tesmira::audio

@@ -1,0 +1,66 @@
+#pragma once
+// A file with an I/O buffer of our own, for the WAV reader and writer. A file is opened either for
+// reading or for writing (never both), works with 64-bit offsets, and keeps the errno of its last
+// failure so a caller can tell a full disk from a file size limit.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tesmira::audio
+{
+
+class CBufferedFile
+{
+public:
+    static constexpr std::size_t kDefaultBufferBytes = 32 * 1024;
+
+    explicit CBufferedFile(std::size_t bufferBytes = kDefaultBufferBytes);
+    ~CBufferedFile();
+
+    CBufferedFile(const CBufferedFile&) = delete;
+    CBufferedFile& operator=(const CBufferedFile&) = delete;
+
+    bool OpenForReading(const std::string& path);
+    // Creates the file or cuts it to length 0. Fails when another writer holds the file (an
+    // exclusive advisory lock is kept while the file is open, so two recordings never share a file).
+    bool CreateForWriting(const std::string& path);
+    // Writes out what is buffered and closes; false when either step failed.
+    bool Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Reading: copies up to `bytes` into `out`, refilling the buffer as needed; fewer at the end of
+    // the file or on an error (then LastErrno() is not 0).
+    std::size_t Read(void* out, std::size_t bytes);
+    // Moves the read position; positions past the end are allowed (reads there give 0 bytes).
+    bool Seek(std::uint64_t offset);
+    // Reading: offset of the next byte. Writing: the file's length including the buffered bytes.
+    std::uint64_t Tell() const;
+    // Writing: bytes that have reached the file (the file's length without the buffered bytes).
+    std::uint64_t FlushedBytes() const { return m_bufferStart; }
+
+    // Writing: appends through the buffer; false when the file refused bytes (nothing more is
+    // written after the first failure).
+    bool Write(const void* data, std::size_t bytes);
+    // Hands the buffered bytes to the system.
+    bool Flush();
+    // Overwrites bytes already in the file, outside the buffer (header fields). Call Flush first
+    // when the range may still sit in the buffer.
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t bytes);
+
+    int LastErrno() const { return m_lastErrno; }
+
+private:
+    bool Fail(int error);
+
+    int m_fd = -1;
+    bool m_writing = false;
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_bufferUsed = 0;    // bytes held in the buffer (read: filled; write: pending)
+    std::size_t m_bufferOffset = 0;  // read: next byte of the buffer to hand out
+    std::uint64_t m_bufferStart = 0; // file offset of the buffer's first byte
+    int m_lastErrno = 0;
+};
+
+} // namespace tesmira::audio

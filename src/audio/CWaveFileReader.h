@@ -1,0 +1,84 @@
+#pragma once
+// Reads RIFF WAVE files: the format, the size and the duration of the sample data, and the sample
+// data in pieces from any position. Chunks may come in any order; sizes are the format's 32 bits,
+// so a file of up to 4 GiB opens and seeks without its data being read.
+
+#include "audio/CBufferedFile.h"
+#include "audio/PcmFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tesmira::audio
+{
+
+class CWaveFileReader
+{
+public:
+    CWaveFileReader() = default;
+    ~CWaveFileReader();
+
+    CWaveFileReader(const CWaveFileReader&) = delete;
+    CWaveFileReader& operator=(const CWaveFileReader&) = delete;
+
+    // Opens the file and reads its header; the reader is then at data offset 0. On false the reader
+    // is closed and empty.
+    bool Open(const std::string& path);
+    // Makes the next Read start `offset` bytes into the sample data.
+    bool SeekData(std::uint32_t offset);
+    // Copies up to `length` bytes of sample data; fewer at the end of the data, 0 at the end or on
+    // an error (a file that ends before its data chunk does gives 0 for the read that meets the end).
+    std::uint32_t Read(void* buffer, std::uint32_t length);
+    void Close();
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+
+    // The file's format: the six fields and the extra size of the format chunk; extra format bytes
+    // (non-PCM formats only) come separately.
+    const PcmFormat& Format() const { return m_format; }
+    const std::vector<std::uint8_t>& ExtraFormatBytes() const { return m_extraFormat; }
+    std::uint16_t FormatTag() const { return m_format.wFormatTag; }
+    std::uint16_t Channels() const { return m_format.nChannels; }
+    std::uint32_t SamplesPerSec() const { return m_format.nSamplesPerSec; }
+    std::uint16_t BitsPerSample() const { return m_format.wBitsPerSample; }
+    std::uint32_t BlockAlign() const { return m_nBlockAlign; }
+    std::uint32_t AvgBytesPerSec() const { return m_nAvgBytesPerSec; }
+
+    // Bytes of the data chunk at open (0 when the file has none); not changed by reading.
+    std::uint32_t DataSize() const { return m_nDataSize; }
+    // Milliseconds: data size × 1000 ÷ average bytes per second in 64-bit arithmetic, 0 when the
+    // average is 0, saturated at the largest 32-bit value.
+    std::uint32_t Duration() const { return m_nDuration; }
+    // Offset of the next byte Read hands out, from the start of the sample data.
+    std::uint32_t Position() const { return m_nPosition; }
+
+private:
+    struct Chunk
+    {
+        std::uint32_t id = 0;
+        std::uint32_t size = 0;
+        std::uint64_t dataOffset = 0; // file offset of the chunk's first data byte
+    };
+
+    bool ReadHeader();
+    bool ReadFormat(const Chunk& formatChunk);
+    // Looks for a sub-chunk of the RIFF form from the current file position on; leaves the file at
+    // the found chunk's data.
+    bool FindSubChunk(std::uint32_t id, Chunk& found);
+    void Reset();
+
+    CBufferedFile m_file;
+    PcmFormat m_format{};
+    std::vector<std::uint8_t> m_extraFormat;
+    Chunk m_riffChunk;
+    Chunk m_dataChunk;
+    std::uint32_t m_nRemaining = 0; // bytes of the data chunk not yet read
+    std::uint32_t m_nDuration = 0;
+    std::uint32_t m_nBlockAlign = 0;
+    std::uint32_t m_nAvgBytesPerSec = 0;
+    std::uint32_t m_nDataSize = 0;
+    std::uint32_t m_nPosition = 0;
+};
+
+} // namespace tesmira::audio
