@@ -1,0 +1,243 @@
+#include "CTransport.h"
+
+#include "platform/IPrompt.h"
+#include "settings/CConfiguration.h"
+#include "transport/ElapsedTimeText.h"
+#include "transport/TransportState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tesmira::transport
+{
+namespace
+{
+
+constexpr const char* kCaption = "Tesmira Recording";
+constexpr const char* kNoRecordControl = "Can't identify Tesmira's USB device"; // string 134
+constexpr const char* kSaveQuestion = "Do you want to save this recording ";
+
+// A volume slider position 0-100 as a mixer level 0-65535.
+std::uint32_t LevelFromPosition(int position)
+{
+    return static_cast<std::uint32_t>(std::floor(position * 65535.0 / 100.0 + 0.5));
+}
+
+} // namespace
+
+CTransport::CTransport(ITransportWindow& window, ITransportEngine& engine, ITransportMixer& mixer,
+                       settings::CConfiguration& config, audio::IEngineNotify* notifyTarget)
+    : m_window(window), m_engine(engine), m_mixer(mixer), m_config(config), m_pNotifyTarget(notifyTarget)
+{
+}
+
+void CTransport::OnRecord()
+{
+    if (m_window.TransportState() != kReady)
+        return;
+
+    m_window.MakeRecordFileName();
+    m_window.LoadPlaybackFile(m_window.RecordFile(), true);
+    m_window.ResetView(m_window.BlockSize() * m_window.DisplayTime() / 2);
+
+    m_window.SetTransportState(kRecording);
+    DisableForTransport(true);
+    StartTransport();
+}
+
+void CTransport::OnPlay()
+{
+    if (m_window.TransportState() != kReady)
+        return;
+
+    m_window.SetTransportState(kReplaying);
+    DisableForTransport(false);
+    StartTransport();
+}
+
+void CTransport::OnPause()
+{
+    int state = m_window.TransportState();
+    switch (state)
+    {
+    case kRecording:
+        state = kPauseRecording;
+        break;
+    case kPauseRecording:
+        state = kRecording;
+        break;
+    case kReplaying:
+        state = kPauseReplaying;
+        break;
+    case kPauseReplaying:
+        state = kReplaying;
+        break;
+    default:
+        break; // Ready and Seeking stay as they are
+    }
+    SetState(state);
+}
+
+void CTransport::OnStop()
+{
+    const int stoppedState = m_window.TransportState();
+    ReturnToReady(true);
+
+    if (stoppedState == kRecording || stoppedState == kPauseRecording)
+    {
+        const platform::PromptResult answer = platform::ShowMessage(
+            kSaveQuestion, kCaption, platform::PromptIcon::Question, platform::PromptButtons::YesNo, true);
+        if (answer == platform::PromptResult::Yes)
+            m_window.OnFileSaveAs();
+        else
+            m_window.SetPositionRange(m_config.MicrophoneFile);
+    }
+    else
+    {
+        m_window.SetPositionRange(m_config.PlaybackWavFile);
+    }
+
+    m_engine.SetElapsedSeconds(0.0f);
+    m_window.SetPositionSliderPos(0);
+    m_window.SetTimeText("0:00.00");
+    m_window.WriteMembersToControls();
+    m_window.RepaintViewRect(false);
+}
+
+void CTransport::OnStopRequest(int /*wParam*/)
+{
+    OnStop();
+}
+
+void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
+{
+    if (m_bRunning)
+    {
+        AppendToWaveform(notice.bytes);
+
+        const int displayTime = std::max(1, m_window.DisplayTime());
+        if (m_nWaveformCount / displayTime < 2)
+            return;
+
+        const std::string status = StatusText(m_window.TransportState());
+        if (status.empty() || m_window.TransportState() == kReady)
+            return;
+
+        m_window.UpdateView(m_waveform.data(), m_nWaveformCount, status);
+        m_nWaveformCount = 0;
+    }
+
+    m_window.SetTimeText(ElapsedTimeText(m_engine.ElapsedSeconds()));
+    m_window.WriteMembersToControls();
+}
+
+void CTransport::OnDestroy()
+{
+    ReturnToReady(false);
+}
+
+void CTransport::StartTransport()
+{
+    const std::uint32_t speakerLevel =
+        LevelFromPosition(m_window.VolumeSliderPosition(TransportControl::SpeakerVolume));
+    const std::uint32_t micLevel =
+        LevelFromPosition(m_window.VolumeSliderPosition(TransportControl::MicrophoneVolume));
+    m_window.SetVolumeLevels(micLevel, speakerLevel);
+
+    m_mixer.ResolveDevices();
+
+    if (!m_mixer.CreateRecordControls())
+    {
+        platform::ShowMessage(kNoRecordControl, kCaption, platform::PromptIcon::Warning,
+                              platform::PromptButtons::Ok, true);
+        EnableTransportControls();
+        m_window.SetTransportState(kReady);
+        return;
+    }
+
+    m_mixer.CreatePlaybackControls(m_config.PlaybackDevice);
+    m_mixer.ApplyLevels(micLevel, speakerLevel);
+
+    m_window.ShowView();
+    m_window.RepaintViewRect(true);
+
+    m_bRunning = true;
+    m_engine.SetTransportStateCopy(m_window.TransportState());
+
+    if (!m_engine.Start(m_pNotifyTarget))
+        ReturnToReady(true);
+}
+
+void CTransport::ReturnToReady(bool quick)
+{
+    m_bRunning = false;
+    m_engine.Stop();
+    m_window.UpdateView(nullptr, 0, StatusText(kReady));
+    EnableTransportControls();
+
+    if (quick)
+    {
+        m_window.SetTransportState(kReady);
+        return;
+    }
+
+    m_window.ReadControlsIntoMembers();
+    m_window.SetTransportState(kReady);
+    m_window.RepaintViewRect(false);
+}
+
+void CTransport::EnableTransportControls()
+{
+    for (TransportControl control :
+         {TransportControl::Record, TransportControl::Play, TransportControl::SaveAs, TransportControl::Open,
+          TransportControl::MicrophoneVolume, TransportControl::SpeakerVolume, TransportControl::MenuOpen,
+          TransportControl::MenuSaveAs})
+        m_window.EnableTransportControl(control, true);
+    m_window.EnableTransportControl(TransportControl::Pause, false);
+    m_window.EnableTransportControl(TransportControl::Stop, false);
+}
+
+void CTransport::DisableForTransport(bool recording)
+{
+    for (TransportControl control : {TransportControl::Record, TransportControl::Play, TransportControl::SaveAs,
+                                     TransportControl::Open, TransportControl::MenuOpen, TransportControl::MenuSaveAs})
+        m_window.EnableTransportControl(control, false);
+    m_window.EnableTransportControl(TransportControl::Pause, true);
+    m_window.EnableTransportControl(TransportControl::Stop, true);
+    m_window.EnableTransportControl(recording ? TransportControl::SpeakerVolume : TransportControl::MicrophoneVolume,
+                                    false);
+}
+
+void CTransport::SetState(int state)
+{
+    m_window.SetTransportState(state);
+    m_engine.SetTransportStateCopy(state);
+}
+
+void CTransport::AppendToWaveform(const std::vector<std::uint8_t>& bytes)
+{
+    int n = static_cast<int>(bytes.size() / 2);
+    const std::uint8_t* source = bytes.data();
+    if (n > kWaveformBufferSamples)
+    {
+        // Only the newest samples of an oversized block can be kept.
+        source += 2 * (n - kWaveformBufferSamples);
+        n = kWaveformBufferSamples;
+    }
+    if (m_nWaveformCount + n > kWaveformBufferSamples)
+    {
+        // The buffer only overflows while no hand-over happens (Seeking): keep the newest samples
+        // by dropping the oldest ones, never writing past the end.
+        const int drop = m_nWaveformCount + n - kWaveformBufferSamples;
+        std::memmove(m_waveform.data(), m_waveform.data() + drop,
+                     static_cast<std::size_t>(m_nWaveformCount - drop) * sizeof(std::int16_t));
+        m_nWaveformCount -= drop;
+    }
+    for (int i = 0; i < n; ++i)
+        m_waveform[static_cast<std::size_t>(m_nWaveformCount + i)] =
+            static_cast<std::int16_t>(source[2 * i] | (source[2 * i + 1] << 8));
+    m_nWaveformCount += n;
+}
+
+} // namespace tesmira::transport

@@ -1,0 +1,77 @@
+#pragma once
+// The transport of the main window: turns Record, Play, Pause and Stop and the two messages of the
+// audio threads into recordings and playbacks. It switches the window's controls for each state,
+// sets the mixer levels and starts the engine when a transport begins, stops it and asks whether to
+// save a recording when a transport ends, and feeds the waveform view and the elapsed-time text as
+// blocks arrive. Everything here runs on the window's thread.
+
+#include "audio/IEngineNotify.h"
+#include "transport/ITransportEngine.h"
+#include "transport/ITransportMixer.h"
+#include "transport/ITransportWindow.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tesmira::settings
+{
+class CConfiguration;
+}
+
+namespace tesmira::transport
+{
+
+class CTransport
+{
+public:
+    // Samples the waveform buffer holds.
+    static constexpr int kWaveformBufferSamples = 24000;
+
+    // `notifyTarget` receives the threads' two messages (may be null: they then reach no handler).
+    // Every reference outlives the transport.
+    CTransport(ITransportWindow& window, ITransportEngine& engine, ITransportMixer& mixer,
+               settings::CConfiguration& config, audio::IEngineNotify* notifyTarget);
+
+    CTransport(const CTransport&) = delete;
+    CTransport& operator=(const CTransport&) = delete;
+
+    // Commands: Record (1000), Play (2001), Pause (1066), Stop (1065).
+    void OnRecord();
+    void OnPlay();
+    void OnPause();
+    void OnStop();
+    // The threads' stop request: the same as Stop, whatever the reason it carries.
+    void OnStopRequest(int wParam);
+    // The threads' block-arrived notice, with its own copy of the block's bytes.
+    void OnBlockArrived(const audio::BlockArrivedNotice& notice);
+    // The window is being destroyed: any transport ends, a recording is finished without a question.
+    void OnDestroy();
+
+    // True from a successful start of the engine's preparation until the return to Ready.
+    bool IsRunning() const { return m_bRunning; }
+    // Samples collected for the view and not yet handed to it.
+    int WaveformCount() const { return m_nWaveformCount; }
+
+private:
+    void StartTransport();
+    void ReturnToReady(bool quick);
+    // The Ready arrangement of the controls (used when a start is refused, and by the return to Ready).
+    void EnableTransportControls();
+    // The arrangement while a transport runs; `recording` leaves the microphone slider enabled,
+    // otherwise the speaker slider.
+    void DisableForTransport(bool recording);
+    void SetState(int state);
+    void AppendToWaveform(const std::vector<std::uint8_t>& bytes);
+
+    ITransportWindow& m_window;
+    ITransportEngine& m_engine;
+    ITransportMixer& m_mixer;
+    settings::CConfiguration& m_config;
+    audio::IEngineNotify* m_pNotifyTarget;
+
+    bool m_bRunning = false;
+    std::array<std::int16_t, kWaveformBufferSamples> m_waveform{};
+    int m_nWaveformCount = 0;
+};
+
+} // namespace tesmira::transport

@@ -1,0 +1,64 @@
+#include "CTransportEventBridge.h"
+
+#include "transport/CBlockArrivedEvent.h"
+#include "transport/CStopRequestEvent.h"
+#include "transport/CTransport.h"
+
+#include <QCoreApplication>
+
+namespace tesmira::transport
+{
+
+CTransportEventBridge::CTransportEventBridge(QObject* window) : QObject(window), m_pWindow(window)
+{
+    window->installEventFilter(this);
+}
+
+CTransportEventBridge::~CTransportEventBridge()
+{
+    Detach();
+}
+
+void CTransportEventBridge::SetTransport(CTransport* transport)
+{
+    m_pTransport = transport;
+}
+
+void CTransportEventBridge::Detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_pWindow = nullptr;
+}
+
+void CTransportEventBridge::PostStopRequest(int wParam)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pWindow != nullptr)
+        QCoreApplication::postEvent(m_pWindow, new CStopRequestEvent(wParam));
+}
+
+void CTransportEventBridge::PostBlockArrived(audio::BlockArrivedNotice notice)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pWindow != nullptr)
+        QCoreApplication::postEvent(m_pWindow, new CBlockArrivedEvent(std::move(notice)));
+}
+
+bool CTransportEventBridge::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == CStopRequestEvent::kType)
+    {
+        if (m_pTransport != nullptr)
+            m_pTransport->OnStopRequest(static_cast<CStopRequestEvent*>(event)->WParam());
+        return true;
+    }
+    if (event->type() == CBlockArrivedEvent::kType)
+    {
+        if (m_pTransport != nullptr)
+            m_pTransport->OnBlockArrived(static_cast<CBlockArrivedEvent*>(event)->Notice());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tesmira::transport

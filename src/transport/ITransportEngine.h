@@ -1,0 +1,25 @@
+#pragma once
+// What the transport needs of the audio engine. CEngineLink puts it over CRecUtilAudio; tests fake it.
+
+#include "audio/IEngineNotify.h"
+
+namespace tesmira::transport
+{
+
+class ITransportEngine
+{
+public:
+    virtual ~ITransportEngine() = default;
+
+    // Starts the thread for the state copy just set (1 recording, 2 playback); the threads' two
+    // messages go to `window`. False when the start failed (the engine has shown why).
+    virtual bool Start(audio::IEngineNotify* window) = 0;
+    // Stops whichever thread runs, waiting a bounded time for it; a recording's file is finished.
+    virtual void Stop() = 0;
+    // The copy of the transport state that the threads poll.
+    virtual void SetTransportStateCopy(int state) = 0;
+    virtual float ElapsedSeconds() const = 0;
+    virtual void SetElapsedSeconds(float seconds) = 0;
+};
+
+} // namespace tesmira::transport

@@ -1,0 +1,28 @@
+#pragma once
+// What the transport needs of the mixer at the start of a transport: the known-device resolution, the
+// record and playback control set-up, and the two levels applied to the controls kept by the window.
+// CMixerLink puts it over the mixer; tests fake it.
+
+#include <cstdint>
+#include <string>
+
+namespace tesmira::transport
+{
+
+class ITransportMixer
+{
+public:
+    virtual ~ITransportMixer() = default;
+
+    // Settles the configured capture and playback device names against the connected devices.
+    virtual void ResolveDevices() = 0;
+    // Makes and keeps the record control; false when there is none.
+    virtual bool CreateRecordControls() = 0;
+    // Makes and keeps the playback control (and the playback master control) for `playbackDevice`.
+    virtual void CreatePlaybackControls(const std::string& playbackDevice) = 0;
+    // Record control: its volume, then let through. Playback control and master control, each when
+    // it exists: both channels' volume, then let through.
+    virtual void ApplyLevels(std::uint32_t micLevel, std::uint32_t speakerLevel) = 0;
+};
+
+} // namespace tesmira::transport

@@ -1,0 +1,441 @@
+#include "FakeTransportParts.h"
+
+#include "platform/RecordingPrompt.h"
+#include "transport/CTransport.h"
+#include "transport/TransportState.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tesmira::transport::test
+{
+namespace
+{
+
+using ::testing::ElementsAre;
+using TC = TransportControl;
+
+// Which controls are enabled, in the order Record, Play, SaveAs, Open, MenuOpen, MenuSaveAs, Pause,
+// Stop, MicrophoneVolume, SpeakerVolume.
+using Arrangement = std::vector<bool>;
+const std::vector<TC> kControls = {TC::Record, TC::Play,  TC::SaveAs, TC::Open, TC::MenuOpen,
+                                   TC::MenuSaveAs, TC::Pause, TC::Stop, TC::MicrophoneVolume, TC::SpeakerVolume};
+const Arrangement kReadyArrangement = {true, true, true, true, true, true, false, false, true, true};
+const Arrangement kRecordingArrangement = {false, false, false, false, false, false, true, true, true, false};
+const Arrangement kReplayingArrangement = {false, false, false, false, false, false, true, true, false, true};
+
+std::vector<std::uint8_t> BlockOf(const std::vector<std::int16_t>& samples)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::int16_t s : samples)
+    {
+        bytes.push_back(static_cast<std::uint8_t>(s & 0xff));
+        bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xff));
+    }
+    return bytes;
+}
+
+audio::BlockArrivedNotice Notice(std::vector<std::int16_t> samples)
+{
+    audio::BlockArrivedNotice notice;
+    notice.bytes = BlockOf(samples);
+    return notice;
+}
+
+class CTransportTest : public ::testing::Test
+{
+protected:
+    CTransportTest()
+    {
+        config.PlaybackDevice = "Kuvo QL510 Speaker";
+        config.PlaybackWavFile = "/play/loaded.wav";
+        config.MicrophoneFile = "/old/previous.wav";
+        // The window starts in the Ready arrangement.
+        for (std::size_t i = 0; i < kControls.size(); ++i)
+            window.enabled[kControls[i]] = kReadyArrangement[i];
+        m_previousPrompt = platform::SetCurrentPrompt(&prompt);
+        prompt.SetDefaultAnswer(platform::PromptResult::No);
+    }
+    ~CTransportTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
+
+    Arrangement Enabled() const
+    {
+        Arrangement result;
+        for (TC control : kControls)
+            result.push_back(window.enabled.at(control));
+        return result;
+    }
+    bool Logged(const std::string& call) const { return std::find(log.begin(), log.end(), call) != log.end(); }
+
+    CallLog log;
+    settings::CConfiguration config;
+    FakeWindow window{log, config};
+    FakeEngine engine{log};
+    FakeMixer mixer{log};
+    int notifyTag = 0;
+    audio::IEngineNotify* notifyTarget = reinterpret_cast<audio::IEngineNotify*>(&notifyTag);
+    CTransport transport{window, engine, mixer, config, notifyTarget};
+    platform::RecordingPrompt prompt;
+
+private:
+    platform::IPrompt* m_previousPrompt = nullptr;
+};
+
+// --- States and control arrangements -------------------------------------------------------------
+
+enum class Action
+{
+    Record,
+    Play,
+    Pause,
+    Stop,
+    StopRequest,
+    EnterSeeking, // the window's position slider moved during a playback
+};
+
+struct StateCase
+{
+    const char* name;
+    std::vector<Action> actions;
+    bool hasRecordControl;
+    bool startSucceeds;
+    int state;
+    int stateCopy;
+    bool running;
+    Arrangement arrangement;
+};
+
+class TransportStateTable : public CTransportTest, public ::testing::WithParamInterface<StateCase>
+{
+};
+
+TEST_P(TransportStateTable, EndsInStateWithItsControlArrangement)
+{
+    const StateCase& c = GetParam();
+    mixer.hasRecordControl = c.hasRecordControl;
+    engine.startSucceeds = c.startSucceeds;
+    for (Action action : c.actions)
+    {
+        switch (action)
+        {
+        case Action::Record:
+            transport.OnRecord();
+            break;
+        case Action::Play:
+            transport.OnPlay();
+            break;
+        case Action::Pause:
+            transport.OnPause();
+            break;
+        case Action::Stop:
+            transport.OnStop();
+            break;
+        case Action::StopRequest:
+            transport.OnStopRequest(0);
+            break;
+        case Action::EnterSeeking:
+            window.state = kSeeking;
+            engine.stateCopy = kSeeking;
+            break;
+        }
+    }
+    EXPECT_EQ(window.state, c.state);
+    EXPECT_EQ(engine.stateCopy, c.stateCopy);
+    EXPECT_EQ(transport.IsRunning(), c.running);
+    EXPECT_EQ(Enabled(), c.arrangement);
+}
+
+using A = Action;
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransportStateTable,
+    ::testing::Values(
+        StateCase{"Record", {A::Record}, true, true, kRecording, kRecording, true, kRecordingArrangement},
+        StateCase{"Play", {A::Play}, true, true, kReplaying, kReplaying, true, kReplayingArrangement},
+        StateCase{"PauseRecording", {A::Record, A::Pause}, true, true, kPauseRecording, kPauseRecording, true,
+                  kRecordingArrangement},
+        StateCase{"ResumeRecording", {A::Record, A::Pause, A::Pause}, true, true, kRecording, kRecording, true,
+                  kRecordingArrangement},
+        StateCase{"PauseReplaying", {A::Play, A::Pause}, true, true, kPauseReplaying, kPauseReplaying, true,
+                  kReplayingArrangement},
+        StateCase{"ResumeReplaying", {A::Play, A::Pause, A::Pause}, true, true, kReplaying, kReplaying, true,
+                  kReplayingArrangement},
+        StateCase{"PauseWhileSeekingChangesNothing", {A::Play, A::EnterSeeking, A::Pause}, true, true, kSeeking,
+                  kSeeking, true, kReplayingArrangement},
+        StateCase{"PauseInReady", {A::Pause}, true, true, kReady, kReady, false, kReadyArrangement},
+        StateCase{"RecordStop", {A::Record, A::Stop}, true, true, kReady, kRecording, false, kReadyArrangement},
+        StateCase{"StopDuringPauseRecording", {A::Record, A::Pause, A::Stop}, true, true, kReady, kPauseRecording,
+                  false, kReadyArrangement},
+        StateCase{"PlaybackEnds", {A::Play, A::StopRequest}, true, true, kReady, kReplaying, false,
+                  kReadyArrangement},
+        StateCase{"StopWhileSeeking", {A::Play, A::EnterSeeking, A::Stop}, true, true, kReady, kSeeking, false,
+                  kReadyArrangement},
+        StateCase{"LateStopRequest", {A::Play, A::Stop, A::StopRequest}, true, true, kReady, kReplaying, false,
+                  kReadyArrangement},
+        StateCase{"RecordRefused", {A::Record}, false, true, kReady, kReady, false, kReadyArrangement},
+        StateCase{"PlayRefused", {A::Play}, false, true, kReady, kReady, false, kReadyArrangement},
+        StateCase{"RecordStartFails", {A::Record}, true, false, kReady, kRecording, false, kReadyArrangement},
+        StateCase{"PlayStartFails", {A::Play}, true, false, kReady, kReplaying, false, kReadyArrangement},
+        StateCase{"RecordIgnoredWhilePlaying", {A::Play, A::Record}, true, true, kReplaying, kReplaying, true,
+                  kReplayingArrangement},
+        StateCase{"PlayIgnoredWhilePaused", {A::Record, A::Pause, A::Play}, true, true, kPauseRecording,
+                  kPauseRecording, true, kRecordingArrangement}),
+    [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+
+// --- Starting a transport ------------------------------------------------------------------------
+
+TEST_F(CTransportTest, RecordNamesTheFileLoadsItSetsTheMixerAndStartsTheEngineInThatOrder)
+{
+    window.micPosition = 50;
+    window.speakerPosition = 1;
+    transport.OnRecord();
+
+    EXPECT_THAT(log, ElementsAre("MakeRecordFileName", "LoadPlaybackFile(/rec/TesmiraRecorded.wav,convert)",
+                                 "ResetView(139264)", "ResolveDevices", "CreateRecordControls",
+                                 "CreatePlaybackControls(Kuvo QL510 Speaker)", "ApplyLevels(32768,655)", "ShowView",
+                                 "Repaint(erase)", "Start(copy=1)"));
+    EXPECT_EQ(window.micLevel, 32768u);
+    EXPECT_EQ(window.speakerLevel, 655u);
+    EXPECT_EQ(engine.notifyTarget, notifyTarget);
+    EXPECT_EQ(prompt.Count(), 0u);
+}
+
+TEST_F(CTransportTest, PlayLeavesTheFilesAndTheViewSpanAlone)
+{
+    window.micPosition = 100;
+    window.speakerPosition = 0;
+    transport.OnPlay();
+
+    EXPECT_THAT(log, ElementsAre("ResolveDevices", "CreateRecordControls",
+                                 "CreatePlaybackControls(Kuvo QL510 Speaker)", "ApplyLevels(65535,0)", "ShowView",
+                                 "Repaint(erase)", "Start(copy=2)"));
+}
+
+TEST_F(CTransportTest, MissingRecordControlWarnsAndNeverStartsTheEngine)
+{
+    mixer.hasRecordControl = false;
+    transport.OnRecord();
+
+    ASSERT_EQ(prompt.Count(), 1u);
+    const platform::PromptRequest box = prompt.Requests()[0];
+    EXPECT_EQ(box.text, "Can't identify Tesmira's USB device");
+    EXPECT_EQ(box.caption, "Tesmira Recording");
+    EXPECT_EQ(box.icon, platform::PromptIcon::Warning);
+    EXPECT_EQ(box.buttons, platform::PromptButtons::Ok);
+    EXPECT_TRUE(box.ownedByWindow);
+    EXPECT_FALSE(Logged("CreatePlaybackControls(Kuvo QL510 Speaker)"));
+    EXPECT_FALSE(Logged("Start(copy=1)"));
+    EXPECT_FALSE(Logged("Stop"));
+}
+
+TEST_F(CTransportTest, FailedEngineStartReturnsToReadyWithoutTheSaveQuestion)
+{
+    engine.startSucceeds = false;
+    transport.OnRecord();
+
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_TRUE(Logged("Stop"));
+    ASSERT_FALSE(window.viewUpdates.empty());
+    EXPECT_FALSE(window.viewUpdates.back().hadSamples);
+    EXPECT_EQ(window.viewUpdates.back().status, "Ready");
+}
+
+// --- Stopping ------------------------------------------------------------------------------------
+
+struct StopCase
+{
+    const char* name;
+    std::vector<Action> before;
+    platform::PromptResult answer;
+    bool asks;
+    const char* afterQuestion; // the call that follows the return to Ready
+};
+
+class TransportStopTable : public CTransportTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(TransportStopTable, AsksOnlyAfterARecordingAndResetsTheTime)
+{
+    const StopCase& c = GetParam();
+    for (Action action : c.before)
+    {
+        if (action == Action::Record)
+            transport.OnRecord();
+        else if (action == Action::Play)
+            transport.OnPlay();
+        else if (action == Action::Pause)
+            transport.OnPause();
+        else if (action == Action::EnterSeeking)
+            window.state = kSeeking;
+    }
+    prompt.QueueAnswer(c.answer);
+    engine.elapsed = 12.5f;
+    window.timeText = "0:12.50";
+    log.clear();
+
+    transport.OnStop();
+
+    ASSERT_EQ(prompt.Count(), c.asks ? 1u : 0u);
+    if (c.asks)
+    {
+        const platform::PromptRequest box = prompt.Requests()[0];
+        EXPECT_EQ(box.text, "Do you want to save this recording ");
+        EXPECT_EQ(box.caption, "Tesmira Recording");
+        EXPECT_EQ(box.icon, platform::PromptIcon::Question);
+        EXPECT_EQ(box.buttons, platform::PromptButtons::YesNo);
+        EXPECT_TRUE(box.ownedByWindow);
+    }
+    EXPECT_THAT(log, ElementsAre("Stop", "UpdateView(0,Ready)", c.afterQuestion, "SliderPos(0)", "WriteMembers",
+                                 "Repaint"));
+    EXPECT_EQ(engine.elapsed, 0.0f);
+    EXPECT_EQ(window.shownTimeText, "0:00.00");
+    EXPECT_EQ(window.state, kReady);
+}
+
+using PR = platform::PromptResult;
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransportStopTable,
+    ::testing::Values(
+        StopCase{"RecordingYesSaves", {A::Record}, PR::Yes, true, "OnFileSaveAs"},
+        StopCase{"RecordingNoSizesTheSliderForTheRecording", {A::Record}, PR::No, true,
+                 "SetPositionRange(/rec/TesmiraRecorded.wav)"},
+        StopCase{"PauseRecordingAsksToo", {A::Record, A::Pause}, PR::No, true,
+                 "SetPositionRange(/rec/TesmiraRecorded.wav)"},
+        StopCase{"ReplayingDoesNotAsk", {A::Play}, PR::Yes, false, "SetPositionRange(/play/loaded.wav)"},
+        StopCase{"PauseReplayingDoesNotAsk", {A::Play, A::Pause}, PR::Yes, false,
+                 "SetPositionRange(/play/loaded.wav)"},
+        StopCase{"SeekingDoesNotAsk", {A::Play, A::EnterSeeking}, PR::Yes, false,
+                 "SetPositionRange(/play/loaded.wav)"},
+        StopCase{"ReadyRepeatsTheReturnWithoutAsking", {}, PR::Yes, false, "SetPositionRange(/play/loaded.wav)"}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CTransportTest, DestroyDuringRecordingFinishesWithoutTheQuestion)
+{
+    transport.OnRecord();
+    log.clear();
+
+    transport.OnDestroy();
+
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_THAT(log, ElementsAre("Stop", "UpdateView(0,Ready)", "ReadControls", "Repaint"));
+    EXPECT_EQ(window.state, kReady);
+    EXPECT_FALSE(transport.IsRunning());
+    EXPECT_EQ(Enabled(), kReadyArrangement);
+}
+
+// --- Arriving blocks -----------------------------------------------------------------------------
+
+TEST_F(CTransportTest, EveryBlockOf1024SamplesRedrawsAtDisplayTime136)
+{
+    transport.OnRecord();
+    for (int block = 1; block <= 3; ++block)
+    {
+        engine.elapsed = 0.064f * static_cast<float>(block);
+        transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, static_cast<std::int16_t>(block))));
+        ASSERT_EQ(window.viewUpdates.size(), static_cast<std::size_t>(block));
+        EXPECT_EQ(window.viewUpdates.back().samples, std::vector<std::int16_t>(1024, static_cast<std::int16_t>(block)));
+        EXPECT_EQ(window.viewUpdates.back().status, "Recording");
+        EXPECT_EQ(transport.WaveformCount(), 0);
+    }
+    EXPECT_EQ(window.shownTimeText, "0:00.19");
+}
+
+TEST_F(CTransportTest, AtDisplayTime500SamplesGatherUntilAThousandArrived)
+{
+    window.displayTime = 500;
+    transport.OnPlay();
+    engine.elapsed = 1.0f;
+    transport.OnBlockArrived(Notice({1, -2, 3}));
+    transport.OnBlockArrived(Notice(std::vector<std::int16_t>(509, 7)));
+
+    EXPECT_TRUE(window.viewUpdates.empty());
+    EXPECT_EQ(transport.WaveformCount(), 512);
+    EXPECT_EQ(window.shownTimeText, ""); // no time refresh without a hand-over
+
+    transport.OnBlockArrived(Notice(std::vector<std::int16_t>(512, -32768)));
+    ASSERT_EQ(window.viewUpdates.size(), 1u);
+    const ViewUpdate& update = window.viewUpdates[0];
+    ASSERT_EQ(update.samples.size(), 1024u);
+    EXPECT_EQ(update.samples[0], 1);
+    EXPECT_EQ(update.samples[1], -2);
+    EXPECT_EQ(update.samples[3], 7);
+    EXPECT_EQ(update.samples[1023], -32768);
+    EXPECT_EQ(update.status, "Replaying");
+    EXPECT_EQ(window.shownTimeText, "0:01.00");
+}
+
+TEST_F(CTransportTest, PausedStatesShowTheirStatusText)
+{
+    transport.OnRecord();
+    transport.OnPause();
+    transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 0)));
+    ASSERT_EQ(window.viewUpdates.size(), 1u);
+    EXPECT_EQ(window.viewUpdates[0].status, "Pause Recording");
+}
+
+TEST_F(CTransportTest, WhileSeekingSamplesWaitAndTheTimeIsLeftToTheSlider)
+{
+    transport.OnPlay();
+    window.state = kSeeking;
+    window.timeText = "1:02.50";
+    window.shownTimeText = "1:02.50";
+    engine.elapsed = 3.0f;
+    transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 5)));
+
+    EXPECT_TRUE(window.viewUpdates.empty());
+    EXPECT_EQ(transport.WaveformCount(), 1024);
+    EXPECT_EQ(window.shownTimeText, "1:02.50");
+
+    window.state = kReplaying;
+    transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 6)));
+    ASSERT_EQ(window.viewUpdates.size(), 1u);
+    EXPECT_EQ(window.viewUpdates[0].samples.size(), 2048u);
+    EXPECT_EQ(window.shownTimeText, "0:03.00");
+}
+
+TEST_F(CTransportTest, TheWaveformBufferKeepsTheNewestSamplesAndNeverOverflows)
+{
+    transport.OnPlay();
+    window.state = kSeeking;
+    for (int block = 0; block < 30; ++block) // 30 × 1024 samples, more than the 24000 it holds
+        transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, static_cast<std::int16_t>(block))));
+    EXPECT_EQ(transport.WaveformCount(), CTransport::kWaveformBufferSamples);
+
+    window.state = kReplaying;
+    transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 99)));
+    ASSERT_EQ(window.viewUpdates.size(), 1u);
+    const std::vector<std::int16_t>& shown = window.viewUpdates[0].samples;
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(CTransport::kWaveformBufferSamples));
+    EXPECT_EQ(shown.back(), 99);
+    EXPECT_EQ(shown[shown.size() - 1025], 29);
+}
+
+TEST_F(CTransportTest, BlocksAfterTheStopOnlyRefreshTheTime)
+{
+    transport.OnRecord();
+    transport.OnStop();
+    window.viewUpdates.clear();
+    engine.elapsed = 4.5f;
+
+    transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 1)));
+
+    EXPECT_TRUE(window.viewUpdates.empty());
+    EXPECT_EQ(transport.WaveformCount(), 0);
+    EXPECT_EQ(window.shownTimeText, "0:04.50");
+}
+
+TEST_F(CTransportTest, AnOddByteCountFeedsWholeSamplesOnly)
+{
+    transport.OnRecord();
+    window.displayTime = 1;
+    audio::BlockArrivedNotice notice = Notice({300, 400});
+    notice.bytes.push_back(0x7f);
+    transport.OnBlockArrived(notice);
+    ASSERT_EQ(window.viewUpdates.size(), 1u);
+    EXPECT_EQ(window.viewUpdates[0].samples, (std::vector<std::int16_t>{300, 400}));
+}
+
+} // namespace
+} // namespace tesmira::transport::test

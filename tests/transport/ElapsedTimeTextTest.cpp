@@ -1,0 +1,33 @@
+#include "transport/ElapsedTimeText.h"
+
+#include <gtest/gtest.h>
+
+namespace tesmira::transport
+{
+namespace
+{
+
+struct TimeCase
+{
+    float seconds;
+    const char* text;
+};
+
+class ElapsedTimeTextTest : public ::testing::TestWithParam<TimeCase>
+{
+};
+
+TEST_P(ElapsedTimeTextTest, FormatsMinutesAndSecondsWithTwoDecimals)
+{
+    EXPECT_EQ(ElapsedTimeText(GetParam().seconds), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ElapsedTimeTextTest,
+                         ::testing::Values(TimeCase{0.0f, "0:00.00"}, TimeCase{65.25f, "1:05.25"},
+                                           TimeCase{62.5f, "1:02.50"},
+                                           // rounding within the minute: the seconds print as 60.00
+                                           TimeCase{59.999f, "0:60.00"}, TimeCase{125.5f, "2:05.50"},
+                                           TimeCase{0.064f, "0:00.06"}, TimeCase{3600.0f, "60:00.00"}));
+
+} // namespace
+} // namespace tesmira::transport

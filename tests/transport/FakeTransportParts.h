@@ -1,0 +1,154 @@
+#pragma once
+// Fakes of the window, the engine and the mixer as the transport sees them. All three write into
+// one shared call log, so tests can check the order of what the transport did.
+
+#include "settings/CConfiguration.h"
+#include "transport/ITransportEngine.h"
+#include "transport/ITransportMixer.h"
+#include "transport/ITransportWindow.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tesmira::transport::test
+{
+
+using CallLog = std::vector<std::string>;
+
+struct ViewUpdate
+{
+    std::vector<std::int16_t> samples; // empty when the view was given no samples
+    bool hadSamples = false;
+    std::string status;
+};
+
+class FakeWindow final : public ITransportWindow
+{
+public:
+    FakeWindow(CallLog& log, settings::CConfiguration& config) : m_log(log), m_config(config) {}
+
+    int TransportState() const override { return state; }
+    void SetTransportState(int value) override { state = value; }
+    void EnableTransportControl(TransportControl control, bool enable) override { enabled[control] = enable; }
+    int VolumeSliderPosition(TransportControl slider) const override
+    {
+        return slider == TransportControl::MicrophoneVolume ? micPosition : speakerPosition;
+    }
+    void SetVolumeLevels(std::uint32_t mic, std::uint32_t speaker) override
+    {
+        micLevel = mic;
+        speakerLevel = speaker;
+    }
+    int BlockSize() const override { return blockSize; }
+    int DisplayTime() const override { return displayTime; }
+    void ShowView() override { m_log.push_back("ShowView"); }
+    void RepaintViewRect(bool erase) override { m_log.push_back(erase ? "Repaint(erase)" : "Repaint"); }
+    void ResetView(int span) override { m_log.push_back("ResetView(" + std::to_string(span) + ")"); }
+    void UpdateView(std::int16_t* samples, int count, const std::string& status) override
+    {
+        ViewUpdate update;
+        update.hadSamples = samples != nullptr;
+        if (samples != nullptr)
+            update.samples.assign(samples, samples + count);
+        update.status = status;
+        viewUpdates.push_back(update);
+        m_log.push_back("UpdateView(" + std::to_string(count) + "," + status + ")");
+    }
+    void SetTimeText(const std::string& text) override { timeText = text; }
+    void WriteMembersToControls() override
+    {
+        shownTimeText = timeText;
+        m_log.push_back("WriteMembers");
+    }
+    void ReadControlsIntoMembers() override { m_log.push_back("ReadControls"); }
+    void SetPositionSliderPos(int frames) override
+    {
+        sliderPosition = frames;
+        m_log.push_back("SliderPos(" + std::to_string(frames) + ")");
+    }
+    void MakeRecordFileName() override
+    {
+        recordFile = "/rec/TesmiraRecorded.wav";
+        m_config.MicrophoneFile = recordFile;
+        m_log.push_back("MakeRecordFileName");
+    }
+    std::string RecordFile() const override { return recordFile; }
+    void LoadPlaybackFile(const std::string& path, bool convert) override
+    {
+        m_log.push_back("LoadPlaybackFile(" + path + (convert ? ",convert)" : ")"));
+    }
+    void OnFileSaveAs() override { m_log.push_back("OnFileSaveAs"); }
+    void SetPositionRange(const std::string& file) override { m_log.push_back("SetPositionRange(" + file + ")"); }
+
+    int state = 0;
+    std::map<TransportControl, bool> enabled;
+    int micPosition = 50;
+    int speakerPosition = 100;
+    std::uint32_t micLevel = 0;
+    std::uint32_t speakerLevel = 0;
+    int blockSize = 2048;
+    int displayTime = 136;
+    std::vector<ViewUpdate> viewUpdates;
+    std::string timeText;
+    std::string shownTimeText;
+    int sliderPosition = -1;
+    std::string recordFile = "/old/previous.wav";
+
+private:
+    CallLog& m_log;
+    settings::CConfiguration& m_config;
+};
+
+class FakeEngine final : public ITransportEngine
+{
+public:
+    explicit FakeEngine(CallLog& log) : m_log(log) {}
+
+    bool Start(audio::IEngineNotify* window) override
+    {
+        notifyTarget = window;
+        m_log.push_back("Start(copy=" + std::to_string(stateCopy) + ")");
+        return startSucceeds;
+    }
+    void Stop() override { m_log.push_back("Stop"); }
+    void SetTransportStateCopy(int state) override { stateCopy = state; }
+    float ElapsedSeconds() const override { return elapsed; }
+    void SetElapsedSeconds(float seconds) override { elapsed = seconds; }
+
+    bool startSucceeds = true;
+    int stateCopy = 0;
+    float elapsed = 0.0f;
+    audio::IEngineNotify* notifyTarget = nullptr;
+
+private:
+    CallLog& m_log;
+};
+
+class FakeMixer final : public ITransportMixer
+{
+public:
+    explicit FakeMixer(CallLog& log) : m_log(log) {}
+
+    void ResolveDevices() override { m_log.push_back("ResolveDevices"); }
+    bool CreateRecordControls() override
+    {
+        m_log.push_back("CreateRecordControls");
+        return hasRecordControl;
+    }
+    void CreatePlaybackControls(const std::string& device) override
+    {
+        m_log.push_back("CreatePlaybackControls(" + device + ")");
+    }
+    void ApplyLevels(std::uint32_t mic, std::uint32_t speaker) override
+    {
+        m_log.push_back("ApplyLevels(" + std::to_string(mic) + "," + std::to_string(speaker) + ")");
+    }
+
+    bool hasRecordControl = true;
+
+private:
+    CallLog& m_log;
+};
+
+} // namespace tesmira::transport::test
