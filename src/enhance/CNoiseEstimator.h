@@ -1,0 +1,58 @@
+#pragma once
+// Per-band noise estimate of one enhancement chain: a smoothed magnitude P per band, running minima
+// over growing search windows, and a noise estimate N that follows P slowly wherever P stays near
+// its minimum (and follows it at once during the first steps of a stream).
+//
+// The four arrays are allocated by the constructor; Update allocates nothing.
+
+#include "enhance/EnhanceExport.h"
+
+#include <vector>
+
+namespace tesmira::enhance
+{
+
+class TESMIRA_ENHANCE_API CNoiseEstimator
+{
+public:
+    // maxWindow: longest minimum-search window in steps; threshold: presence threshold;
+    // magnitudeSmoothing (alpha) and noiseSmoothing (beta); bands: M.
+    CNoiseEstimator(int maxWindow, double threshold, double magnitudeSmoothing, double noiseSmoothing, int bands);
+    ~CNoiseEstimator();
+    CNoiseEstimator(const CNoiseEstimator&) = delete;
+    CNoiseEstimator& operator=(const CNoiseEstimator&) = delete;
+
+    // Takes the M band values (band order) of one step.
+    void Update(const double* bandValues);
+
+    // Makes this estimator's state equal to another's of the same band count.
+    void CopyStateFrom(const CNoiseEstimator& other);
+
+    const double* SmoothedMagnitude() const { return m_smoothed.data(); }  // P
+    const double* NoiseEstimate() const { return m_noise.data(); }         // N
+    int Bands() const { return m_nBands; }
+    int WindowLength() const { return m_nWindow; }
+    int StepCount() const { return m_nSteps; }
+
+private:
+    static constexpr int kStepCountLimit = 1000;
+    static constexpr int kFollowSteps = 200;
+    static constexpr double kInitialLevel = 32767.0;
+
+    int m_nBands;
+    int m_nMaxWindow;
+    double m_dThreshold;
+    double m_dAlpha;
+    double m_dOneMinusAlpha;
+    double m_dBeta;
+    double m_dOneMinusBeta;
+    int m_nWindow = 16;
+    int m_nWindowCounter;
+    int m_nSteps = 0;
+    std::vector<double> m_smoothed;     // P
+    std::vector<double> m_minimumPrev;  // A: minimum over the previous and the current window
+    std::vector<double> m_minimumCur;   // B: minimum over the current window
+    std::vector<double> m_noise;        // N
+};
+
+} // namespace tesmira::enhance

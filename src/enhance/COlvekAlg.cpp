@@ -1,0 +1,274 @@
+#include "enhance/COlvekAlg.h"
+
+#include "enhance/EnhanceConstants.h"
+#include "enhance/SampleRounding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tesmira::enhance
+{
+
+namespace
+{
+
+constexpr std::uint32_t kMinimumRate = 8000;
+
+// The largest sample value a 16-bit slot can take back without wrapping.
+constexpr double kSixteenBitClip = 32767.0;
+
+std::uint32_t ChooseBandCount(std::uint32_t sampleRate, std::uint32_t frameSize)
+{
+    if (frameSize != 0)
+        return frameSize;
+    if (sampleRate <= 12000)
+        return 16;
+    if (sampleRate <= 24000)
+        return 32;
+    return 64;
+}
+
+} // namespace
+
+COlvekAlg::COlvekAlg(std::uint32_t sampleRate, std::uint32_t bitsPerSample, std::uint32_t frameSize)
+    : m_nSampleRate(sampleRate)
+{
+    if (sampleRate < kMinimumRate)
+        return;
+    const std::uint32_t bands = ChooseBandCount(sampleRate, frameSize);
+    if (bands > static_cast<std::uint32_t>(kMaxBands) || !IsValidBandCount(static_cast<int>(bands)))
+        return;
+    if (sampleRate / 2 > 1000 * bands)
+        return;
+
+    m_nBands = static_cast<int>(bands);
+    m_nStep = m_nBands >> 1;
+    // pow(2, bits - 1) - 1, limited to what a 16-bit sample holds: the driver always writes 16-bit
+    // samples, so a wider clip level would let values wrap around.
+    m_dClipLevel = std::min(std::pow(2.0, static_cast<double>(bitsPerSample - 1u)) - 1.0, kSixteenBitClip);
+    m_nLowBand = (bands * kSpeechBandLowHz * 2) / sampleRate;
+    m_nHighBand = (bands * kSpeechBandHighHz * 2) / sampleRate;
+    m_dSpeechBandThreshold = static_cast<double>(m_nHighBand - m_nLowBand + 1u) * kSpeechBandFraction;
+
+    const auto m = static_cast<std::size_t>(m_nBands);
+    m_gainsA.assign(m, 0.0);
+    m_gainsB.assign(m, 0.0);
+    m_spectrumA.assign(m, 0.0);
+    m_spectrumB.assign(m, 0.0);
+    m_product.assign(m, 0.0);
+    m_levelHistory.fill(0.0);
+
+    m_dLevel = 0.0;
+    m_dGain = 1.0;
+    m_dPrevGain = 1.0;
+    m_dLevelThreshold = kTargetLevel / kMaxGain;
+    m_dFloorA = kChainAFloor;
+    m_dFloorB = kChainAFloor / kMaxGain > kChainBFloorRequested ? kChainAFloor / kMaxGain : kChainBFloorRequested;
+
+    m_pTransformA = std::make_unique<CLappedTransform>(m_nBands);
+    m_pTransformA->StepBack();
+    m_pEstimatorA = std::make_unique<CNoiseEstimator>(kEstimatorMaxWindow, kPresenceThreshold, kMagnitudeSmoothing,
+                                                      kNoiseSmoothing, m_nBands);
+    m_pTransformB = std::make_unique<CLappedTransform>(m_nBands);
+    m_pTransformB->StepBack();
+    m_pEstimatorB = std::make_unique<CNoiseEstimator>(kEstimatorMaxWindow, kPresenceThreshold, kMagnitudeSmoothing,
+                                                      kNoiseSmoothing, m_nBands);
+
+    BuildHarmonicMask();
+    m_bActive = true;
+}
+
+COlvekAlg::~COlvekAlg() = default;
+
+void COlvekAlg::BuildHarmonicMask()
+{
+    const auto bands = static_cast<std::uint32_t>(m_nBands);
+    m_harmonicMask.assign(bands, 1.0);
+    const std::uint32_t perThousand = (bands * 1000) / (m_nSampleRate / 2);  // bands per 1000 Hz
+    const std::uint32_t multiples = bands / perThousand;
+    for (std::uint32_t i = 1; i <= multiples; ++i) {
+        m_harmonicMask[i * perThousand - 1] = 0.0;
+        if (i < multiples)
+            m_harmonicMask[i * perThousand] = 0.0;
+    }
+}
+
+void COlvekAlg::Order(const double* source, double* target, int direction) const
+{
+    const int bands = m_nBands;
+    const int step = m_nStep;
+    if (direction == 1) {
+        for (int i = 0; i < step; ++i) {
+            target[2 * i] = source[i];
+            target[bands - 1 - 2 * i] = source[step + i];
+        }
+    } else {
+        for (int i = 0; i < step; ++i) {
+            target[i] = source[2 * i];
+            target[step + i] = source[bands - 1 - 2 * i];
+        }
+    }
+}
+
+template <typename StepFunction>
+void COlvekAlg::RunSteps(std::int16_t* samples, std::uint32_t count, StepFunction step)
+{
+    if (!m_bActive)
+        return;
+    const auto length = static_cast<std::uint32_t>(m_nStep);
+    const std::uint32_t steps = count / length;
+    const double clip = m_dClipLevel;
+    double frame[kWorkingFrame];
+    for (std::uint32_t s = 0; s < steps; ++s) {
+        std::int16_t* block = samples + static_cast<std::size_t>(s) * length;
+        for (std::uint32_t j = 0; j < length; ++j)
+            frame[j] = block[j];
+        step(frame);
+        for (std::uint32_t j = 0; j < length; ++j)
+            block[j] = RoundToSample(frame[j], clip);
+    }
+}
+
+int COlvekAlg::Apply(std::int16_t* samples, std::uint32_t count, bool agc)
+{
+    RunSteps(samples, count, [this, agc](double* frame) { Apply(frame, agc); });
+    return 1;
+}
+
+int COlvekAlg::HarmonicFilter(std::int16_t* samples, std::uint32_t count, bool enable)
+{
+    RunSteps(samples, count, [this, enable](double* frame) { HarmonicFilter(frame, enable); });
+    return 1;
+}
+
+void COlvekAlg::AnalyseBothChains(const double* frame)
+{
+    m_pTransformA->Forward(frame);
+    Order(m_pTransformA->Output(), m_spectrumA.data(), 1);
+    m_pEstimatorA->Update(m_spectrumA.data());
+    if (m_bChainsShareAnalysis)
+        return;
+    m_pTransformB->Forward(frame);
+    Order(m_pTransformB->Output(), m_spectrumB.data(), 1);
+    m_pEstimatorB->Update(m_spectrumB.data());
+}
+
+void COlvekAlg::UpdateBandGains(const CNoiseEstimator& estimator, double* gains, double floor) const
+{
+    const double* p = estimator.SmoothedMagnitude();
+    const double* n = estimator.NoiseEstimate();
+    const double keep = kGainSmoothing;
+    const double take = 1.0 - kGainSmoothing;
+    for (int k = 0; k < m_nBands; ++k) {
+        const double share = n[k] > p[k] ? 0.0 : (p[k] - n[k]) / p[k];
+        const double d = p[k] == 0.0 ? 1.0 : share;
+        // A band clearly above its noise takes its gain at once; others move towards it slowly.
+        double g = n[k] * 3 < p[k] ? d : d * take + gains[k] * keep;
+        gains[k] = g < floor ? floor : g;
+    }
+}
+
+bool COlvekAlg::SpeechPresent(const CNoiseEstimator& estimator) const
+{
+    const double* p = estimator.SmoothedMagnitude();
+    const double* n = estimator.NoiseEstimate();
+    int speechBands = 0;
+    for (std::uint32_t k = m_nLowBand; k < m_nHighBand; ++k)
+        speechBands += n[k] * kSpeechToNoise < p[k] ? 1 : 0;
+    return speechBands > m_dSpeechBandThreshold;
+}
+
+void COlvekAlg::UpdateAutomaticGain(const double* chainB, bool speech)
+{
+    double peak = 0.0;
+    for (int j = 0; j < m_nStep; ++j) {
+        const double magnitude = std::fabs(chainB[j]);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    if (peak > 2 * m_dLevel)
+        m_dLevel = peak * 0.5 + 0.5 * m_dLevel;
+    else
+        m_dLevel = peak * 0.1 + m_dLevel * 0.9;
+
+    m_nNewestLevel = (m_nNewestLevel + kLevelHistoryLength - 1) % kLevelHistoryLength;
+    m_levelHistory[m_nNewestLevel] = m_dLevel;
+    const double oldest = m_levelHistory[(m_nNewestLevel + kLevelHistoryLength - 1) % kLevelHistoryLength];
+
+    const double target = m_dLevelThreshold > m_dLevel ? kMaxGain : (m_dLevelThreshold / m_dLevel) * kMaxGain;
+    if (target <= m_dGain)
+        m_dGain = target;
+    else if (speech && oldest < m_dLevel)
+        m_dGain = target * (1 - kGainRiseSmoothing) + m_dGain * kGainRiseSmoothing;
+    // In pauses the gain relaxes towards 1, down to 2.
+    if (!speech && m_dGain > 2.0)
+        m_dGain = (1 - kGainRelax) + kGainRelax * m_dGain;
+}
+
+void COlvekAlg::Apply(double* frame, bool agc)
+{
+    AnalyseBothChains(frame);
+    const CNoiseEstimator& estimatorB = m_bChainsShareAnalysis ? *m_pEstimatorA : *m_pEstimatorB;
+    const double* spectrumB = m_bChainsShareAnalysis ? m_spectrumA.data() : m_spectrumB.data();
+
+    UpdateBandGains(*m_pEstimatorA, m_gainsA.data(), m_dFloorA);
+    UpdateBandGains(estimatorB, m_gainsB.data(), m_dFloorB);
+    const bool speech = SpeechPresent(estimatorB);
+
+    // Chain B first: while the chains share their analysis, its spectrum is chain A's, which chain
+    // A's synthesis then overwrites.
+    const int bands = m_nBands;
+    double* product = m_product.data();
+    for (int k = 0; k < bands; ++k)
+        product[k] = m_gainsB[k] * spectrumB[k];
+    Order(product, m_spectrumB.data(), 0);
+    m_pTransformB->Inverse(m_spectrumB.data());
+    for (int k = 0; k < bands; ++k)
+        product[k] = m_gainsA[k] * m_spectrumA[k];
+    Order(product, m_spectrumA.data(), 0);
+    m_pTransformA->Inverse(m_spectrumA.data());
+
+    const double* a = m_pTransformA->Output();
+    const double* b = m_pTransformB->Output();
+    UpdateAutomaticGain(b, speech);
+
+    const int step = m_nStep;
+    if (!agc) {
+        std::copy(b, b + step, frame);
+    } else {
+        // The gain ramps from the previous step's to this step's across the frame. Up to unity the
+        // output is chain A's; the amplified part above it comes from chain B with its deeper floor.
+        const double previous = m_dPrevGain;
+        const double rise = m_dGain - previous;
+        for (int j = 0; j < step; ++j) {
+            const double gj = previous + rise * (j + 1) / step;
+            double w = (kMaxGain - gj) / (kMaxGain - 1);
+            w = w > 1 ? 1 : w;
+            frame[j] = kMaxGain * ((1 - w) * b[j]) + w * a[j];
+        }
+    }
+    m_dPrevGain = m_dGain;
+}
+
+void COlvekAlg::HarmonicFilter(double* frame, bool enable)
+{
+    if (!enable)
+        return;
+    if (m_bChainsShareAnalysis) {
+        // Chain A is about to analyse a frame that chain B does not see: from now on chain B keeps
+        // its own analysis and estimate, starting from the state they shared.
+        m_pTransformB->CopyAnalysisStateFrom(*m_pTransformA);
+        m_pEstimatorB->CopyStateFrom(*m_pEstimatorA);
+        m_bChainsShareAnalysis = false;
+    }
+    m_pTransformA->Forward(frame);
+    Order(m_pTransformA->Output(), m_spectrumA.data(), 1);
+    const int bands = m_nBands;
+    double* product = m_product.data();
+    for (int k = 0; k < bands; ++k)
+        product[k] = m_harmonicMask[k] * m_spectrumA[k];
+    Order(product, m_spectrumA.data(), 0);
+    m_pTransformA->Inverse(m_spectrumA.data());
+    std::copy(m_pTransformA->Output(), m_pTransformA->Output() + m_nStep, frame);
+}
+
+} // namespace tesmira::enhance
