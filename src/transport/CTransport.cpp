@@ -5,9 +5,7 @@
 #include "transport/ElapsedTimeText.h"
 #include "transport/TransportState.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tesmira::transport
 {
@@ -114,18 +112,16 @@ void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
 {
     if (m_bRunning)
     {
-        AppendToWaveform(notice.bytes);
-
-        const int displayTime = std::max(1, m_window.DisplayTime());
-        if (m_nWaveformCount / displayTime < 2)
+        m_waveform.AppendBlock(notice.bytes.data(), notice.ByteCount());
+        if (!m_waveform.HandOverDue(m_window.DisplayTime()))
             return;
 
         const std::string status = StatusText(m_window.TransportState());
         if (status.empty() || m_window.TransportState() == kReady)
             return;
 
-        m_window.UpdateView(m_waveform.data(), m_nWaveformCount, status);
-        m_nWaveformCount = 0;
+        m_window.UpdateView(m_waveform.Data(), m_waveform.Count(), status);
+        m_waveform.Clear();
     }
 
     m_window.SetTimeText(ElapsedTimeText(m_engine.ElapsedSeconds()));
@@ -156,7 +152,7 @@ void CTransport::StartTransport()
         return;
     }
 
-    m_mixer.CreatePlaybackControls(m_config.PlaybackDevice);
+    m_mixer.CreatePlaybackControls(m_config.PlaybackDevice, m_window.TransportState());
     m_mixer.ApplyLevels(micLevel, speakerLevel);
 
     m_window.ShowView();
@@ -213,31 +209,6 @@ void CTransport::SetState(int state)
 {
     m_window.SetTransportState(state);
     m_engine.SetTransportStateCopy(state);
-}
-
-void CTransport::AppendToWaveform(const std::vector<std::uint8_t>& bytes)
-{
-    int n = static_cast<int>(bytes.size() / 2);
-    const std::uint8_t* source = bytes.data();
-    if (n > kWaveformBufferSamples)
-    {
-        // Only the newest samples of an oversized block can be kept.
-        source += 2 * (n - kWaveformBufferSamples);
-        n = kWaveformBufferSamples;
-    }
-    if (m_nWaveformCount + n > kWaveformBufferSamples)
-    {
-        // The buffer only overflows while no hand-over happens (Seeking): keep the newest samples
-        // by dropping the oldest ones, never writing past the end.
-        const int drop = m_nWaveformCount + n - kWaveformBufferSamples;
-        std::memmove(m_waveform.data(), m_waveform.data() + drop,
-                     static_cast<std::size_t>(m_nWaveformCount - drop) * sizeof(std::int16_t));
-        m_nWaveformCount -= drop;
-    }
-    for (int i = 0; i < n; ++i)
-        m_waveform[static_cast<std::size_t>(m_nWaveformCount + i)] =
-            static_cast<std::int16_t>(source[2 * i] | (source[2 * i + 1] << 8));
-    m_nWaveformCount += n;
 }
 
 } // namespace tesmira::transport

@@ -6,11 +6,11 @@
 // blocks arrive. Everything here runs on the window's thread.
 
 #include "audio/IEngineNotify.h"
+#include "display/CWaveformBuffer.h"
 #include "transport/ITransportEngine.h"
 #include "transport/ITransportMixer.h"
 #include "transport/ITransportWindow.h"
 
-#include <array>
 #include <cstdint>
 
 namespace tesmira::settings
@@ -24,9 +24,6 @@ namespace tesmira::transport
 class CTransport
 {
 public:
-    // Samples the waveform buffer holds.
-    static constexpr int kWaveformBufferSamples = 24000;
-
     // `notifyTarget` receives the threads' two messages (may be null: they then reach no handler).
     // Every reference outlives the transport.
     CTransport(ITransportWindow& window, ITransportEngine& engine, ITransportMixer& mixer,
@@ -50,7 +47,7 @@ public:
     // True from a successful start of the engine's preparation until the return to Ready.
     bool IsRunning() const { return m_bRunning; }
     // Samples collected for the view and not yet handed to it.
-    int WaveformCount() const { return m_nWaveformCount; }
+    int WaveformCount() const { return m_waveform.Count(); }
 
 private:
     void StartTransport();
@@ -61,7 +58,6 @@ private:
     // otherwise the speaker slider.
     void DisableForTransport(bool recording);
     void SetState(int state);
-    void AppendToWaveform(const std::vector<std::uint8_t>& bytes);
 
     ITransportWindow& m_window;
     ITransportEngine& m_engine;
@@ -70,8 +66,8 @@ private:
     audio::IEngineNotify* m_pNotifyTarget;
 
     bool m_bRunning = false;
-    std::array<std::int16_t, kWaveformBufferSamples> m_waveform{};
-    int m_nWaveformCount = 0;
+    // Samples of arriving blocks, gathered for the view.
+    display::CWaveformBuffer m_waveform;
 };
 
 } // namespace tesmira::transport

@@ -18,8 +18,9 @@ public:
     virtual void ResolveDevices() = 0;
     // Makes and keeps the record control; false when there is none.
     virtual bool CreateRecordControls() = 0;
-    // Makes and keeps the playback control (and the playback master control) for `playbackDevice`.
-    virtual void CreatePlaybackControls(const std::string& playbackDevice) = 0;
+    // Makes and keeps the playback control (and the playback master control) for `playbackDevice`;
+    // `transportState` decides whether a line input is let through (Replaying) or silenced.
+    virtual void CreatePlaybackControls(const std::string& playbackDevice, int transportState) = 0;
     // Record control: its volume, then let through. Playback control and master control, each when
     // it exists: both channels' volume, then let through.
     virtual void ApplyLevels(std::uint32_t micLevel, std::uint32_t speakerLevel) = 0;

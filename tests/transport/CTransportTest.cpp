@@ -193,7 +193,7 @@ TEST_F(CTransportTest, RecordNamesTheFileLoadsItSetsTheMixerAndStartsTheEngineIn
 
     EXPECT_THAT(log, ElementsAre("MakeRecordFileName", "LoadPlaybackFile(/rec/TesmiraRecorded.wav,convert)",
                                  "ResetView(139264)", "ResolveDevices", "CreateRecordControls",
-                                 "CreatePlaybackControls(Kuvo QL510 Speaker)", "ApplyLevels(32768,655)", "ShowView",
+                                 "CreatePlaybackControls(Kuvo QL510 Speaker,1)", "ApplyLevels(32768,655)", "ShowView",
                                  "Repaint(erase)", "Start(copy=1)"));
     EXPECT_EQ(window.micLevel, 32768u);
     EXPECT_EQ(window.speakerLevel, 655u);
@@ -208,7 +208,7 @@ TEST_F(CTransportTest, PlayLeavesTheFilesAndTheViewSpanAlone)
     transport.OnPlay();
 
     EXPECT_THAT(log, ElementsAre("ResolveDevices", "CreateRecordControls",
-                                 "CreatePlaybackControls(Kuvo QL510 Speaker)", "ApplyLevels(65535,0)", "ShowView",
+                                 "CreatePlaybackControls(Kuvo QL510 Speaker,2)", "ApplyLevels(65535,0)", "ShowView",
                                  "Repaint(erase)", "Start(copy=2)"));
 }
 
@@ -224,7 +224,7 @@ TEST_F(CTransportTest, MissingRecordControlWarnsAndNeverStartsTheEngine)
     EXPECT_EQ(box.icon, platform::PromptIcon::Warning);
     EXPECT_EQ(box.buttons, platform::PromptButtons::Ok);
     EXPECT_TRUE(box.ownedByWindow);
-    EXPECT_FALSE(Logged("CreatePlaybackControls(Kuvo QL510 Speaker)"));
+    EXPECT_FALSE(Logged("CreatePlaybackControls(Kuvo QL510 Speaker,1)"));
     EXPECT_FALSE(Logged("Start(copy=1)"));
     EXPECT_FALSE(Logged("Stop"));
 }
@@ -401,13 +401,13 @@ TEST_F(CTransportTest, TheWaveformBufferKeepsTheNewestSamplesAndNeverOverflows)
     window.state = kSeeking;
     for (int block = 0; block < 30; ++block) // 30 × 1024 samples, more than the 24000 it holds
         transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, static_cast<std::int16_t>(block))));
-    EXPECT_EQ(transport.WaveformCount(), CTransport::kWaveformBufferSamples);
+    EXPECT_EQ(transport.WaveformCount(), display::CWaveformBuffer::kCapacity);
 
     window.state = kReplaying;
     transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 99)));
     ASSERT_EQ(window.viewUpdates.size(), 1u);
     const std::vector<std::int16_t>& shown = window.viewUpdates[0].samples;
-    ASSERT_EQ(shown.size(), static_cast<std::size_t>(CTransport::kWaveformBufferSamples));
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(display::CWaveformBuffer::kCapacity));
     EXPECT_EQ(shown.back(), 99);
     EXPECT_EQ(shown[shown.size() - 1025], 29);
 }

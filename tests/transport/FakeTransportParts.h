@@ -136,9 +136,9 @@ public:
         m_log.push_back("CreateRecordControls");
         return hasRecordControl;
     }
-    void CreatePlaybackControls(const std::string& device) override
+    void CreatePlaybackControls(const std::string& device, int state) override
     {
-        m_log.push_back("CreatePlaybackControls(" + device + ")");
+        m_log.push_back("CreatePlaybackControls(" + device + "," + std::to_string(state) + ")");
     }
     void ApplyLevels(std::uint32_t mic, std::uint32_t speaker) override
     {
