@@ -1,0 +1,18 @@
+// The tesmira command-line tool: WAV file information, devices, enhancement of files.
+
+#include "cli/ExitStatus.h"
+#include "cli/ToolRunner.h"
+
+#include <csignal>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    // A file size limit must make writes fail (EFBIG, reported by the WAV writer) rather than end
+    // the process with SIGXFSZ in the middle of a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = tesmira::cli::RunTool(args, std::cout, std::cerr);
+    std::cout.flush();
+    return std::cout.good() ? status : tesmira::cli::kExitFailure;
+}
