@@ -1,0 +1,71 @@
+#pragma once
+// Shared by the mixer tests: wave devices known only by name, a recording prompt installed for the
+// test's life, and the virtual mixers built for it.
+
+#include "platform/NoWaveDevices.h"
+#include "platform/RecordingPrompt.h"
+#include "platform/virtual/VirtualMixerBuilder.h"
+#include "platform/virtual/VirtualMixerService.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tesmira::mixer::test
+{
+
+// Capture and playback devices by product name; opening them is not needed here.
+class FakeWaveDevices final : public platform::NoWaveDevices
+{
+public:
+    FakeWaveDevices() = default;
+    FakeWaveDevices(std::vector<std::string> capture, std::vector<std::string> playback)
+        : m_capture(std::move(capture)), m_playback(std::move(playback))
+    {
+    }
+
+    int CaptureDeviceCount() const override { return static_cast<int>(m_capture.size()); }
+    std::string CaptureDeviceName(int id) const override { return Name(m_capture, id); }
+    int PlaybackDeviceCount() const override { return static_cast<int>(m_playback.size()); }
+    std::string PlaybackDeviceName(int id) const override { return Name(m_playback, id); }
+
+    std::vector<std::string> m_capture;
+    std::vector<std::string> m_playback;
+
+private:
+    static std::string Name(const std::vector<std::string>& names, int id)
+    {
+        return id >= 0 && static_cast<std::size_t>(id) < names.size() ? names[static_cast<std::size_t>(id)]
+                                                                       : std::string();
+    }
+};
+
+// Installs a recording prompt for the life of the object.
+class PromptScope
+{
+public:
+    PromptScope() : m_previous(platform::SetCurrentPrompt(&prompt)) {}
+    ~PromptScope() { platform::SetCurrentPrompt(m_previous); }
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const platform::PromptRequest& request : prompt.Requests())
+            texts.push_back(request.text);
+        return texts;
+    }
+
+    platform::RecordingPrompt prompt;
+
+private:
+    platform::IPrompt* m_previous;
+};
+
+inline std::unique_ptr<platform::VirtualMixerService> BuildMixers(const platform::VirtualMixerBuilder& builder)
+{
+    return std::make_unique<platform::VirtualMixerService>(builder.Build().value());
+}
+
+} // namespace tesmira::mixer::test
