@@ -1,0 +1,36 @@
+#pragma once
+// The About box: the program's name, its version read from the program file, the maker's notice.
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+
+namespace tesmira::ui
+{
+
+class CAboutDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    enum
+    {
+        IDD = 100,
+        IDC_VERSION = 1048,
+    };
+
+    explicit CAboutDlg(QWidget* parent = nullptr);
+    ~CAboutDlg() override;
+
+    // Reads the version of the program's own file into m_strVersion and shows it.
+    bool OnInitDialog();
+    // Moves m_strVersion into control 1048 (toWindow) or back.
+    void DoDataExchange(bool toWindow);
+
+    QString m_strVersion;
+
+private:
+    QLabel* m_version = nullptr;
+};
+
+} // namespace tesmira::ui
