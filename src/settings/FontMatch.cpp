@@ -13,14 +13,19 @@ namespace tesmira::settings
 {
 namespace
 {
-// Look-alikes by the Windows typeface the program was designed with. Arial's metric-compatible
-// clones come first for the Helvetica-like faces; Tahoma's closest free relative is the condensed
-// cut of DejaVu Sans (a descendant of the Verdana-like Bitstream Vera).
+// Look-alikes by the Windows typeface the program was designed with, the ones whose character
+// width and height (and so the dialog layouts built on them) come closest first. "MS Sans Serif"
+// 8 has base units of 6 × 13 pixels, which the condensed cut of DejaVu Sans matches exactly.
+// Arial's metric-compatible clones come first for the Helvetica-like faces. Tahoma's closest free
+// relative is again the condensed DejaVu Sans (a descendant of the Verdana-like Bitstream Vera).
 QStringList LookAlikes(const QString& family)
 {
     const QString key = family.toLower();
-    if (key == QLatin1String("ms sans serif") || key == QLatin1String("microsoft sans serif") ||
-        key == QLatin1String("arial") || key == QLatin1String("helvetica"))
+    if (key == QLatin1String("ms sans serif") || key == QLatin1String("microsoft sans serif"))
+        return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                QStringLiteral("DejaVu Sans")};
+    if (key == QLatin1String("arial") || key == QLatin1String("helvetica"))
         return {QStringLiteral("Arial"),       QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                 QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"),       QStringLiteral("DejaVu Sans")};
     if (key == QLatin1String("tahoma") || key == QLatin1String("verdana"))

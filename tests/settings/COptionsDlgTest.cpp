@@ -1,0 +1,292 @@
+#include "settings/COptionsDlg.h"
+
+#include "GuiApplication.h"
+#include "TestSandbox.h"
+#include "platform/NoWaveDevices.h"
+#include "settings/CConfiguration.h"
+#include "settings/DialogControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tesmira::settings
+{
+namespace
+{
+
+// Wave devices by name, in device order.
+class FakeWaveDevices : public platform::NoWaveDevices
+{
+public:
+    std::vector<std::string> capture;
+    std::vector<std::string> playback;
+
+    int CaptureDeviceCount() const override { return static_cast<int>(capture.size()); }
+    std::string CaptureDeviceName(int id) const override { return Name(capture, id); }
+    int PlaybackDeviceCount() const override { return static_cast<int>(playback.size()); }
+    std::string PlaybackDeviceName(int id) const override { return Name(playback, id); }
+
+private:
+    static std::string Name(const std::vector<std::string>& names, int id)
+    {
+        return id >= 0 && id < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(id)] : std::string();
+    }
+};
+
+class OptionsDlgTest : public ::testing::Test
+{
+protected:
+    OptionsDlgTest()
+    {
+        // As at the main window's start: the record was saved by its construction and loads.
+        m_config.Load();
+        m_devices.capture = {"Olvek Phone 40", "Built-in Microphone", "Olvek Phone 40"};
+        m_devices.playback = {"Built-in Speakers", "Olvek Phone 40"};
+    }
+
+    // Opens the dialog on the record as it stands now.
+    COptionsDlg& Open(bool deviceSelection = true)
+    {
+        m_dialog = std::make_unique<COptionsDlg>(&m_config, &m_devices, deviceSelection);
+        m_dialog->show();
+        return *m_dialog;
+    }
+
+    template <class T>
+    T* Control(int id) const
+    {
+        auto* control = qobject_cast<T*>(GetDlgItem(m_dialog.get(), id));
+        EXPECT_NE(control, nullptr) << id;
+        return control;
+    }
+
+    // Clicks a button on its box (a check box's text may end before the control's middle).
+    void Click(int id) const
+    {
+        QAbstractButton* button = Control<QAbstractButton>(id);
+        const bool box = qobject_cast<QPushButton*>(button) == nullptr;
+        QTest::mouseClick(button, Qt::LeftButton, {}, box ? QPoint(6, button->height() / 2) : QPoint());
+    }
+
+    // Picks an entry of a device list as the user does.
+    void Choose(int id, int index) const
+    {
+        QComboBox* list = Control<QComboBox>(id);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+    QVariant Stored(const char* name) const
+    {
+        const auto file = m_sandbox.ConfigHome() / "Olvek" / "TesmiraRecording.conf";
+        QSettings store(QString::fromStdString(file.string()), QSettings::IniFormat);
+        return store.value(QString::fromLatin1(name));
+    }
+
+    QApplication& m_application = test::GuiApplication();
+    test::TestSandbox m_sandbox;
+    CConfiguration m_config;
+    FakeWaveDevices m_devices;
+    std::unique_ptr<COptionsDlg> m_dialog;
+};
+
+TEST_F(OptionsDlgTest, BuildsTheTemplatesControls)
+{
+    COptionsDlg& dialog = Open();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Settings"));
+    const std::vector<std::pair<int, QString>> texts{
+        {COptionsDlg::IDC_APPLY_AGC, "Apply Automatic Gain Control (AGC)"},
+        {COptionsDlg::IDC_APPLY_NR, "Apply Noise Reduction (NR)"},
+        {COptionsDlg::IDC_AT_RECORDING, "Recording"},
+        {COptionsDlg::IDC_AT_PLAYBACK, "Playing back"},
+        {COptionsDlg::IDC_LOOP_PLAYBACK, "Loop Playback"},
+        {COptionsDlg::IDC_OK, "OK"},
+        {COptionsDlg::IDC_CANCEL, "Cancel"},
+        {COptionsDlg::IDC_DEFAULT, "Default"}};
+    for (const auto& [id, text] : texts)
+        EXPECT_EQ(Control<QAbstractButton>(id)->text(), text) << id;
+    EXPECT_EQ(Control<QGroupBox>(COptionsDlg::IDC_APPLY_WHEN)->title(), QStringLiteral("Apply algorithms when :"));
+    // Left edges follow the template: 42 units for the switches, 107 for the lists.
+    const int unitsPerFour = Control<QWidget>(COptionsDlg::IDC_APPLY_AGC)->x() * 4 / 42;
+    EXPECT_GT(unitsPerFour, 3);
+    EXPECT_NEAR(Control<QWidget>(COptionsDlg::IDC_RECORDING_DEVICES)->x(), 107 * unitsPerFour / 4, 2);
+    EXPECT_TRUE(Control<QPushButton>(COptionsDlg::IDC_OK)->isDefault());
+}
+
+TEST_F(OptionsDlgTest, AgcForcesNoiseReductionAndOkStoresIt)
+{
+    m_config.ApplyAGC = 1;
+    m_config.ApplyNR = 0;
+    Open();
+    QCheckBox* nr = Control<QCheckBox>(COptionsDlg::IDC_APPLY_NR);
+    EXPECT_TRUE(nr->isChecked());
+    EXPECT_FALSE(nr->isEnabled());
+
+    // Unchecking AGC frees NR, which stays checked.
+    Click(COptionsDlg::IDC_APPLY_AGC);
+    EXPECT_TRUE(nr->isEnabled());
+    EXPECT_TRUE(nr->isChecked());
+    Click(COptionsDlg::IDC_APPLY_AGC);
+
+    Click(COptionsDlg::IDC_OK);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(m_config.ApplyAGC, 1u);
+    EXPECT_EQ(m_config.ApplyNR, 1u);
+    EXPECT_EQ(Stored("Apply NR").toUInt(), 1u);
+}
+
+TEST_F(OptionsDlgTest, BothSwitchesOffHideTheGroupButOkStoresTheRadioButton)
+{
+    m_config.ApplyAGC = 0;
+    m_config.ApplyNR = 0;
+    m_config.ApplyAlgsAtRecordingTime = 0;
+    Open();
+    for (int id : {COptionsDlg::IDC_APPLY_WHEN, COptionsDlg::IDC_AT_RECORDING, COptionsDlg::IDC_AT_PLAYBACK})
+        EXPECT_TRUE(Control<QWidget>(id)->isHidden()) << id;
+    EXPECT_TRUE(Control<QRadioButton>(COptionsDlg::IDC_AT_PLAYBACK)->isChecked());
+
+    Click(COptionsDlg::IDC_APPLY_NR);
+    for (int id : {COptionsDlg::IDC_APPLY_WHEN, COptionsDlg::IDC_AT_RECORDING, COptionsDlg::IDC_AT_PLAYBACK})
+        EXPECT_FALSE(Control<QWidget>(id)->isHidden()) << id;
+    Click(COptionsDlg::IDC_AT_RECORDING);
+    EXPECT_FALSE(Control<QRadioButton>(COptionsDlg::IDC_AT_PLAYBACK)->isChecked());
+    Click(COptionsDlg::IDC_APPLY_NR);
+    EXPECT_TRUE(Control<QWidget>(COptionsDlg::IDC_APPLY_WHEN)->isHidden());
+
+    Click(COptionsDlg::IDC_LOOP_PLAYBACK);
+    Click(COptionsDlg::IDC_OK);
+    EXPECT_EQ(m_config.ApplyNR, 0u);
+    EXPECT_EQ(m_config.ApplyAlgsAtRecordingTime, 1u);
+    EXPECT_EQ(m_config.LoopPlayback, 1u);
+    EXPECT_EQ(Stored("Apply Algs at Recording time").toUInt(), 1u);
+}
+
+TEST_F(OptionsDlgTest, WithoutLoadedSettingsTheDependentControlsAreLeftAsTheTemplateMadeThem)
+{
+    m_config.Loaded = false;
+    m_config.ApplyAGC = 1;
+    m_config.ApplyNR = 0;
+    Open();
+    EXPECT_TRUE(Control<QWidget>(COptionsDlg::IDC_APPLY_NR)->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(COptionsDlg::IDC_APPLY_NR)->isChecked());
+    EXPECT_FALSE(Control<QWidget>(COptionsDlg::IDC_APPLY_WHEN)->isHidden());
+}
+
+TEST_F(OptionsDlgTest, DefaultSavesAtOnceAndCancelKeepsIt)
+{
+    m_config.RecordingDevice = "Olvek Phone 40";
+    m_config.ApplyAGC = 1;
+    m_config.ApplyNR = 1;
+    m_config.LoopPlayback = 1;
+    m_config.Save();
+    Open();
+    Click(COptionsDlg::IDC_DEFAULT);
+    EXPECT_EQ(m_config.ApplyAGC, 0u);
+    EXPECT_EQ(m_config.LoopPlayback, 0u);
+    EXPECT_EQ(Stored("Apply AGC").toUInt(), 0u);
+    EXPECT_EQ(Stored("Loop Playback").toUInt(), 0u);
+    EXPECT_FALSE(Control<QCheckBox>(COptionsDlg::IDC_APPLY_AGC)->isChecked());
+    EXPECT_TRUE(Control<QWidget>(COptionsDlg::IDC_APPLY_WHEN)->isHidden());
+    EXPECT_EQ(m_dialog->RecordingDevice(), "");
+    // The lists are not refilled.
+    EXPECT_EQ(Control<QComboBox>(COptionsDlg::IDC_RECORDING_DEVICES)->currentIndex(), 0);
+
+    Click(COptionsDlg::IDC_CANCEL);
+    EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(m_config.ApplyAGC, 0u);
+    // An empty device name never replaces a stored one.
+    EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Olvek Phone 40"));
+}
+
+TEST_F(OptionsDlgTest, UntouchedListStoresTheConfiguredNameEvenWhenNotConnected)
+{
+    m_config.RecordingDevice = "Olvek Phone 90";
+    m_config.PlaybackDevice = "Olvek Phone 40";
+    Open();
+    QComboBox* capture = Control<QComboBox>(COptionsDlg::IDC_RECORDING_DEVICES);
+    ASSERT_EQ(capture->count(), 3);
+    EXPECT_EQ(capture->currentIndex(), 0);
+    EXPECT_EQ(Control<QComboBox>(COptionsDlg::IDC_PLAYBACK_DEVICES)->currentIndex(), 1);
+    Click(COptionsDlg::IDC_OK);
+    EXPECT_EQ(m_config.RecordingDevice, "Olvek Phone 90");
+    EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Olvek Phone 90"));
+    EXPECT_EQ(m_config.PlaybackDevice, "Olvek Phone 40");
+}
+
+TEST_F(OptionsDlgTest, ChosenDeviceIsStoredOnOkAndNotOnCancel)
+{
+    m_config.RecordingDevice = "Olvek Phone 40";
+    m_config.Save();
+    Open();
+    Choose(COptionsDlg::IDC_RECORDING_DEVICES, 1);
+    Click(COptionsDlg::IDC_CANCEL);
+    EXPECT_EQ(m_config.RecordingDevice, "Olvek Phone 40");
+    EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Olvek Phone 40"));
+
+    Open();
+    Choose(COptionsDlg::IDC_RECORDING_DEVICES, 1);
+    Choose(COptionsDlg::IDC_PLAYBACK_DEVICES, 0);
+    Click(COptionsDlg::IDC_OK);
+    EXPECT_EQ(m_config.RecordingDevice, "Built-in Microphone");
+    EXPECT_EQ(m_config.PlaybackDevice, "Built-in Speakers");
+    EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Built-in Microphone"));
+}
+
+TEST_F(OptionsDlgTest, DuplicateNamesAreAllListedAndTheFirstIsSelected)
+{
+    m_config.RecordingDevice = "Olvek Phone 40";
+    Open();
+    QComboBox* capture = Control<QComboBox>(COptionsDlg::IDC_RECORDING_DEVICES);
+    ASSERT_EQ(capture->count(), 3);
+    EXPECT_EQ(capture->itemText(0), QStringLiteral("Olvek Phone 40"));
+    EXPECT_EQ(capture->itemText(1), QStringLiteral("Built-in Microphone"));
+    EXPECT_EQ(capture->itemText(2), QStringLiteral("Olvek Phone 40"));
+    EXPECT_EQ(capture->currentIndex(), 0);
+}
+
+TEST_F(OptionsDlgTest, DeviceSelectionFlagEnablesTheLists)
+{
+    for (const bool selection : {true, false})
+    {
+        Open(selection);
+        EXPECT_EQ(Control<QWidget>(COptionsDlg::IDC_RECORDING_DEVICES)->isEnabled(), selection);
+        EXPECT_EQ(Control<QWidget>(COptionsDlg::IDC_PLAYBACK_DEVICES)->isEnabled(), selection);
+    }
+}
+
+TEST_F(OptionsDlgTest, NoDevicesLeaveTheListsEmptyAndOkStoresTheNames)
+{
+    m_devices.capture.clear();
+    m_devices.playback.clear();
+    m_config.RecordingDevice = "Olvek Phone 40";
+    Open();
+    EXPECT_EQ(Control<QComboBox>(COptionsDlg::IDC_RECORDING_DEVICES)->currentIndex(), -1);
+    Click(COptionsDlg::IDC_OK);
+    EXPECT_EQ(m_config.RecordingDevice, "Olvek Phone 40");
+}
+
+TEST_F(OptionsDlgTest, ModalRunEndsWithOkOnEnterAndCancelOnEscape)
+{
+    m_dialog = std::make_unique<COptionsDlg>(&m_config, &m_devices, true);
+    QTimer::singleShot(0, m_dialog.get(), [this] { QTest::keyClick(m_dialog.get(), Qt::Key_Return); });
+    EXPECT_EQ(m_dialog->exec(), QDialog::Accepted);
+
+    m_dialog = std::make_unique<COptionsDlg>(&m_config, &m_devices, true);
+    QTimer::singleShot(0, m_dialog.get(), [this] { QTest::keyClick(m_dialog.get(), Qt::Key_Escape); });
+    EXPECT_EQ(m_dialog->exec(), QDialog::Rejected);
+}
+
+} // namespace
+} // namespace tesmira::settings

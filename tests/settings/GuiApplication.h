@@ -1,0 +1,18 @@
+#pragma once
+// The one application object the widget tests of this program need (the test main makes none).
+
+#include <QApplication>
+
+namespace tesmira::test
+{
+
+inline QApplication& GuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "settings_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+} // namespace tesmira::test
