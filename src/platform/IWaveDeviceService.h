@@ -1,13 +1,22 @@
 #pragma once
 // The wave-device service: the capture and playback devices of the machine, numbered from 0 in
-// each direction, each known by its product name (at most 31 characters, compared exactly).
-// The audio I/O layer adds opening and block hand-over to this interface; the enumeration below
-// is what the mixer search and the settings dialog rely on.
+// each direction, each known by its product name (at most 31 characters, compared exactly), and
+// the opening of a device by its id in a PCM format. The open device (IWaveDeviceHandle) takes
+// blocks and signals the completion event given here for every block it finishes.
 
+#include "platform/AutoResetEvent.h"
+#include "platform/IWaveDeviceHandle.h"
+#include "platform/WaveDeviceFormat.h"
+
+#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace tesmira::platform
 {
+
+// Longest product name a device reports.
+inline constexpr std::size_t kMaxDeviceNameLength = 31;
 
 class IWaveDeviceService
 {
@@ -19,6 +28,20 @@ public:
     virtual std::string CaptureDeviceName(int id) const = 0;
     virtual int PlaybackDeviceCount() const = 0;
     virtual std::string PlaybackDeviceName(int id) const = 0;
+
+    // Opens a device in `format`; null when the id is unknown, the format is refused or the device
+    // cannot be opened. `completion` must outlive the handle.
+    virtual std::unique_ptr<IWaveDeviceHandle> OpenCaptureDevice(int id, const WaveDeviceFormat& format,
+                                                                 AutoResetEvent& completion) = 0;
+    virtual std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
+                                                                  AutoResetEvent& completion) = 0;
 };
+
+// The process-wide service that the start-up installed (ALSA or, on request, the virtual devices).
+// Never null: until one is installed it is a service without devices, whose opens fail.
+IWaveDeviceService& CurrentWaveDeviceService();
+// Installs a service (nullptr restores the empty one) and returns the previous one, or nullptr when
+// the empty one was active. The caller keeps ownership.
+IWaveDeviceService* SetCurrentWaveDeviceService(IWaveDeviceService* service);
 
 } // namespace tesmira::platform

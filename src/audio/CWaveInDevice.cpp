@@ -1,0 +1,64 @@
+#include "CWaveInDevice.h"
+
+namespace tesmira::audio
+{
+
+CWaveInDevice::CWaveInDevice(platform::IWaveDeviceService& service) : CWaveDevice(service) {}
+
+bool CWaveInDevice::Open(const PcmFormat& format)
+{
+    if (m_bOpen == 1)
+        return false;
+    m_pDevice = m_service.OpenCaptureDevice(m_iDeviceId, DeviceFormatOf(format), m_ring.Event());
+    if (!m_pDevice)
+        return false;
+    m_bOpen = 1;
+    return true;
+}
+
+bool CWaveInDevice::QueueAll()
+{
+    for (int i = 0; i < m_ring.GetCount(); ++i)
+    {
+        CWaveBlock* block = m_ring.GetBlock(i);
+        if (block == nullptr || !PrepareBlock(*block) || !AddBlock(*block))
+            return false;
+    }
+    return true;
+}
+
+bool CWaveInDevice::PrepareBlock(CWaveBlock& block)
+{
+    return m_pDevice && m_pDevice->Prepare(block.Header());
+}
+
+bool CWaveInDevice::AddBlock(CWaveBlock& block)
+{
+    return m_pDevice && m_pDevice->Queue(block.Header());
+}
+
+bool CWaveInDevice::ReleaseBlock(CWaveBlock& block)
+{
+    return m_pDevice && m_pDevice->Unprepare(block.Header());
+}
+
+bool CWaveInDevice::Start()
+{
+    return m_pDevice && m_pDevice->Start();
+}
+
+bool CWaveInDevice::Stop()
+{
+    return m_pDevice && m_pDevice->Stop();
+}
+
+bool CWaveInDevice::Close()
+{
+    if (m_bOpen != 1)
+        return true;
+    const bool released = ReleaseAllBlocks(false);
+    const bool closed = CloseDevice();
+    return released && closed;
+}
+
+} // namespace tesmira::audio

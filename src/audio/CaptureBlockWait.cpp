@@ -1,0 +1,38 @@
+#include "CaptureBlockWait.h"
+
+namespace tesmira::audio
+{
+
+CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index, const std::function<bool()>& keepRunning,
+                                     int waitMs, int maxTimedOutWaits)
+{
+    CaptureBlockWait wait;
+    CWaveBlock* block = device.GetBlock(index);
+    for (;;)
+    {
+        if (block != nullptr && block->IsDone())
+        {
+            wait.state = CaptureBlockState::Done;
+            return wait;
+        }
+        if (device.IsLost())
+        {
+            wait.state = CaptureBlockState::DeviceLost;
+            return wait;
+        }
+        if (wait.timedOutWaits >= maxTimedOutWaits)
+        {
+            wait.state = CaptureBlockState::GaveUp;
+            return wait;
+        }
+        if (!device.WaitForEvent(waitMs))
+            ++wait.timedOutWaits;
+        if (keepRunning && !keepRunning())
+        {
+            wait.state = CaptureBlockState::Stopped;
+            return wait;
+        }
+    }
+}
+
+} // namespace tesmira::audio

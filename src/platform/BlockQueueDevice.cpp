@@ -1,0 +1,276 @@
+#include "BlockQueueDevice.h"
+
+#include <algorithm>
+
+namespace tesmira::platform
+{
+
+BlockQueueDevice::BlockQueueDevice(Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion)
+    : m_direction(direction), m_format(format), m_completion(completion)
+{
+}
+
+BlockQueueDevice::~BlockQueueDevice()
+{
+    StopDeviceThread();
+}
+
+void BlockQueueDevice::StartDeviceThread()
+{
+    m_thread = std::thread([this] { ThreadMain(); });
+}
+
+void BlockQueueDevice::StopDeviceThread()
+{
+    if (!m_thread.joinable())
+        return;
+    SendCommand(Command::Quit);
+    m_thread.join();
+}
+
+bool BlockQueueDevice::Prepare(WaveBlockHeader& header)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_bClosed)
+        return false;
+    header.dwFlags.fetch_or(kWaveHeaderPrepared, std::memory_order_acq_rel);
+    return true;
+}
+
+bool BlockQueueDevice::Unprepare(WaveBlockHeader& header)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_bClosed || header.IsInQueue())
+        return false;
+    header.dwFlags.fetch_and(~kWaveHeaderPrepared, std::memory_order_acq_rel);
+    return true;
+}
+
+bool BlockQueueDevice::Queue(WaveBlockHeader& header)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bClosed || m_bLost || !header.IsPrepared() || header.IsInQueue() || !AcceptsBlock())
+            return false;
+        header.dwBytesRecorded.store(0, std::memory_order_relaxed);
+        std::uint32_t flags = header.dwFlags.load(std::memory_order_relaxed);
+        header.dwFlags.store((flags & ~kWaveHeaderDone) | kWaveHeaderInQueue, std::memory_order_release);
+        m_queue.push_back(&header);
+        m_bWrittenSinceReset = true;
+    }
+    m_cv.notify_all();
+    return true;
+}
+
+bool BlockQueueDevice::Start()
+{
+    if (m_direction == Direction::Playback)
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_bLost && !m_bClosed;
+    }
+    return SendCommand(Command::Start);
+}
+
+bool BlockQueueDevice::Stop()
+{
+    if (m_direction == Direction::Playback)
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_bClosed;
+    }
+    return SendCommand(Command::Stop);
+}
+
+bool BlockQueueDevice::Reset()
+{
+    return SendCommand(Command::Reset);
+}
+
+bool BlockQueueDevice::Close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bClosed || !m_queue.empty())
+            return false;
+    }
+    bool closed = SendCommand(Command::Close);
+    if (m_thread.joinable())
+        m_thread.join();
+    return closed;
+}
+
+bool BlockQueueDevice::IsLost() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bLost;
+}
+
+bool BlockQueueDevice::SendCommand(Command command)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_bClosed)
+        return false;
+    m_cv.wait(lock, [this] { return m_pending == Command::None || m_bClosed; });
+    if (m_bClosed)
+        return false;
+    m_pending = command;
+    const std::uint64_t serial = m_nCommandSerial;
+    m_cv.notify_all();
+    m_cv.wait(lock, [&] { return m_nCommandSerial != serial; });
+    return m_bCommandResult;
+}
+
+bool BlockQueueDevice::RunHook(Command command)
+{
+    switch (command)
+    {
+    case Command::Start:
+        return OnStart();
+    case Command::Stop:
+        return OnStop();
+    case Command::Reset:
+    case Command::Quit:
+        return OnReset();
+    case Command::Close: {
+        bool playOut;
+        {
+            std::lock_guard lock(m_mutex);
+            playOut = m_direction == Direction::Playback && m_bWrittenSinceReset && !m_bLost;
+        }
+        return OnClose(playOut);
+    }
+    case Command::None:
+        break;
+    }
+    return true;
+}
+
+void BlockQueueDevice::ApplyCommand(Command command)
+{
+    switch (command)
+    {
+    case Command::Start:
+        m_bRunning = true;
+        break;
+    case Command::Stop:
+        m_bRunning = false;
+        // The block being filled comes back with what it holds.
+        if (!m_queue.empty() && m_nFrontOffset > 0)
+            CompleteFront();
+        break;
+    case Command::Reset:
+    case Command::Quit:
+        m_bRunning = false;
+        m_bWrittenSinceReset = false;
+        CompleteAll();
+        break;
+    case Command::Close:
+    case Command::None:
+        break;
+    }
+    if (command == Command::Close || command == Command::Quit)
+        m_bClosed = true;
+}
+
+void BlockQueueDevice::ThreadMain()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;)
+    {
+        if (m_pending != Command::None)
+        {
+            const Command command = m_pending;
+            const bool lost = m_bLost;
+            lock.unlock();
+            // A lost device is not asked to do anything more; its blocks are still handed back.
+            bool result = (lost && command != Command::Close && command != Command::Quit && command != Command::Reset)
+                              ? false
+                              : RunHook(command);
+            lock.lock();
+            if (lost && command == Command::Reset)
+                result = true;
+            ApplyCommand(command);
+            m_bCommandResult = result;
+            m_pending = Command::None;
+            ++m_nCommandSerial;
+            m_cv.notify_all();
+            if (command == Command::Close || command == Command::Quit)
+                return;
+            continue;
+        }
+
+        const bool canMove = !m_bLost && !m_bStalled && !m_queue.empty() &&
+                             (m_direction == Direction::Playback || m_bRunning);
+        if (!canMove)
+        {
+            m_cv.wait(lock);
+            continue;
+        }
+
+        WaveBlockHeader* header = m_queue.front();
+        const std::size_t frameBytes = m_format.FrameBytes();
+        const std::size_t usable = header->dwBufferLength - header->dwBufferLength % frameBytes;
+        if (m_nFrontOffset >= usable)
+        {
+            CompleteFront();
+            continue;
+        }
+        char* data = header->pData + m_nFrontOffset;
+        const std::size_t remaining = usable - m_nFrontOffset;
+        lock.unlock();
+        std::size_t moved = 0;
+        const TransferResult result = Transfer(data, remaining, moved);
+        lock.lock();
+
+        // Only this thread removes blocks from the queue, so the front is still `header`.
+        m_nFrontOffset += std::min(moved, remaining);
+        if (result == TransferResult::Lost)
+        {
+            m_bLost = true;
+            if (m_direction == Direction::Playback)
+                CompleteAll();
+            // Wakes a thread waiting for its next block, so it learns of the loss at once.
+            m_completion.Set();
+            continue;
+        }
+        if (result == TransferResult::Stalled)
+            m_bStalled = true;
+        if (m_nFrontOffset >= usable)
+            CompleteFront();
+    }
+}
+
+void BlockQueueDevice::CompleteFront()
+{
+    WaveBlockHeader* header = m_queue.front();
+    m_queue.pop_front();
+    header->dwBytesRecorded.store(
+        static_cast<std::uint32_t>(m_direction == Direction::Capture ? m_nFrontOffset : header->dwBufferLength),
+        std::memory_order_relaxed);
+    const std::uint32_t flags = header->dwFlags.load(std::memory_order_relaxed);
+    header->dwFlags.store((flags & ~kWaveHeaderInQueue) | kWaveHeaderDone, std::memory_order_release);
+    m_nFrontOffset = 0;
+    ++m_nCompleted;
+    m_completion.Set();
+}
+
+void BlockQueueDevice::CompleteAll()
+{
+    const bool any = !m_queue.empty();
+    while (!m_queue.empty())
+    {
+        WaveBlockHeader* header = m_queue.front();
+        m_queue.pop_front();
+        header->dwBytesRecorded.store(
+            static_cast<std::uint32_t>(m_direction == Direction::Capture ? m_nFrontOffset : 0),
+            std::memory_order_relaxed);
+        const std::uint32_t flags = header->dwFlags.load(std::memory_order_relaxed);
+        header->dwFlags.store((flags & ~kWaveHeaderInQueue) | kWaveHeaderDone, std::memory_order_release);
+        m_nFrontOffset = 0;
+    }
+    if (any)
+        m_completion.Set();
+}
+
+} // namespace tesmira::platform

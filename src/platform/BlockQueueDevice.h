@@ -1,0 +1,116 @@
+#pragma once
+// The block queue shared by every wave-device backend: the header bookkeeping (prepared, held,
+// done), the order in which blocks are filled or played, start/stop/reset, and a device thread
+// that moves the sound. A backend only says how bytes get in or out (Transfer) and what its
+// device does on start, stop, reset and close; those hooks all run on the device thread, so a
+// backend's device is only ever touched by one thread.
+
+#include "platform/AutoResetEvent.h"
+#include "platform/IWaveDeviceHandle.h"
+#include "platform/WaveDeviceFormat.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace tesmira::platform
+{
+
+class BlockQueueDevice : public IWaveDeviceHandle
+{
+public:
+    enum class Direction
+    {
+        Capture,
+        Playback,
+    };
+
+    ~BlockQueueDevice() override;
+
+    BlockQueueDevice(const BlockQueueDevice&) = delete;
+    BlockQueueDevice& operator=(const BlockQueueDevice&) = delete;
+
+    bool Prepare(WaveBlockHeader& header) override;
+    bool Unprepare(WaveBlockHeader& header) override;
+    bool Queue(WaveBlockHeader& header) override;
+    bool Start() override;
+    bool Stop() override;
+    bool Reset() override;
+    bool Close() override;
+    bool IsLost() const override;
+
+protected:
+    enum class TransferResult
+    {
+        Moved,   // `moved` bytes went in or out (may be 0)
+        Waited,  // nothing could move yet; the backend already waited a little
+        Stalled, // the device will deliver nothing more in this session (not an error)
+        Lost,    // the device is gone
+    };
+
+    BlockQueueDevice(Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion);
+
+    // A backend calls this at the end of its constructor, and StopDeviceThread first thing in its
+    // destructor (the hooks below are virtual and use the backend's members).
+    void StartDeviceThread();
+    void StopDeviceThread();
+
+    // Device thread. Capture: fill up to `bytes` (whole frames) at `data`; playback: play them.
+    // Must come back within a few tens of milliseconds so that commands are served promptly.
+    virtual TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) = 0;
+    virtual bool OnStart() { return true; }
+    virtual bool OnStop() { return true; }
+    // Drop whatever sound the device still buffers.
+    virtual bool OnReset() { return true; }
+    // `playOut`: a playback device was written to since its last reset and should finish playing.
+    virtual bool OnClose(bool /*playOut*/) { return true; }
+    // Called with the queue's lock held when a block is handed over; false refuses the block.
+    virtual bool AcceptsBlock() { return true; }
+
+    Direction GetDirection() const { return m_direction; }
+    const WaveDeviceFormat& Format() const { return m_format; }
+    // Blocks finished since the device was opened (device thread or under the queue's lock).
+    std::uint64_t CompletedBlocks() const { return m_nCompleted; }
+
+private:
+    enum class Command
+    {
+        None,
+        Start,
+        Stop,
+        Reset,
+        Close,
+        Quit,
+    };
+
+    bool SendCommand(Command command);
+    bool RunHook(Command command);
+    void ApplyCommand(Command command);
+    void ThreadMain();
+    void CompleteFront();
+    void CompleteAll();
+
+    const Direction m_direction;
+    const WaveDeviceFormat m_format;
+    AutoResetEvent& m_completion;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<WaveBlockHeader*> m_queue;
+    std::size_t m_nFrontOffset = 0;
+    std::uint64_t m_nCompleted = 0;
+    bool m_bRunning = false;
+    bool m_bLost = false;
+    bool m_bStalled = false;
+    bool m_bWrittenSinceReset = false;
+    bool m_bClosed = false;
+    Command m_pending = Command::None;
+    std::uint64_t m_nCommandSerial = 0;
+    bool m_bCommandResult = false;
+    std::thread m_thread;
+};
+
+} // namespace tesmira::platform

@@ -1,0 +1,44 @@
+#pragma once
+// One open wave device (capture or playback), the handle a device wrapper owns. Every operation
+// reports whether the device accepted it; none of them shows a message.
+//
+// Blocks: Prepare registers a block's header, Queue hands it to the device (a capture device fills
+// it, a playback device plays it; both in the order handed over), Unprepare takes it back and is
+// refused while the device holds it. For every block it finishes the device sets the bytes recorded
+// and the done flag and signals the completion event given at opening, from its own thread.
+//
+// Destroying the handle closes the device at once: any sound still queued is dropped and the device
+// touches no header after the destructor has returned.
+
+#include "platform/WaveBlockHeader.h"
+
+namespace tesmira::platform
+{
+
+class IWaveDeviceHandle
+{
+public:
+    virtual ~IWaveDeviceHandle() = default;
+
+    virtual bool Prepare(WaveBlockHeader& header) = 0;
+    // True when the block was taken back or was not prepared; false while the device holds it.
+    virtual bool Unprepare(WaveBlockHeader& header) = 0;
+    // Capture: adds an empty block to be filled. Playback: writes a block to be played after those
+    // already written. Refused for a block that is not prepared or already held, and on a lost device.
+    virtual bool Queue(WaveBlockHeader& header) = 0;
+    // Capture only (playback devices play as soon as blocks arrive): begin and end filling blocks.
+    // Stop returns a partly filled block as done with the bytes it holds.
+    virtual bool Start() = 0;
+    virtual bool Stop() = 0;
+    // Stops the device at once and returns every block it holds, marked done.
+    virtual bool Reset() = 0;
+    // Refused while the device still holds blocks. A playback device plays out what it has been
+    // given unless it was reset since. After a successful close every other operation fails.
+    virtual bool Close() = 0;
+    // True once the device has gone away (unplugged, server gone): it no longer delivers or accepts
+    // blocks. A lost capture device leaves its queued blocks not done; a lost playback device returns
+    // them done so nobody waits for sound that will never be played.
+    virtual bool IsLost() const = 0;
+};
+
+} // namespace tesmira::platform

@@ -1,0 +1,312 @@
+// The virtual wave devices at the level of the open device: the block queue's rules, the sources
+// and outputs, and every fault a scenario can ask for.
+
+#include "platform/virtual/VirtualScenarioBuilder.h"
+#include "platform/virtual/VirtualWaveDeviceService.h"
+#include "platform/virtual/VirtualWavFile.h"
+
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace tesmira::platform
+{
+namespace
+{
+
+constexpr WaveDeviceFormat kSpeech{1, 16000, 16};
+constexpr std::uint32_t kBlock = 2048;
+
+// A few blocks with their own buffers, as the audio layer's ring has them.
+struct Blocks
+{
+    explicit Blocks(int count, std::uint32_t size = kBlock) : data(count, std::vector<char>(size)), headers(count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            headers[i].pData = data[i].data();
+            headers[i].dwBufferLength = size;
+        }
+    }
+    std::vector<std::vector<char>> data;
+    std::vector<WaveBlockHeader> headers;
+};
+
+bool QueueAll(IWaveDeviceHandle& device, Blocks& blocks)
+{
+    for (auto& header : blocks.headers)
+        if (!device.Prepare(header) || !device.Queue(header))
+            return false;
+    return true;
+}
+
+// Waits until `header` is done or `ms` have passed without any block finishing.
+bool WaitDone(AutoResetEvent& event, const WaveBlockHeader& header, int ms = 2000)
+{
+    while (!header.IsDone())
+        if (!event.Wait(ms))
+            return header.IsDone();
+    return true;
+}
+
+TEST(VirtualDevices, AreListedInScenarioOrderWithNamesCutTo31Characters)
+{
+    VirtualWaveDeviceService service(VirtualScenarioBuilder()
+                                         .Capture("Jabra SPEAK 410 USB")
+                                         .Capture("A very long speakerphone product name indeed")
+                                         .Playback("Jabra SPEAK 410 USB")
+                                         .Build());
+    EXPECT_EQ(service.CaptureDeviceCount(), 2);
+    EXPECT_EQ(service.CaptureDeviceName(0), "Jabra SPEAK 410 USB");
+    EXPECT_EQ(service.CaptureDeviceName(1), "A very long speakerphone produc");
+    EXPECT_EQ(service.CaptureDeviceName(2), "");
+    EXPECT_EQ(service.CaptureDeviceName(-1), "");
+    EXPECT_EQ(service.PlaybackDeviceCount(), 1);
+    EXPECT_EQ(service.PlaybackDeviceName(0), "Jabra SPEAK 410 USB");
+
+    AutoResetEvent event;
+    EXPECT_EQ(service.OpenCaptureDevice(2, kSpeech, event), nullptr);
+    EXPECT_EQ(service.OpenCaptureDevice(0, WaveDeviceFormat{1, 16000, 24}, event), nullptr) << "24-bit refused";
+}
+
+TEST(VirtualDevices, BlockRulesOfTheQueue)
+{
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(500, 1000).Fast().Build());
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(0, kSpeech, event);
+    ASSERT_NE(device, nullptr);
+    Blocks blocks(2);
+    WaveBlockHeader& header = blocks.headers[0];
+
+    EXPECT_FALSE(device->Queue(header)) << "not prepared";
+    EXPECT_TRUE(device->Unprepare(header)) << "never prepared: released at once";
+    ASSERT_TRUE(device->Prepare(header));
+    ASSERT_TRUE(device->Queue(header));
+    EXPECT_FALSE(device->Queue(header)) << "already held";
+    EXPECT_FALSE(device->Unprepare(header)) << "held by the device";
+    EXPECT_FALSE(device->Close()) << "still holds a block";
+
+    // Not started: nothing is filled. Stop before any sound returns nothing either.
+    EXPECT_FALSE(event.Wait(30));
+    EXPECT_FALSE(header.IsDone());
+    ASSERT_TRUE(device->Reset());
+    EXPECT_TRUE(header.IsDone());
+    EXPECT_EQ(header.dwBytesRecorded.load(), 0u);
+    EXPECT_TRUE(event.Wait(0)) << "the reset signals the returned block";
+    EXPECT_TRUE(device->Unprepare(header));
+    EXPECT_TRUE(device->Close());
+    EXPECT_FALSE(device->Prepare(header)) << "closed";
+}
+
+TEST(VirtualDevices, CaptureFillsBlocksInHandOverOrderWithAContinuousTone)
+{
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(1000, 10000).Fast().Build());
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(0, kSpeech, event);
+    Blocks blocks(3);
+    // Handed over in the order 2, 0, 1: filled in that order.
+    for (int i : {2, 0, 1})
+        ASSERT_TRUE(device->Prepare(blocks.headers[i]) && device->Queue(blocks.headers[i]));
+    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(WaitDone(event, blocks.headers[1]));
+    std::vector<std::int16_t> samples;
+    for (int i : {2, 0, 1})
+    {
+        EXPECT_EQ(blocks.headers[i].dwBytesRecorded.load(), kBlock);
+        const auto* s = reinterpret_cast<const std::int16_t*>(blocks.data[i].data());
+        samples.insert(samples.end(), s, s + kBlock / 2);
+    }
+    for (std::size_t n = 0; n < samples.size(); n += 97)
+        EXPECT_EQ(samples[n], static_cast<std::int16_t>(std::floor(10000 * std::sin(2 * std::numbers::pi * 1000 * n / 16000.0) + 0.5)))
+            << n;
+    device->Stop();
+    device->Reset();
+    EXPECT_TRUE(device->Close());
+}
+
+TEST(VirtualDevices, StopReturnsThePartlyFilledBlock)
+{
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Silence().RealTime().Build());
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(0, kSpeech, event);
+    Blocks blocks(1, 16000); // half a second of sound
+    ASSERT_TRUE(QueueAll(*device, blocks));
+    ASSERT_TRUE(device->Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(device->Stop());
+    ASSERT_TRUE(blocks.headers[0].IsDone());
+    const std::uint32_t got = blocks.headers[0].dwBytesRecorded.load();
+    EXPECT_GT(got, 0u);
+    EXPECT_LT(got, 16000u) << "real-time pacing cannot have filled half a second in 100 ms";
+    EXPECT_EQ(got % 2, 0u);
+}
+
+TEST(VirtualDevices, RealTimeCaptureTakesAsLongAsTheSoundLasts)
+{
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(300, 3000).RealTime().Build());
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(0, kSpeech, event);
+    Blocks blocks(4); // 4 × 64 ms
+    ASSERT_TRUE(QueueAll(*device, blocks));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(WaitDone(event, blocks.headers[3]));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // Only a lower bound: a loaded machine may take longer, never less.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(240));
+}
+
+struct FaultCase
+{
+    const char* what;
+    VirtualScenario scenario;
+    bool capture;
+    bool opens;
+    int queuedBeforeRefusal; // -1: every hand-over accepted
+    int blocksDelivered;     // of 6 handed over
+    bool lost;
+};
+
+class VirtualFaults : public ::testing::TestWithParam<FaultCase>
+{
+};
+
+TEST_P(VirtualFaults, BehaveAsTheScenarioSays)
+{
+    const FaultCase& c = GetParam();
+    VirtualWaveDeviceService service(c.scenario);
+    AutoResetEvent event;
+    auto device = c.capture ? service.OpenCaptureDevice(0, kSpeech, event) : service.OpenPlaybackDevice(0, kSpeech, event);
+    ASSERT_EQ(device != nullptr, c.opens);
+    if (!device)
+        return;
+
+    Blocks blocks(6);
+    int accepted = 0;
+    for (auto& header : blocks.headers)
+    {
+        ASSERT_TRUE(device->Prepare(header));
+        if (!device->Queue(header))
+            break;
+        ++accepted;
+    }
+    EXPECT_EQ(accepted, c.queuedBeforeRefusal < 0 ? 6 : c.queuedBeforeRefusal);
+    device->Start();
+
+    // Wait until nothing more happens for a while.
+    while (event.Wait(150))
+    {
+    }
+    int delivered = 0;
+    for (int i = 0; i < accepted; ++i)
+        if (blocks.headers[i].IsDone() && (!c.capture || blocks.headers[i].dwBytesRecorded.load() == kBlock))
+            ++delivered;
+    EXPECT_EQ(delivered, c.blocksDelivered);
+    EXPECT_EQ(device->IsLost(), c.lost);
+    if (c.lost)
+    {
+        EXPECT_FALSE(device->Queue(blocks.headers[accepted == 6 ? 0 : accepted]));
+        EXPECT_EQ(c.capture ? service.CaptureDeviceCount() : service.PlaybackDeviceCount(), 0);
+    }
+    // Whatever happened, the device can still be taken apart cleanly.
+    EXPECT_TRUE(device->Reset());
+    for (auto& header : blocks.headers)
+        EXPECT_TRUE(device->Unprepare(header));
+    EXPECT_TRUE(device->Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, VirtualFaults,
+    ::testing::Values(
+        FaultCase{"capture_healthy", VirtualScenarioBuilder().Capture("M").Fast().Build(), true, true, -1, 6, false},
+        FaultCase{"capture_open_fails", VirtualScenarioBuilder().Capture("M").OpenFails().Build(), true, false, -1, 0,
+                  false},
+        FaultCase{"playback_open_fails", VirtualScenarioBuilder().Playback("S").OpenFails().Build(), false, false, -1,
+                  0, false},
+        FaultCase{"capture_queue_fails_after_3", VirtualScenarioBuilder().Capture("M").Fast().QueueFailsAfter(3).Build(),
+                  true, true, 3, 3, false},
+        FaultCase{"capture_queue_always_fails", VirtualScenarioBuilder().Capture("M").Fast().QueueFailsAfter(0).Build(),
+                  true, true, 0, 0, false},
+        FaultCase{"capture_stops_delivering_after_2",
+                  VirtualScenarioBuilder().Capture("M").Fast().StopsDeliveringAfter(2).Build(), true, true, -1, 2, false},
+        FaultCase{"capture_unplugged_after_4", VirtualScenarioBuilder().Capture("M").Fast().UnpluggedAfter(4).Build(),
+                  true, true, -1, 4, true},
+        FaultCase{"playback_stalls_after_1", VirtualScenarioBuilder().Playback("S").Fast().StopsDeliveringAfter(1).Build(),
+                  false, true, -1, 1, false},
+        // A lost playback device hands its blocks back: nobody waits for sound that never plays.
+        FaultCase{"playback_unplugged_after_2", VirtualScenarioBuilder().Playback("S").Fast().UnpluggedAfter(2).Build(),
+                  false, true, -1, 6, true}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.what); });
+
+TEST(VirtualDevices, PlaybackToAWavFileWritesEveryByteAndAFinishedHeader)
+{
+    test::TestSandbox sandbox;
+    const std::string path = (sandbox.Root() / "played.wav").string();
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Playback("Speaker").ToWavFile(path).Fast().Build());
+    AutoResetEvent event;
+    const WaveDeviceFormat stereo{2, 44100, 16};
+    auto device = service.OpenPlaybackDevice(0, stereo, event);
+    ASSERT_NE(device, nullptr);
+    Blocks blocks(3, 8192);
+    std::vector<char> expected;
+    for (int i = 0; i < 3; ++i)
+    {
+        for (std::size_t b = 0; b < 8192; ++b)
+            blocks.data[i][b] = static_cast<char>(b * (i + 3));
+        expected.insert(expected.end(), blocks.data[i].begin(), blocks.data[i].end());
+    }
+    blocks.headers[2].dwBufferLength = 4000; // a short last block
+    expected.resize(2 * 8192 + 4000);
+    ASSERT_TRUE(QueueAll(*device, blocks));
+    ASSERT_TRUE(WaitDone(event, blocks.headers[2]));
+    for (auto& header : blocks.headers)
+        ASSERT_TRUE(device->Unprepare(header));
+    ASSERT_TRUE(device->Close());
+
+    WaveDeviceFormat format;
+    std::vector<char> data;
+    std::string error;
+    ASSERT_TRUE(ReadPcmWavFile(path, format, data, error)) << error;
+    EXPECT_EQ(format, stereo);
+    EXPECT_EQ(data, expected);
+    EXPECT_EQ(std::filesystem::file_size(path), 44u + expected.size());
+}
+
+TEST(VirtualDevices, ResetDropsPlaybackStillQueued)
+{
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Playback("Speaker").RealTime().Build());
+    AutoResetEvent event;
+    auto device = service.OpenPlaybackDevice(0, kSpeech, event);
+    Blocks blocks(4, 32000); // a second each
+    ASSERT_TRUE(QueueAll(*device, blocks));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(device->Reset());
+    for (auto& header : blocks.headers)
+        EXPECT_TRUE(header.IsDone());
+    EXPECT_LT(service.PlaybackOutput("Speaker").size(), 32000u) << "the rest of the sound was cut off";
+    for (auto& header : blocks.headers)
+        EXPECT_TRUE(device->Unprepare(header));
+    EXPECT_TRUE(device->Close());
+}
+
+TEST(VirtualDevices, UnpluggingByHandLosesTheOpenDeviceAndReplugBringsItBack)
+{
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Capture("Other").Build());
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(0, kSpeech, event);
+    service.SetCapturePlugged("Mic", false);
+    EXPECT_TRUE(device->IsLost());
+    EXPECT_FALSE(service.IsCapturePlugged("Mic"));
+    EXPECT_EQ(service.CaptureDeviceCount(), 1);
+    EXPECT_EQ(service.CaptureDeviceName(0), "Other") << "the ids after it move down";
+    service.SetCapturePlugged("Mic", true);
+    EXPECT_EQ(service.CaptureDeviceName(0), "Mic");
+}
+
+} // namespace
+} // namespace tesmira::platform
