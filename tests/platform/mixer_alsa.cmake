@@ -1,0 +1,1 @@
+tesmira_add_test(mixer_alsa_mapping_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlsaMixerMappingTest.cpp LIBS tesmira_platform_alsa)

@@ -1,0 +1,1 @@
+tesmira_add_test(mixer_virtual_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/VirtualMixerScenarioTest.cpp LIBS tesmira_platform_virtual)
