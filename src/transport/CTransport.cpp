@@ -112,6 +112,10 @@ void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
 {
     if (m_bRunning)
     {
+        // The playback thread moved its position with this block; the slider shows it.
+        if (m_window.TransportState() == kReplaying)
+            m_window.FollowPlaybackPosition();
+
         m_waveform.AppendBlock(notice.bytes.data(), notice.ByteCount());
         if (!m_waveform.HandOverDue(m_window.DisplayTime()))
             return;

@@ -46,6 +46,9 @@ public:
     virtual void ReadControlsIntoMembers() = 0;
     // Moves the position slider (redrawn), also for the playback thread's next read.
     virtual void SetPositionSliderPos(int frames) = 0;
+    // Moves the position slider to where the playback thread says it has got to (without handing
+    // the value back to the thread).
+    virtual void FollowPlaybackPosition() = 0;
 
     // File commands of the window.
     virtual void MakeRecordFileName() = 0;

@@ -412,6 +412,25 @@ TEST_F(CTransportTest, TheWaveformBufferKeepsTheNewestSamplesAndNeverOverflows)
     EXPECT_EQ(shown[shown.size() - 1025], 29);
 }
 
+TEST_F(CTransportTest, TheSliderFollowsThePlaybackOnlyWhileReplaying)
+{
+    auto follows = [this] {
+        log.clear();
+        transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 0)));
+        return Logged("FollowPlaybackPosition");
+    };
+    transport.OnPlay();
+    EXPECT_TRUE(follows());
+    window.state = kSeeking; // the user holds the slider
+    EXPECT_FALSE(follows());
+    window.state = kPauseReplaying;
+    EXPECT_FALSE(follows());
+    transport.OnStop();
+    EXPECT_FALSE(follows());
+    transport.OnRecord();
+    EXPECT_FALSE(follows());
+}
+
 TEST_F(CTransportTest, BlocksAfterTheStopOnlyRefreshTheTime)
 {
     transport.OnRecord();

@@ -67,6 +67,7 @@ public:
         sliderPosition = frames;
         m_log.push_back("SliderPos(" + std::to_string(frames) + ")");
     }
+    void FollowPlaybackPosition() override { m_log.push_back("FollowPlaybackPosition"); }
     void MakeRecordFileName() override
     {
         recordFile = "/rec/TesmiraRecorded.wav";

@@ -1,0 +1,69 @@
+#include "CMainWindowTransport.h"
+
+#include "CRecUtilDlg.h"
+#include "ResourceIds.h"
+
+#include <QAbstractButton>
+
+namespace tesmira::ui
+{
+namespace
+{
+
+display::COSCView* MakeView(CRecUtilDlg& window, bool& created)
+{
+    auto* view = new display::COSCView();
+    created = view->Create(&window, IDC_VIEW_FRAME);
+    return view;
+}
+
+} // namespace
+
+CMainWindowTransport::CMainWindowTransport(CRecUtilDlg& window, settings::CConfiguration& config,
+                                           platform::IWaveDeviceService& waveDevices,
+                                           platform::IMixerService& mixers)
+    : m_window(window),
+      m_engine(&config, &waveDevices),
+      m_mixerControls(waveDevices, mixers, &config),
+      m_pView(MakeView(window, m_bViewCreated)),
+      m_engineLink(m_engine),
+      m_viewLink(*m_pView),
+      m_mixerLevels(m_mixerControls),
+      m_windowLink(window, *m_pView, m_engine.Position()),
+      m_transportEngine(m_engine),
+      m_transportMixer(m_mixerControls),
+      m_pBridge(new transport::CTransportEventBridge(&window)),
+      m_transport(m_windowLink, m_transportEngine, m_transportMixer, config, m_pBridge)
+{
+    m_pBridge->SetTransport(&m_transport);
+    m_engine.CopyProcessingFlags(config);
+    m_window.SetEngineLink(&m_engineLink);
+    m_window.SetWaveView(&m_viewLink);
+    m_window.SetMixerLevels(&m_mixerLevels);
+
+    auto command = [this](int id, void (transport::CTransport::*handler)()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(m_window.GetDlgItem(id)))
+            QObject::connect(button, &QAbstractButton::clicked, m_pBridge, [this, handler] { (m_transport.*handler)(); });
+    };
+    command(IDC_RECORD, &transport::CTransport::OnRecord);
+    command(IDC_PLAY, &transport::CTransport::OnPlay);
+    command(IDC_PAUSE, &transport::CTransport::OnPause);
+    command(IDC_STOP, &transport::CTransport::OnStop);
+    // However the modal run ends (close box, Escape, Enter), the transport ends with it: a recording
+    // is finished without the save question.
+    QObject::connect(&m_window, &QDialog::finished, m_pBridge, [this] { m_transport.OnDestroy(); });
+}
+
+CMainWindowTransport::~CMainWindowTransport()
+{
+    m_pBridge->Detach();
+    m_pBridge->SetTransport(nullptr);
+    m_window.SetEngineLink(nullptr);
+    m_window.SetWaveView(nullptr);
+    m_window.SetMixerLevels(nullptr);
+    // A view that never took over the frame belongs to nobody else.
+    if (!m_bViewCreated)
+        delete m_pView.data();
+}
+
+} // namespace tesmira::ui

@@ -1,0 +1,67 @@
+#pragma once
+// What the main window owns for its transport: the audio engine, the waveform view on frame 1002, the
+// mixer controls it keeps between starts, and the transport state machine, joined to the window.
+// The threads' two messages reach the transport as events posted to the window. The transport buttons
+// (Record 1000, Play 2001, Pause 1066, Stop 1065) drive it, and the end of the window's modal run
+// stops any transport before the window goes.
+
+#include "CEngineWindowLink.h"
+#include "CMixerLevelsLink.h"
+#include "COscViewLink.h"
+#include "CTransportWindowLink.h"
+#include "audio/CRecUtilAudio.h"
+#include "display/COSCView.h"
+#include "mixer/CMixerControls.h"
+#include "transport/CEngineLink.h"
+#include "transport/CMixerLink.h"
+#include "transport/CTransport.h"
+#include "transport/CTransportEventBridge.h"
+
+#include <QPointer>
+
+namespace tesmira::ui
+{
+
+class CRecUtilDlg;
+
+class CMainWindowTransport
+{
+public:
+    // Builds the parts over the window's controls and hands the window its engine, view and mixer
+    // links. The window, the configuration and both services outlive the parts.
+    CMainWindowTransport(CRecUtilDlg& window, settings::CConfiguration& config,
+                         platform::IWaveDeviceService& waveDevices, platform::IMixerService& mixers);
+    // Withdraws the links from the window; the engine stops any thread still running.
+    ~CMainWindowTransport();
+
+    CMainWindowTransport(const CMainWindowTransport&) = delete;
+    CMainWindowTransport& operator=(const CMainWindowTransport&) = delete;
+
+    // False when the view could not take over frame 1002 (the window cannot work then).
+    bool ViewCreated() const { return m_bViewCreated; }
+
+    transport::CTransport& Transport() { return m_transport; }
+    audio::CRecUtilAudio& Engine() { return m_engine; }
+    display::COSCView& View() { return *m_pView; }
+    mixer::CMixerControls& MixerControls() { return m_mixerControls; }
+
+private:
+    CRecUtilDlg& m_window;
+    audio::CRecUtilAudio m_engine;
+    mixer::CMixerControls m_mixerControls;
+    bool m_bViewCreated = false; // set while the view is made, so it comes first
+    // Owned by the window's widget tree once it has taken over the frame.
+    QPointer<display::COSCView> m_pView;
+
+    CEngineWindowLink m_engineLink;
+    COscViewLink m_viewLink;
+    CMixerLevelsLink m_mixerLevels;
+    CTransportWindowLink m_windowLink;
+    transport::CEngineLink m_transportEngine;
+    transport::CMixerLink m_transportMixer;
+    // A child of the window: it outlives the engine, whose threads post through it.
+    transport::CTransportEventBridge* m_pBridge;
+    transport::CTransport m_transport;
+};
+
+} // namespace tesmira::ui

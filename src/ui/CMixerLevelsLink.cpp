@@ -1,0 +1,23 @@
+#include "CMixerLevelsLink.h"
+
+#include "mixer/CMixerControls.h"
+
+namespace tesmira::ui
+{
+
+void CMixerLevelsLink::SetMicrophoneLevel(std::uint32_t level)
+{
+    if (mixer::CAudioCtrl* control = m_controls.RecordControl())
+        control->SetVolume(level);
+}
+
+void CMixerLevelsLink::SetSpeakerLevel(std::uint32_t level)
+{
+    for (mixer::CAudioCtrl* control : {m_controls.PlaybackControl(), m_controls.PlaybackMasterControl()})
+    {
+        if (control != nullptr)
+            control->SetVolume(level);
+    }
+}
+
+} // namespace tesmira::ui
