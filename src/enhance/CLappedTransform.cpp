@@ -77,7 +77,8 @@ int OrderOf(int bands)
 CLappedTransform::CLappedTransform(int bands)
     : m_nBands(bands),
       m_nStep(static_cast<int>(std::floor(bands * 0.5 + 0.5))),
-      m_nOrder(OrderOf(bands))
+      m_nOrder(OrderOf(bands)),
+      m_kernels(SelectKernels())
 {
     if (!IsValidBandCount(bands))
         throw std::invalid_argument("CLappedTransform: band count must be a power of two from 2 to 256");
@@ -102,9 +103,25 @@ CLappedTransform::CLappedTransform(int bands)
     m_history.assign(2 * window, 0.0);
     m_accumulator.assign(2 * window, 0.0);
     m_output.assign(m, 0.0);
-    m_workRe.assign(m, 0.0);
-    m_workIm.assign(m, 0.0);
     BuildTables();
+    m_tables = BankTables{m_nBands,
+                          m_nStep,
+                          m_nOrder,
+                          m_bitReversed.data(),
+                          m_analysisCos.data(),
+                          m_analysisSin.data(),
+                          m_synthesisCos.data(),
+                          m_synthesisSin.data(),
+                          m_twiddleCos.data(),
+                          m_twiddleSin.data(),
+                          m_analysisRotCos.data(),
+                          m_analysisRotSin.data(),
+                          m_synthesisRotCos.data(),
+                          m_synthesisRotSinNeg.data(),
+                          m_fftForwardRe.data(),
+                          m_fftForwardIm.data(),
+                          m_fftInverseRe.data(),
+                          m_fftInverseIm.data()};
 }
 
 CLappedTransform::~CLappedTransform() = default;
@@ -188,47 +205,18 @@ void CLappedTransform::BuildTables()
     });
 }
 
-void CLappedTransform::ButterflyStages(double* re, double* im, const double* twiddleRe,
-                                       const double* twiddleIm) const
-{
-    const int points = 1 << m_nOrder;
-    for (int span = 1; span < points; span <<= 1) {
-        const double* ur = twiddleRe + (span - 1);
-        const double* ui = twiddleIm + (span - 1);
-        // Butterflies of one stage are independent; walking each group's positions in a row lets
-        // the inner loop vectorise.
-        for (int base = 0; base < points; base += 2 * span) {
-            double* r0 = re + base;
-            double* i0 = im + base;
-            double* r1 = r0 + span;
-            double* i1 = i0 + span;
-            for (int j = 0; j < span; ++j) {
-                const double t1 = ur[j] * r1[j] - ui[j] * i1[j];
-                const double t2 = ur[j] * i1[j] + ui[j] * r1[j];
-                r1[j] = r0[j] - t1;
-                i1[j] = i0[j] - t2;
-                r0[j] = r0[j] + t1;
-                i0[j] = i0[j] + t2;
-            }
-        }
-    }
-}
-
 bool CLappedTransform::FFT(std::int16_t direction, int order, double* re, double* im) const
 {
     const int points = 1 << order;
-    BitReverse(points, re, im);
     if (order == m_nOrder) {
-        if (direction == 1)
-            ButterflyStages(re, im, m_fftForwardRe.data(), m_fftForwardIm.data());
-        else
-            ButterflyStages(re, im, m_fftInverseRe.data(), m_fftInverseIm.data());
-    } else {
-        WalkTwiddles(direction, order, [&](int, int span, int j, double u1, double u2) {
-            for (int i = j; i < points; i += 2 * span)
-                Butterfly(re, im, i, i + span, u1, u2);
-        });
+        m_kernels.fft(m_tables, direction == 1, re, im);
+        return true;
     }
+    BitReverse(points, re, im);
+    WalkTwiddles(direction, order, [&](int, int span, int j, double u1, double u2) {
+        for (int i = j; i < points; i += 2 * span)
+            Butterfly(re, im, i, i + span, u1, u2);
+    });
     if (direction == 1) {
         for (int i = 0; i < points; ++i) {
             re[i] /= points;
@@ -255,46 +243,7 @@ void CLappedTransform::Forward(const double* samples)
     double* history = m_history.data() + m_nHistoryStart;
     std::copy(samples, samples + step, history + window - step);
 
-    // Window and fold the eight blocks of M, block 0 first and each later block added on.
-    double* u = m_workRe.data();
-    double* v = m_workIm.data();
-    const double* ac = m_analysisCos.data();
-    const double* as = m_analysisSin.data();
-    for (int k = 0; k < bands; ++k) {
-        u[k] = ac[k] * history[k];
-        v[k] = as[k] * history[k];
-    }
-    for (int r = 1; r < kWindowBlocks; ++r) {
-        const double* acr = ac + r * bands;
-        const double* asr = as + r * bands;
-        const double* hr = history + r * bands;
-        for (int k = 0; k < bands; ++k) {
-            u[k] = u[k] + acr[k] * hr[k];
-            v[k] = v[k] + asr[k] * hr[k];
-        }
-    }
-
-    // Twiddle, writing straight into bit-reversed order for the FFT.
-    double fr[kMaxBands];
-    double fi[kMaxBands];
-    const double* tc = m_twiddleCos.data();
-    const double* ts = m_twiddleSin.data();
-    const int* rev = m_bitReversed.data();
-    for (int k = 0; k < bands; ++k) {
-        const double tr = u[k] * tc[k] - v[k] * ts[k];
-        const double ti = v[k] * tc[k] + u[k] * ts[k];
-        fr[rev[k]] = tr;
-        fi[rev[k]] = ti;
-    }
-    ButterflyStages(fr, fi, m_fftForwardRe.data(), m_fftForwardIm.data());
-
-    const std::size_t phase = static_cast<std::size_t>(m_nAnalysisPhase) * bands;
-    const double* rc = m_analysisRotCos.data() + phase;
-    const double* rs = m_analysisRotSin.data() + phase;
-    double* out = m_output.data();
-    for (int k = 0; k < bands; ++k)
-        out[k] = rc[k] * fr[k] - rs[k] * fi[k];
-
+    m_kernels.analyse(m_tables, history, m_nAnalysisPhase, m_output.data());
     if (++m_nAnalysisPhase == step)
         m_nAnalysisPhase = 0;
 }
@@ -305,36 +254,10 @@ void CLappedTransform::Inverse(const double* bandValues)
     const int step = m_nStep;
     const int window = kWindowBlocks * bands;
 
-    double fr[kMaxBands];
-    double fi[kMaxBands];
-    const std::size_t phase = static_cast<std::size_t>(m_nSynthesisPhase) * bands;
-    const double* rc = m_synthesisRotCos.data() + phase;
-    const double* rsNeg = m_synthesisRotSinNeg.data() + phase;
-    const int* rev = m_bitReversed.data();
-    for (int k = 0; k < bands; ++k) {
-        fr[rev[k]] = rc[k] * bandValues[k];
-        fi[rev[k]] = rsNeg[k] * bandValues[k];
-    }
+    double* acc = m_accumulator.data() + m_nAccumulatorStart;
+    m_kernels.synthesise(m_tables, bandValues, m_nSynthesisPhase, acc, m_output.data());
     if (++m_nSynthesisPhase == step)
         m_nSynthesisPhase = 0;
-
-    ButterflyStages(fr, fi, m_fftInverseRe.data(), m_fftInverseIm.data());
-
-    // Add the eight modulated copies into the accumulator window.
-    double* acc = m_accumulator.data() + m_nAccumulatorStart;
-    const double* sc = m_synthesisCos.data();
-    const double* ss = m_synthesisSin.data();
-    for (int r = 0; r < kWindowBlocks; ++r) {
-        double* accr = acc + r * bands;
-        const double* scr = sc + r * bands;
-        const double* ssr = ss + r * bands;
-        for (int k = 0; k < bands; ++k)
-            accr[k] = (scr[k] * fr[k] - fi[k] * ssr[k]) + accr[k];
-    }
-
-    double* out = m_output.data();
-    for (int j = 0; j < step; ++j)
-        out[j] = acc[j] * 2.0;
 
     // Slide the accumulator window by H; everything past its end is kept at zero.
     if (m_nAccumulatorStart + window + step > 2 * window) {

@@ -8,6 +8,7 @@
 // All tables and buffers are allocated by the constructor; Forward and Inverse allocate nothing.
 
 #include "enhance/EnhanceExport.h"
+#include "enhance/EnhanceKernels.h"
 
 #include <cstdint>
 #include <vector>
@@ -49,7 +50,6 @@ public:
 
 private:
     void BuildTables();
-    void ButterflyStages(double* re, double* im, const double* twiddleRe, const double* twiddleIm) const;
 
     int m_nBands;  // M
     int m_nStep;   // H
@@ -88,8 +88,9 @@ private:
     int m_nSynthesisPhase = 0;
 
     std::vector<double> m_output;  // M
-    std::vector<double> m_workRe;  // M, FFT input/output
-    std::vector<double> m_workIm;  // M
+
+    const EnhanceKernels& m_kernels;
+    BankTables m_tables{};
 };
 
 } // namespace tesmira::enhance

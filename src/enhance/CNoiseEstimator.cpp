@@ -1,7 +1,6 @@
 #include "enhance/CNoiseEstimator.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tesmira::enhance
 {
@@ -19,7 +18,8 @@ CNoiseEstimator::CNoiseEstimator(int maxWindow, double threshold, double magnitu
       m_smoothed(static_cast<std::size_t>(bands), kInitialLevel),
       m_minimumPrev(static_cast<std::size_t>(bands), kInitialLevel),
       m_minimumCur(static_cast<std::size_t>(bands), kInitialLevel),
-      m_noise(static_cast<std::size_t>(bands), kInitialLevel)
+      m_noise(static_cast<std::size_t>(bands), kInitialLevel),
+      m_kernels(SelectKernels())
 {
 }
 
@@ -39,10 +39,7 @@ void CNoiseEstimator::Update(const double* bandValues)
     if (m_nSteps < kFollowSteps)
         std::copy(p, p + bands, noise);
 
-    const double alpha = m_dAlpha;
-    const double oneMinusAlpha = m_dOneMinusAlpha;
-    for (int k = 0; k < bands; ++k)
-        p[k] = std::fabs(bandValues[k]) * oneMinusAlpha + p[k] * alpha;
+    m_kernels.smoothMagnitude(bandValues, p, m_dAlpha, m_dOneMinusAlpha, bands);
 
     if (++m_nWindowCounter > m_nWindow) {
         // The search window is complete: it becomes the previous window, and a longer one begins.
@@ -51,20 +48,11 @@ void CNoiseEstimator::Update(const double* bandValues)
         std::copy(minCur, minCur + bands, minPrev);
         std::copy(p, p + bands, minCur);
     } else {
-        for (int k = 0; k < bands; ++k) {
-            minPrev[k] = minPrev[k] > p[k] ? p[k] : minPrev[k];
-            minCur[k] = minCur[k] > p[k] ? p[k] : minCur[k];
-        }
+        m_kernels.trackMinima(EstimatorBands{p, minPrev, minCur, noise}, bands);
     }
 
     // Bands whose smoothed magnitude stays near the running minimum hold noise only.
-    const double threshold = m_dThreshold;
-    const double beta = m_dBeta;
-    const double oneMinusBeta = m_dOneMinusBeta;
-    for (int k = 0; k < bands; ++k) {
-        const double followed = oneMinusBeta * p[k] + beta * noise[k];
-        noise[k] = threshold * p[k] < minPrev[k] ? followed : noise[k];
-    }
+    m_kernels.followNoise(EstimatorBands{p, minPrev, minCur, noise}, m_dThreshold, m_dBeta, m_dOneMinusBeta, bands);
 }
 
 void CNoiseEstimator::CopyStateFrom(const CNoiseEstimator& other)

@@ -6,6 +6,7 @@
 // The four arrays are allocated by the constructor; Update allocates nothing.
 
 #include "enhance/EnhanceExport.h"
+#include "enhance/EnhanceKernels.h"
 
 #include <vector>
 
@@ -53,6 +54,7 @@ private:
     std::vector<double> m_minimumPrev;  // A: minimum over the previous and the current window
     std::vector<double> m_minimumCur;   // B: minimum over the current window
     std::vector<double> m_noise;        // N
+    const EnhanceKernels& m_kernels;
 };
 
 } // namespace tesmira::enhance

@@ -1,7 +1,6 @@
 #include "enhance/COlvekAlg.h"
 
 #include "enhance/EnhanceConstants.h"
-#include "enhance/SampleRounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +30,8 @@ std::uint32_t ChooseBandCount(std::uint32_t sampleRate, std::uint32_t frameSize)
 } // namespace
 
 COlvekAlg::COlvekAlg(std::uint32_t sampleRate, std::uint32_t bitsPerSample, std::uint32_t frameSize)
-    : m_nSampleRate(sampleRate)
+    : m_nSampleRate(sampleRate),
+      m_kernels(SelectKernels())
 {
     if (sampleRate < kMinimumRate)
         return;
@@ -124,8 +124,7 @@ void COlvekAlg::RunSteps(std::int16_t* samples, std::uint32_t count, StepFunctio
         for (std::uint32_t j = 0; j < length; ++j)
             frame[j] = block[j];
         step(frame);
-        for (std::uint32_t j = 0; j < length; ++j)
-            block[j] = RoundToSample(frame[j], clip);
+        m_kernels.roundSamples(frame, block, clip, static_cast<int>(length));
     }
 }
 
@@ -151,21 +150,6 @@ void COlvekAlg::AnalyseBothChains(const double* frame)
     m_pTransformB->Forward(frame);
     Order(m_pTransformB->Output(), m_spectrumB.data(), 1);
     m_pEstimatorB->Update(m_spectrumB.data());
-}
-
-void COlvekAlg::UpdateBandGains(const CNoiseEstimator& estimator, double* gains, double floor) const
-{
-    const double* p = estimator.SmoothedMagnitude();
-    const double* n = estimator.NoiseEstimate();
-    const double keep = kGainSmoothing;
-    const double take = 1.0 - kGainSmoothing;
-    for (int k = 0; k < m_nBands; ++k) {
-        const double share = n[k] > p[k] ? 0.0 : (p[k] - n[k]) / p[k];
-        const double d = p[k] == 0.0 ? 1.0 : share;
-        // A band clearly above its noise takes its gain at once; others move towards it slowly.
-        double g = n[k] * 3 < p[k] ? d : d * take + gains[k] * keep;
-        gains[k] = g < floor ? floor : g;
-    }
 }
 
 bool COlvekAlg::SpeechPresent(const CNoiseEstimator& estimator) const
@@ -210,20 +194,28 @@ void COlvekAlg::Apply(double* frame, bool agc)
     const CNoiseEstimator& estimatorB = m_bChainsShareAnalysis ? *m_pEstimatorA : *m_pEstimatorB;
     const double* spectrumB = m_bChainsShareAnalysis ? m_spectrumA.data() : m_spectrumB.data();
 
-    UpdateBandGains(*m_pEstimatorA, m_gainsA.data(), m_dFloorA);
-    UpdateBandGains(estimatorB, m_gainsB.data(), m_dFloorB);
+    // Band gains: both chains from one pass while their estimates are the same.
+    const double keep = kGainSmoothing;
+    const double take = 1.0 - kGainSmoothing;
+    if (m_bChainsShareAnalysis) {
+        m_kernels.bandGainsPair(m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(), m_gainsA.data(),
+                                m_dFloorA, m_gainsB.data(), m_dFloorB, keep, take, m_nBands);
+    } else {
+        m_kernels.bandGains(m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(), m_gainsA.data(),
+                            m_dFloorA, keep, take, m_nBands);
+        m_kernels.bandGains(estimatorB.SmoothedMagnitude(), estimatorB.NoiseEstimate(), m_gainsB.data(), m_dFloorB,
+                            keep, take, m_nBands);
+    }
     const bool speech = SpeechPresent(estimatorB);
 
     // Chain B first: while the chains share their analysis, its spectrum is chain A's, which chain
     // A's synthesis then overwrites.
     const int bands = m_nBands;
     double* product = m_product.data();
-    for (int k = 0; k < bands; ++k)
-        product[k] = m_gainsB[k] * spectrumB[k];
+    m_kernels.multiply(m_gainsB.data(), spectrumB, product, bands);
     Order(product, m_spectrumB.data(), 0);
     m_pTransformB->Inverse(m_spectrumB.data());
-    for (int k = 0; k < bands; ++k)
-        product[k] = m_gainsA[k] * m_spectrumA[k];
+    m_kernels.multiply(m_gainsA.data(), m_spectrumA.data(), product, bands);
     Order(product, m_spectrumA.data(), 0);
     m_pTransformA->Inverse(m_spectrumA.data());
 
@@ -264,8 +256,7 @@ void COlvekAlg::HarmonicFilter(double* frame, bool enable)
     Order(m_pTransformA->Output(), m_spectrumA.data(), 1);
     const int bands = m_nBands;
     double* product = m_product.data();
-    for (int k = 0; k < bands; ++k)
-        product[k] = m_harmonicMask[k] * m_spectrumA[k];
+    m_kernels.multiply(m_harmonicMask.data(), m_spectrumA.data(), product, bands);
     Order(product, m_spectrumA.data(), 0);
     m_pTransformA->Inverse(m_spectrumA.data());
     std::copy(m_pTransformA->Output(), m_pTransformA->Output() + m_nStep, frame);

@@ -10,6 +10,7 @@
 #include "enhance/CLappedTransform.h"
 #include "enhance/CNoiseEstimator.h"
 #include "enhance/EnhanceExport.h"
+#include "enhance/EnhanceKernels.h"
 
 #include <array>
 #include <cstdint>
@@ -66,7 +67,6 @@ private:
     template <typename StepFunction>
     void RunSteps(std::int16_t* samples, std::uint32_t count, StepFunction step);
     void AnalyseBothChains(const double* frame);
-    void UpdateBandGains(const CNoiseEstimator& estimator, double* gains, double floor) const;
     bool SpeechPresent(const CNoiseEstimator& estimator) const;
     void UpdateAutomaticGain(const double* chainB, bool speech);
     void BuildHarmonicMask();
@@ -125,6 +125,8 @@ private:
     // step: while that holds they are computed once, by chain A. HarmonicFilter runs chain A alone,
     // which ends the equality; from then on each chain analyses for itself.
     bool m_bChainsShareAnalysis = true;
+
+    const EnhanceKernels& m_kernels;
 };
 
 } // namespace tesmira::enhance

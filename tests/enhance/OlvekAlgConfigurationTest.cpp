@@ -2,11 +2,12 @@
 // harmonic mask, the band ordering, and the objects that refuse their arguments.
 
 #include "enhance/COlvekAlg.h"
-#include "enhance/SampleRounding.h"
+#include "enhance/EnhanceKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace
@@ -162,9 +163,20 @@ INSTANTIATE_TEST_SUITE_P(Rates, OlvekAlgHarmonicMaskTest,
                                          MaskCase{24000, AllButFirst(32)}, MaskCase{44100, AllButFirst(64)},
                                          MaskCase{48000, AllButFirst(64)}));
 
-TEST(SampleRoundingTest, FloorOfHalfUpThenClip)
+// Every instruction-set variant of the sample writer: floor(x + 0.5), then clipped.
+class SampleRoundingTest : public testing::TestWithParam<const char*>
 {
-    using tesmira::enhance::RoundToSample;
+};
+
+TEST_P(SampleRoundingTest, FloorOfHalfUpThenClip)
+{
+    using namespace tesmira::enhance;
+    const std::string name = GetParam();
+    if (!KernelsSupported(name.c_str()))
+        GTEST_SKIP() << "processor lacks " << name;
+    const EnhanceKernels& set = name == "avx512" ? kernels_avx512::kSet
+                                : name == "avx2" ? kernels_avx2::kSet
+                                                 : kernels_baseline::kSet;
     struct Case
     {
         double value;
@@ -174,11 +186,23 @@ TEST(SampleRoundingTest, FloorOfHalfUpThenClip)
     const Case cases[] = {
         {40000.4, 32767, 32767}, {-40000.6, 32767, -32767}, {0.5, 32767, 1},      {-0.5, 32767, 0},
         {1.4999, 32767, 1},      {-1.5, 32767, -1},         {-1.5001, 32767, -2}, {2.5, 32767, 3},
-        {-32768.0, 32767, -32767}, {32766.7, 32767, 32767}, {-0.2, 32767, 0},     {200.0, 127, 127},
-        {-200.0, 127, -127},     {5.0, 0, 0},
+        {-32768.0, 32767, -32767}, {32766.7, 32767, 32767}, {-0.2, 32767, 0},     {-7.0, 32767, -7},
+        {200.0, 127, 127},       {-200.0, 127, -127},       {5.0, 0, 0},          {1e300, 32767, 32767},
     };
+    // All at once (the vector path) and one by one (the remainder path).
+    std::vector<double> values;
     for (const Case& c : cases)
-        EXPECT_EQ(RoundToSample(c.value, c.clip), c.expected) << c.value << " clipped at " << c.clip;
+        values.push_back(c.value);
+    for (const Case& c : cases) {
+        std::vector<std::int16_t> all(values.size());
+        set.roundSamples(values.data(), all.data(), c.clip, static_cast<int>(values.size()));
+        std::int16_t one = 0;
+        set.roundSamples(&c.value, &one, c.clip, 1);
+        EXPECT_EQ(one, c.expected) << c.value << " clipped at " << c.clip;
+        EXPECT_EQ(all[static_cast<std::size_t>(&c - cases)], c.expected) << c.value << " clipped at " << c.clip;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SampleRoundingTest, testing::Values("baseline", "avx2", "avx512"));
 
 } // namespace

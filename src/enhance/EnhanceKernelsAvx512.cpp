@@ -1,0 +1,22 @@
+// The enhancement kernels compiled for processors with AVX512F.
+#include "enhance/EnhanceKernels.h"
+
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC target("avx512f")
+#endif
+#define TESMIRA_KERNEL_TARGET_PUSHED 1
+#endif
+
+namespace tesmira::enhance::kernels_avx512
+{
+#include "enhance/EnhanceKernelsImpl.h"
+} // namespace tesmira::enhance::kernels_avx512
+
+#if defined(TESMIRA_KERNEL_TARGET_PUSHED) && defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -1,0 +1,391 @@
+// The bodies of the enhancement kernels. Included by each EnhanceKernels<Isa>.cpp inside its own
+// namespace, after that file has chosen its instruction set; it includes nothing itself, so no
+// library code gets compiled for an instruction set the processor may lack.
+//
+// Every loop keeps, per value, the operations and their order of the filter bank and estimator
+// steps; the loops are laid out so that the compiler can run them on several values at a time.
+//
+// FFT: radix-2, decimation in time, bit-reversed input. Its first two stages use the twiddles
+// (1, 0) and (0, ∓1) only; multiplying by 1, 0 or -1 and adding is exact, so those stages are
+// written as plain additions and subtractions with the same results (a zero may come out with the
+// other sign, which no later step can tell apart). The later stages use the tabled twiddles.
+
+#define TESMIRA_KERNEL_INLINE inline __attribute__((always_inline))
+
+namespace
+{
+
+constexpr int kBlocks = 8;
+
+// Stages of span 1 and 2 in one pass over groups of four, reading the input (natural order) at the
+// group's bit-reversed positions.
+template <int Points, bool Forward>
+TESMIRA_KERNEL_INLINE void FirstTwoStages(const double* inRe, const double* inIm, double* __restrict re,
+                                          double* __restrict im, const int* bitReversed)
+{
+    constexpr int quarter = Points / 4;
+    for (int g = 0; g < Points; g += 4) {
+        const int q = bitReversed[g];
+        const double r0 = inRe[q], r1 = inRe[q + 2 * quarter], r2 = inRe[q + quarter], r3 = inRe[q + 3 * quarter];
+        const double i0 = inIm[q], i1 = inIm[q + 2 * quarter], i2 = inIm[q + quarter], i3 = inIm[q + 3 * quarter];
+        // span 1, twiddle (1, 0)
+        const double a0r = r0 + r1, a1r = r0 - r1, a2r = r2 + r3, a3r = r2 - r3;
+        const double a0i = i0 + i1, a1i = i0 - i1, a2i = i2 + i3, a3i = i2 - i3;
+        // span 2: twiddle (1, 0) for the first pair, (0, -1) forward or (0, 1) inverse for the second
+        re[g] = a0r + a2r;
+        im[g] = a0i + a2i;
+        re[g + 2] = a0r - a2r;
+        im[g + 2] = a0i - a2i;
+        if constexpr (Forward) {
+            re[g + 1] = a1r + a3i;
+            im[g + 1] = a1i - a3r;
+            re[g + 3] = a1r - a3i;
+            im[g + 3] = a1i + a3r;
+        } else {
+            re[g + 1] = a1r - a3i;
+            im[g + 1] = a1i + a3r;
+            re[g + 3] = a1r + a3i;
+            im[g + 3] = a1i - a3r;
+        }
+    }
+}
+
+template <int Span, int Points>
+TESMIRA_KERNEL_INLINE void Stage(double* re, double* im, const double* __restrict twiddleRe,
+                                 const double* __restrict twiddleIm)
+{
+    const double* ur = twiddleRe + (Span - 1);
+    const double* ui = twiddleIm + (Span - 1);
+    for (int base = 0; base < Points; base += 2 * Span) {
+        double* __restrict r0 = re + base;
+        double* __restrict i0 = im + base;
+        double* __restrict r1 = re + base + Span;
+        double* __restrict i1 = im + base + Span;
+        for (int j = 0; j < Span; ++j) {
+            const double t1 = ur[j] * r1[j] - ui[j] * i1[j];
+            const double t2 = ur[j] * i1[j] + ui[j] * r1[j];
+            r1[j] = r0[j] - t1;
+            i1[j] = i0[j] - t2;
+            r0[j] = r0[j] + t1;
+            i0[j] = i0[j] + t2;
+        }
+    }
+}
+
+template <int Span, int Points>
+TESMIRA_KERNEL_INLINE void LaterStages(double* re, double* im, const double* twiddleRe, const double* twiddleIm)
+{
+    if constexpr (Span < Points) {
+        Stage<Span, Points>(re, im, twiddleRe, twiddleIm);
+        LaterStages<2 * Span, Points>(re, im, twiddleRe, twiddleIm);
+    }
+}
+
+// FFT of 2^Order points from natural-order input into out (natural order), without the forward
+// scale (the analysis rotation table carries it).
+template <int Order, bool Forward>
+TESMIRA_KERNEL_INLINE void Fft(const BankTables& t, const double* inRe, const double* inIm, double* outRe,
+                               double* outIm)
+{
+    constexpr int points = 1 << Order;
+    FirstTwoStages<points, Forward>(inRe, inIm, outRe, outIm, t.bitReversed);
+    if constexpr (Forward)
+        LaterStages<4, points>(outRe, outIm, t.fftForwardRe, t.fftForwardIm);
+    else
+        LaterStages<4, points>(outRe, outIm, t.fftInverseRe, t.fftInverseIm);
+}
+
+template <int Order>
+void AnalyseFixed(const BankTables& t, const double* __restrict history, int phase, double* __restrict bandValues)
+{
+    constexpr int bands = 1 << Order;
+    alignas(64) double u[bands];
+    alignas(64) double v[bands];
+    alignas(64) double fr[bands];
+    alignas(64) double fi[bands];
+    const double* __restrict ac = t.analysisCos;
+    const double* __restrict as = t.analysisSin;
+    for (int k = 0; k < bands; ++k) {
+        u[k] = ac[k] * history[k];
+        v[k] = as[k] * history[k];
+    }
+    // Fold the eight blocks of M: block 0 first, each later block added on in turn.
+    for (int r = 1; r < kBlocks; ++r) {
+        for (int k = 0; k < bands; ++k) {
+            u[k] = u[k] + ac[r * bands + k] * history[r * bands + k];
+            v[k] = v[k] + as[r * bands + k] * history[r * bands + k];
+        }
+    }
+    const double* __restrict tc = t.twiddleCos;
+    const double* __restrict ts = t.twiddleSin;
+    for (int k = 0; k < bands; ++k) {
+        const double uk = u[k];
+        const double vk = v[k];
+        u[k] = uk * tc[k] - vk * ts[k];
+        v[k] = vk * tc[k] + uk * ts[k];
+    }
+    Fft<Order, true>(t, u, v, fr, fi);
+    const double* __restrict rc = t.analysisRotCos + phase * bands;
+    const double* __restrict rs = t.analysisRotSin + phase * bands;
+    for (int k = 0; k < bands; ++k)
+        bandValues[k] = rc[k] * fr[k] - rs[k] * fi[k];
+}
+
+template <int Order>
+void SynthesiseFixed(const BankTables& t, const double* __restrict bandValues, int phase,
+                     double* __restrict accumulator, double* __restrict out)
+{
+    constexpr int bands = 1 << Order;
+    alignas(64) double u[bands];
+    alignas(64) double v[bands];
+    alignas(64) double fr[bands];
+    alignas(64) double fi[bands];
+    const double* __restrict rc = t.synthesisRotCos + phase * bands;
+    const double* __restrict rsNeg = t.synthesisRotSinNeg + phase * bands;
+    for (int k = 0; k < bands; ++k) {
+        u[k] = rc[k] * bandValues[k];
+        v[k] = rsNeg[k] * bandValues[k];
+    }
+    Fft<Order, false>(t, u, v, fr, fi);
+    const double* __restrict sc = t.synthesisCos;
+    const double* __restrict ss = t.synthesisSin;
+    for (int r = 0; r < kBlocks; ++r) {
+        for (int k = 0; k < bands; ++k) {
+            const int n = r * bands + k;
+            accumulator[n] = (sc[n] * fr[k] - fi[k] * ss[n]) + accumulator[n];
+        }
+    }
+    for (int j = 0; j < bands / 2; ++j)
+        out[j] = accumulator[j] * 2.0;
+}
+
+// Band counts without a fixed-size variant (M = 2): the same steps with run-time sizes.
+void FftAnySize(const BankTables& t, bool forward, double* re, double* im)
+{
+    const int points = 1 << t.order;
+    double tr[2];
+    double ti[2];
+    for (int i = 0; i < points; ++i) {
+        tr[i] = re[t.bitReversed[i]];
+        ti[i] = im[t.bitReversed[i]];
+    }
+    const double* ur = forward ? t.fftForwardRe : t.fftInverseRe;
+    const double* ui = forward ? t.fftForwardIm : t.fftInverseIm;
+    for (int span = 1; span < points; span <<= 1) {
+        for (int base = 0; base < points; base += 2 * span) {
+            for (int j = 0; j < span; ++j) {
+                const int i = base + j;
+                const int i1 = i + span;
+                const double u1 = ur[span - 1 + j];
+                const double u2 = ui[span - 1 + j];
+                const double t1 = u1 * tr[i1] - u2 * ti[i1];
+                const double t2 = u1 * ti[i1] + u2 * tr[i1];
+                tr[i1] = tr[i] - t1;
+                ti[i1] = ti[i] - t2;
+                tr[i] = tr[i] + t1;
+                ti[i] = ti[i] + t2;
+            }
+        }
+    }
+    for (int i = 0; i < points; ++i) {
+        re[i] = tr[i];
+        im[i] = ti[i];
+    }
+}
+
+void AnalyseAnySize(const BankTables& t, const double* history, int phase, double* bandValues)
+{
+    const int bands = t.bands;
+    double u[2];
+    double v[2];
+    for (int k = 0; k < bands; ++k) {
+        u[k] = t.analysisCos[k] * history[k];
+        v[k] = t.analysisSin[k] * history[k];
+        for (int r = 1; r < kBlocks; ++r) {
+            u[k] = u[k] + t.analysisCos[r * bands + k] * history[r * bands + k];
+            v[k] = v[k] + t.analysisSin[r * bands + k] * history[r * bands + k];
+        }
+        const double uk = u[k];
+        const double vk = v[k];
+        u[k] = uk * t.twiddleCos[k] - vk * t.twiddleSin[k];
+        v[k] = vk * t.twiddleCos[k] + uk * t.twiddleSin[k];
+    }
+    FftAnySize(t, true, u, v);
+    for (int k = 0; k < bands; ++k)
+        bandValues[k] = t.analysisRotCos[phase * bands + k] * u[k] - t.analysisRotSin[phase * bands + k] * v[k];
+}
+
+void SynthesiseAnySize(const BankTables& t, const double* bandValues, int phase, double* accumulator, double* out)
+{
+    const int bands = t.bands;
+    double u[2];
+    double v[2];
+    for (int k = 0; k < bands; ++k) {
+        u[k] = t.synthesisRotCos[phase * bands + k] * bandValues[k];
+        v[k] = t.synthesisRotSinNeg[phase * bands + k] * bandValues[k];
+    }
+    FftAnySize(t, false, u, v);
+    for (int n = 0; n < kBlocks * bands; ++n)
+        accumulator[n] = (t.synthesisCos[n] * u[n % bands] - v[n % bands] * t.synthesisSin[n]) + accumulator[n];
+    for (int j = 0; j < t.step; ++j)
+        out[j] = accumulator[j] * 2.0;
+}
+
+void Analyse(const BankTables& t, const double* history, int phase, double* bandValues)
+{
+    switch (t.order) {
+    case 2: AnalyseFixed<2>(t, history, phase, bandValues); break;
+    case 3: AnalyseFixed<3>(t, history, phase, bandValues); break;
+    case 4: AnalyseFixed<4>(t, history, phase, bandValues); break;
+    case 5: AnalyseFixed<5>(t, history, phase, bandValues); break;
+    case 6: AnalyseFixed<6>(t, history, phase, bandValues); break;
+    case 7: AnalyseFixed<7>(t, history, phase, bandValues); break;
+    case 8: AnalyseFixed<8>(t, history, phase, bandValues); break;
+    default: AnalyseAnySize(t, history, phase, bandValues); break;
+    }
+}
+
+void Synthesise(const BankTables& t, const double* bandValues, int phase, double* accumulator, double* out)
+{
+    switch (t.order) {
+    case 2: SynthesiseFixed<2>(t, bandValues, phase, accumulator, out); break;
+    case 3: SynthesiseFixed<3>(t, bandValues, phase, accumulator, out); break;
+    case 4: SynthesiseFixed<4>(t, bandValues, phase, accumulator, out); break;
+    case 5: SynthesiseFixed<5>(t, bandValues, phase, accumulator, out); break;
+    case 6: SynthesiseFixed<6>(t, bandValues, phase, accumulator, out); break;
+    case 7: SynthesiseFixed<7>(t, bandValues, phase, accumulator, out); break;
+    case 8: SynthesiseFixed<8>(t, bandValues, phase, accumulator, out); break;
+    default: SynthesiseAnySize(t, bandValues, phase, accumulator, out); break;
+    }
+}
+
+template <int Order>
+void FftFixed(const BankTables& t, bool forward, double* re, double* im)
+{
+    constexpr int points = 1 << Order;
+    alignas(64) double inRe[points];
+    alignas(64) double inIm[points];
+    for (int i = 0; i < points; ++i) {
+        inRe[i] = re[i];
+        inIm[i] = im[i];
+    }
+    if (forward)
+        Fft<Order, true>(t, inRe, inIm, re, im);
+    else
+        Fft<Order, false>(t, inRe, inIm, re, im);
+}
+
+void FftWithTables(const BankTables& t, bool forward, double* re, double* im)
+{
+    switch (t.order) {
+    case 2: FftFixed<2>(t, forward, re, im); break;
+    case 3: FftFixed<3>(t, forward, re, im); break;
+    case 4: FftFixed<4>(t, forward, re, im); break;
+    case 5: FftFixed<5>(t, forward, re, im); break;
+    case 6: FftFixed<6>(t, forward, re, im); break;
+    case 7: FftFixed<7>(t, forward, re, im); break;
+    case 8: FftFixed<8>(t, forward, re, im); break;
+    default: FftAnySize(t, forward, re, im); break;
+    }
+    if (forward) {
+        const int points = 1 << t.order;
+        for (int i = 0; i < points; ++i) {
+            re[i] /= points;
+            im[i] /= points;
+        }
+    }
+}
+
+void SmoothMagnitude(const double* __restrict bandValues, double* __restrict smoothed, double alpha,
+                     double oneMinusAlpha, int bands)
+{
+    for (int k = 0; k < bands; ++k)
+        smoothed[k] = __builtin_fabs(bandValues[k]) * oneMinusAlpha + smoothed[k] * alpha;
+}
+
+void TrackMinima(EstimatorBands e, int count)
+{
+    const double* __restrict p = e.smoothed;
+    double* __restrict minPrev = e.minimumPrev;
+    double* __restrict minCur = e.minimumCur;
+    for (int k = 0; k < count; ++k) {
+        minPrev[k] = minPrev[k] > p[k] ? p[k] : minPrev[k];
+        minCur[k] = minCur[k] > p[k] ? p[k] : minCur[k];
+    }
+}
+
+void FollowNoise(EstimatorBands e, double theta, double beta, double oneMinusBeta, int count)
+{
+    const double* __restrict p = e.smoothed;
+    const double* __restrict minPrev = e.minimumPrev;
+    double* __restrict noise = e.noise;
+    for (int k = 0; k < count; ++k) {
+        const double followed = oneMinusBeta * p[k] + beta * noise[k];
+        noise[k] = theta * p[k] < minPrev[k] ? followed : noise[k];
+    }
+}
+
+// d = 1 where P is 0, 0 where N > P, (P - N) / P otherwise. (The quotient is computed for every
+// band and only used where it applies.)
+TESMIRA_KERNEL_INLINE double Share(double p, double n)
+{
+    const double quotient = (p - n) / p;
+    const double share = n > p ? 0.0 : quotient;
+    return p == 0.0 ? 1.0 : share;
+}
+
+// A band clearly above its noise (3 N < P) takes its share at once; others move towards it.
+TESMIRA_KERNEL_INLINE double NextGain(double d, double p, double n, double gain, double floor, double keep, double take)
+{
+    const double smoothedGain = d * take + gain * keep;
+    const double g = n * 3 < p ? d : smoothedGain;
+    return g < floor ? floor : g;
+}
+
+void BandGains(const double* __restrict smoothed, const double* __restrict noise, double* __restrict gains,
+               double floor, double keep, double take, int bands)
+{
+    for (int k = 0; k < bands; ++k) {
+        const double d = Share(smoothed[k], noise[k]);
+        gains[k] = NextGain(d, smoothed[k], noise[k], gains[k], floor, keep, take);
+    }
+}
+
+void BandGainsPair(const double* __restrict smoothed, const double* __restrict noise, double* __restrict gainsA,
+                   double floorA, double* __restrict gainsB, double floorB, double keep, double take, int bands)
+{
+    for (int k = 0; k < bands; ++k) {
+        const double d = Share(smoothed[k], noise[k]);
+        gainsA[k] = NextGain(d, smoothed[k], noise[k], gainsA[k], floorA, keep, take);
+        gainsB[k] = NextGain(d, smoothed[k], noise[k], gainsB[k], floorB, keep, take);
+    }
+}
+
+void Multiply(const double* __restrict gains, const double* __restrict values, double* __restrict target, int bands)
+{
+    for (int k = 0; k < bands; ++k)
+        target[k] = gains[k] * values[k];
+}
+
+// floor(x + 0.5) clipped to ±clip. Both limits are whole numbers, so clamping before the floor
+// gives the same value, and the clamped value converts to int exactly.
+void RoundSamples(const double* __restrict frame, std::int16_t* __restrict samples, double clip, int count)
+{
+    for (int j = 0; j < count; ++j) {
+        double v = frame[j] + 0.5;
+        v = v > clip ? clip : v;
+        v = v < -clip ? -clip : v;
+        const int truncated = static_cast<int>(v);
+        const int below = static_cast<double>(truncated) > v ? 1 : 0;
+        samples[j] = static_cast<std::int16_t>(truncated - below);
+    }
+}
+
+} // namespace
+
+const EnhanceKernels kSet = {
+    Analyse,       Synthesise, FftWithTables, SmoothMagnitude, TrackMinima, FollowNoise,
+    BandGains,     BandGainsPair, Multiply,   RoundSamples,
+};
+
+#undef TESMIRA_KERNEL_INLINE
