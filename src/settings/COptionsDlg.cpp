@@ -29,17 +29,21 @@ constexpr int kTemplateHeight = 198;
 
 // Places a control on its template rectangle. A control whose text needs more height than the
 // template gives it (our fonts are a little taller than the template's) grows evenly about the
-// rectangle's middle, so it keeps its place and its text is not clipped.
+// rectangle's middle, so it keeps its place and its text is not clipped; a right-aligned label
+// that needs more width grows to the left, so it still ends where its list begins.
 void Place(QWidget* control, int id, const QRect& rect)
 {
     SetDlgCtrlId(control, id);
     QRect placed = rect;
-    const int needed = control->sizeHint().height();
-    if (needed > placed.height())
+    const QSize needed = control->sizeHint();
+    if (needed.height() > placed.height())
     {
-        const int extra = needed - placed.height();
+        const int extra = needed.height() - placed.height();
         placed.adjust(0, -extra / 2, 0, extra - extra / 2);
     }
+    const auto* label = qobject_cast<QLabel*>(control);
+    if (label != nullptr && (label->alignment() & Qt::AlignRight) && needed.width() > placed.width())
+        placed.setLeft(std::max(0, placed.right() + 1 - needed.width()));
     control->setGeometry(placed);
 }
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -275,6 +277,32 @@ TEST_F(OptionsDlgTest, NoDevicesLeaveTheListsEmptyAndOkStoresTheNames)
     EXPECT_EQ(Control<QComboBox>(COptionsDlg::IDC_RECORDING_DEVICES)->currentIndex(), -1);
     Click(COptionsDlg::IDC_OK);
     EXPECT_EQ(m_config.RecordingDevice, "Olvek Phone 40");
+}
+
+// Renders the dialog as a user sees it; with TESMIRA_SCREENSHOT_DIR set, the picture is written
+// there as settings-dialog.png (the documentation's screenshot comes from here).
+TEST_F(OptionsDlgTest, RendersEveryControlInsideTheDialog)
+{
+    m_devices.capture = {"Olvek Speakerphone 410", "HDA Intel PCH: ALC3246 Analog"};
+    m_devices.playback = {"HDA Intel PCH: ALC3246 Analog", "Olvek Speakerphone 410"};
+    m_config.ApplyNR = 1;
+    m_config.RecordingDevice = "Olvek Speakerphone 410";
+    m_config.PlaybackDevice = "Olvek Speakerphone 410";
+    COptionsDlg& dialog = Open();
+    QCoreApplication::processEvents();
+    for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    {
+        if (!child->isHidden())
+        {
+            EXPECT_TRUE(dialog.rect().contains(child->geometry())) << GetDlgCtrlId(child);
+        }
+    }
+    const QImage picture = dialog.grab().toImage();
+    ASSERT_EQ(picture.size(), dialog.size());
+    if (const char* folder = std::getenv("TESMIRA_SCREENSHOT_DIR"))
+    {
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/settings-dialog.png")));
+    }
 }
 
 TEST_F(OptionsDlgTest, ModalRunEndsWithOkOnEnterAndCancelOnEscape)
