@@ -1,0 +1,55 @@
+#pragma once
+// The services of the chosen audio backend, made and installed process-wide (CurrentWaveDeviceService)
+// for as long as the object lives; the previous services come back when it goes.
+//
+//     std::string error;
+//     AudioBackendChoice choice;
+//     if (!ChooseAudioBackend(audioOption, choice, error)) { ... }
+//     auto backend = AudioBackend::Install(choice, error);
+//     if (!backend) { ... show error ... }
+
+#include "platform/backends/BackendSelection.h"
+
+#include <memory>
+#include <string>
+
+namespace tesmira::platform
+{
+
+class IWaveDeviceService;
+class AlsaWaveDeviceService;
+class VirtualWaveDeviceService;
+
+bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string& error);
+
+class AudioBackend
+{
+public:
+    // Null with a message when the backend cannot be made (a scenario that cannot be read).
+    static std::unique_ptr<AudioBackend> Install(const AudioBackendChoice& choice, std::string& error);
+    ~AudioBackend();
+
+    AudioBackend(const AudioBackend&) = delete;
+    AudioBackend& operator=(const AudioBackend&) = delete;
+
+    AudioBackendChoice::Kind Kind() const { return m_choice.kind; }
+    IWaveDeviceService& WaveDevices() const { return *m_pWaveDevices; }
+    // The backend's own service, or null when the other backend is in use.
+    AlsaWaveDeviceService* AlsaWaveDevices() const;
+    VirtualWaveDeviceService* VirtualWaveDevices() const;
+
+private:
+    friend bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string& error);
+
+    explicit AudioBackend(AudioBackendChoice choice) : m_choice(std::move(choice)) {}
+
+    AudioBackendChoice m_choice;
+    std::unique_ptr<IWaveDeviceService> m_pWaveDevices;
+    IWaveDeviceService* m_pPreviousWaveDevices = nullptr;
+};
+
+// Chooses (command line, then TESMIRA_AUDIO, then ALSA) and installs a backend for the rest of the
+// process. False with a message when the choice or the scenario is not usable; nothing is installed then.
+bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string& error);
+
+} // namespace tesmira::platform

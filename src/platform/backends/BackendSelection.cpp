@@ -1,0 +1,45 @@
+#include "BackendSelection.h"
+
+#include <cstdlib>
+
+namespace tesmira::platform
+{
+namespace
+{
+constexpr const char* kVirtualPrefix = "virtual:";
+}
+
+bool ParseAudioBackend(const std::string& value, AudioBackendChoice& choice, std::string& error)
+{
+    if (value == "alsa")
+    {
+        choice = AudioBackendChoice{};
+        return true;
+    }
+    const std::string prefix = kVirtualPrefix;
+    if (value.compare(0, prefix.size(), prefix) == 0 && value.size() > prefix.size())
+    {
+        choice = AudioBackendChoice{AudioBackendChoice::Kind::Virtual, value.substr(prefix.size())};
+        return true;
+    }
+    error = "the audio backend must be alsa or virtual:SCENARIO.json, not '" + value + "'";
+    return false;
+}
+
+bool ChooseAudioBackend(const std::string& commandLineValue, AudioBackendChoice& choice, std::string& error)
+{
+    if (!commandLineValue.empty())
+        return ParseAudioBackend(commandLineValue, choice, error);
+    const char* environment = std::getenv(kAudioEnvironmentVariable);
+    if (environment != nullptr && *environment != '\0')
+    {
+        if (ParseAudioBackend(environment, choice, error))
+            return true;
+        error = std::string(kAudioEnvironmentVariable) + ": " + error;
+        return false;
+    }
+    choice = AudioBackendChoice{};
+    return true;
+}
+
+} // namespace tesmira::platform

@@ -1,0 +1,100 @@
+// tesmira devices, run as a user runs it, against the virtual devices of a scenario and against the
+// tests' own ALSA configuration.
+
+#include "AlsaTestConfig.h"
+#include "RunProgram.h"
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tesmira::cli
+{
+namespace
+{
+
+test::ProgramResult Tesmira(std::vector<std::string> args)
+{
+    args.insert(args.begin(), TESMIRA_TOOL_PATH);
+    return test::RunProgram(args);
+}
+
+class DevicesCommandTest : public ::testing::Test
+{
+protected:
+    std::string Scenario()
+    {
+        const auto path = m_sandbox.Root() / "demo.json";
+        std::ofstream(path) << R"({
+          "mixers": [],
+          "captureDevices": [ { "name": "Jabra SPEAK 410 USB" }, { "name": "Demo Mic" } ],
+          "playbackDevices": [ { "name": "Jabra SPEAK 410 USB" } ]
+        })";
+        return path.string();
+    }
+
+    test::TestSandbox m_sandbox;
+};
+
+TEST_F(DevicesCommandTest, ListsTheVirtualDevicesOfAScenarioByName)
+{
+    const std::string expected = "capture 0: Jabra SPEAK 410 USB\n"
+                                 "capture 1: Demo Mic\n"
+                                 "playback 0: Jabra SPEAK 410 USB\n";
+    const auto byOption = Tesmira({"devices", "--audio", "virtual:" + Scenario()});
+    EXPECT_EQ(byOption.exitStatus, 0) << byOption.err;
+    EXPECT_EQ(byOption.out, expected);
+
+    m_sandbox.SetEnv("TESMIRA_AUDIO", "virtual:" + Scenario());
+    const auto byEnvironment = Tesmira({"devices"});
+    EXPECT_EQ(byEnvironment.exitStatus, 0) << byEnvironment.err;
+    EXPECT_EQ(byEnvironment.out, expected);
+}
+
+TEST_F(DevicesCommandTest, ListsTheAlsaTestDevicesByName)
+{
+    test::AlsaTestSettings settings;
+    settings.captureFile = m_sandbox.Root() / "mic.raw";
+    settings.playbackFile = m_sandbox.Root() / "speaker.raw";
+    test::AlsaTestConfig config(m_sandbox, settings);
+    // The command line's "alsa" wins over a virtual choice in the environment.
+    m_sandbox.SetEnv("TESMIRA_AUDIO", "virtual:" + Scenario());
+    const auto result = Tesmira({"--audio", "alsa", "devices"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find(std::string("capture ")), std::string::npos);
+    EXPECT_NE(result.out.find(std::string(": ") + test::kFileMicName + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(std::string(": ") + test::kFileSpeakerName + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(std::string(": ") + settings.pulseDescription + "\n"), std::string::npos) << result.out;
+    // Every capture line comes before every playback line.
+    EXPECT_LT(result.out.rfind("capture "), result.out.find("playback "));
+    EXPECT_EQ(result.out.find("Jabra SPEAK 410 USB\ncapture"), std::string::npos);
+}
+
+TEST_F(DevicesCommandTest, RefusesWhatItCannotUse)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"devices", "--audio", "virtual:" + (m_sandbox.Root() / "missing.json").string()}, 1, "missing.json"},
+        {{"devices", "extra"}, 2, "takes no arguments"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto result = Tesmira(c.args);
+        EXPECT_EQ(result.exitStatus, c.status) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    m_sandbox.SetEnv("TESMIRA_AUDIO", "pulse");
+    const auto result = Tesmira({"devices"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("TESMIRA_AUDIO"), std::string::npos) << result.err;
+}
+
+} // namespace
+} // namespace tesmira::cli
