@@ -11,8 +11,9 @@ inline QApplication& GuiApplication()
     static int argc = 1;
     static char name[] = "settings_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: Qt's test input devices would otherwise outlive it at exit and crash there.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 } // namespace tesmira::test
