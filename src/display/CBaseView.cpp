@@ -61,6 +61,8 @@ bool CBaseView::CreateBuffers(QWidget* parent, int controlId)
         setParent(control);
         const QRect inside = control->contentsRect();
         setGeometry(inside);
+        // A new parent hides a widget; the view appears with its control.
+        show();
         m_rcClient = QRect(QPoint(0, 0), inside.size());
     }
     m_statusFont = MakeStatusFont();

@@ -5,7 +5,7 @@
 //
 // Use from the window's thread only:
 //   view.Create(window, 1002);   // once; 1002 is the frame control the view takes over
-//   view.show();
+//   view.show();                 // shown with its control already; harmless
 //   view.Update(nullptr, 0, "Ready");
 //   view.Reset(blockSize * displayTime / 2);
 //   view.Update(buffer.Data(), buffer.Count(), "Recording");  // on each hand-over
