@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  # metric-compatible stand-ins for the dialog templates' Arial and the view's fonts
+  fonts-liberation2
   # audio: ALSA, the PulseAudio test daemon and its ALSA plugin, WAV tools
   libasound2-dev libasound2-plugins alsa-utils pulseaudio pulseaudio-utils sox
   # MP3 converter
