@@ -1,0 +1,519 @@
+// The transport through the real window: buttons clicked, menu items triggered, the threads' messages
+// arriving as posted events, on virtual devices that record a tone and play into memory.
+
+#include "UiTestSupport.h"
+
+#include "TestSandbox.h"
+#include "platform/CurrentMixerService.h"
+#include "platform/IWaveDeviceService.h"
+#include "platform/RecordingPrompt.h"
+#include "platform/virtual/VirtualMixerBuilder.h"
+#include "platform/virtual/VirtualMixerService.h"
+#include "platform/virtual/VirtualScenarioBuilder.h"
+#include "platform/virtual/VirtualWaveDeviceService.h"
+#include "settings/COptionsDlg.h"
+#include "settings/DialogControls.h"
+#include "transport/CBlockArrivedEvent.h"
+#include "transport/TransportState.h"
+#include "ui/CMainWindowTransport.h"
+#include "ui/CRecUtilDlg.h"
+#include "ui/ResourceIds.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <thread>
+
+namespace tesmira::ui
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using platform::PromptIcon;
+using platform::PromptResult;
+using namespace std::chrono_literals;
+
+constexpr const char* kDevice = "Virtual Speakerphone";
+
+// Processes the window's events until `done` holds or `timeout` passes; returns `done()`.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 8000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Counts the block-arrived events the window receives while its transport runs.
+class BlockCounter final : public QObject
+{
+public:
+    explicit BlockCounter(const transport::CTransport& transport) : m_transport(transport) {}
+    int whileRunning = 0;
+    int total = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == transport::CBlockArrivedEvent::kType)
+        {
+            ++total;
+            if (m_transport.IsRunning())
+                ++whileRunning;
+        }
+        return false;
+    }
+
+private:
+    const transport::CTransport& m_transport;
+};
+
+struct DeviceSetup
+{
+    bool captureNeverDelivers = false;
+    bool playbackOpenFails = false;
+    // The capture device's wave-input destination has a volume and a mute control; without them, and
+    // with one source only, there is nothing to make a record control of.
+    bool recordControl = true;
+    // Message boxes as the program shows them (the window's own prompt) instead of a recording prompt.
+    bool desktopPrompt = false;
+};
+
+class TransportEndToEnd : public ::testing::Test
+{
+protected:
+    void Build(const DeviceSetup& setup = {})
+    {
+        test::EnsureApplication();
+        m_previousPrompt = platform::SetCurrentPrompt(setup.desktopPrompt ? nullptr : &prompt);
+        prompt.SetDefaultAnswer(PromptResult::No);
+
+        platform::VirtualScenarioBuilder devices;
+        devices.Capture(kDevice).Tone(440, 8000).RealTime();
+        if (setup.captureNeverDelivers)
+            devices.StopsDeliveringAfter(0);
+        devices.Playback(kDevice).ToMemory().RealTime();
+        if (setup.playbackOpenFails)
+            devices.OpenFails();
+        waves = std::make_unique<platform::VirtualWaveDeviceService>(devices.Build());
+
+        platform::VirtualMixerBuilder mixerBuilder;
+        mixerBuilder.Mixer(kDevice).CaptureDevices({0}).PlaybackDevices({0});
+        mixerBuilder.Destination(platform::kComponentDstWaveIn, "Capture");
+        if (setup.recordControl)
+            mixerBuilder.Control(platform::kControlTypeVolume).Control(platform::kControlTypeMute);
+        else
+            mixerBuilder.Source(platform::kComponentSrcMicrophone, "Mic").Control(platform::kControlTypeVolume);
+        mixerBuilder.Destination(platform::kComponentDstSpeakers, "Speaker")
+            .Control(platform::kControlTypeVolume)
+            .Control(platform::kControlTypeMute)
+            .Source(platform::kComponentSrcWaveOut, "PCM")
+            .Control(platform::kControlTypeVolume)
+            .Control(platform::kControlTypeMute);
+        mixers = std::make_unique<platform::VirtualMixerService>(mixerBuilder.Build().value());
+        m_previousWaves = platform::SetCurrentWaveDeviceService(waves.get());
+        m_previousMixers = platform::SetCurrentMixerService(mixers.get());
+
+        folder = sandbox.DataHome() / "waves";
+        fs::create_directories(folder);
+        config = std::make_unique<settings::CConfiguration>();
+        config->RecordingDevice = kDevice;
+        config->PlaybackDevice = kDevice;
+        config->MicrophoneFile = (folder / "first.wav").string();
+        config->RecordedDir = folder.string() + "/";
+        config->SpeakerFile = "";
+        config->PlaybackWavFile = "";
+        config->Save();
+
+        window = std::make_unique<CRecUtilDlg>(config.get(), &m_bDeviceSelection, nullptr);
+        window->SetFileChooser(&chooser);
+        parts = std::make_unique<CMainWindowTransport>(*window, *config, *waves, *mixers);
+        counter = std::make_unique<BlockCounter>(parts->Transport());
+        window->installEventFilter(counter.get());
+        window->OnInitDialog();
+        window->show();
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->removeEventFilter(counter.get());
+        parts.reset();
+        window.reset();
+        platform::SetCurrentWaveDeviceService(m_previousWaves);
+        platform::SetCurrentMixerService(m_previousMixers);
+        platform::SetCurrentPrompt(m_previousPrompt);
+    }
+
+    void Click(int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(window->GetDlgItem(id));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << "control " << id;
+        button->click();
+    }
+    bool Enabled(int id) const { return window->GetDlgItem(id)->isEnabled(); }
+    std::string TimeEdit() const
+    {
+        return qobject_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT))->text().toStdString();
+    }
+    QSlider* Position() const { return window->Slider(IDC_POSITION_SLIDER); }
+    int State() const { return window->TransportState(); }
+    std::string RecordFile() const { return (folder / "TesmiraRecorded.wav").string(); }
+
+    // Records until at least `blocks` blocks have reached the window.
+    void RecordBlocks(int blocks)
+    {
+        Click(IDC_RECORD);
+        ASSERT_EQ(State(), transport::kRecording);
+        ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= blocks; }));
+    }
+
+    // A mono 16-bit file at 16000 Hz whose samples count up, so any skip or repeat shows.
+    fs::path RampFile(int samples)
+    {
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto value = static_cast<std::uint16_t>(i & 0x7fff);
+            bytes.push_back(static_cast<std::uint8_t>(value & 0xff));
+            bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+        }
+        const fs::path path = folder / "ramp.wav";
+        test::WriteWav(path, 1, 16000, static_cast<std::uint32_t>(bytes.size()), bytes);
+        return path;
+    }
+    std::vector<std::uint8_t> Played() const
+    {
+        const std::vector<char> output = waves->PlaybackOutput(kDevice);
+        return {output.begin(), output.end()};
+    }
+
+    test::TestSandbox sandbox;
+    fs::path folder;
+    platform::RecordingPrompt prompt;
+    test::ScriptedChooser chooser;
+    std::unique_ptr<platform::VirtualWaveDeviceService> waves;
+    std::unique_ptr<platform::VirtualMixerService> mixers;
+    std::unique_ptr<settings::CConfiguration> config;
+    std::unique_ptr<CRecUtilDlg> window;
+    std::unique_ptr<CMainWindowTransport> parts;
+    std::unique_ptr<BlockCounter> counter;
+
+private:
+    bool m_bDeviceSelection = false;
+    platform::IPrompt* m_previousPrompt = nullptr;
+    platform::IWaveDeviceService* m_previousWaves = nullptr;
+    platform::IMixerService* m_previousMixers = nullptr;
+};
+
+// --- Recording, stop and the save question -------------------------------------------------------
+
+TEST_F(TransportEndToEnd, RecordShowsBlocksAndTimeThenStopAndNoSizesTheSliderForTheRecording)
+{
+    Build();
+    Click(IDC_RECORD);
+    EXPECT_FALSE(Enabled(IDC_RECORD));
+    EXPECT_FALSE(Enabled(IDC_PLAY));
+    EXPECT_FALSE(Enabled(IDC_SAVE));
+    EXPECT_FALSE(Enabled(IDC_OPEN));
+    EXPECT_FALSE(window->MenuCommand(ID_FILE_OPEN)->isEnabled());
+    EXPECT_FALSE(window->MenuCommand(ID_FILE_SAVE_AS)->isEnabled());
+    EXPECT_TRUE(Enabled(IDC_PAUSE));
+    EXPECT_TRUE(Enabled(IDC_STOP));
+    EXPECT_TRUE(Enabled(IDC_MICROPHONE_VOLUME));
+    EXPECT_FALSE(Enabled(IDC_SPEAKER_VOLUME));
+    // The levels of the volume sliders (100 each) reach the record control and both playback controls.
+    const auto volume = [&](int destination, int source) {
+        return mixers->Values(0, mixers->ControlId(0, destination, source, platform::kControlTypeVolume).value());
+    };
+    EXPECT_EQ(volume(0, -1), std::vector<std::uint32_t>{65535});
+    EXPECT_EQ(volume(1, -1), std::vector<std::uint32_t>{65535});
+    EXPECT_EQ(volume(1, 0), std::vector<std::uint32_t>{65535});
+
+    const int presentsBefore = parts->View().PresentCount();
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 6; }));
+    EXPECT_GE(parts->View().PresentCount() - presentsBefore, 6);
+    EXPECT_TRUE(std::regex_match(TimeEdit(), std::regex(R"(0:0\d\.\d\d)"))) << TimeEdit();
+    EXPECT_NE(TimeEdit(), "0:00.00");
+
+    prompt.QueueAnswer(PromptResult::No);
+    Click(IDC_STOP);
+
+    ASSERT_EQ(prompt.Count(), 1u);
+    const platform::PromptRequest question = prompt.Requests()[0];
+    EXPECT_EQ(question.text, "Do you want to save this recording ");
+    EXPECT_EQ(question.caption, "Tesmira Recording");
+    EXPECT_EQ(question.icon, PromptIcon::Question);
+    EXPECT_EQ(question.buttons, platform::PromptButtons::YesNo);
+    EXPECT_TRUE(question.ownedByWindow);
+
+    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_TRUE(Enabled(IDC_RECORD));
+    EXPECT_TRUE(Enabled(IDC_PLAY));
+    EXPECT_FALSE(Enabled(IDC_STOP));
+    EXPECT_TRUE(window->MenuCommand(ID_FILE_SAVE_AS)->isEnabled());
+    const std::vector<std::uint8_t> data = test::WavData(RecordFile());
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.size() % 2048, 0u);
+    EXPECT_EQ(Position()->maximum(), static_cast<int>(data.size() / 2));
+    EXPECT_EQ(Position()->value(), 0);
+    EXPECT_EQ(TimeEdit(), "0:00.00");
+    EXPECT_EQ(config->MicrophoneFile, RecordFile());
+}
+
+TEST_F(TransportEndToEnd, StopAndYesSavesTheRecordingAsWavAndLoadsIt)
+{
+    Build();
+    RecordBlocks(4);
+    const std::string saved = (folder / "kept.wav").string();
+    chooser.answers.push_back(saved);
+    prompt.QueueAnswer(PromptResult::Yes);
+    Click(IDC_STOP);
+
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests[0].kind, FileChoiceRequest::Kind::Save);
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(test::WavData(saved), test::WavData(RecordFile()));
+    EXPECT_EQ(window->LoadedFile(), saved);
+    EXPECT_EQ(config->PlaybackWavFile, saved);
+    ASSERT_EQ(prompt.Count(), 2u);
+    EXPECT_EQ(prompt.Requests()[1].text, "Saved to file  \n" + saved);
+    EXPECT_EQ(Position()->maximum(), static_cast<int>(test::WavData(saved).size() / 2));
+    EXPECT_EQ(TimeEdit(), "0:00.00");
+}
+
+TEST_F(TransportEndToEnd, StopDuringPauseRecordingAsksToo)
+{
+    Build();
+    RecordBlocks(2);
+    Click(IDC_PAUSE);
+    EXPECT_EQ(State(), transport::kPauseRecording);
+    EXPECT_EQ(parts->Engine().TransportState(), transport::kPauseRecording);
+    Click(IDC_STOP);
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
+    EXPECT_EQ(State(), transport::kReady);
+}
+
+TEST_F(TransportEndToEnd, RecordWithoutARecordControlWarnsAndCreatesNoFile)
+{
+    Build({.recordControl = false});
+    Click(IDC_RECORD);
+
+    ASSERT_EQ(prompt.Count(), 1u);
+    const platform::PromptRequest warning = prompt.Requests()[0];
+    EXPECT_EQ(warning.text, "Can't identify Tesmira's USB device");
+    EXPECT_EQ(warning.caption, "Tesmira Recording");
+    EXPECT_EQ(warning.icon, PromptIcon::Warning);
+    EXPECT_TRUE(warning.ownedByWindow);
+    EXPECT_EQ(State(), transport::kReady);
+    for (int id : {IDC_RECORD, IDC_PLAY, IDC_SAVE, IDC_OPEN, IDC_MICROPHONE_VOLUME, IDC_SPEAKER_VOLUME})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(IDC_PAUSE));
+    EXPECT_FALSE(Enabled(IDC_STOP));
+    EXPECT_TRUE(window->MenuCommand(ID_FILE_OPEN)->isEnabled());
+    EXPECT_FALSE(parts->Transport().IsRunning());
+    EXPECT_FALSE(fs::exists(RecordFile()));
+}
+
+TEST_F(TransportEndToEnd, ClosingTheWindowWhileRecordingFinishesTheFileWithoutTheQuestion)
+{
+    Build();
+    RecordBlocks(3);
+    window->reject(); // the close box and Escape end the modal run the same way
+
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_FALSE(parts->Engine().IsThreadRunning());
+    const std::vector<std::uint8_t> file = test::FileBytes(RecordFile());
+    ASSERT_GT(file.size(), 46u);
+    const std::uint32_t riffSize = file[4] | (file[5] << 8) | (file[6] << 16) | (static_cast<std::uint32_t>(file[7]) << 24);
+    EXPECT_EQ(riffSize, file.size() - 8);
+    EXPECT_EQ(test::WavData(RecordFile()).size(), file.size() - 46);
+}
+
+TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversLeavesTheWindowRecordingUntilStop)
+{
+    Build({.captureNeverDelivers = true});
+    Click(IDC_RECORD);
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1; }, 10000ms));
+    const platform::PromptRequest box = prompt.Requests()[0];
+    EXPECT_EQ(box.text, "Unable to open the microphone");
+    EXPECT_EQ(box.caption, "Tesmira Recording");
+    EXPECT_EQ(box.icon, PromptIcon::Error);
+    EXPECT_FALSE(box.ownedByWindow);
+
+    ASSERT_TRUE(WaitUntil([&] { return !parts->Engine().IsThreadRunning(); }));
+    WaitUntil([] { return false; }, 200ms); // no stop request follows
+    EXPECT_EQ(State(), transport::kRecording);
+    EXPECT_TRUE(Enabled(IDC_STOP));
+
+    Click(IDC_STOP);
+    ASSERT_EQ(prompt.Count(), 2u);
+    EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
+    EXPECT_EQ(State(), transport::kReady);
+}
+
+// --- Playback ------------------------------------------------------------------------------------
+
+TEST_F(TransportEndToEnd, PlaybackThatEndsReturnsToReadyByItself)
+{
+    Build();
+    const fs::path file = RampFile(8 * 1024); // eight blocks, half a second
+    window->LoadPlaybackFile(file.string(), true);
+    Click(IDC_PLAY);
+    EXPECT_EQ(State(), transport::kReplaying);
+    EXPECT_FALSE(Enabled(IDC_MICROPHONE_VOLUME));
+    EXPECT_TRUE(Enabled(IDC_SPEAKER_VOLUME));
+    ASSERT_TRUE(WaitUntil([&] { return Position()->value() > 0; })) << "the slider follows the playback";
+
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_EQ(Position()->value(), 0);
+    EXPECT_EQ(Position()->maximum(), 8 * 1024);
+    EXPECT_EQ(TimeEdit(), "0:00.00");
+    EXPECT_TRUE(Enabled(IDC_PLAY));
+    EXPECT_EQ(Played(), test::WavData(file));
+}
+
+TEST_F(TransportEndToEnd, PauseAndResumeWhileReplayingContinuesFromWhereItHalted)
+{
+    Build();
+    const fs::path file = RampFile(24 * 1024);
+    window->LoadPlaybackFile(file.string(), true);
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 3; }));
+    Click(IDC_PAUSE);
+    EXPECT_EQ(State(), transport::kPauseReplaying);
+    EXPECT_TRUE(Enabled(IDC_STOP));
+
+    // Once the queued blocks have played out, nothing more is played while paused.
+    WaitUntil([] { return false; }, 500ms);
+    const std::size_t playedWhilePaused = Played().size();
+    WaitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(Played().size(), playedWhilePaused);
+    EXPECT_LT(playedWhilePaused, test::WavData(file).size());
+
+    Click(IDC_PAUSE);
+    EXPECT_EQ(State(), transport::kReplaying);
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    EXPECT_EQ(Played(), test::WavData(file)) << "every sample once, in order";
+}
+
+TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenReturnsToReady)
+{
+    Build({.playbackOpenFails = true});
+    window->LoadPlaybackFile(RampFile(4096).string(), true);
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    const platform::PromptRequest box = prompt.Requests()[0];
+    EXPECT_EQ(box.text, "Unable to open USB device for playing\nStopping test");
+    EXPECT_EQ(box.caption, "SpeakerThread");
+    EXPECT_EQ(box.icon, PromptIcon::Error);
+    EXPECT_TRUE(Enabled(IDC_PLAY));
+    EXPECT_FALSE(Enabled(IDC_STOP));
+    EXPECT_EQ(prompt.Count(), 1u);
+}
+
+TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadAfterTheStopThatWaitsForThatThread)
+{
+    // The playback thread posts its stop request, then asks for its box and waits for it. The window
+    // handles the stop first: Stop waits (a bounded time) for the thread, which waits for the window;
+    // then the window shows the box, and once it is answered the thread ends.
+    Build({.playbackOpenFails = true, .desktopPrompt = true});
+    window->LoadPlaybackFile(RampFile(4096).string(), true);
+    QString shownText;
+    QString shownCaption;
+    test::WhenModalAppears([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        shownCaption = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    }, window.get());
+    Click(IDC_PLAY);
+
+    ASSERT_TRUE(WaitUntil([&] { return !shownText.isEmpty() && !parts->Engine().IsThreadRunning(); }));
+    EXPECT_EQ(shownText.toStdString(), "Unable to open USB device for playing\nStopping test");
+    EXPECT_EQ(shownCaption.toStdString(), "SpeakerThread");
+    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(parts->Engine().ThreadExitCode(), 102);
+    EXPECT_TRUE(Enabled(IDC_PLAY));
+}
+
+// --- Time text, view feed and settings -----------------------------------------------------------
+
+struct LateTimeCase
+{
+    float seconds;
+    const char* text;
+};
+
+class TransportTimeText : public TransportEndToEnd, public ::testing::WithParamInterface<LateTimeCase>
+{
+};
+
+TEST_P(TransportTimeText, ABlockNoticeShowsTheEnginesElapsedTime)
+{
+    Build();
+    parts->Engine().SetElapsedSeconds(GetParam().seconds);
+    audio::BlockArrivedNotice notice;
+    notice.bytes.assign(2048, 0);
+    static_cast<audio::IEngineNotify&>(*window->findChild<transport::CTransportEventBridge*>())
+        .PostBlockArrived(std::move(notice));
+    ASSERT_TRUE(WaitUntil([&] { return TimeEdit() == GetParam().text; })) << TimeEdit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TransportTimeText,
+                         ::testing::Values(LateTimeCase{59.999f, "0:60.00"}, LateTimeCase{125.5f, "2:05.50"},
+                                           LateTimeCase{65.25f, "1:05.25"}));
+
+TEST_F(TransportEndToEnd, AtDisplayTime136EveryBlockOf1024SamplesRedrawsTheView)
+{
+    Build();
+    ASSERT_EQ(window->DisplayTime(), 136);
+    const int presentsBefore = parts->View().PresentCount();
+    RecordBlocks(5);
+    Click(IDC_STOP);
+    EXPECT_EQ(parts->View().PresentCount() - presentsBefore, counter->whileRunning);
+}
+
+TEST_F(TransportEndToEnd, SettingsOkChangesTheEnginesFlagsAtOnce)
+{
+    Build();
+    ASSERT_FALSE(parts->Engine().ApplyAGC());
+    test::WhenModalAppears([](QWidget* dialog) {
+        auto* agc = qobject_cast<QCheckBox*>(settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_APPLY_AGC));
+        auto* loop = qobject_cast<QCheckBox*>(settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_LOOP_PLAYBACK));
+        agc->click();
+        loop->click();
+        qobject_cast<QAbstractButton*>(settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_OK))->click();
+    }, window.get());
+    window->MenuCommand(ID_OPTIONS_SETTINGS)->trigger();
+
+    EXPECT_TRUE(parts->Engine().ApplyAGC());
+    EXPECT_TRUE(parts->Engine().ApplyNR()) << "gain control brings noise reduction with it";
+    EXPECT_TRUE(parts->Engine().LoopPlayback());
+}
+
+} // namespace
+} // namespace tesmira::ui
