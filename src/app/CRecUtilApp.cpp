@@ -1,7 +1,10 @@
 #include "CRecUtilApp.h"
 
 #include "CommandLine.h"
+#include "platform/CurrentMixerService.h"
+#include "platform/IWaveDeviceService.h"
 #include "settings/DefaultPaths.h"
+#include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
 
 #include <filesystem>
@@ -28,6 +31,9 @@ void CRecUtilApp::ScanCommandLine(const std::string& commandLine)
 bool CRecUtilApp::InitInstance(const std::string& commandLine)
 {
     ui::CRecUtilDlg dialog(&m_configuration, &m_bDeviceSelection, nullptr);
+    // The window's engine, view, mixer controls and transport, on the installed audio services.
+    ui::CMainWindowTransport transport(dialog, m_configuration, platform::CurrentWaveDeviceService(),
+                                       platform::CurrentMixerService());
     ScanCommandLine(commandLine);
     dialog.exec();
     return false;
