@@ -53,8 +53,6 @@ COlvekAlg::COlvekAlg(std::uint32_t sampleRate, std::uint32_t bitsPerSample, std:
     const auto m = static_cast<std::size_t>(m_nBands);
     m_gainsA.assign(m, 0.0);
     m_gainsB.assign(m, 0.0);
-    m_spectrumA.assign(m, 0.0);
-    m_spectrumB.assign(m, 0.0);
     m_product.assign(m, 0.0);
     m_levelHistory.fill(0.0);
 
@@ -75,6 +73,15 @@ COlvekAlg::COlvekAlg(std::uint32_t sampleRate, std::uint32_t bitsPerSample, std:
                                                       kNoiseSmoothing, m_nBands);
 
     BuildHarmonicMask();
+    m_harmonicMaskBank.assign(m, 0.0);
+    Order(m_harmonicMask.data(), m_harmonicMaskBank.data(), 0);
+    // Bank positions of the bands lo to hi - 1 (the bands the speech decision counts).
+    std::vector<double> bankIndex(m), bandIndex(m);
+    for (std::size_t i = 0; i < m; ++i)
+        bankIndex[i] = static_cast<double>(i);
+    Order(bankIndex.data(), bandIndex.data(), 1);
+    for (std::uint32_t k = m_nLowBand; k < m_nHighBand; ++k)
+        m_speechBandPositions.push_back(static_cast<int>(bandIndex[k]));
     m_bActive = true;
 }
 
@@ -143,13 +150,11 @@ int COlvekAlg::HarmonicFilter(std::int16_t* samples, std::uint32_t count, bool e
 void COlvekAlg::AnalyseBothChains(const double* frame)
 {
     m_pTransformA->Forward(frame);
-    Order(m_pTransformA->Output(), m_spectrumA.data(), 1);
-    m_pEstimatorA->Update(m_spectrumA.data());
+    m_pEstimatorA->Update(m_pTransformA->Output());
     if (m_bChainsShareAnalysis)
         return;
     m_pTransformB->Forward(frame);
-    Order(m_pTransformB->Output(), m_spectrumB.data(), 1);
-    m_pEstimatorB->Update(m_spectrumB.data());
+    m_pEstimatorB->Update(m_pTransformB->Output());
 }
 
 bool COlvekAlg::SpeechPresent(const CNoiseEstimator& estimator) const
@@ -157,18 +162,14 @@ bool COlvekAlg::SpeechPresent(const CNoiseEstimator& estimator) const
     const double* p = estimator.SmoothedMagnitude();
     const double* n = estimator.NoiseEstimate();
     int speechBands = 0;
-    for (std::uint32_t k = m_nLowBand; k < m_nHighBand; ++k)
+    for (int k : m_speechBandPositions)
         speechBands += n[k] * kSpeechToNoise < p[k] ? 1 : 0;
     return speechBands > m_dSpeechBandThreshold;
 }
 
 void COlvekAlg::UpdateAutomaticGain(const double* chainB, bool speech)
 {
-    double peak = 0.0;
-    for (int j = 0; j < m_nStep; ++j) {
-        const double magnitude = std::fabs(chainB[j]);
-        peak = magnitude > peak ? magnitude : peak;
-    }
+    const double peak = m_kernels.peakMagnitude(chainB, m_nStep);
     if (peak > 2 * m_dLevel)
         m_dLevel = peak * 0.5 + 0.5 * m_dLevel;
     else
@@ -188,11 +189,15 @@ void COlvekAlg::UpdateAutomaticGain(const double* chainB, bool speech)
         m_dGain = (1 - kGainRelax) + kGainRelax * m_dGain;
 }
 
+// The band rules (estimates, gains, speech decision, mask) act on each band on its own, so they run
+// on the band values as the bank delivers them; the speech band and the mask are kept as bank
+// positions. The results are the same as reordering into band order and back around them.
 void COlvekAlg::Apply(double* frame, bool agc)
 {
     AnalyseBothChains(frame);
     const CNoiseEstimator& estimatorB = m_bChainsShareAnalysis ? *m_pEstimatorA : *m_pEstimatorB;
-    const double* spectrumB = m_bChainsShareAnalysis ? m_spectrumA.data() : m_spectrumB.data();
+    const double* spectrumA = m_pTransformA->Output();
+    const double* spectrumB = m_bChainsShareAnalysis ? spectrumA : m_pTransformB->Output();
 
     // Band gains: both chains from one pass while their estimates are the same.
     const double keep = kGainSmoothing;
@@ -208,36 +213,22 @@ void COlvekAlg::Apply(double* frame, bool agc)
     }
     const bool speech = SpeechPresent(estimatorB);
 
-    // Chain B first: while the chains share their analysis, its spectrum is chain A's, which chain
-    // A's synthesis then overwrites.
-    const int bands = m_nBands;
+    // Chain B first: while the chains share their analysis, its band values are chain A's output,
+    // which chain A's synthesis then overwrites.
     double* product = m_product.data();
-    m_kernels.multiply(m_gainsB.data(), spectrumB, product, bands);
-    Order(product, m_spectrumB.data(), 0);
-    m_pTransformB->Inverse(m_spectrumB.data());
-    m_kernels.multiply(m_gainsA.data(), m_spectrumA.data(), product, bands);
-    Order(product, m_spectrumA.data(), 0);
-    m_pTransformA->Inverse(m_spectrumA.data());
+    m_kernels.multiply(m_gainsB.data(), spectrumB, product, m_nBands);
+    m_pTransformB->Inverse(product);
+    m_kernels.multiply(m_gainsA.data(), spectrumA, product, m_nBands);
+    m_pTransformA->Inverse(product);
 
     const double* a = m_pTransformA->Output();
     const double* b = m_pTransformB->Output();
     UpdateAutomaticGain(b, speech);
 
-    const int step = m_nStep;
-    if (!agc) {
-        std::copy(b, b + step, frame);
-    } else {
-        // The gain ramps from the previous step's to this step's across the frame. Up to unity the
-        // output is chain A's; the amplified part above it comes from chain B with its deeper floor.
-        const double previous = m_dPrevGain;
-        const double rise = m_dGain - previous;
-        for (int j = 0; j < step; ++j) {
-            const double gj = previous + rise * (j + 1) / step;
-            double w = (kMaxGain - gj) / (kMaxGain - 1);
-            w = w > 1 ? 1 : w;
-            frame[j] = kMaxGain * ((1 - w) * b[j]) + w * a[j];
-        }
-    }
+    if (!agc)
+        std::copy(b, b + m_nStep, frame);
+    else
+        m_kernels.mixGain(a, b, frame, m_dPrevGain, m_dGain, kMaxGain, m_nStep);
     m_dPrevGain = m_dGain;
 }
 
@@ -253,12 +244,8 @@ void COlvekAlg::HarmonicFilter(double* frame, bool enable)
         m_bChainsShareAnalysis = false;
     }
     m_pTransformA->Forward(frame);
-    Order(m_pTransformA->Output(), m_spectrumA.data(), 1);
-    const int bands = m_nBands;
-    double* product = m_product.data();
-    m_kernels.multiply(m_harmonicMask.data(), m_spectrumA.data(), product, bands);
-    Order(product, m_spectrumA.data(), 0);
-    m_pTransformA->Inverse(m_spectrumA.data());
+    m_kernels.multiply(m_harmonicMaskBank.data(), m_pTransformA->Output(), m_product.data(), m_nBands);
+    m_pTransformA->Inverse(m_product.data());
     std::copy(m_pTransformA->Output(), m_pTransformA->Output() + m_nStep, frame);
 }
 

@@ -103,10 +103,10 @@ private:
 
     std::vector<double> m_gainsA;
     std::vector<double> m_gainsB;
-    std::vector<double> m_spectrumA;
-    std::vector<double> m_spectrumB;
     std::vector<double> m_product;
-    std::vector<double> m_harmonicMask;
+    std::vector<double> m_harmonicMask;      // band order
+    std::vector<double> m_harmonicMaskBank;  // the same in bank order
+    std::vector<int> m_speechBandPositions;  // bank positions of bands lo to hi - 1
 
     // The level history as a ring: m_nNewestLevel is where the newest value is; the value i steps
     // older sits i places after it (modulo 40).

@@ -72,6 +72,12 @@ struct EnhanceKernels
                           double floorB, double keep, double take, int bands);
     // target = gains × values.
     void (*multiply)(const double* gains, const double* values, double* target, int bands);
+    // Largest |x| of count values (0 for none).
+    double (*peakMagnitude)(const double* values, int count);
+    // The gain-controlled output of a step: the gain ramps from previous to current across the step;
+    // up to unity the output is chain A's (a), the amplified part comes from chain B (b).
+    void (*mixGain)(const double* a, const double* b, double* frame, double previous, double current,
+                    double maxGain, int step);
     // floor(x + 0.5) clipped to ±clip, into 16-bit samples.
     void (*roundSamples)(const double* frame, std::int16_t* samples, double clip, int count);
 };

@@ -367,6 +367,28 @@ void Multiply(const double* __restrict gains, const double* __restrict values, d
         target[k] = gains[k] * values[k];
 }
 
+double PeakMagnitude(const double* __restrict values, int count)
+{
+    double peak = 0.0;
+    for (int j = 0; j < count; ++j) {
+        const double magnitude = __builtin_fabs(values[j]);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    return peak;
+}
+
+void MixGain(const double* __restrict a, const double* __restrict b, double* __restrict frame, double previous,
+             double current, double maxGain, int step)
+{
+    const double rise = current - previous;
+    for (int j = 0; j < step; ++j) {
+        const double gj = previous + rise * (j + 1) / step;
+        double w = (maxGain - gj) / (maxGain - 1);
+        w = w > 1 ? 1 : w;
+        frame[j] = maxGain * ((1 - w) * b[j]) + w * a[j];
+    }
+}
+
 // floor(x + 0.5) clipped to ±clip. Both limits are whole numbers, so clamping before the floor
 // gives the same value, and the clamped value converts to int exactly.
 void RoundSamples(const double* __restrict frame, std::int16_t* __restrict samples, double clip, int count)
@@ -385,7 +407,7 @@ void RoundSamples(const double* __restrict frame, std::int16_t* __restrict sampl
 
 const EnhanceKernels kSet = {
     Analyse,       Synthesise, FftWithTables, SmoothMagnitude, TrackMinima, FollowNoise,
-    BandGains,     BandGainsPair, Multiply,   RoundSamples,
+    BandGains,     BandGainsPair, Multiply,   PeakMagnitude, MixGain, RoundSamples,
 };
 
 #undef TESMIRA_KERNEL_INLINE
