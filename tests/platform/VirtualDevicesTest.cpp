@@ -170,6 +170,9 @@ struct FaultCase
     int queuedBeforeRefusal; // -1: every hand-over accepted
     int blocksDelivered;     // of 6 handed over
     bool lost;
+    // A playback device plays while blocks are still being handed over, so it may be lost before
+    // the last hand-over: then at least `queuedBeforeRefusal` are accepted and every accepted one comes back.
+    bool lossRacesHandOver = false;
 };
 
 class VirtualFaults : public ::testing::TestWithParam<FaultCase>
@@ -195,7 +198,10 @@ TEST_P(VirtualFaults, BehaveAsTheScenarioSays)
             break;
         ++accepted;
     }
-    EXPECT_EQ(accepted, c.queuedBeforeRefusal < 0 ? 6 : c.queuedBeforeRefusal);
+    if (c.lossRacesHandOver)
+        EXPECT_GE(accepted, c.queuedBeforeRefusal);
+    else
+        EXPECT_EQ(accepted, c.queuedBeforeRefusal < 0 ? 6 : c.queuedBeforeRefusal);
     device->Start();
 
     // Wait until nothing more happens for a while.
@@ -206,7 +212,7 @@ TEST_P(VirtualFaults, BehaveAsTheScenarioSays)
     for (int i = 0; i < accepted; ++i)
         if (blocks.headers[i].IsDone() && (!c.capture || blocks.headers[i].dwBytesRecorded.load() == kBlock))
             ++delivered;
-    EXPECT_EQ(delivered, c.blocksDelivered);
+    EXPECT_EQ(delivered, c.lossRacesHandOver ? accepted : c.blocksDelivered);
     EXPECT_EQ(device->IsLost(), c.lost);
     if (c.lost)
     {
@@ -240,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true, -1, 1, false},
         // A lost playback device hands its blocks back: nobody waits for sound that never plays.
         FaultCase{"playback_unplugged_after_2", VirtualScenarioBuilder().Playback("S").Fast().UnpluggedAfter(2).Build(),
-                  false, true, -1, 6, true}),
+                  false, true, 2, 6, true, true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.what); });
 
 TEST(VirtualDevices, PlaybackToAWavFileWritesEveryByteAndAFinishedHeader)
