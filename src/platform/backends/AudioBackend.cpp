@@ -1,7 +1,11 @@
 #include "AudioBackend.h"
 
+#include "platform/CurrentMixerService.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/alsa/AlsaMixerService.h"
 #include "platform/alsa/AlsaWaveDeviceService.h"
+#include "platform/virtual/VirtualMixerScenarioParser.h"
+#include "platform/virtual/VirtualMixerService.h"
 #include "platform/virtual/VirtualScenarioFile.h"
 #include "platform/virtual/VirtualWaveDeviceService.h"
 
@@ -18,13 +22,23 @@ std::unique_ptr<AudioBackend> AudioBackend::Install(const AudioBackendChoice& ch
         VirtualScenario scenario;
         if (!LoadVirtualScenario(choice.scenarioPath, scenario, error))
             return nullptr;
+        std::optional<VirtualMixerScenario> mixers = LoadVirtualMixers(choice.scenarioPath, error);
+        if (!mixers)
+            return nullptr;
         backend->m_pWaveDevices = std::make_unique<VirtualWaveDeviceService>(std::move(scenario));
+        backend->m_pMixers = std::make_unique<VirtualMixerService>(std::move(*mixers));
     }
     else
     {
-        backend->m_pWaveDevices = std::make_unique<AlsaWaveDeviceService>();
+        auto alsa = std::make_unique<AlsaWaveDeviceService>();
+        const AlsaWaveDeviceService* devices = alsa.get();
+        backend->m_pMixers = std::make_unique<AlsaMixerService>([devices](bool capture, int id) {
+            return capture ? devices->CardOfCaptureDevice(id) : devices->CardOfPlaybackDevice(id);
+        });
+        backend->m_pWaveDevices = std::move(alsa);
     }
     backend->m_pPreviousWaveDevices = SetCurrentWaveDeviceService(backend->m_pWaveDevices.get());
+    backend->m_pPreviousMixers = SetCurrentMixerService(backend->m_pMixers.get());
     return backend;
 }
 
@@ -33,6 +47,8 @@ AudioBackend::~AudioBackend()
     // Only when ours is still the installed one: a backend installed after it stays.
     if (&CurrentWaveDeviceService() == m_pWaveDevices.get())
         SetCurrentWaveDeviceService(m_pPreviousWaveDevices);
+    if (&CurrentMixerService() == m_pMixers.get())
+        SetCurrentMixerService(m_pPreviousMixers);
 }
 
 AlsaWaveDeviceService* AudioBackend::AlsaWaveDevices() const
@@ -61,7 +77,10 @@ bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string
     std::lock_guard lock(mutex);
     // A replaced process backend hands down what was installed before it, never itself.
     if (processBackend)
+    {
         backend->m_pPreviousWaveDevices = processBackend->m_pPreviousWaveDevices;
+        backend->m_pPreviousMixers = processBackend->m_pPreviousMixers;
+    }
     processBackend = std::move(backend);
     return true;
 }

@@ -8,6 +8,8 @@
 //     auto backend = AudioBackend::Install(choice, error);
 //     if (!backend) { ... show error ... }
 
+#include "platform/IMixerService.h"
+#include "platform/IWaveDeviceService.h"
 #include "platform/backends/BackendSelection.h"
 
 #include <memory>
@@ -16,7 +18,6 @@
 namespace tesmira::platform
 {
 
-class IWaveDeviceService;
 class AlsaWaveDeviceService;
 class VirtualWaveDeviceService;
 
@@ -34,6 +35,9 @@ public:
 
     AudioBackendChoice::Kind Kind() const { return m_choice.kind; }
     IWaveDeviceService& WaveDevices() const { return *m_pWaveDevices; }
+    // The mixers of the same backend (installed as CurrentMixerService): the ALSA cards' mixers, or
+    // the scenario's "mixers".
+    IMixerService& Mixers() const { return *m_pMixers; }
     // The backend's own service, or null when the other backend is in use.
     AlsaWaveDeviceService* AlsaWaveDevices() const;
     VirtualWaveDeviceService* VirtualWaveDevices() const;
@@ -46,6 +50,8 @@ private:
     AudioBackendChoice m_choice;
     std::unique_ptr<IWaveDeviceService> m_pWaveDevices;
     IWaveDeviceService* m_pPreviousWaveDevices = nullptr;
+    std::unique_ptr<IMixerService> m_pMixers;
+    IMixerService* m_pPreviousMixers = nullptr;
 };
 
 // Chooses (command line, then TESMIRA_AUDIO, then ALSA) and installs a backend for the rest of the
