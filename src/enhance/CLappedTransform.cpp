@@ -250,16 +250,33 @@ void CLappedTransform::Forward(const double* samples)
 
 void CLappedTransform::Inverse(const double* bandValues)
 {
-    const int bands = m_nBands;
-    const int step = m_nStep;
-    const int window = kWindowBlocks * bands;
+    m_kernels.synthesise(m_tables, bandValues, m_nSynthesisPhase, AccumulatorWindow(), m_output.data());
+    FinishInverse();
+}
 
-    double* acc = m_accumulator.data() + m_nAccumulatorStart;
-    m_kernels.synthesise(m_tables, bandValues, m_nSynthesisPhase, acc, m_output.data());
+void CLappedTransform::InversePair(CLappedTransform& first, const double* firstValues, CLappedTransform& second,
+                                   const double* secondValues)
+{
+    if (first.m_nBands != second.m_nBands || first.m_nSynthesisPhase != second.m_nSynthesisPhase) {
+        first.Inverse(firstValues);
+        second.Inverse(secondValues);
+        return;
+    }
+    first.m_kernels.synthesisePair(first.m_tables, firstValues, secondValues, first.m_nSynthesisPhase,
+                                   first.AccumulatorWindow(), second.AccumulatorWindow(), first.m_output.data(),
+                                   second.m_output.data());
+    first.FinishInverse();
+    second.FinishInverse();
+}
+
+void CLappedTransform::FinishInverse()
+{
+    const int step = m_nStep;
+    const int window = kWindowBlocks * m_nBands;
     if (++m_nSynthesisPhase == step)
         m_nSynthesisPhase = 0;
-
     // Slide the accumulator window by H; everything past its end is kept at zero.
+    double* acc = AccumulatorWindow();
     if (m_nAccumulatorStart + window + step > 2 * window) {
         std::copy(acc + step, acc + window, m_accumulator.begin());
         std::fill(m_accumulator.begin() + (window - step), m_accumulator.end(), 0.0);

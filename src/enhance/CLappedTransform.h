@@ -29,6 +29,10 @@ public:
     void Forward(const double* samples);
     // Synthesises H samples from M band values (bank order) into the first H positions of Output().
     void Inverse(const double* bandValues);
+    // Inverse on two banks of the same band count at once, with the same results as
+    // first.Inverse(firstValues) and second.Inverse(secondValues).
+    static void InversePair(CLappedTransform& first, const double* firstValues, CLappedTransform& second,
+                            const double* secondValues);
     // Moves the synthesis phase one step back.
     void StepBack();
 
@@ -50,6 +54,9 @@ public:
 
 private:
     void BuildTables();
+    double* AccumulatorWindow() { return m_accumulator.data() + m_nAccumulatorStart; }
+    // After a synthesis: advances the phase and slides the accumulator window by H.
+    void FinishInverse();
 
     int m_nBands;  // M
     int m_nStep;   // H

@@ -54,6 +54,7 @@ COlvekAlg::COlvekAlg(std::uint32_t sampleRate, std::uint32_t bitsPerSample, std:
     m_gainsA.assign(m, 0.0);
     m_gainsB.assign(m, 0.0);
     m_product.assign(m, 0.0);
+    m_productB.assign(m, 0.0);
     m_levelHistory.fill(0.0);
 
     m_dLevel = 0.0;
@@ -213,13 +214,11 @@ void COlvekAlg::Apply(double* frame, bool agc)
     }
     const bool speech = SpeechPresent(estimatorB);
 
-    // Chain B first: while the chains share their analysis, its band values are chain A's output,
-    // which chain A's synthesis then overwrites.
-    double* product = m_product.data();
-    m_kernels.multiply(m_gainsB.data(), spectrumB, product, m_nBands);
-    m_pTransformB->Inverse(product);
-    m_kernels.multiply(m_gainsA.data(), spectrumA, product, m_nBands);
-    m_pTransformA->Inverse(product);
+    // Both products are formed before either synthesis: while the chains share their analysis,
+    // chain B's band values are chain A's output, which chain A's synthesis overwrites.
+    m_kernels.multiply(m_gainsA.data(), spectrumA, m_product.data(), m_nBands);
+    m_kernels.multiply(m_gainsB.data(), spectrumB, m_productB.data(), m_nBands);
+    CLappedTransform::InversePair(*m_pTransformA, m_product.data(), *m_pTransformB, m_productB.data());
 
     const double* a = m_pTransformA->Output();
     const double* b = m_pTransformB->Output();

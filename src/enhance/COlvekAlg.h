@@ -104,6 +104,7 @@ private:
     std::vector<double> m_gainsA;
     std::vector<double> m_gainsB;
     std::vector<double> m_product;
+    std::vector<double> m_productB;
     std::vector<double> m_harmonicMask;      // band order
     std::vector<double> m_harmonicMaskBank;  // the same in bank order
     std::vector<int> m_speechBandPositions;  // bank positions of bands lo to hi - 1

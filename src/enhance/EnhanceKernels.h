@@ -54,6 +54,9 @@ struct EnhanceKernels
     // window and writes its first H values, doubled, to out.
     void (*synthesise)(const BankTables& tables, const double* bandValues, int phase, double* accumulator,
                        double* out);
+    // Two syntheses at the same phase with the same tables, each as synthesise does it.
+    void (*synthesisePair)(const BankTables& tables, const double* bandValuesA, const double* bandValuesB, int phase,
+                           double* accumulatorA, double* accumulatorB, double* outA, double* outB);
     // The FFT of the tables' order on re / im in natural order; forward includes the 1 / M scale.
     void (*fft)(const BankTables& tables, bool forward, double* re, double* im);
 

@@ -159,6 +159,47 @@ void SynthesiseFixed(const BankTables& t, const double* __restrict bandValues, i
         out[j] = accumulator[j] * 2.0;
 }
 
+// Two syntheses at the same phase (the two chains of the algorithm object): each value gets the
+// same operations as in SynthesiseFixed, and the window tables are read once for both.
+template <int Order>
+void SynthesisePairFixed(const BankTables& t, const double* __restrict bandValuesA,
+                         const double* __restrict bandValuesB, int phase, double* __restrict accumulatorA,
+                         double* __restrict accumulatorB, double* __restrict outA, double* __restrict outB)
+{
+    constexpr int bands = 1 << Order;
+    alignas(64) double ua[bands];
+    alignas(64) double va[bands];
+    alignas(64) double ub[bands];
+    alignas(64) double vb[bands];
+    alignas(64) double fra[bands];
+    alignas(64) double fia[bands];
+    alignas(64) double frb[bands];
+    alignas(64) double fib[bands];
+    const double* __restrict rc = t.synthesisRotCos + phase * bands;
+    const double* __restrict rsNeg = t.synthesisRotSinNeg + phase * bands;
+    for (int k = 0; k < bands; ++k) {
+        ua[k] = rc[k] * bandValuesA[k];
+        va[k] = rsNeg[k] * bandValuesA[k];
+        ub[k] = rc[k] * bandValuesB[k];
+        vb[k] = rsNeg[k] * bandValuesB[k];
+    }
+    Fft<Order, false>(t, ua, va, fra, fia);
+    Fft<Order, false>(t, ub, vb, frb, fib);
+    const double* __restrict sc = t.synthesisCos;
+    const double* __restrict ss = t.synthesisSin;
+    for (int r = 0; r < kBlocks; ++r) {
+        for (int k = 0; k < bands; ++k) {
+            const int n = r * bands + k;
+            accumulatorA[n] = (sc[n] * fra[k] - fia[k] * ss[n]) + accumulatorA[n];
+            accumulatorB[n] = (sc[n] * frb[k] - fib[k] * ss[n]) + accumulatorB[n];
+        }
+    }
+    for (int j = 0; j < bands / 2; ++j) {
+        outA[j] = accumulatorA[j] * 2.0;
+        outB[j] = accumulatorB[j] * 2.0;
+    }
+}
+
 // Band counts without a fixed-size variant (M = 2): the same steps with run-time sizes.
 void FftAnySize(const BankTables& t, bool forward, double* re, double* im)
 {
@@ -256,6 +297,24 @@ void Synthesise(const BankTables& t, const double* bandValues, int phase, double
     case 7: SynthesiseFixed<7>(t, bandValues, phase, accumulator, out); break;
     case 8: SynthesiseFixed<8>(t, bandValues, phase, accumulator, out); break;
     default: SynthesiseAnySize(t, bandValues, phase, accumulator, out); break;
+    }
+}
+
+void SynthesisePair(const BankTables& t, const double* bandValuesA, const double* bandValuesB, int phase,
+                    double* accumulatorA, double* accumulatorB, double* outA, double* outB)
+{
+    switch (t.order) {
+    case 2: SynthesisePairFixed<2>(t, bandValuesA, bandValuesB, phase, accumulatorA, accumulatorB, outA, outB); break;
+    case 3: SynthesisePairFixed<3>(t, bandValuesA, bandValuesB, phase, accumulatorA, accumulatorB, outA, outB); break;
+    case 4: SynthesisePairFixed<4>(t, bandValuesA, bandValuesB, phase, accumulatorA, accumulatorB, outA, outB); break;
+    case 5: SynthesisePairFixed<5>(t, bandValuesA, bandValuesB, phase, accumulatorA, accumulatorB, outA, outB); break;
+    case 6: SynthesisePairFixed<6>(t, bandValuesA, bandValuesB, phase, accumulatorA, accumulatorB, outA, outB); break;
+    case 7: SynthesisePairFixed<7>(t, bandValuesA, bandValuesB, phase, accumulatorA, accumulatorB, outA, outB); break;
+    case 8: SynthesisePairFixed<8>(t, bandValuesA, bandValuesB, phase, accumulatorA, accumulatorB, outA, outB); break;
+    default:
+        SynthesiseAnySize(t, bandValuesA, phase, accumulatorA, outA);
+        SynthesiseAnySize(t, bandValuesB, phase, accumulatorB, outB);
+        break;
     }
 }
 
@@ -406,7 +465,7 @@ void RoundSamples(const double* __restrict frame, std::int16_t* __restrict sampl
 } // namespace
 
 const EnhanceKernels kSet = {
-    Analyse,       Synthesise, FftWithTables, SmoothMagnitude, TrackMinima, FollowNoise,
+    Analyse,       Synthesise, SynthesisePair, FftWithTables, SmoothMagnitude, TrackMinima, FollowNoise,
     BandGains,     BandGainsPair, Multiply,   PeakMagnitude, MixGain, RoundSamples,
 };
 
