@@ -23,7 +23,8 @@ public:
     CNoiseEstimator(const CNoiseEstimator&) = delete;
     CNoiseEstimator& operator=(const CNoiseEstimator&) = delete;
 
-    // Takes the M band values (band order) of one step.
+    // Takes the M band values of one step. Every band is handled on its own, so any fixed order of
+    // the bands works; the arrays below keep that order.
     void Update(const double* bandValues);
 
     // Makes this estimator's state equal to another's of the same band count.
