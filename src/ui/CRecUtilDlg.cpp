@@ -1,20 +1,870 @@
 #include "CRecUtilDlg.h"
 
+#include "CBitmapButton.h"
+#include "FileNames.h"
+#include "MainWindowTemplate.h"
+#include "Mp3Converter.h"
+#include "QtFileChooser.h"
+#include "QtPrompt.h"
+#include "ResourceArt.h"
+#include "ResourceIds.h"
+#include "SliderMath.h"
+#include "audio/BlockSize.h"
+#include "audio/CWaveFileReader.h"
+#include "audio/CWaveFileWriter.h"
+#include "platform/IPrompt.h"
+#include "platform/IWaveDeviceService.h"
+#include "settings/CDialogUnits.h"
+#include "settings/COptionsDlg.h"
+#include "settings/CWinPos.h"
+#include "settings/DialogControls.h"
+#include "settings/FontMatch.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolTip>
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace tesmira::ui
 {
+namespace
+{
+using platform::PromptButtons;
+using platform::PromptIcon;
+
+constexpr const char* kTitlePrefix = "Tesmira Recoding Utility - ";
+constexpr const char* kCaptionUtility = "Tesmira Recording Utility";
+constexpr const char* kCaptionSaving = "Tesmira Audio Saving";
+constexpr const char* kFirstRunWarning = "You must specify a valid configuration";
+// The longest file title the record tooltip takes.
+constexpr std::size_t kMaxFileTitle = 99;
+constexpr int kIconSide = 32;
+
+FileChoiceRequest FileDialogRequest(FileChoiceRequest::Kind kind)
+{
+    FileChoiceRequest request;
+    request.kind = kind;
+    request.filters = {{"mp3 files (*.mp3)", "*.mp3"}, {"WAV Files (*.wav)", "*.wav"}};
+    request.defaultExtension = "wav";
+    return request;
+}
+
+std::tm LocalTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+} // namespace
 
 CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSelection, QWidget* parent)
     : QDialog(parent), m_pConfig(config), m_pDeviceSelection(deviceSelection)
 {
-    m_pConfig->Load();
-    setWindowTitle(QStringLiteral("Tesmira Recording Utility"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Tesmira Recording Utility"), this));
+    setWindowIcon(LoadArtIcon(IDI_PROGRAM));
+    setWindowTitle(QStringLiteral("Tesmira Recording"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    // The window's boxes go through the prompt interface; install the desktop side unless the
+    // process already has one (tests install a recording prompt).
+    m_pPrompt = std::make_unique<QtPrompt>();
+    platform::IPrompt* previous = platform::SetCurrentPrompt(m_pPrompt.get());
+    if (previous != nullptr)
+        platform::SetCurrentPrompt(previous);
+    else
+        m_bOwnsPrompt = true;
+    m_pPrompt->SetOwnerWindow(this);
+
+    m_pDefaultChooser = std::make_unique<QtFileChooser>();
+    m_pChooser = m_pDefaultChooser.get();
+
+    CreateControls();
+    m_nMicVolume = 65535;
+    m_nSpeakerVolume = 65535;
+    m_nTransportState = kStateReady;
+    ReadConfiguration();
 }
 
-CRecUtilDlg::~CRecUtilDlg() = default;
+CRecUtilDlg::~CRecUtilDlg()
+{
+    if (m_bOwnsPrompt)
+        platform::SetCurrentPrompt(nullptr);
+}
+
+void CRecUtilDlg::CreateControls()
+{
+    const QFont font = settings::TemplateFont(QStringLiteral("Arial"), MainWindowTemplate::kFontPointSize);
+    setFont(font);
+    const settings::CDialogUnits units(font);
+
+    m_pMenuBar = new QMenuBar(this);
+    CreateMenu();
+
+    m_pClient = new QWidget(this);
+    const QSize client(units.ToPixelsX(MainWindowTemplate::kWidth), units.ToPixelsY(MainWindowTemplate::kHeight));
+    m_pClient->setFixedSize(client);
+
+    auto place = [&](QWidget* control, int id) {
+        const TemplateControl& item = MainWindowTemplate::Control(id);
+        control->setGeometry(units.ToPixels(item.x, item.y, item.width, item.height));
+        if (id > 0)
+            settings::SetDlgCtrlId(control, id);
+    };
+
+    // In template order, which is also the keyboard order.
+    m_wndViewFrame = new QFrame(m_pClient);
+    m_wndViewFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_wndViewFrame->setAutoFillBackground(true);
+    QPalette black = m_wndViewFrame->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_wndViewFrame->setPalette(black);
+    place(m_wndViewFrame, IDC_VIEW_FRAME);
+
+    m_sliderPosition = new QSlider(Qt::Horizontal, m_pClient);
+    m_sliderPosition->setTickPosition(QSlider::NoTicks);
+    place(m_sliderPosition, IDC_POSITION_SLIDER);
+
+    m_lblDisplayTime = new QLabel(QStringLiteral("Display Time"), m_pClient);
+    place(m_lblDisplayTime, IDC_DISPLAY_TIME_LABEL);
+
+    m_sliderDisplayTime = new QSlider(Qt::Horizontal, m_pClient);
+    m_sliderDisplayTime->setTickPosition(QSlider::NoTicks);
+    place(m_sliderDisplayTime, IDC_DISPLAY_TIME_SLIDER);
+
+    m_sliderSpeaker = new QSlider(Qt::Horizontal, m_pClient);
+    m_sliderSpeaker->setTickPosition(QSlider::TicksAbove);
+    m_sliderSpeaker->setRange(0, 100);
+    place(m_sliderSpeaker, IDC_SPEAKER_VOLUME);
+
+    m_iconSpeaker = new QLabel(m_pClient);
+    place(m_iconSpeaker, MainWindowTemplate::kSpeakerIconSlot);
+
+    m_sliderMicrophone = new QSlider(Qt::Horizontal, m_pClient);
+    m_sliderMicrophone->setTickPosition(QSlider::TicksAbove);
+    m_sliderMicrophone->setRange(0, 100);
+    place(m_sliderMicrophone, IDC_MICROPHONE_VOLUME);
+
+    m_iconMicrophone = new QLabel(m_pClient);
+    place(m_iconMicrophone, MainWindowTemplate::kMicrophoneIconSlot);
+
+    m_editTime = new QLineEdit(m_pClient);
+    m_editTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(m_editTime, IDC_TIME_EDIT);
+
+    m_btnRecord = new CBitmapButton(m_pClient);
+    place(m_btnRecord, IDC_RECORD);
+    m_btnPlay = new CBitmapButton(m_pClient);
+    place(m_btnPlay, IDC_PLAY);
+    m_btnPause = new CBitmapButton(m_pClient);
+    place(m_btnPause, IDC_PAUSE);
+    m_btnStop = new CBitmapButton(m_pClient);
+    place(m_btnStop, IDC_STOP);
+
+    m_btnSave = new QPushButton(m_pClient);
+    m_btnSave->setAutoDefault(false);
+    place(m_btnSave, IDC_SAVE);
+    m_btnOpen = new QPushButton(m_pClient);
+    m_btnOpen->setAutoDefault(false);
+    place(m_btnOpen, IDC_OPEN);
+
+    const int menuHeight = m_pMenuBar->sizeHint().height();
+    m_pMenuBar->setGeometry(0, 0, client.width(), menuHeight);
+    m_pClient->move(0, menuHeight);
+    setFixedSize(client.width(), client.height() + menuHeight);
+
+    for (QSlider* slider : {m_sliderPosition, m_sliderDisplayTime, m_sliderSpeaker, m_sliderMicrophone})
+        ConnectSlider(slider);
+    connect(m_editTime, &QLineEdit::textChanged, this, [this] { OnTimeTextUpdate(); });
+
+    connect(m_btnSave, &QPushButton::clicked, this, [this] { OnCommand(IDC_SAVE); });
+    connect(m_btnOpen, &QPushButton::clicked, this, [this] { OnCommand(IDC_OPEN); });
+    connect(m_btnRecord, &QPushButton::clicked, this, [this] { OnCommand(IDC_RECORD); });
+    connect(m_btnPlay, &QPushButton::clicked, this, [this] { OnCommand(IDC_PLAY); });
+    connect(m_btnPause, &QPushButton::clicked, this, [this] { OnCommand(IDC_PAUSE); });
+    connect(m_btnStop, &QPushButton::clicked, this, [this] { OnCommand(IDC_STOP); });
+}
+
+void CRecUtilDlg::CreateMenu()
+{
+    auto command = [this](QMenu* menu, const char* text, int id) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        return action;
+    };
+    QMenu* file = m_pMenuBar->addMenu(QStringLiteral("File"));
+    m_actOpen = command(file, "Open", ID_FILE_OPEN);
+    m_actSaveAs = command(file, "Save as ...", ID_FILE_SAVE_AS);
+    QMenu* options = m_pMenuBar->addMenu(QStringLiteral("Options"));
+    m_actSettings = command(options, "Settings ...", ID_OPTIONS_SETTINGS);
+    QMenu* help = m_pMenuBar->addMenu(QStringLiteral("Help"));
+    m_actManual = command(help, "User's Manual", ID_HELP_MANUAL);
+    m_actAbout = command(help, "About TesmiraRecording ...", ID_HELP_ABOUT);
+}
+
+void CRecUtilDlg::ConnectSlider(QSlider* slider)
+{
+    // Line, page, drag and end-of-range moves arrive as actions; the end of tracking is the release
+    // of the mouse button or of the key that moved the slider.
+    connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
+        int code = SB_THUMBTRACK;
+        switch (action)
+        {
+        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+        default: return;
+        }
+        OnHScroll(code, slider);
+    });
+    connect(slider, &QAbstractSlider::sliderReleased, this,
+            [this, slider] { OnHScroll(SB_THUMBPOSITION, slider); });
+    slider->installEventFilter(this);
+}
+
+bool CRecUtilDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* slider = qobject_cast<QSlider*>(watched);
+    if (slider != nullptr)
+    {
+        const bool keyUp = event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+        const bool mouseUp = event->type() == QEvent::MouseButtonRelease;
+        if (keyUp || mouseUp)
+        {
+            // Let the slider finish the move first, then report the end of tracking.
+            const bool handled = QDialog::eventFilter(watched, event);
+            QMetaObject::invokeMethod(this, [this, slider] { OnHScroll(SB_ENDSCROLL, slider); },
+                                      Qt::QueuedConnection);
+            return handled;
+        }
+        if (event->type() == QEvent::MouseMove && slider->isSliderDown() &&
+            (slider == m_sliderSpeaker || slider == m_sliderMicrophone))
+            QMetaObject::invokeMethod(this, [this, slider] { ShowVolumeTip(slider); }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CRecUtilDlg::ShowVolumeTip(QSlider* slider)
+{
+    // The volume sliders show their value beside the handle while it is dragged.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    QToolTip::showText(slider->mapToGlobal(handle.topLeft() - QPoint(0, handle.height())),
+                       QString::number(slider->sliderPosition()), slider);
+}
+
+int CRecUtilDlg::exec()
+{
+    if (!m_bInitialised)
+        OnInitDialog();
+    if (m_bEnded)
+        return m_nEndResult;
+    return QDialog::exec();
+}
+
+void CRecUtilDlg::SetEngineLink(IEngineLink* engine)
+{
+    m_pEngine = engine;
+    CopyFlagsToEngine();
+}
+
+void CRecUtilDlg::CopyFlagsToEngine()
+{
+    if (m_pEngine != nullptr)
+        m_pEngine->SetFlags(m_pConfig->ApplyAGC != 0, m_pConfig->ApplyNR != 0,
+                            m_pConfig->ApplyAlgsAtRecordingTime != 0, m_pConfig->LoopPlayback != 0);
+}
+
+bool CRecUtilDlg::ReadConfiguration()
+{
+    m_pConfig->Load();
+    m_strLoadedFile = m_pConfig->SpeakerFile;
+    m_strRecordFile = m_pConfig->MicrophoneFile;
+    m_nMicVolume = m_pConfig->ReadMicrophoneVolume();
+    m_nSpeakerVolume = m_pConfig->ReadSpeakersVolume();
+    CopyFlagsToEngine();
+    return m_pConfig->Loaded;
+}
+
+bool CRecUtilDlg::OnInitDialog()
+{
+    m_bInitialised = true;
+    // 1-2: the controls exist since construction; the menu is attached.
+    m_pMenuBar->setVisible(true);
+    // 3: the program icon.
+    setWindowIcon(LoadArtIcon(IDI_PROGRAM));
+    // 4: the button bitmaps (normal, pressed, focused, disabled).
+    m_btnRecord->LoadBitmaps(IDB_RECORD, IDB_RECORD_GREY, IDB_RECORD, IDB_RECORD_GREY);
+    m_btnPlay->LoadBitmaps(IDB_PLAY, IDB_PLAY_GREY, IDB_PLAY, IDB_PLAY_GREY);
+    m_btnPause->LoadBitmaps(IDB_PAUSE, IDB_PAUSE_RED, IDB_PAUSE, IDB_PAUSE_GREY);
+    m_btnStop->LoadBitmaps(IDB_STOP, IDB_STOP_GREY, IDB_STOP, IDB_STOP_GREY);
+    // 5: the icons of Open and Save, and the pictures beside the volume sliders.
+    const int iconSide = std::min(m_btnOpen->width(), m_btnOpen->height()) - 6;
+    m_btnOpen->setIcon(LoadArtIcon(IDI_OPEN));
+    m_btnOpen->setIconSize(QSize(iconSide, iconSide));
+    m_btnSave->setIcon(LoadArtIcon(IDI_SAVE));
+    m_btnSave->setIconSize(QSize(iconSide, iconSide));
+    m_iconSpeaker->setPixmap(RenderArt(IDI_SPEAKER, QSize(kIconSide, kIconSide), devicePixelRatioF()));
+    m_iconMicrophone->setPixmap(RenderArt(IDI_MICROPHONE, QSize(kIconSide, kIconSide), devicePixelRatioF()));
+    m_iconSpeaker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_iconMicrophone->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // 6: the Ready arrangement.
+    for (QWidget* control : {static_cast<QWidget*>(m_btnRecord), static_cast<QWidget*>(m_btnPlay),
+                             static_cast<QWidget*>(m_btnSave), static_cast<QWidget*>(m_btnOpen),
+                             static_cast<QWidget*>(m_sliderMicrophone), static_cast<QWidget*>(m_sliderSpeaker)})
+        control->setEnabled(true);
+    m_btnPause->setEnabled(false);
+    m_btnStop->setEnabled(false);
+    m_actOpen->setEnabled(true);
+    m_actSaveAs->setEnabled(true);
+    // 7-8: the view on frame 1002, showing "Ready".
+    m_nDisplayTime = 136;
+    m_rcView = m_wndViewFrame->geometry();
+    m_wndViewFrame->show();
+    if (m_pView != nullptr)
+        m_pView->Update(nullptr, 0, "Ready");
+    // 9: members into the controls.
+    UpdateData(false);
+    // 10: no settings store: the user must configure first.
+    if (!m_pConfig->Loaded)
+    {
+        ShowWindowMessage(kFirstRunWarning, " ", static_cast<int>(PromptIcon::Warning));
+        settings::COptionsDlg options(m_pConfig, &platform::CurrentWaveDeviceService(),
+                                      m_pDeviceSelection != nullptr && *m_pDeviceSelection, nullptr);
+        if (options.exec() != QDialog::Accepted)
+            EndDialog(0);
+        ReadConfiguration();
+    }
+    // 11: the saved position, keeping the template's size.
+    settings::CWinPos().RestorePlacement(this, settings::kShowHide, false);
+    // 12-14: tooltips.
+    std::string recordTitle = NamePartOf(m_strRecordFile).substr(0, kMaxFileTitle);
+    m_btnRecord->setToolTip(QString::fromStdString("Record to " + recordTitle));
+    m_btnPlay->setToolTip(QStringLiteral("Play "));
+    m_btnPause->setToolTip(QStringLiteral("Pause"));
+    m_btnStop->setToolTip(QStringLiteral("Stop"));
+    m_btnOpen->setToolTip(QStringLiteral("Open a file for playback"));
+    m_btnSave->setToolTip(QStringLiteral("Save currently loaded file as ..."));
+    m_sliderDisplayTime->setToolTip(QStringLiteral("10 sec"));
+    // 15: the file of the last run, without converting an MP3 again.
+    m_strLoadedFile = m_pConfig->PlaybackWavFile;
+    LoadPlaybackFile(m_pConfig->SpeakerFile, false);
+    // 16-17: the view's span and the display-time slider.
+    ResetViewSpan();
+    {
+        const QSignalBlocker quiet(m_sliderDisplayTime);
+        m_sliderDisplayTime->setRange(1, 500);
+        m_sliderDisplayTime->setValue(m_nDisplayTime);
+    }
+    // 18: the volume sliders.
+    m_sliderMicrophone->setTickInterval(10);
+    m_sliderMicrophone->setValue(VolumePositionFromLevel(m_nMicVolume));
+    m_sliderSpeaker->setTickInterval(10);
+    m_sliderSpeaker->setValue(VolumePositionFromLevel(m_nSpeakerVolume));
+    // 19: fixed steps until the next load.
+    m_sliderPosition->setSingleStep(16000);
+    m_sliderPosition->setPageStep(480000);
+    // 20: the engine follows slider 1023; the time edit starts empty.
+    if (m_pEngine != nullptr)
+        m_pEngine->StorePosition(m_sliderPosition->value());
+    m_strTime.clear();
+    UpdateData(false);
+    return true;
+}
+
+void CRecUtilDlg::UpdateData(bool saveAndValidate)
+{
+    if (saveAndValidate)
+    {
+        m_strTime = m_editTime->text().toStdString();
+        return;
+    }
+    const QString text = QString::fromStdString(m_strTime);
+    if (m_editTime->text() != text)
+        m_editTime->setText(text);
+}
+
+void CRecUtilDlg::OnTimeTextUpdate()
+{
+    UpdateData(true);
+}
+
+// ---------------------------------------------------------------- sliders
+
+void CRecUtilDlg::SetPositionRange(const std::string& wavFile)
+{
+    std::uint32_t frames = 960000;
+    std::uint32_t seconds = 60;
+    m_nSampleRate = 16000;
+
+    audio::CWaveFileReader reader;
+    // A file without channels sizes the slider like one that cannot be read (no division by 0).
+    if (reader.Open(wavFile) && reader.Channels() != 0)
+    {
+        m_nSampleRate = reader.SamplesPerSec();
+        frames = reader.DataSize() / 2u / reader.Channels();
+        seconds = reader.Duration() / 1000u;
+    }
+
+    {
+        const QSignalBlocker quiet(m_sliderPosition);
+        m_sliderPosition->setRange(0, static_cast<int>(std::min<std::uint32_t>(frames, INT32_MAX)));
+        SetPositionSliderPos(0);
+        m_sliderPosition->setSingleStep(static_cast<int>(m_nSampleRate));
+        m_sliderPosition->setPageStep(PositionPageSize(m_nSampleRate, seconds));
+    }
+    m_strTime = "0:00.00";
+    reader.Close();
+    m_nBlockSize = audio::BlockSizeForRate(m_nSampleRate);
+    UpdateData(false);
+}
+
+void CRecUtilDlg::OnHScroll(int scrollCode, QSlider* slider)
+{
+    if (slider == nullptr)
+        return;
+    if (slider == m_sliderPosition)
+        OnPositionScroll(scrollCode, slider);
+    else if (slider == m_sliderMicrophone)
+        OnVolumeScroll(slider, true);
+    else if (slider == m_sliderSpeaker)
+        OnVolumeScroll(slider, false);
+    else if (slider == m_sliderDisplayTime)
+        OnDisplayTimeScroll(slider);
+}
+
+void CRecUtilDlg::OnPositionScroll(int scrollCode, QSlider* slider)
+{
+    if (scrollCode == SB_ENDSCROLL)
+    {
+        if (m_nTransportState == kStateSeeking)
+            m_nTransportState = kStateReplaying;
+        if (m_pEngine != nullptr)
+            m_pEngine->SetTransportStateCopy(m_nTransportState);
+        return;
+    }
+    if (m_nTransportState == kStateReplaying)
+        m_nTransportState = kStateSeeking;
+    if (m_pEngine != nullptr)
+    {
+        m_pEngine->SetTransportStateCopy(m_nTransportState);
+        // The playback thread continues from where the user put the slider.
+        m_pEngine->StorePosition(slider->sliderPosition());
+    }
+    m_strTime = PositionTimeText(slider->sliderPosition(), m_nSampleRate);
+    UpdateData(false);
+}
+
+void CRecUtilDlg::OnVolumeScroll(QSlider* slider, bool microphone)
+{
+    const std::uint32_t level = VolumeLevelFromPosition(slider->sliderPosition());
+    if (microphone)
+    {
+        m_nMicVolume = level;
+        if (m_pMixerLevels != nullptr)
+            m_pMixerLevels->SetMicrophoneLevel(level);
+        m_pConfig->MicrophoneVolume = level;
+    }
+    else
+    {
+        m_nSpeakerVolume = level;
+        if (m_pMixerLevels != nullptr)
+            m_pMixerLevels->SetSpeakerLevel(level);
+        m_pConfig->SpeakersVolume = level;
+    }
+    m_pConfig->Save();
+}
+
+void CRecUtilDlg::OnDisplayTimeScroll(QSlider* slider)
+{
+    m_nDisplayTime = slider->sliderPosition();
+    ResetViewSpan();
+    slider->setToolTip(QString::fromStdString(DisplayTimeTipText(m_nBlockSize, m_nDisplayTime, m_nSampleRate)));
+}
+
+void CRecUtilDlg::ResetViewSpan()
+{
+    if (m_pView != nullptr)
+        m_pView->Reset(DisplaySpanSamples(m_nBlockSize, m_nDisplayTime));
+}
+
+void CRecUtilDlg::SetPositionSliderPos(int frames)
+{
+    m_sliderPosition->setValue(frames);
+    if (m_pEngine != nullptr)
+        m_pEngine->StorePosition(m_sliderPosition->value());
+}
+
+// ---------------------------------------------------------------- file commands
+
+std::string CRecUtilDlg::ConverterPath() const
+{
+    return Mp3Converter(m_pConfig->InstallDirectory).ProgramPath();
+}
+
+void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
+{
+    std::string playbackWav = path;
+    if (ExtensionOf(path) == "mp3")
+    {
+        if (convert)
+        {
+            playbackWav = m_pConfig->RecordedDir + "PlayWavTmp.wav";
+            if (!ConvertMp3(path, playbackWav))
+                return;
+        }
+        else
+        {
+            // The WAV that plays stays the one loaded before. When that was itself an MP3, the WAV
+            // decoded from it is what plays, not the MP3 file.
+            playbackWav = ExtensionOf(m_strLoadedFile) == "mp3" ? m_pConfig->PlaybackWavFile : m_strLoadedFile;
+        }
+    }
+
+    m_pConfig->PlaybackWavFile = playbackWav;
+    m_strLoadedFile = path;
+    m_pConfig->SpeakerFile = path;
+    m_pConfig->Save();
+
+    SetPositionRange(playbackWav);
+    ResetViewSpan();
+
+    const std::string name = NamePartOf(path);
+    setWindowTitle(QString::fromStdString(kTitlePrefix + name));
+    m_btnPlay->setToolTip(QString::fromStdString("Play " + name));
+}
+
+bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavPath)
+{
+    const Mp3Converter converter(m_pConfig->InstallDirectory);
+    const std::string program = converter.ProgramPath();
+    if (!converter.ProgramExists())
+    {
+        ShowWindowMessage("mp3 to wav conversion file " + program + " not found ! ", kCaptionUtility,
+                          static_cast<int>(PromptIcon::Error));
+        return false;
+    }
+    BeginWaitCursor();
+    const Mp3Converter::Result result = converter.Decode(mp3Path, wavPath);
+    EndWaitCursor();
+    switch (result.outcome)
+    {
+    case Mp3Converter::Outcome::Converted:
+        return true;
+    case Mp3Converter::Outcome::NotFound:
+        ShowWindowMessage("mp3 to wav conversion file " + program + " not found ! ", kCaptionUtility,
+                          static_cast<int>(PromptIcon::Error));
+        return false;
+    case Mp3Converter::Outcome::NotStarted:
+        ShowWindowMessage("Failed to start mp3 to wav conversion process " + program + " not found ! ",
+                          kCaptionUtility, static_cast<int>(PromptIcon::Error));
+        return false;
+    case Mp3Converter::Outcome::Failed:
+        break;
+    }
+    ShowWindowMessage("Could not convert the mp3 file\n" + mp3Path + "\ninto a wav file for playback.\n\n" +
+                          result.errorText,
+                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
+    return false;
+}
+
+void CRecUtilDlg::OnFileOpen()
+{
+    FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Open);
+    request.firstFolder = m_pConfig->PlaybackDir;
+    const std::optional<std::string> chosen = m_pChooser->Choose(request, this);
+    if (!chosen)
+        return;
+    m_pConfig->PlaybackDir = FolderOf(*chosen);
+    LoadPlaybackFile(*chosen, true);
+}
+
+void CRecUtilDlg::OnFileSaveAs()
+{
+    const std::string source = m_pConfig->MicrophoneFile;
+    FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Save);
+    request.initialName = DefaultSaveName(m_pConfig->RecordedDir, LocalTimeNow());
+    request.firstFolder = m_pConfig->RecordedDir;
+    const std::optional<std::string> chosen = m_pChooser->Choose(request, this);
+    if (!chosen)
+        return;
+    const std::string& target = *chosen;
+    m_pConfig->RecordedDir = FolderOf(target);
+
+    const std::string extension = ExtensionOf(target);
+    bool saved = false;
+    if (extension == "wav")
+        saved = CopyRecording(source, target);
+    else if (extension == "mp3")
+        saved = EncodeRecording(source, target);
+    else
+        ShowWindowMessage("Only wav and mp3 files can be saved.\nPlease choose a name ending in .wav or .mp3:\n" +
+                              target,
+                          kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+    if (!saved)
+        return;
+
+    ShowWindowMessage("Saved to file  \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Information));
+    LoadPlaybackFile(target, false);
+}
+
+bool CRecUtilDlg::CopyRecording(const std::string& source, const std::string& target)
+{
+    audio::CWaveFileReader reader;
+    if (!reader.Open(source))
+    {
+        ShowWindowMessage("Can't open file : \n" + source, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        return false;
+    }
+    // Saving the recording onto itself: creating the target would empty the source first.
+    if (SameFile(source, target))
+        return true;
+
+    audio::CWaveFileWriter writer;
+    if (!writer.Create(target, reader.Format()))
+    {
+        ShowWindowMessage("Can't create file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        return false;
+    }
+
+    std::array<std::uint8_t, 4096> buffer{};
+    std::uint32_t piece = static_cast<std::uint32_t>(buffer.size());
+    bool writeFailed = false;
+    while (reader.Position() != reader.DataSize())
+    {
+        const std::uint32_t got = reader.Read(buffer.data(), piece);
+        // A source that ends before its data chunk does: the copy holds what could be read.
+        if (got == 0)
+            break;
+        if (got < piece)
+            piece = got;
+        if (writer.Write(buffer.data(), got) < 0)
+        {
+            writeFailed = true;
+            break;
+        }
+    }
+    reader.Close();
+    const bool closed = writer.Close();
+    if (writeFailed || !closed)
+    {
+        ShowWindowMessage("Can't write file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        return false;
+    }
+    return true;
+}
+
+bool CRecUtilDlg::EncodeRecording(const std::string& source, const std::string& target)
+{
+    const Mp3Converter converter(m_pConfig->InstallDirectory);
+    const std::string program = converter.ProgramPath();
+    if (!converter.ProgramExists())
+    {
+        ShowWindowMessage("wav to mp3 conversion file " + program + " not found ! ", kCaptionUtility,
+                          static_cast<int>(PromptIcon::Error));
+        return false;
+    }
+    BeginWaitCursor();
+    const Mp3Converter::Result result = converter.Encode(source, target);
+    EndWaitCursor();
+    switch (result.outcome)
+    {
+    case Mp3Converter::Outcome::Converted:
+        return true;
+    case Mp3Converter::Outcome::NotFound:
+        ShowWindowMessage("wav to mp3 conversion file " + program + " not found ! ", kCaptionUtility,
+                          static_cast<int>(PromptIcon::Error));
+        return false;
+    case Mp3Converter::Outcome::NotStarted:
+        ShowWindowMessage("Failed to start wav to mp3 conversion process " + program + " not found ! ",
+                          kCaptionUtility, static_cast<int>(PromptIcon::Error));
+        return false;
+    case Mp3Converter::Outcome::Failed:
+        break;
+    }
+    ShowWindowMessage("Could not convert the recording\n" + source + "\ninto the mp3 file\n" + target + "\n\n" +
+                          result.errorText,
+                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
+    return false;
+}
+
+void CRecUtilDlg::MakeRecordFileName()
+{
+    m_strRecordFile = RecordFileNameBeside(m_strRecordFile);
+    m_pConfig->MicrophoneFile = m_strRecordFile;
+}
+
+void CRecUtilDlg::BeginWaitCursor()
+{
+    if (m_nWaitCursorDepth++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The window cannot paint while the converter runs: bring it up to date first.
+    repaint();
+}
+
+void CRecUtilDlg::EndWaitCursor()
+{
+    if (m_nWaitCursorDepth > 0 && --m_nWaitCursorDepth == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------- commands and window
+
+void CRecUtilDlg::OnCommand(int commandId)
+{
+    switch (commandId)
+    {
+    case IDC_OPEN:
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        break;
+    case IDC_SAVE:
+    case ID_FILE_SAVE_AS:
+    case ID_FILE_SAVE:
+        OnFileSaveAs();
+        break;
+    case ID_OPTIONS_SETTINGS:
+        OnOptionsSettings();
+        break;
+    case IDOK:
+        accept();
+        break;
+    case IDCANCEL:
+        reject();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRecUtilDlg::OnOptionsSettings()
+{
+    settings::COptionsDlg options(m_pConfig, &platform::CurrentWaveDeviceService(),
+                                  m_pDeviceSelection != nullptr && *m_pDeviceSelection, nullptr);
+    if (options.exec() == QDialog::Accepted)
+        ReadConfiguration();
+}
+
+void CRecUtilDlg::SetFileChooser(IFileChooser* chooser)
+{
+    m_pChooser = chooser != nullptr ? chooser : m_pDefaultChooser.get();
+}
+
+QWidget* CRecUtilDlg::GetDlgItem(int id) const
+{
+    return settings::GetDlgItem(this, id);
+}
+
+QSlider* CRecUtilDlg::Slider(int id) const
+{
+    return qobject_cast<QSlider*>(GetDlgItem(id));
+}
+
+QAction* CRecUtilDlg::MenuCommand(int commandId) const
+{
+    for (QAction* action : {m_actOpen, m_actSaveAs, m_actSettings, m_actManual, m_actAbout})
+    {
+        if (action != nullptr && action->data().toInt() == commandId)
+            return action;
+    }
+    return nullptr;
+}
+
+QWidget* CRecUtilDlg::ViewFrame() const
+{
+    return m_wndViewFrame;
+}
+
+void CRecUtilDlg::SetTransportState(int state)
+{
+    m_nTransportState = state;
+}
+
+void CRecUtilDlg::SetVolumeLevels(std::uint32_t micLevel, std::uint32_t speakerLevel)
+{
+    m_nMicVolume = micLevel;
+    m_nSpeakerVolume = speakerLevel;
+}
+
+void CRecUtilDlg::ShowWindowMessage(const std::string& text, const std::string& caption, int icon)
+{
+    platform::ShowMessage(text, caption, static_cast<PromptIcon>(icon), PromptButtons::Ok, true);
+}
+
+void CRecUtilDlg::EndDialog(int result)
+{
+    m_bEnded = true;
+    m_nEndResult = result;
+    if (isVisible())
+        done(result);
+}
+
+void CRecUtilDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter ends the dialog as OK does, unless a focused push button takes it; Escape as Cancel.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
+    {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button != nullptr && button->isEnabled())
+            button->click();
+        else
+            OnCommand(IDOK);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+    {
+        OnCommand(IDCANCEL);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CRecUtilDlg::done(int result)
+{
+    m_bEnded = true;
+    m_nEndResult = result;
+    if (!m_bDestroyed)
+    {
+        m_bDestroyed = true;
+        OnDestroy();
+    }
+    QDialog::done(result);
+}
+
+void CRecUtilDlg::OnDestroy()
+{
+    settings::CWinPos().SavePlacement(this);
+}
 
 } // namespace tesmira::ui

@@ -1,12 +1,60 @@
 #pragma once
-// The main window.
+// The main window: template 102 with the waveform view, the transport buttons, the position,
+// display-time and volume sliders, the time edit, the file commands and menu 191.
 
+#include "IFileChooser.h"
 #include "settings/CConfiguration.h"
 
 #include <QDialog>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSlider;
+
 namespace tesmira::ui
 {
+
+class CBitmapButton;
+class QtPrompt;
+
+// Receives the volume levels while a transport holds mixer controls (the record control for the
+// microphone, the playback and playback master controls for the speaker). Without one the levels
+// are only stored; the next transport start applies them.
+class IMixerLevels
+{
+public:
+    virtual ~IMixerLevels() = default;
+    virtual void SetMicrophoneLevel(std::uint32_t level) = 0;
+    virtual void SetSpeakerLevel(std::uint32_t level) = 0;
+};
+
+// What the window shares with the audio engine: the four processing flags, the transport state
+// copy the threads poll, and the position slider's value for the playback thread.
+class IEngineLink
+{
+public:
+    virtual ~IEngineLink() = default;
+    virtual void SetFlags(bool applyAGC, bool applyNR, bool applyAlgsAtRecordingTime, bool loopPlayback) = 0;
+    virtual void SetTransportStateCopy(int state) = 0;
+    virtual void StorePosition(int frames) = 0;
+};
+
+// The waveform view drawn into frame 1002.
+class IWaveView
+{
+public:
+    virtual ~IWaveView() = default;
+    virtual void Reset(int samplesPerScreen) = 0;
+    virtual void Update(std::int16_t* samples, int count, const std::string& status) = 0;
+};
 
 class CRecUtilDlg : public QDialog
 {
@@ -17,9 +65,147 @@ public:
     CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSelection, QWidget* parent = nullptr);
     ~CRecUtilDlg() override;
 
+    // Runs OnInitDialog once, then the modal loop (not at all when the initialisation ended the dialog).
+    int exec() override;
+
+    // --- Construction and start-up ---
+    // Reloads the configuration and takes over the files, levels and engine flags; returns Loaded.
+    bool ReadConfiguration();
+    // The start-up sequence; true unless the view could not be made (the dialog then ended with 0).
+    bool OnInitDialog();
+    bool Initialised() const { return m_bInitialised; }
+    // True when the dialog was ended (e.g. during start-up) and with which result.
+    bool Ended() const { return m_bEnded; }
+    int EndResult() const { return m_nEndResult; }
+
+    // --- Sliders and time text ---
+    void SetPositionRange(const std::string& wavFile);
+    // A slider notification: the scroll code (SB_...) and the slider it came from.
+    void OnHScroll(int scrollCode, QSlider* slider);
+    void OnTimeTextUpdate();
+
+    // --- File commands ---
+    void LoadPlaybackFile(const std::string& path, bool convert);
+    void OnFileOpen();
+    void OnFileSaveAs();
+    void MakeRecordFileName();
+
+    // --- Menu and button commands by id ---
+    void OnCommand(int commandId);
+    void OnOptionsSettings();
+
+    // --- Data exchange ---
+    // true: controls into members (the time edit into m_strTime); false: members into controls.
+    void UpdateData(bool saveAndValidate);
+
+    // --- Collaborators (not owned; null restores the default) ---
+    void SetFileChooser(IFileChooser* chooser);
+    void SetMixerLevels(IMixerLevels* levels) { m_pMixerLevels = levels; }
+    // The engine takes the configuration's flags at once.
+    void SetEngineLink(IEngineLink* engine);
+    void SetWaveView(IWaveView* view) { m_pView = view; }
+
+    // --- State the transport and the tests read and change ---
+    QWidget* GetDlgItem(int id) const;
+    QSlider* Slider(int id) const;
+    QAction* MenuCommand(int commandId) const;
+    QWidget* ViewFrame() const;
+    // The frame's rectangle in the window's client coordinates, taken at start-up.
+    QRect ViewRect() const { return m_rcView; }
+    int TransportState() const { return m_nTransportState; }
+    void SetTransportState(int state);
+    int SampleRate() const { return static_cast<int>(m_nSampleRate); }
+    int BlockSize() const { return m_nBlockSize; }
+    int DisplayTime() const { return m_nDisplayTime; }
+    std::uint32_t MicVolume() const { return m_nMicVolume; }
+    std::uint32_t SpeakerVolume() const { return m_nSpeakerVolume; }
+    void SetVolumeLevels(std::uint32_t micLevel, std::uint32_t speakerLevel);
+    const std::string& TimeText() const { return m_strTime; }
+    void SetTimeText(const std::string& text) { m_strTime = text; }
+    const std::string& RecordFile() const { return m_strRecordFile; }
+    const std::string& LoadedFile() const { return m_strLoadedFile; }
+    // Moves the position slider and hands the value to the playback thread.
+    void SetPositionSliderPos(int frames);
+    // Sets the view's span from the block size and display time (block size × display time / 2).
+    void ResetViewSpan();
+    settings::CConfiguration* Configuration() const { return m_pConfig; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Runs when the window closes (whatever closes it): the transport stops, the placement is saved.
+    virtual void OnDestroy();
+
 private:
+    void CreateControls();
+    void CreateMenu();
+    void ConnectSlider(QSlider* slider);
+    void EndDialog(int result);
+    void CopyFlagsToEngine();
+    void ShowWindowMessage(const std::string& text, const std::string& caption, int icon);
+    bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
+    bool CopyRecording(const std::string& source, const std::string& target);
+    bool EncodeRecording(const std::string& source, const std::string& target);
+    std::string ConverterPath() const;
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void ShowVolumeTip(QSlider* slider);
+    void OnPositionScroll(int scrollCode, QSlider* slider);
+    void OnVolumeScroll(QSlider* slider, bool microphone);
+    void OnDisplayTimeScroll(QSlider* slider);
+
     settings::CConfiguration* m_pConfig;
     const bool* m_pDeviceSelection;
+
+    // Controls of template 102.
+    QWidget* m_pClient = nullptr;
+    QMenuBar* m_pMenuBar = nullptr;
+    QFrame* m_wndViewFrame = nullptr;
+    QSlider* m_sliderPosition = nullptr;
+    QLabel* m_lblDisplayTime = nullptr;
+    QSlider* m_sliderDisplayTime = nullptr;
+    QSlider* m_sliderSpeaker = nullptr;
+    QLabel* m_iconSpeaker = nullptr;
+    QSlider* m_sliderMicrophone = nullptr;
+    QLabel* m_iconMicrophone = nullptr;
+    QLineEdit* m_editTime = nullptr;
+    CBitmapButton* m_btnRecord = nullptr;
+    CBitmapButton* m_btnPlay = nullptr;
+    CBitmapButton* m_btnPause = nullptr;
+    CBitmapButton* m_btnStop = nullptr;
+    QPushButton* m_btnSave = nullptr;
+    QPushButton* m_btnOpen = nullptr;
+    QAction* m_actOpen = nullptr;
+    QAction* m_actSaveAs = nullptr;
+    QAction* m_actSettings = nullptr;
+    QAction* m_actManual = nullptr;
+    QAction* m_actAbout = nullptr;
+
+    std::unique_ptr<QtPrompt> m_pPrompt;
+    bool m_bOwnsPrompt = false;
+    std::unique_ptr<IFileChooser> m_pDefaultChooser;
+    IFileChooser* m_pChooser = nullptr;
+    IMixerLevels* m_pMixerLevels = nullptr;
+    IEngineLink* m_pEngine = nullptr;
+    IWaveView* m_pView = nullptr;
+
+    std::string m_strTime;
+    std::string m_strRecordFile;
+    std::string m_strLoadedFile;
+    int m_nTransportState = 0;
+    std::uint32_t m_nSampleRate = 16000;
+    int m_nBlockSize = 2048;
+    int m_nDisplayTime = 136;
+    std::uint32_t m_nMicVolume = 65535;
+    std::uint32_t m_nSpeakerVolume = 65535;
+    QRect m_rcView;
+    int m_nWaitCursorDepth = 0;
+
+    bool m_bInitialised = false;
+    bool m_bEnded = false;
+    int m_nEndResult = 0;
+    bool m_bDestroyed = false;
 };
 
 } // namespace tesmira::ui

@@ -1,0 +1,34 @@
+#pragma once
+// A push button that shows one of four pictures by its state: normal, pressed, focused and
+// disabled. The picture sits centred on the platform's button face.
+
+#include <QPushButton>
+
+namespace tesmira::ui
+{
+
+class CBitmapButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit CBitmapButton(QWidget* parent = nullptr);
+
+    // Picture numbers (0 = use the normal picture).
+    void LoadBitmaps(int normal, int pressed, int focused, int disabled);
+
+    // The picture number shown in the current state.
+    int CurrentBitmap() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_nNormal = 0;
+    int m_nPressed = 0;
+    int m_nFocused = 0;
+    int m_nDisabled = 0;
+};
+
+} // namespace tesmira::ui

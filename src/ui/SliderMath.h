@@ -1,0 +1,31 @@
+#pragma once
+// The arithmetic of the main window's sliders and of the elapsed-time text, kept apart from the
+// widgets so it can be checked with tables.
+
+#include <cstdint>
+#include <string>
+
+namespace tesmira::ui
+{
+
+// "%i:%05.2f" of whole minutes and the remaining seconds, e.g. "1:02.50" for 62.5 s.
+std::string ElapsedTimeText(float seconds);
+
+// The time text of a position-slider value p at a sample rate: t = p / rate in single precision.
+std::string PositionTimeText(int position, std::uint32_t sampleRate);
+
+// A volume slider position (0..100) as a mixer level: floor(p * 65535 / 100 + 0.5).
+std::uint32_t VolumeLevelFromPosition(int position);
+// A mixer level (0..65535) as a volume slider position: floor(v * 100 / 65535 + 0.5).
+int VolumePositionFromLevel(std::uint32_t level);
+
+// Page size of the position slider: 10, 30, 60 or 300 seconds of frames by the file's length.
+int PositionPageSize(std::uint32_t sampleRate, std::uint32_t seconds);
+
+// Samples the view spans for a display-time position: blockSize * position / 2.
+int DisplaySpanSamples(int blockSize, int displayTime);
+
+// The display-time slider's tip: "%d ms" below two seconds, else "%d Seconds".
+std::string DisplayTimeTipText(int blockSize, int displayTime, std::uint32_t sampleRate);
+
+} // namespace tesmira::ui

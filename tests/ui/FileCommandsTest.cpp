@@ -1,0 +1,349 @@
+#include "UiTestSupport.h"
+
+#include "TestSandbox.h"
+#include "platform/RecordingPrompt.h"
+#include "settings/CConfiguration.h"
+#include "ui/CRecUtilDlg.h"
+#include "ui/Mp3Converter.h"
+#include "ui/ResourceIds.h"
+
+#include <QProcess>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+namespace tesmira::ui
+{
+namespace
+{
+namespace fs = std::filesystem;
+using platform::PromptIcon;
+
+bool RunProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+class FileCommandsTest : public ::testing::Test
+{
+public:
+    FileCommandsTest()
+    {
+        test::EnsureApplication();
+        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
+        fs::create_directories(m_dir);
+        fs::create_directories(m_recorded);
+        m_config.RecordedDir = m_recorded.string() + "/";
+        m_config.PlaybackDir = m_dir.string() + "/";
+        m_config.MicrophoneFile = (m_dir / "TesmiraRecorded.wav").string();
+        m_config.Save();
+        m_recording = test::ToneBytes(1.5);
+        test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(m_recording.size()), m_recording);
+        // A real MP3 file, made by the converter itself.
+        m_mp3 = m_dir / "song.mp3";
+        EXPECT_TRUE(RunProgram("lame", {"--quiet", QString::fromStdString(m_config.MicrophoneFile),
+                                 QString::fromStdString(m_mp3.string())}));
+    }
+    ~FileCommandsTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
+
+    std::unique_ptr<CRecUtilDlg> OpenWindow()
+    {
+        auto window = std::make_unique<CRecUtilDlg>(&m_config, &m_deviceSelection, nullptr);
+        window->SetFileChooser(&m_chooser);
+        window->OnInitDialog();
+        m_prompt.Clear();
+        return window;
+    }
+
+    // No converter anywhere: an empty install folder and an empty PATH.
+    void HideConverter()
+    {
+        const fs::path empty = m_sandbox.Root() / "empty";
+        fs::create_directories(empty);
+        m_sandbox.SetEnv("PATH", empty.string());
+        m_config.InstallDirectory = empty.string() + "/";
+    }
+
+    std::string PlayWavTmp() const { return (m_recorded / "PlayWavTmp.wav").string(); }
+
+    test::TestSandbox m_sandbox;
+    fs::path m_dir = m_sandbox.Root() / "files";
+    fs::path m_recorded = m_sandbox.Root() / "recorded";
+    fs::path m_mp3;
+    std::vector<std::uint8_t> m_recording;
+    platform::RecordingPrompt m_prompt;
+    platform::IPrompt* m_previousPrompt = nullptr;
+    bool m_deviceSelection = false;
+    test::ScriptedChooser m_chooser;
+    settings::CConfiguration m_config;
+};
+
+TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)
+{
+    auto window = OpenWindow();
+    m_chooser.answers = {m_mp3.string()};
+    window->OnFileOpen();
+
+    ASSERT_EQ(m_chooser.requests.size(), 1u);
+    const FileChoiceRequest& request = m_chooser.requests.front();
+    EXPECT_EQ(request.kind, FileChoiceRequest::Kind::Open);
+    EXPECT_EQ(request.firstFolder, m_dir.string() + "/");
+    EXPECT_TRUE(request.initialName.empty());
+    EXPECT_EQ(request.filters, (std::vector<std::pair<std::string, std::string>>{
+                                   {"mp3 files (*.mp3)", "*.mp3"}, {"WAV Files (*.wav)", "*.wav"}}));
+    EXPECT_EQ(request.defaultExtension, "wav");
+
+    EXPECT_TRUE(m_prompt.Requests().empty());
+    EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
+    EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
+    EXPECT_EQ(m_config.SpeakerFile, m_mp3.string());
+    EXPECT_EQ(m_config.PlaybackDir, m_dir.string() + "/");
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - song.mp3");
+    EXPECT_EQ(window->GetDlgItem(IDC_PLAY)->toolTip(), "Play song.mp3");
+    // The slider reflects the decoded WAV (lame decodes 16 kHz mono to 16 kHz mono, about 1.5 s).
+    const int frames = window->Slider(IDC_POSITION_SLIDER)->maximum();
+    EXPECT_GT(frames, 16000);
+    EXPECT_LT(frames, 16000 * 2);
+    EXPECT_EQ(window->SampleRate(), 16000);
+    EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->singleStep(), 16000);
+
+    // The next start loads the same MP3 without running the converter (there is none now).
+    window.reset();
+    HideConverter();
+    settings::CConfiguration reloaded;
+    auto next = std::make_unique<CRecUtilDlg>(&reloaded, &m_deviceSelection, nullptr);
+    next->OnInitDialog();
+    EXPECT_TRUE(m_prompt.Requests().empty()) << "no conversion was attempted";
+    EXPECT_EQ(next->windowTitle(), "Tesmira Recoding Utility - song.mp3");
+    EXPECT_EQ(reloaded.PlaybackWavFile, PlayWavTmp());
+    EXPECT_EQ(next->Slider(IDC_POSITION_SLIDER)->maximum(), frames);
+}
+
+TEST_F(FileCommandsTest, SaveAsWavCopiesTheRecordingAndLoadsIt)
+{
+    auto window = OpenWindow();
+    const fs::path target = m_recorded / "copy.wav";
+    m_chooser.answers = {target.string()};
+    window->OnFileSaveAs();
+
+    ASSERT_EQ(m_chooser.requests.size(), 1u);
+    const FileChoiceRequest& request = m_chooser.requests.front();
+    EXPECT_EQ(request.kind, FileChoiceRequest::Kind::Save);
+    EXPECT_EQ(request.initialName.rfind(m_config.RecordedDir + "Record_", 0), 0u) << request.initialName;
+    EXPECT_EQ(request.initialName.size(), m_config.RecordedDir.size() + std::string("Record_Jan 05 2010 14-03-27").size());
+
+    EXPECT_EQ(test::WavData(target), m_recording) << "byte-exact sample data";
+    EXPECT_EQ(test::FileBytes(target).size(), 46 + m_recording.size()) << "an 18-byte format chunk";
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
+    EXPECT_EQ(m_prompt.Requests()[0].caption, "Tesmira Audio Saving");
+    EXPECT_EQ(m_prompt.Requests()[0].icon, PromptIcon::Information);
+    EXPECT_EQ(m_config.PlaybackWavFile, target.string());
+    EXPECT_EQ(window->LoadedFile(), target.string());
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - copy.wav");
+    EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), static_cast<int>(m_recording.size() / 2));
+}
+
+TEST_F(FileCommandsTest, SaveAsMp3EncodesTheRecordingEvenWithAnotherFileLoaded)
+{
+    auto window = OpenWindow();
+    const fs::path other = m_dir / "other.wav";
+    test::WriteWav(other, 1, 8000, 16000, test::ToneBytes(1.0, 8000));
+    window->LoadPlaybackFile(other.string(), true);
+
+    const fs::path target = m_recorded / "take.mp3";
+    m_chooser.answers = {target.string()};
+    window->OnFileSaveAs();
+
+    EXPECT_TRUE(Mp3Converter::IsMp3Stream(target.string()));
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - take.mp3");
+    EXPECT_EQ(m_config.SpeakerFile, target.string());
+    EXPECT_EQ(m_config.PlaybackWavFile, other.string()) << "the WAV loaded before still plays";
+    EXPECT_EQ(m_config.RecordedDir, m_recorded.string() + "/");
+    // The converter decodes its output back to about the recording's length.
+    ASSERT_TRUE(RunProgram("lame", {"--quiet", "--decode", QString::fromStdString(target.string()),
+                             QString::fromStdString((m_dir / "back.wav").string())}));
+    EXPECT_GT(test::WavData(m_dir / "back.wav").size(), m_recording.size() / 2);
+}
+
+TEST_F(FileCommandsTest, SavingAnMp3AfterOpeningAnMp3KeepsTheDecodedWavPlaying)
+{
+    auto window = OpenWindow();
+    m_chooser.answers = {m_mp3.string(), (m_recorded / "again.mp3").string()};
+    window->OnFileOpen();
+    window->OnFileSaveAs();
+    EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp()) << "never the MP3 file itself";
+    EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->singleStep(), 16000);
+}
+
+// Each way a conversion or a save can fail: a clear message, no success message, nothing changed.
+TEST_F(FileCommandsTest, FailuresChangeNothingAndReportThemselves)
+{
+    struct Case
+    {
+        const char* name;
+        bool open; // the Open command, else Save as
+        std::function<std::string(FileCommandsTest&)> prepare; // returns the chosen path
+        std::string expectedStart;
+        PromptIcon icon;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes named .mp3", true,
+         [](FileCommandsTest& t) {
+             std::vector<char> noise(20000);
+             std::mt19937 random(7);
+             for (char& c : noise)
+                 c = static_cast<char>(random());
+             const fs::path p = t.m_dir / "noise.mp3";
+             std::ofstream(p, std::ios::binary).write(noise.data(), static_cast<std::streamsize>(noise.size()));
+             return p.string();
+         },
+         "Could not convert the mp3 file\n", PromptIcon::Error},
+        {"a WAV named .mp3", true,
+         [](FileCommandsTest& t) {
+             const fs::path p = t.m_dir / "wave.mp3";
+             fs::copy_file(t.m_config.MicrophoneFile, p);
+             return p.string();
+         },
+         "Could not convert the mp3 file\n", PromptIcon::Error},
+        {"missing MP3 file", true, [](FileCommandsTest& t) { return (t.m_dir / "gone.mp3").string(); },
+         "Could not convert the mp3 file\n", PromptIcon::Error},
+        {"no converter for opening", true,
+         [](FileCommandsTest& t) {
+             t.HideConverter();
+             return t.m_mp3.string();
+         },
+         "mp3 to wav conversion file ", PromptIcon::Error},
+        {"a text file named .wav saved as MP3", false,
+         [](FileCommandsTest& t) {
+             std::ofstream(t.m_config.MicrophoneFile) << "just some text, not a recording\n";
+             return (t.m_recorded / "text.mp3").string();
+         },
+         "Could not convert the recording\n", PromptIcon::Error},
+        {"no converter for saving", false,
+         [](FileCommandsTest& t) {
+             t.HideConverter();
+             return (t.m_recorded / "x.mp3").string();
+         },
+         "wav to mp3 conversion file ", PromptIcon::Error},
+        {"other extension", false, [](FileCommandsTest& t) { return (t.m_recorded / "take.ogg").string(); },
+         "Only wav and mp3 files can be saved.", PromptIcon::Warning},
+        {"target folder missing", false,
+         [](FileCommandsTest& t) { return (t.m_recorded / "no such folder" / "x.wav").string(); },
+         "Can't create file : \n", PromptIcon::Warning},
+        {"recording unreadable", false,
+         [](FileCommandsTest& t) {
+             fs::remove(t.m_config.MicrophoneFile);
+             return (t.m_recorded / "x.wav").string();
+         },
+         "Can't open file : \n", PromptIcon::Warning},
+    };
+
+    const char* path = std::getenv("PATH");
+    const std::string originalPath = path != nullptr ? path : "";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FileCommandsTest* self = this;
+        // A stale decoding of an earlier MP3 lies in the folder; it must neither change nor be loaded.
+        const std::vector<std::uint8_t> stale = test::ToneBytes(0.25);
+        test::WriteWav(PlayWavTmp(), 1, 16000, static_cast<std::uint32_t>(stale.size()), stale);
+        test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(m_recording.size()), m_recording);
+        const std::string savedInstall = m_config.InstallDirectory;
+        auto window = OpenWindow();
+        const QString title = window->windowTitle();
+        const std::string playbackWav = m_config.PlaybackWavFile;
+        const std::string speakerFile = m_config.SpeakerFile;
+        const int maximum = window->Slider(IDC_POSITION_SLIDER)->maximum();
+
+        const std::string chosen = c.prepare(*self);
+        m_chooser.answers = {chosen};
+        if (c.open)
+            window->OnFileOpen();
+        else
+            window->OnFileSaveAs();
+
+        ASSERT_EQ(m_prompt.Count(), 1u);
+        const platform::PromptRequest box = m_prompt.Requests().front();
+        EXPECT_EQ(box.text.rfind(c.expectedStart, 0), 0u) << box.text;
+        EXPECT_EQ(box.text.find("Saved to file"), std::string::npos);
+        EXPECT_EQ(box.icon, c.icon);
+        EXPECT_TRUE(box.ownedByWindow);
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(m_config.PlaybackWavFile, playbackWav);
+        EXPECT_EQ(m_config.SpeakerFile, speakerFile);
+        EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), maximum);
+        EXPECT_EQ(test::WavData(PlayWavTmp()), stale) << "the earlier decoding is untouched";
+        if (!c.open)
+        {
+            EXPECT_FALSE(fs::exists(chosen));
+        }
+
+        m_sandbox.SetEnv("PATH", originalPath);
+        m_config.InstallDirectory = savedInstall;
+    }
+}
+
+TEST_F(FileCommandsTest, ConverterErrorTextReachesTheUser)
+{
+    auto window = OpenWindow();
+    // A file that starts like an MP3 frame but holds nothing the decoder accepts.
+    const fs::path broken = m_dir / "broken.mp3";
+    std::vector<char> bytes = {static_cast<char>(0xFF), static_cast<char>(0xFB), static_cast<char>(0x90), 0};
+    std::ofstream(broken, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_chooser.answers = {broken.string()};
+    window->OnFileOpen();
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    const std::string text = m_prompt.Requests()[0].text;
+    EXPECT_NE(text.find(broken.string()), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no terminal control sequences of the progress display";
+    EXPECT_FALSE(fs::exists(PlayWavTmp()));
+}
+
+TEST_F(FileCommandsTest, TruncatedRecordingCopiesWhatIsThereAndEnds)
+{
+    // The header promises twice the bytes that follow it.
+    test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(2 * m_recording.size()), m_recording);
+    auto window = OpenWindow();
+    const fs::path target = m_recorded / "short.wav";
+    m_chooser.answers = {target.string()};
+    window->OnFileSaveAs();
+    const std::vector<std::uint8_t> copied = test::WavData(target);
+    ASSERT_FALSE(copied.empty());
+    EXPECT_LE(copied.size(), m_recording.size());
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), m_recording.begin()));
+}
+
+TEST_F(FileCommandsTest, SavingTheRecordingOntoItselfKeepsIt)
+{
+    auto window = OpenWindow();
+    m_chooser.answers = {m_config.MicrophoneFile};
+    window->OnFileSaveAs();
+    EXPECT_EQ(test::WavData(m_config.MicrophoneFile), m_recording);
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + m_config.MicrophoneFile);
+}
+
+TEST_F(FileCommandsTest, CancelledDialogsDoNothing)
+{
+    auto window = OpenWindow();
+    const QString title = window->windowTitle();
+    m_chooser.answers = {std::nullopt, std::nullopt};
+    window->OnCommand(ID_FILE_OPEN);
+    window->OnCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(m_chooser.requests.size(), 2u);
+    EXPECT_TRUE(m_prompt.Requests().empty());
+    EXPECT_EQ(window->windowTitle(), title);
+}
+
+} // namespace
+} // namespace tesmira::ui

@@ -1,0 +1,375 @@
+#include "UiTestSupport.h"
+
+#include "TestSandbox.h"
+#include "platform/RecordingPrompt.h"
+#include "settings/CConfiguration.h"
+#include "settings/CDialogUnits.h"
+#include "settings/DefaultPaths.h"
+#include "ui/CRecUtilDlg.h"
+#include "ui/MainWindowTemplate.h"
+#include "ui/ResourceIds.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace tesmira::ui
+{
+namespace
+{
+namespace fs = std::filesystem;
+using platform::PromptIcon;
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    MainWindowTest()
+    {
+        test::EnsureApplication();
+        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
+        fs::create_directories(m_dir);
+    }
+    ~MainWindowTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
+
+    // A window with fakes attached, initialised as the modal run would.
+    std::unique_ptr<CRecUtilDlg> OpenWindow(settings::CConfiguration& config)
+    {
+        auto window = std::make_unique<CRecUtilDlg>(&config, &m_deviceSelection, nullptr);
+        window->SetEngineLink(&m_engine);
+        window->SetMixerLevels(&m_mixer);
+        window->SetWaveView(&m_view);
+        window->SetFileChooser(&m_chooser);
+        window->OnInitDialog();
+        return window;
+    }
+
+    // A window over a loaded 16000 Hz mono file of `seconds` (only its header needs to be there).
+    std::unique_ptr<CRecUtilDlg> WindowWithFile(std::uint32_t seconds, std::uint16_t channels = 1,
+                                                std::uint32_t rate = 16000)
+    {
+        const fs::path wav = m_dir / "loaded.wav";
+        test::WriteWav(wav, channels, rate, seconds * rate * 2u * channels, {});
+        auto window = OpenWindow(m_config);
+        window->LoadPlaybackFile(wav.string(), false);
+        return window;
+    }
+
+    static QString Text(QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }
+
+    test::TestSandbox m_sandbox;
+    fs::path m_dir = m_sandbox.Root() / "files";
+    platform::RecordingPrompt m_prompt;
+    platform::IPrompt* m_previousPrompt = nullptr;
+    bool m_deviceSelection = false;
+    test::FakeEngine m_engine;
+    test::FakeMixerLevels m_mixer;
+    test::FakeView m_view;
+    test::ScriptedChooser m_chooser;
+    settings::CConfiguration m_config;
+};
+
+// ---------------------------------------------------------------- layout and start-up
+
+TEST_F(MainWindowTest, EveryTemplateControlSitsWhereTheTemplateSays)
+{
+    auto window = OpenWindow(m_config);
+    // Base units of the template's font, as the dialog framework measures them.
+    const settings::CDialogUnits units(window->font());
+    ASSERT_GT(units.BaseWidth(), 3);
+    ASSERT_GT(units.BaseHeight(), 10);
+    for (const TemplateControl& c : MainWindowTemplate::kControls)
+    {
+        if (c.id <= 0)
+            continue;
+        QWidget* control = window->GetDlgItem(c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_TRUE(control->isVisibleTo(window.get())) << c.id;
+        EXPECT_EQ(control->geometry(), units.ToPixels(c.x, c.y, c.width, c.height)) << c.id;
+    }
+    const QSize client(units.ToPixelsX(299), units.ToPixelsY(171));
+    EXPECT_EQ(window->width(), client.width());
+    EXPECT_GE(window->height(), client.height()) << "the menu bar comes on top of the client area";
+    EXPECT_EQ(window->windowTitle().isEmpty(), false);
+}
+
+TEST_F(MainWindowTest, StartUpLeavesTheReadyArrangement)
+{
+    auto window = OpenWindow(m_config);
+    EXPECT_TRUE(m_prompt.Requests().empty()) << "the settings key exists: no first-run warning";
+
+    for (int id : {IDC_RECORD, IDC_PLAY, IDC_SAVE, IDC_OPEN, IDC_MICROPHONE_VOLUME, IDC_SPEAKER_VOLUME,
+                   IDC_POSITION_SLIDER, IDC_DISPLAY_TIME_SLIDER, IDC_TIME_EDIT})
+        EXPECT_TRUE(window->GetDlgItem(id)->isEnabled()) << id;
+    for (int id : {IDC_PAUSE, IDC_STOP})
+        EXPECT_FALSE(window->GetDlgItem(id)->isEnabled()) << id;
+    for (int command : {ID_FILE_OPEN, ID_FILE_SAVE_AS, ID_OPTIONS_SETTINGS, ID_HELP_MANUAL, ID_HELP_ABOUT})
+    {
+        ASSERT_NE(window->MenuCommand(command), nullptr) << command;
+        EXPECT_TRUE(window->MenuCommand(command)->isEnabled()) << command;
+    }
+    EXPECT_EQ(window->MenuCommand(ID_FILE_SAVE_AS)->text(), "Save as ...");
+    EXPECT_EQ(window->MenuCommand(ID_HELP_ABOUT)->text(), "About TesmiraRecording ...");
+
+    EXPECT_EQ(window->GetDlgItem(IDC_RECORD)->toolTip(), "Record to TesmiraRecorded.wav");
+    EXPECT_EQ(window->GetDlgItem(IDC_PLAY)->toolTip(), "Play TesmiraRecorded.wav");
+    EXPECT_EQ(window->GetDlgItem(IDC_PAUSE)->toolTip(), "Pause");
+    EXPECT_EQ(window->GetDlgItem(IDC_STOP)->toolTip(), "Stop");
+    EXPECT_EQ(window->GetDlgItem(IDC_OPEN)->toolTip(), "Open a file for playback");
+    EXPECT_EQ(window->GetDlgItem(IDC_SAVE)->toolTip(), "Save currently loaded file as ...");
+    EXPECT_EQ(window->GetDlgItem(IDC_DISPLAY_TIME_SLIDER)->toolTip(), "10 sec");
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - TesmiraRecorded.wav");
+
+    EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "") << "emptied after the start-up load wrote 0:00.00";
+    QSlider* display = window->Slider(IDC_DISPLAY_TIME_SLIDER);
+    EXPECT_EQ(display->minimum(), 1);
+    EXPECT_EQ(display->maximum(), 500);
+    EXPECT_EQ(display->value(), 136);
+    QSlider* position = window->Slider(IDC_POSITION_SLIDER);
+    EXPECT_EQ(position->singleStep(), 16000);
+    EXPECT_EQ(position->pageStep(), 480000);
+    EXPECT_EQ(position->maximum(), 960000) << "no recording yet: the defaults of an unreadable file";
+    EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->tickInterval(), 10);
+    ASSERT_FALSE(m_view.updates.empty());
+    EXPECT_EQ(m_view.updates.front(), std::make_pair(0, std::string("Ready")));
+    EXPECT_EQ(m_view.spans.back(), 2048 * 136 / 2);
+    EXPECT_EQ(m_engine.flags, (std::vector<bool>{false, false, true, false}));
+}
+
+TEST_F(MainWindowTest, StoredVolumesPlaceTheVolumeSliders)
+{
+    struct Case
+    {
+        std::uint32_t stored;
+        int position;
+    };
+    for (const Case c : {Case{65535, 100}, Case{32768, 50}, Case{0, 0}})
+    {
+        m_config.MicrophoneVolume = c.stored;
+        m_config.SpeakersVolume = c.stored;
+        m_config.Save();
+        auto window = OpenWindow(m_config);
+        EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), c.position) << c.stored;
+        EXPECT_EQ(window->Slider(IDC_SPEAKER_VOLUME)->value(), c.position) << c.stored;
+    }
+}
+
+TEST_F(MainWindowTest, RecordTooltipKeepsTheStartUpTitle)
+{
+    m_config.MicrophoneFile = (m_dir / "Custom take.wav").string();
+    m_config.Save();
+    auto window = OpenWindow(m_config);
+    window->MakeRecordFileName();
+    EXPECT_EQ(window->RecordFile(), (m_dir / "TesmiraRecorded.wav").string());
+    EXPECT_EQ(m_config.MicrophoneFile, window->RecordFile());
+    EXPECT_EQ(window->GetDlgItem(IDC_RECORD)->toolTip(), "Record to Custom take.wav");
+}
+
+// With no settings store at all (the configuration folder is a plain file), the user is warned and
+// the settings dialog opens before the window is placed; Cancel closes the window after start-up.
+TEST_F(MainWindowTest, FirstRunWarningThenSettingsDialog)
+{
+    for (const bool ok : {true, false})
+    {
+        test::TestSandbox sandbox;
+        const fs::path blocked = sandbox.Root() / "not-a-folder";
+        std::ofstream(blocked) << "x";
+        sandbox.SetEnv("XDG_CONFIG_HOME", blocked.string());
+        settings::CConfiguration config;
+        ASSERT_FALSE(config.Loaded);
+        m_prompt.Clear();
+
+        std::size_t boxesWhenDialogOpened = 99;
+        test::WhenModalAppears([&](QWidget* dialog) {
+            boxesWhenDialogOpened = m_prompt.Count();
+            if (ok)
+                QMetaObject::invokeMethod(dialog, "accept");
+            else
+                QMetaObject::invokeMethod(dialog, "reject");
+        });
+        auto window = OpenWindow(config);
+
+        ASSERT_EQ(m_prompt.Count(), 1u);
+        const platform::PromptRequest box = m_prompt.Requests().front();
+        EXPECT_EQ(box.text, "You must specify a valid configuration");
+        EXPECT_EQ(box.caption, " ");
+        EXPECT_EQ(box.icon, PromptIcon::Warning);
+        EXPECT_TRUE(box.ownedByWindow);
+        EXPECT_EQ(boxesWhenDialogOpened, 1u) << "the warning comes before the settings dialog";
+        EXPECT_EQ(window->Ended(), !ok);
+        if (!ok)
+        {
+            EXPECT_EQ(window->EndResult(), 0);
+        }
+        EXPECT_EQ(window->GetDlgItem(IDC_DISPLAY_TIME_SLIDER)->toolTip(), "10 sec") << "the later steps still ran";
+        if (!ok)
+        {
+            EXPECT_EQ(window->exec(), 0) << "a cancelled start never shows the window";
+        }
+    }
+}
+
+TEST_F(MainWindowTest, EnterAndEscapeEndTheDialog)
+{
+    struct Case
+    {
+        Qt::Key key;
+        int result;
+    };
+    for (const Case c : {Case{Qt::Key_Escape, QDialog::Rejected}, Case{Qt::Key_Return, QDialog::Accepted}})
+    {
+        auto window = OpenWindow(m_config);
+        window->show();
+        window->Slider(IDC_POSITION_SLIDER)->setFocus();
+        QTest::keyClick(window->Slider(IDC_POSITION_SLIDER), c.key);
+        EXPECT_TRUE(window->Ended()) << c.key;
+        EXPECT_EQ(window->EndResult(), c.result) << c.key;
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+// ---------------------------------------------------------------- sliders
+
+TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint16_t channels;
+        std::uint32_t rate;
+        std::uint32_t dataBytes;
+        bool writeFile;
+        int maximum;
+        int line;
+        int page;
+        int blockSize;
+    };
+    const Case cases[] = {
+        {"ten seconds", 1, 16000, 320000, true, 160000, 16000, 160000, 2048},
+        {"600000 ms stereo", 2, 44100, 105840000, true, 26460000, 44100, 60 * 44100, 8192},
+        {"eight kHz hour", 1, 8000, 3600u * 16000u, true, 3600 * 8000, 8000, 300 * 8000, 1024},
+        {"missing file", 1, 16000, 0, false, 960000, 16000, 160000, 2048},
+        {"no channels", 0, 22050, 44100, true, 960000, 16000, 160000, 2048},
+    };
+    auto window = OpenWindow(m_config);
+    for (const Case& c : cases)
+    {
+        const fs::path wav = m_dir / (std::string(c.name) + ".wav");
+        if (c.writeFile)
+            test::WriteWav(wav, c.channels, c.rate, c.dataBytes, {});
+        window->SetTimeText("junk");
+        window->SetPositionRange(wav.string());
+        QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+        EXPECT_EQ(slider->maximum(), c.maximum) << c.name;
+        EXPECT_EQ(slider->value(), 0) << c.name;
+        EXPECT_EQ(slider->singleStep(), c.line) << c.name;
+        EXPECT_EQ(slider->pageStep(), c.page) << c.name;
+        EXPECT_EQ(window->BlockSize(), c.blockSize) << c.name;
+        EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "0:00.00") << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, DisplayTimeSliderSetsSpanAndTip)
+{
+    auto window = WindowWithFile(10);
+    QSlider* slider = window->Slider(IDC_DISPLAY_TIME_SLIDER);
+    struct Case
+    {
+        int position;
+        const char* tip;
+    };
+    for (const Case c : {Case{136, "9 Seconds"}, Case{31, "1984 ms"}, Case{32, "2 Seconds"}, Case{1, "64 ms"}})
+    {
+        slider->setSliderPosition(c.position);
+        window->OnHScroll(SB_THUMBTRACK, slider);
+        EXPECT_EQ(window->DisplayTime(), c.position);
+        EXPECT_EQ(m_view.spans.back(), 2048 * c.position / 2) << c.position;
+        EXPECT_EQ(slider->toolTip(), c.tip) << c.position;
+    }
+    EXPECT_EQ(m_view.spans.back(), 1024);
+}
+
+TEST_F(MainWindowTest, PositionSliderTimeTextAndSeeking)
+{
+    auto window = WindowWithFile(125);
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    slider->setSliderPosition(1000000);
+    window->OnHScroll(SB_THUMBTRACK, slider);
+    EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "1:02.50");
+    EXPECT_EQ(window->TransportState(), kStateReady);
+
+    // Dragging while paused only moves the time text; the new position goes to the playback thread.
+    window->SetTransportState(kStatePauseReplaying);
+    slider->setSliderPosition(16000 * 3);
+    window->OnHScroll(SB_THUMBTRACK, slider);
+    EXPECT_EQ(window->TransportState(), kStatePauseReplaying);
+    EXPECT_EQ(m_engine.positions.back(), 48000);
+    window->OnHScroll(SB_ENDSCROLL, slider);
+    EXPECT_EQ(window->TransportState(), kStatePauseReplaying) << "end of tracking while not Seeking";
+}
+
+TEST_F(MainWindowTest, KeyboardStepWhileReplayingSeeksAndReturns)
+{
+    auto window = WindowWithFile(10);
+    window->show();
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    slider->setFocus();
+    window->SetTransportState(kStateReplaying);
+    m_engine.stateCopies.clear();
+
+    QTest::keyPress(slider, Qt::Key_Right);
+    EXPECT_EQ(window->TransportState(), kStateSeeking);
+    EXPECT_EQ(slider->value(), 16000) << "one line: one second of frames";
+    EXPECT_EQ(m_engine.positions.back(), 16000);
+    QTest::keyRelease(slider, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->TransportState(), kStateReplaying);
+    EXPECT_EQ(m_engine.stateCopies, (std::vector<int>{kStateSeeking, kStateReplaying}));
+    EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "0:01.00");
+    window->close();
+}
+
+TEST_F(MainWindowTest, VolumeSlidersStoreLevelsOnEveryMove)
+{
+    auto window = OpenWindow(m_config);
+    struct Case
+    {
+        int position;
+        std::uint32_t level;
+    };
+    for (const Case c : {Case{50, 32768}, Case{100, 65535}, Case{1, 655}})
+    {
+        QSlider* mic = window->Slider(IDC_MICROPHONE_VOLUME);
+        mic->setSliderPosition(c.position);
+        window->OnHScroll(SB_THUMBTRACK, mic);
+        QSlider* speaker = window->Slider(IDC_SPEAKER_VOLUME);
+        speaker->setSliderPosition(c.position);
+        window->OnHScroll(SB_THUMBTRACK, speaker);
+
+        EXPECT_EQ(window->MicVolume(), c.level);
+        EXPECT_EQ(window->SpeakerVolume(), c.level);
+        EXPECT_EQ(m_mixer.mic.back(), c.level);
+        EXPECT_EQ(m_mixer.speaker.back(), c.level);
+        // Saved at once: a fresh read of the store has it.
+        EXPECT_EQ(m_config.ReadMicrophoneVolume(), c.level) << c.position;
+        EXPECT_EQ(m_config.ReadSpeakersVolume(), c.level) << c.position;
+    }
+}
+
+TEST_F(MainWindowTest, TypedTimeTextLandsInTheMember)
+{
+    auto window = OpenWindow(m_config);
+    auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
+    QTest::keyClicks(edit, "7:7");
+    EXPECT_EQ(window->TimeText(), "7:7");
+}
+
+} // namespace
+} // namespace tesmira::ui

@@ -1,0 +1,89 @@
+#pragma once
+// Shared pieces of the main window's tests: the application object, WAV fixtures written byte by
+// byte, a scripted file chooser, fakes for the engine, the mixer levels and the view, and a helper
+// that answers a modal dialog once it is up.
+
+#include "ui/CRecUtilDlg.h"
+#include "ui/IFileChooser.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tesmira::test
+{
+
+QApplication& EnsureApplication();
+
+// A PCM WAV file with a 16-byte format chunk. `dataBytesInHeader` is what the data chunk's size field
+// says; `samples` are the bytes actually present (fewer for a truncated file).
+void WriteWav(const std::filesystem::path& path, std::uint16_t channels, std::uint32_t rate,
+              std::uint32_t dataBytesInHeader, const std::vector<std::uint8_t>& samples);
+// A mono 16-bit 16000 Hz tone of `seconds`.
+std::vector<std::uint8_t> ToneBytes(double seconds, std::uint32_t rate = 16000);
+// The sample data of a WAV file (the bytes after the "data" chunk header).
+std::vector<std::uint8_t> WavData(const std::filesystem::path& path);
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path);
+
+class ScriptedChooser final : public ui::IFileChooser
+{
+public:
+    std::optional<std::string> Choose(const ui::FileChoiceRequest& request, QWidget*) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<std::optional<std::string>> answers;
+    std::vector<ui::FileChoiceRequest> requests;
+};
+
+class FakeEngine final : public ui::IEngineLink
+{
+public:
+    void SetFlags(bool agc, bool nr, bool atRecording, bool loop) override
+    {
+        flags = {agc, nr, atRecording, loop};
+    }
+    void SetTransportStateCopy(int state) override { stateCopies.push_back(state); }
+    void StorePosition(int frames) override { positions.push_back(frames); }
+    std::vector<bool> flags;
+    std::vector<int> stateCopies;
+    std::vector<int> positions;
+};
+
+class FakeMixerLevels final : public ui::IMixerLevels
+{
+public:
+    void SetMicrophoneLevel(std::uint32_t level) override { mic.push_back(level); }
+    void SetSpeakerLevel(std::uint32_t level) override { speaker.push_back(level); }
+    std::vector<std::uint32_t> mic;
+    std::vector<std::uint32_t> speaker;
+};
+
+class FakeView final : public ui::IWaveView
+{
+public:
+    void Reset(int samplesPerScreen) override { spans.push_back(samplesPerScreen); }
+    void Update(std::int16_t*, int count, const std::string& status) override
+    {
+        updates.emplace_back(count, status);
+    }
+    std::vector<int> spans;
+    std::vector<std::pair<int, std::string>> updates;
+};
+
+// Once a modal dialog other than `except` is up, runs `action` on it (polling the event loop).
+void WhenModalAppears(std::function<void(QWidget*)> action, QWidget* except = nullptr);
+
+} // namespace tesmira::test
