@@ -50,7 +50,14 @@ std::size_t VirtualDevice::FramesAllowed(std::size_t wantedFrames)
 {
     if (m_pacing == VirtualPacing::AsFastAsQueued)
         return wantedFrames;
-    const std::uint64_t due = m_pacer.FramesDue();
+    std::uint64_t due = m_pacer.FramesDue();
+    // A capture device that had no block to fill for a while overruns, as a real one does: the sound
+    // of that time is lost, not delivered late.
+    if (GetDirection() == Direction::Capture && due > m_nFramesMoved + Format().samplesPerSec / 10)
+    {
+        m_pacer.Restart(m_nFramesMoved);
+        due = m_nFramesMoved;
+    }
     const std::size_t slice = std::max<std::size_t>(1, Format().samplesPerSec * kSliceMs / 1000);
     if (due > m_nFramesMoved)
         return static_cast<std::size_t>(std::min<std::uint64_t>({due - m_nFramesMoved, wantedFrames, slice}));

@@ -1,0 +1,244 @@
+#include "CRecUtilAudio.h"
+
+#include "audio/EngineTexts.h"
+#include "audio/MicrophoneThread.h"
+#include "audio/SpeakerThread.h"
+#include "audio/TextFormat.h"
+#include "platform/IPrompt.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace tesmira::audio
+{
+namespace
+{
+using platform::PromptIcon;
+using platform::ShowMessage;
+
+std::shared_ptr<CAudioThread> CreateAboveNormal(std::function<int()> procedure)
+{
+    return CAudioThread::CreateSuspended(std::move(procedure), CAudioThread::Priority::AboveNormal);
+}
+} // namespace
+
+CRecUtilAudio::CRecUtilAudio(settings::CConfiguration* config, platform::IWaveDeviceService* devices)
+    : m_pConfig(config), m_pDevices(devices), m_threadCreator(CreateAboveNormal)
+{
+}
+
+CRecUtilAudio::~CRecUtilAudio()
+{
+    // The transport has normally stopped the threads already; a thread still running is stopped
+    // here so that it finishes the recording file itself. No post reaches the window after this.
+    Stop();
+    m_pShared->m_notify.Attach(nullptr);
+    m_pWriter.reset(); // closes and finishes its file unless a thread that outlived Stop holds it
+    m_pReader->Close();
+}
+
+platform::IWaveDeviceService& CRecUtilAudio::Devices() const
+{
+    return m_pDevices != nullptr ? *m_pDevices : platform::CurrentWaveDeviceService();
+}
+
+void CRecUtilAudio::CopyProcessingFlags(const settings::CConfiguration& config)
+{
+    SetApplyAlgsAtRecordingTime(config.ApplyAlgsAtRecordingTime != 0);
+    SetApplyAGC(config.ApplyAGC != 0);
+    SetApplyNR(config.ApplyNR != 0);
+    SetLoopPlayback(config.LoopPlayback != 0);
+}
+
+bool CRecUtilAudio::Start(IEngineNotify* window)
+{
+    // Without a window the posts go nowhere, as messages to the desktop window do.
+    m_pShared->m_notify.Attach(window);
+    if (!Prepare())
+        return false;
+    const int state = TransportState();
+    if (state == kStateReplaying)
+        return StartPlayback();
+    if (state == kStateRecording)
+        return StartRecording();
+    return true;
+}
+
+bool CRecUtilAudio::Prepare()
+{
+    if (m_pConfig == nullptr)
+        return false;
+    m_strPlaybackFile = m_pConfig->PlaybackWavFile;
+    m_strRecordFile = m_pConfig->MicrophoneFile;
+    m_nChannels = 1;
+    m_nSampleRate = 16000;
+    if (TransportState() == kStateReplaying)
+    {
+        CWaveFileReader probe;
+        if (!probe.Open(m_strPlaybackFile))
+        {
+            ShowMessage(text::kNoPlaybackFile, caption::kTesmiraRecording, PromptIcon::Warning);
+            return false;
+        }
+        m_nSampleRate = probe.SamplesPerSec();
+    }
+    return m_pConfig->Loaded;
+}
+
+std::shared_ptr<CAudioThreadContext> CRecUtilAudio::MakeContext(int deviceId) const
+{
+    auto run = std::make_shared<CAudioThreadContext>();
+    run->m_pShared = m_pShared;
+    run->m_pDevices = &Devices();
+    run->m_iDeviceId = deviceId;
+    run->m_nSampleRate = m_nSampleRate;
+    run->m_nChannels = m_nChannels;
+    return run;
+}
+
+bool CRecUtilAudio::StartPlayback()
+{
+    if (!m_pReader->Open(m_strPlaybackFile))
+    {
+        ShowMessage(FormatWithText(text::kUnableToOpenFile, m_strPlaybackFile), caption::kRecUtilAudio,
+                    PromptIcon::Error);
+        return false;
+    }
+    m_nSampleRate = m_pReader->SamplesPerSec();
+    m_iPlaybackDeviceId = FindWaveOutId(m_pConfig->PlaybackDevice);
+    if (m_iPlaybackDeviceId == -1)
+    {
+        ShowMessage(text::kNoDevice, caption::kRecUtilAudio, PromptIcon::Error);
+        return false;
+    }
+
+    auto run = MakeContext(m_iPlaybackDeviceId);
+    run->m_nChannels = m_pReader->Channels();
+    run->m_pReader = m_pReader;
+    run->m_strFile = m_strPlaybackFile;
+    auto thread = m_threadCreator([run] { return SpeakerThread(run); });
+    if (thread == nullptr)
+    {
+        ShowMessage(text::kUnableToCreateSpeakerThread, caption::kRecUtilDlg, PromptIcon::Error);
+        return false;
+    }
+    m_pCaptureThread = nullptr;
+    m_pCaptureRun = nullptr;
+    m_pPlaybackRun = run;
+    m_pPlaybackThread = thread;
+    m_pLastThread = thread;
+    run->m_bRun.store(true);
+    thread->Resume();
+    return true;
+}
+
+bool CRecUtilAudio::StartRecording()
+{
+    // The previous recording's writer goes first (its file is finished). A capture thread that
+    // outlived its stop keeps its own reference until it has finished that file itself.
+    m_pWriter.reset();
+    try
+    {
+        m_pWriter = std::make_shared<CWaveFileWriter>();
+    }
+    catch (const std::bad_alloc&)
+    {
+        ShowMessage(std::strerror(ENOMEM), caption::kError, PromptIcon::Error);
+        return false;
+    }
+    const PcmFormat format(m_nChannels, m_nSampleRate, 16);
+    if (!m_pWriter->Create(m_strRecordFile, format))
+    {
+        ShowMessage(FormatWithText(text::kUnableToOpenFile, m_strRecordFile), caption::kRecUtilAudio,
+                    PromptIcon::Error);
+        return false;
+    }
+    m_iCaptureDeviceId = FindWaveInId(m_pConfig->RecordingDevice);
+    if (m_iCaptureDeviceId == -1)
+    {
+        ShowMessage(text::kNoDevice, caption::kRecUtilAudio, PromptIcon::Error);
+        return false;
+    }
+
+    auto run = MakeContext(m_iCaptureDeviceId);
+    run->m_pWriter = m_pWriter;
+    run->m_strFile = m_strRecordFile;
+    auto thread = m_threadCreator([run] { return MicrophoneThread(run); });
+    if (thread == nullptr)
+    {
+        ShowMessage(text::kUnableToCreateMicThread, caption::kRecUtilDlg, PromptIcon::Error);
+        return false;
+    }
+    m_pPlaybackThread = nullptr;
+    m_pPlaybackRun = nullptr;
+    m_pCaptureRun = run;
+    m_pCaptureThread = thread;
+    m_pLastThread = thread;
+    run->m_bRun.store(true);
+    thread->Resume();
+    return true;
+}
+
+bool CRecUtilAudio::Stop()
+{
+    if (m_pCaptureRun != nullptr)
+        m_pCaptureRun->m_bRun.store(false);
+    if (m_pCaptureThread != nullptr)
+        m_pCaptureThread->WaitForEnd(kCaptureStopWait);
+
+    if (m_pPlaybackRun != nullptr)
+        m_pPlaybackRun->m_bRun.store(false);
+    bool readerFree = true;
+    if (m_pPlaybackThread != nullptr)
+        readerFree = m_pPlaybackThread->WaitForEnd(kPlaybackStopWait);
+
+    if (readerFree)
+    {
+        m_pReader->Close();
+    }
+    else
+    {
+        // The playback thread outlived its wait and still reads the file: it keeps that reader (which
+        // closes when the thread lets go of it) and the engine takes a fresh one for the next playback.
+        m_pReader = std::make_shared<CWaveFileReader>();
+    }
+
+    m_pCaptureRun = nullptr;
+    m_pPlaybackRun = nullptr;
+    m_pCaptureThread = nullptr;
+    m_pPlaybackThread = nullptr;
+    return true;
+}
+
+bool CRecUtilAudio::IsThreadRunning() const
+{
+    return m_pLastThread != nullptr && !m_pLastThread->HasEnded();
+}
+
+int CRecUtilAudio::ThreadExitCode() const
+{
+    return m_pLastThread != nullptr ? m_pLastThread->ExitCode() : -1;
+}
+
+int CRecUtilAudio::FindWaveOutId(const std::string& name) const
+{
+    const platform::IWaveDeviceService& devices = Devices();
+    const int count = devices.PlaybackDeviceCount();
+    for (int id = 0; id < count; ++id)
+        if (devices.PlaybackDeviceName(id) == name)
+            return id;
+    return -1;
+}
+
+int CRecUtilAudio::FindWaveInId(const std::string& name) const
+{
+    const platform::IWaveDeviceService& devices = Devices();
+    const int count = devices.CaptureDeviceCount();
+    for (int id = 0; id < count; ++id)
+        if (devices.CaptureDeviceName(id) == name)
+            return id;
+    return -1;
+}
+
+} // namespace tesmira::audio

@@ -1,0 +1,125 @@
+#pragma once
+// The audio engine: binds a recording or a playback to the configured sound device and to a file,
+// starts the thread that does the work (MicrophoneThread or SpeakerThread) and stops it again. It
+// holds what the threads share with the window: the transport state copy, the processing flags,
+// the elapsed seconds and the position exchange. Start and Stop run on the window's thread.
+
+#include "audio/CAudioThread.h"
+#include "audio/CAudioThreadContext.h"
+#include "audio/CEngineShared.h"
+#include "audio/CWaveFileReader.h"
+#include "audio/CWaveFileWriter.h"
+#include "audio/IEngineNotify.h"
+#include "platform/IWaveDeviceService.h"
+#include "settings/CConfiguration.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tesmira::audio
+{
+
+class CRecUtilAudio
+{
+public:
+    // How long Stop waits for each thread to end.
+    static constexpr std::chrono::milliseconds kCaptureStopWait{3000};
+    static constexpr std::chrono::milliseconds kPlaybackStopWait{1000};
+
+    // `config` is the application's configuration record; `devices` the wave-device service to
+    // bind to (null: the process-wide one installed at start-up). Both outlive the engine.
+    explicit CRecUtilAudio(settings::CConfiguration* config, platform::IWaveDeviceService* devices = nullptr);
+    virtual ~CRecUtilAudio();
+
+    CRecUtilAudio(const CRecUtilAudio&) = delete;
+    CRecUtilAudio& operator=(const CRecUtilAudio&) = delete;
+
+    // Starts a recording (transport state copy 1) or a playback (2) and notifies `window` (null:
+    // nobody). True when a thread was started, or for any other state when the preparation passed.
+    // Every failure has been shown in a message box when it returns false.
+    bool Start(IEngineNotify* window);
+    // Stops whichever thread runs (waiting at most 3000 ms for the capture thread and 1000 ms for the
+    // playback thread) and closes the playback file. Returns true.
+    bool Stop();
+
+    // The id of the playback (capture) device whose product name is exactly `name`, or -1.
+    int FindWaveOutId(const std::string& name) const;
+    int FindWaveInId(const std::string& name) const;
+
+    // The transport state copy, written by the window, polled by the threads.
+    void SetTransportState(int state) { m_pShared->m_iTransportState.store(state); }
+    int TransportState() const { return m_pShared->m_iTransportState.load(); }
+
+    // Copies of the configuration's processing switches, read by the threads for every block.
+    void SetApplyAlgsAtRecordingTime(bool on) { m_pShared->m_bApplyAlgsAtRecordingTime.store(on); }
+    void SetApplyAGC(bool on) { m_pShared->m_bApplyAGC.store(on); }
+    void SetApplyNR(bool on) { m_pShared->m_bApplyNR.store(on); }
+    void SetLoopPlayback(bool on) { m_pShared->m_bLoopPlayback.store(on); }
+    // All four at once from the configuration record.
+    void CopyProcessingFlags(const settings::CConfiguration& config);
+    bool ApplyAlgsAtRecordingTime() const { return m_pShared->m_bApplyAlgsAtRecordingTime.load(); }
+    bool ApplyAGC() const { return m_pShared->m_bApplyAGC.load(); }
+    bool ApplyNR() const { return m_pShared->m_bApplyNR.load(); }
+    bool LoopPlayback() const { return m_pShared->m_bLoopPlayback.load(); }
+
+    // Time position of the sound last recorded or played.
+    float ElapsedSeconds() const { return m_pShared->m_fElapsedSeconds.load(); }
+    void SetElapsedSeconds(float seconds) { m_pShared->m_fElapsedSeconds.store(seconds); }
+
+    // The position slider's value in sample frames, shared with the playback thread.
+    CPositionExchange& Position() { return m_pShared->m_position; }
+
+    // What the last Start bound: 16000 Hz mono for a recording, the file's rate for a playback.
+    std::uint32_t SampleRate() const { return m_nSampleRate; }
+    std::uint16_t Channels() const { return m_nChannels; }
+    int CaptureDeviceId() const { return m_iCaptureDeviceId; }
+    int PlaybackDeviceId() const { return m_iPlaybackDeviceId; }
+
+    // The thread of the current transport: whether it still runs, and its exit code once it has
+    // ended (-1 while it runs or when there is none).
+    bool IsThreadRunning() const;
+    int ThreadExitCode() const;
+    // The recording's writer (null before the first recording) and whether a playback file is open.
+    const CWaveFileWriter* Writer() const { return m_pWriter.get(); }
+    bool IsReaderOpen() const { return m_pReader->IsOpen(); }
+
+    // Makes the worker threads; replaced by tests to see a refused thread creation.
+    using ThreadCreator = std::function<std::shared_ptr<CAudioThread>(std::function<int()>)>;
+    void SetThreadCreator(ThreadCreator creator) { m_threadCreator = std::move(creator); }
+
+private:
+    bool Prepare();
+    bool StartPlayback();
+    bool StartRecording();
+    std::shared_ptr<CAudioThreadContext> MakeContext(int deviceId) const;
+    platform::IWaveDeviceService& Devices() const;
+
+    settings::CConfiguration* m_pConfig;
+    platform::IWaveDeviceService* m_pDevices;
+    std::shared_ptr<CEngineShared> m_pShared = std::make_shared<CEngineShared>();
+
+    int m_iCaptureDeviceId = -1;
+    int m_iPlaybackDeviceId = -1;
+    std::uint32_t m_nSampleRate = 16000;
+    std::uint16_t m_nChannels = 1;
+    std::string m_strRecordFile;
+    std::string m_strPlaybackFile;
+
+    // Shared with the thread of the run that uses them (see CAudioThreadContext).
+    std::shared_ptr<CWaveFileWriter> m_pWriter;
+    std::shared_ptr<CWaveFileReader> m_pReader = std::make_shared<CWaveFileReader>();
+
+    std::shared_ptr<CAudioThreadContext> m_pCaptureRun;
+    std::shared_ptr<CAudioThreadContext> m_pPlaybackRun;
+    std::shared_ptr<CAudioThread> m_pCaptureThread;
+    std::shared_ptr<CAudioThread> m_pPlaybackThread;
+    // The thread of the last transport, kept after Stop so its end can still be asked about.
+    std::shared_ptr<CAudioThread> m_pLastThread;
+
+    ThreadCreator m_threadCreator;
+};
+
+} // namespace tesmira::audio

@@ -1,0 +1,54 @@
+#pragma once
+// The texts and captions of the engine's and the audio threads' message boxes, and their exit codes.
+
+namespace tesmira::audio
+{
+
+namespace text
+{
+// String table entries used by the engine.
+inline constexpr const char* kUnableToOpenFile = "Unable to open file: %s";         // 115
+inline constexpr const char* kUnableToOpenMicrophone = "Unable to open the microphone"; // 151
+inline constexpr const char* kTesmiraRecording = "Tesmira Recording";                 // 152
+
+inline constexpr const char* kNoPlaybackFile =
+    "No file was selected for playback.\nUse the <Open> button to select a file.";
+inline constexpr const char* kNoDevice = "No Tesmira audio device is found";
+inline constexpr const char* kUnableToCreateSpeakerThread = "Unable to create SpeakerThread";
+inline constexpr const char* kUnableToCreateMicThread = "Unable to create MicThread";
+inline constexpr const char* kUnableToOpenRecordDevice = "Unable to open native record device, DevID_USB=%d\n";
+inline constexpr const char* kUnableToCreateRecordQueue = "Unable to create record Queue\nStopping test";
+inline constexpr const char* kUnableToOpenPlaybackDevice = "Unable to open USB device for playing\nStopping test";
+// The recording file could not take more data (disk full, file size limit, I/O error).
+inline constexpr const char* kUnableToWriteRecording =
+    "Unable to write to file: %s\nThe disk is full or the file is not writable.\n"
+    "The recording has been stopped; the file keeps the sound recorded until then.";
+
+inline constexpr const char* kExitingMicrophoneThread = "Exiting MicrophoneThread()\n";
+inline constexpr const char* kExitingSpeakerThread = "Exiting SpeakerThread()\n";
+} // namespace text
+
+namespace caption
+{
+inline constexpr const char* kTesmiraRecording = "Tesmira Recording";
+inline constexpr const char* kRecUtilAudio = "RecUtilAudio";
+inline constexpr const char* kRecUtilDlg = "RecUtilDlg";
+inline constexpr const char* kMicrophoneThread = "MicrophoneThread";
+inline constexpr const char* kSpeakerThread = "SpeakerThread";
+inline constexpr const char* kError = "Error";
+} // namespace caption
+
+// Exit codes of the capture thread.
+inline constexpr int kCaptureExitNormal = 200;
+inline constexpr int kCaptureExitNothingToDo = 201;   // no engine context or no writer
+inline constexpr int kCaptureExitOpenFailed = 202;
+inline constexpr int kCaptureExitQueueFailed = 203;
+inline constexpr int kCaptureExitNoBlocks = 204;      // no block within three waits, or the device was lost
+inline constexpr int kCaptureExitWriteFailed = 205;   // the recording file refused data
+
+// Exit codes of the playback thread.
+inline constexpr int kPlaybackExitNormal = 100;
+inline constexpr int kPlaybackExitNothingToDo = 101;  // no engine context or no open file
+inline constexpr int kPlaybackExitOpenFailed = 102;
+
+} // namespace tesmira::audio

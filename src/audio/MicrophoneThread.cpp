@@ -1,0 +1,145 @@
+#include "MicrophoneThread.h"
+
+#include "audio/BlockSize.h"
+#include "audio/CaptureBlockWait.h"
+#include "audio/CWaveInDevice.h"
+#include "audio/EngineTexts.h"
+#include "audio/TextFormat.h"
+#include "enhance/COlvekAlg.h"
+#include "platform/DebugOutput.h"
+#include "platform/IPrompt.h"
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace tesmira::audio
+{
+namespace
+{
+using platform::PromptIcon;
+using platform::ShowMessage;
+
+// The capture block wait (three waits of 1000 ms for one block) is made of short slices, so that a
+// device the backend reports lost, or a cleared run flag, ends it at once instead of after the
+// second in progress. Only slices that time out count, as only waits that time out do.
+constexpr int kWaitSliceMs = 50;
+constexpr int kTimedOutSlicesBeforeFailure = kCaptureMaxTimedOutWaits * (kCaptureWaitMs / kWaitSliceMs);
+
+void EndDevice(CWaveInDevice& device)
+{
+    device.Stop();
+    device.Reset();
+    device.Close();
+}
+} // namespace
+
+int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
+{
+    if (run == nullptr || run->m_pWriter == nullptr || run->m_pShared == nullptr || run->m_pDevices == nullptr)
+        return kCaptureExitNothingToDo;
+    CEngineShared& shared = *run->m_pShared;
+    CWaveFileWriter& writer = *run->m_pWriter;
+
+    enhance::COlvekAlg algorithm(run->m_nSampleRate, 16, 0);
+    const int blockSize = BlockSizeForRate(run->m_nSampleRate);
+    const PcmFormat format(run->m_nChannels, run->m_nSampleRate, 16);
+
+    CWaveInDevice device(*run->m_pDevices);
+    device.SetCount(kCaptureBlockCount);
+    device.SetFormat(format, blockSize);
+    device.SetDeviceId(run->m_iDeviceId);
+
+    if (!device.Open(format))
+    {
+        ShowMessage(FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId), caption::kMicrophoneThread,
+                    PromptIcon::Error);
+        shared.m_notify.PostStopRequest(kStopRequestCapture);
+        return kCaptureExitOpenFailed;
+    }
+    if (!device.QueueAll())
+    {
+        ShowMessage(text::kUnableToCreateRecordQueue, caption::kMicrophoneThread, PromptIcon::Error);
+        shared.m_notify.PostStopRequest(kStopRequestCapture);
+        return kCaptureExitQueueFailed; // the wrapper's destructor resets and closes the device
+    }
+    device.ResetEvent();
+    device.Start();
+
+    int ringIndex = 0;
+    std::int32_t samplesTaken = 0;
+    while (run->Running())
+    {
+        if (shared.m_iTransportState.load() != kStateRecording)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
+            continue;
+        }
+
+        CWaveBlock& block = *device.GetBlock(ringIndex);
+        const CaptureBlockState taken =
+            WaitForCaptureBlock(device, ringIndex, [&run] { return run->Running(); }, kWaitSliceMs,
+                                kTimedOutSlicesBeforeFailure)
+                .state;
+        if (taken == CaptureBlockState::GaveUp || taken == CaptureBlockState::DeviceLost)
+        {
+            // Blocks complete in ring order: a lost device has had every block it finished taken.
+            // The device stopped delivering. The file is finished now with everything taken so far,
+            // so a copy saved after the user's Stop holds the whole recording.
+            EndDevice(device);
+            writer.Close();
+            ShowMessage(text::kUnableToOpenMicrophone, text::kTesmiraRecording, PromptIcon::Error);
+            // The engine's threads are stopped (this is the only one); no stop request is posted:
+            // the window stays in its recording state until the user presses Stop.
+            run->m_bRun.store(false);
+            return kCaptureExitNoBlocks;
+        }
+        if (taken == CaptureBlockState::Stopped || !run->Running())
+            break;
+
+        device.ReleaseBlock(block);
+        const std::uint32_t bytes = block.GetBytesRecorded();
+        const std::uint32_t samples = bytes / 2;
+        samplesTaken += static_cast<std::int32_t>(samples);
+        auto* pcm = reinterpret_cast<std::int16_t*>(block.GetData());
+
+        if (shared.m_bApplyAlgsAtRecordingTime.load())
+        {
+            const bool agc = shared.m_bApplyAGC.load();
+            if (agc || shared.m_bApplyNR.load())
+                algorithm.Apply(pcm, samples, agc);
+        }
+
+        if (bytes > 0 && writer.Write(block.GetData(), bytes) < 0)
+        {
+            // The file takes no more data (disk full, file size limit, I/O error). Recording on would
+            // silently lose everything from here: finish the file with what it holds, tell the user
+            // once and ask the window to stop, as for a device that fails.
+            EndDevice(device);
+            writer.Close();
+            ShowMessage(FormatWithText(text::kUnableToWriteRecording, run->m_strFile), caption::kMicrophoneThread,
+                        PromptIcon::Error);
+            shared.m_notify.PostStopRequest(kStopRequestCapture);
+            return kCaptureExitWriteFailed;
+        }
+
+        const auto elapsed = static_cast<float>(static_cast<double>(samplesTaken) / run->m_nSampleRate);
+        shared.m_fElapsedSeconds.store(elapsed);
+
+        BlockArrivedNotice notice;
+        notice.bytes.assign(block.GetData(), block.GetData() + bytes);
+        notice.elapsedSeconds = elapsed;
+        shared.m_notify.PostBlockArrived(std::move(notice));
+
+        device.PrepareBlock(block);
+        device.AddBlock(block);
+        ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
+    }
+
+    EndDevice(device);
+    writer.Close();
+    platform::OutputDebugText(text::kExitingMicrophoneThread);
+    return kCaptureExitNormal;
+}
+
+} // namespace tesmira::audio

@@ -1,0 +1,163 @@
+#include "SpeakerThread.h"
+
+#include "audio/BlockSize.h"
+#include "audio/CWaveOutDevice.h"
+#include "audio/EngineTexts.h"
+#include "audio/MicrophoneThread.h"
+#include "enhance/COlvekAlg.h"
+#include "platform/DebugOutput.h"
+#include "platform/IPrompt.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+namespace tesmira::audio
+{
+namespace
+{
+using platform::PromptIcon;
+using platform::ShowMessage;
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Positions count frames of two bytes per channel, whatever the file's bits per sample.
+std::uint32_t FrameToByteOffset(std::int32_t frame, std::uint16_t channels)
+{
+    const std::uint64_t offset = static_cast<std::uint64_t>(std::max(frame, 0)) * channels * 2u;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::int32_t ByteOffsetToFrame(std::uint32_t offset, std::uint16_t channels)
+{
+    const std::uint32_t frame = (offset / 2u) / channels;
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(frame, std::numeric_limits<std::int32_t>::max()));
+}
+
+// Takes a block back from the device, sleeping 1 ms while the device still plays it. Gives up only
+// when the run flag is cleared, so a device that never finishes cannot hold the thread forever.
+bool TakeBlockBack(CWaveOutDevice& device, CWaveBlock& block, const CAudioThreadContext& run)
+{
+    while (!device.ReleaseBlock(block))
+    {
+        if (!run.Running())
+            return false;
+        SleepMs(1);
+    }
+    return true;
+}
+
+// Waits until the device has played every block written to it (or the run flag is cleared).
+void PlayOut(CWaveOutDevice& device, const CAudioThreadContext& run)
+{
+    for (int i = 0; i < device.GetCount(); ++i)
+        if (!TakeBlockBack(device, *device.GetBlock(i), run))
+            return;
+}
+} // namespace
+
+int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
+{
+    if (run == nullptr || run->m_pReader == nullptr || run->m_pShared == nullptr || run->m_pDevices == nullptr ||
+        !run->m_pReader->IsOpen() || run->m_pReader->Channels() == 0)
+        return kPlaybackExitNothingToDo;
+    CEngineShared& shared = *run->m_pShared;
+    CWaveFileReader& reader = *run->m_pReader;
+
+    const std::uint16_t channels = reader.Channels();
+    const std::uint32_t rate = reader.SamplesPerSec();
+    const std::uint16_t bits = reader.BitsPerSample();
+    enhance::COlvekAlg algorithm(rate, bits, 0);
+    // The device always plays PCM in the file's channels, rate and bits, whatever tag the file has.
+    const PcmFormat format(channels, rate, bits);
+    const int blockSize = BlockSizeForRate(rate);
+
+    CWaveOutDevice device(*run->m_pDevices);
+    device.SetCount(kPlaybackBlockCount);
+    device.SetFormat(format, blockSize);
+    device.SetDeviceId(run->m_iDeviceId);
+
+    if (!device.Open(format))
+    {
+        shared.m_notify.PostStopRequest(kStopRequestPlayback);
+        ShowMessage(text::kUnableToOpenPlaybackDevice, caption::kSpeakerThread, PromptIcon::Error);
+        return kPlaybackExitOpenFailed;
+    }
+    device.ResetEvent();
+
+    std::array<std::uint8_t, kMaxBlockBytes> readBuffer{};
+    int ringIndex = 0;
+    std::int32_t lastPosition = 0;
+    bool endReached = false;
+    while (run->Running())
+    {
+        if (endReached || shared.m_iTransportState.load() != kStateReplaying)
+        {
+            SleepMs(kIdleSleepMs);
+            continue;
+        }
+
+        const std::int32_t sliderPosition = shared.m_position.Load();
+        if (sliderPosition != lastPosition)
+            reader.SeekData(FrameToByteOffset(sliderPosition, channels));
+        const std::uint32_t bytes = reader.Read(readBuffer.data(), static_cast<std::uint32_t>(blockSize));
+        lastPosition = ByteOffsetToFrame(reader.Position(), channels);
+
+        if (bytes == 0)
+        {
+            if (shared.m_bLoopPlayback.load())
+            {
+                reader.SeekData(0);
+                continue;
+            }
+            // Let the device play what it still holds before asking the window to stop: the window's
+            // stop resets the device, which would cut the end of the file off.
+            PlayOut(device, *run);
+            SleepMs(kIdleSleepMs);
+            shared.m_notify.PostStopRequest(kStopRequestPlayback);
+            endReached = true;
+            continue;
+        }
+
+        if (!shared.m_bApplyAlgsAtRecordingTime.load())
+        {
+            const bool agc = shared.m_bApplyAGC.load();
+            if (agc || shared.m_bApplyNR.load())
+                algorithm.Apply(reinterpret_cast<std::int16_t*>(readBuffer.data()), bytes / 2, agc);
+        }
+
+        CWaveBlock& block = *device.GetBlock(ringIndex);
+        if (!TakeBlockBack(device, block, *run))
+            break;
+        std::memcpy(block.GetData(), readBuffer.data(), bytes);
+        block.SetBufferLength(bytes);
+        device.PrepareBlock(block);
+        ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
+        device.WriteBlock(block);
+
+        if (!run->Running())
+            break;
+
+        const auto elapsed = static_cast<float>(static_cast<double>(lastPosition) / rate);
+        shared.m_fElapsedSeconds.store(elapsed);
+        shared.m_position.Publish(sliderPosition, lastPosition);
+        BlockArrivedNotice notice;
+        notice.bytes.assign(readBuffer.data(), readBuffer.data() + bytes);
+        notice.elapsedSeconds = elapsed;
+        shared.m_notify.PostBlockArrived(std::move(notice));
+    }
+
+    device.Reset();
+    device.Close();
+    platform::OutputDebugText(text::kExitingSpeakerThread);
+    return kPlaybackExitNormal;
+}
+
+} // namespace tesmira::audio

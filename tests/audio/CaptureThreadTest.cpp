@@ -1,0 +1,277 @@
+// The capture thread through the engine, on virtual capture devices.
+
+#include "EngineTestSupport.h"
+
+#include "audio/CWaveFileReader.h"
+#include "audio/EngineTexts.h"
+#include "audio/MicrophoneThread.h"
+#include "enhance/COlvekAlg.h"
+#include "platform/DebugOutput.h"
+#include "platform/virtual/VirtualScenarioBuilder.h"
+
+#include <atomic>
+#include <thread>
+
+namespace tesmira::audio::test
+{
+namespace
+{
+using platform::PromptIcon;
+using platform::VirtualScenarioBuilder;
+using Kind = EngineEvent::Kind;
+
+constexpr std::size_t kBlockSamples = 1024;
+constexpr std::size_t kBlockBytes = 2048;
+
+class CaptureThread : public EngineFixture
+{
+protected:
+    // A fast capture device that delivers `signal` once, and a window that pauses the transport
+    // right after block `blocks` (so exactly that many blocks reach the file), then stops.
+    std::vector<std::uint8_t> RecordBlocks(const std::vector<std::int16_t>& signal, std::size_t blocks)
+    {
+        const auto source = Folder() / "source.wav";
+        WriteWav(source, PcmFormat(1, 16000, 16), signal);
+        UseScenario(VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().Build());
+        std::atomic<std::size_t> seen{0};
+        m_window.onBlock = [&](const BlockArrivedNotice&) {
+            if (++seen == blocks)
+                Engine().SetTransportState(kStatePauseRecording);
+        };
+        EXPECT_TRUE(StartRecording());
+        EXPECT_TRUE(m_log.WaitFor(Kind::Block, blocks, 20s));
+        Engine().Stop();
+        EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
+        return ReadWavData(RecordFile());
+    }
+};
+
+TEST_F(CaptureThread, AKnownSignalComesBackExactlyInWholeBlocks)
+{
+    // 20 whole blocks and part of another: the part never reaches the file.
+    const auto signal = TestSignal(20 * kBlockSamples + 300);
+    std::string debugText;
+    auto previousSink = platform::SetDebugSink([&](std::string_view t) { debugText += t; });
+    const auto data = RecordBlocks(signal, 20);
+    platform::SetDebugSink(previousSink);
+
+    ASSERT_EQ(data.size(), 20 * kBlockBytes);
+    const auto expected = AsBytes(signal);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), expected.begin()));
+    EXPECT_NE(debugText.find("Exiting MicrophoneThread()\n"), std::string::npos);
+
+    // The file is a finished 16 kHz mono 16-bit recording, and every notice carried its own block.
+    CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(RecordFile().string()));
+    EXPECT_EQ(reader.Format(), PcmFormat(1, 16000, 16));
+    const auto blocks = m_log.Of(Kind::Block);
+    ASSERT_EQ(blocks.size(), 20u);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+    {
+        ASSERT_EQ(blocks[i].block.ByteCount(), static_cast<int>(kBlockBytes));
+        EXPECT_TRUE(std::equal(blocks[i].block.bytes.begin(), blocks[i].block.bytes.end(),
+                               expected.begin() + static_cast<std::ptrdiff_t>(i * kBlockBytes)))
+            << "block " << i;
+        EXPECT_FLOAT_EQ(blocks[i].block.elapsedSeconds, static_cast<float>((i + 1) * kBlockSamples) / 16000.0f);
+    }
+    EXPECT_FLOAT_EQ(Engine().ElapsedSeconds(), 20.0f * kBlockSamples / 16000.0f);
+    EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+struct ProcessingCase
+{
+    const char* name;
+    bool atRecordingTime;
+    bool agc;
+    bool nr;
+    bool applied;
+};
+
+class CaptureProcessing : public CaptureThread, public ::testing::WithParamInterface<ProcessingCase>
+{
+};
+
+TEST_P(CaptureProcessing, EnhancesAtRecordingTimeOnlyWhenAsked)
+{
+    const ProcessingCase& c = GetParam();
+    m_config.ApplyAlgsAtRecordingTime = c.atRecordingTime;
+    m_config.ApplyAGC = c.agc;
+    m_config.ApplyNR = c.nr;
+    const std::size_t blocks = 40;
+    auto signal = TestSignal(blocks * kBlockSamples, 7);
+    const auto data = RecordBlocks(signal, blocks);
+
+    if (c.applied)
+    {
+        // The same algorithm over the same blocks, in order, from its initial state.
+        enhance::COlvekAlg reference(16000, 16, 0);
+        for (std::size_t b = 0; b < blocks; ++b)
+            reference.Apply(signal.data() + b * kBlockSamples, kBlockSamples, c.agc);
+    }
+    const auto expected = AsBytes(signal);
+    ASSERT_EQ(data.size(), expected.size());
+    EXPECT_TRUE(data == expected);
+    if (c.applied)
+    {
+        EXPECT_FALSE(data == AsBytes(TestSignal(blocks * kBlockSamples, 7))) << "the enhancement changed nothing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, CaptureProcessing,
+                         ::testing::Values(ProcessingCase{"Nothing", true, false, false, false},
+                                           ProcessingCase{"NrOnly", true, false, true, true},
+                                           ProcessingCase{"AgcOnly", true, true, false, true},
+                                           ProcessingCase{"NrAndAgc", true, true, true, true},
+                                           ProcessingCase{"AtPlaybackNrAndAgc", false, true, true, false},
+                                           ProcessingCase{"AtPlaybackNr", false, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureThread, TenSecondsInRealTimeHoldAbout160000Samples)
+{
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    ASSERT_TRUE(StartRecording());
+    std::this_thread::sleep_for(10s);
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
+
+    CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(RecordFile().string()));
+    EXPECT_EQ(reader.DataSize() % kBlockBytes, 0u);
+    const std::uint32_t samples = reader.DataSize() / 2;
+    EXPECT_GE(samples, 150000u);
+    EXPECT_LE(samples, 161000u);
+}
+
+TEST_F(CaptureThread, AFiveSecondPauseAddsAtMostSixBlocks)
+{
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    ASSERT_TRUE(StartRecording());
+    std::this_thread::sleep_for(1s);
+    const auto paused = Clock::now();
+    Engine().SetTransportState(kStatePauseRecording);
+    std::this_thread::sleep_for(5s);
+    const auto resumed = Clock::now();
+    Engine().SetTransportState(kStateRecording);
+    std::this_thread::sleep_for(1s);
+    Engine().Stop();
+    const auto stopped = Clock::now();
+
+    const double recordingSeconds = std::chrono::duration<double>((paused - started) + (stopped - resumed)).count();
+    CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(RecordFile().string()));
+    const double fileSamples = reader.DataSize() / 2.0;
+    // The device keeps filling its six queued blocks during the pause, then has nowhere to put sound.
+    EXPECT_LE(fileSamples, recordingSeconds * 16000 + 6 * kBlockSamples + kBlockSamples);
+    EXPECT_LE(Engine().ElapsedSeconds(), recordingSeconds + 0.384 + 0.064);
+    // Without the pause's blocks the file would be shorter than the time spent recording allows.
+    EXPECT_GT(fileSamples, recordingSeconds * 16000 - 3 * kBlockSamples);
+}
+
+TEST_F(CaptureThread, ADeviceThatNeverDeliversShowsText151AndPostsNoStopRequest)
+{
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().StopsDeliveringAfter(3).Build());
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
+    // The box comes after three one-second waits.
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to open the microphone");
+    EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
+    EXPECT_EQ(boxes[0].icon, PromptIcon::Error);
+    EXPECT_FALSE(boxes[0].ownedByWindow);
+    for (int i = 0; i < 200 && Engine().IsThreadRunning(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
+    EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
+
+    // Stop afterwards behaves: it returns, and the file holds the three blocks that came, finished.
+    EXPECT_TRUE(Engine().Stop());
+    CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(RecordFile().string()));
+    EXPECT_EQ(reader.DataSize(), 3 * kBlockBytes);
+    EXPECT_EQ(std::filesystem::file_size(RecordFile()), 46u + 3 * kBlockBytes);
+}
+
+TEST_F(CaptureThread, AnUnpluggedDeviceEndsTheRecordingAtOnceKeepingEverySampleUpToTheLoss)
+{
+    const auto signal = TestSignal(30 * kBlockSamples, 3);
+    const auto source = Folder() / "source.wav";
+    WriteWav(source, PcmFormat(1, 16000, 16), signal);
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().UnpluggedAfter(5).Build());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
+    // The backend knows the device is gone: no waiting out three seconds of timeouts.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    const auto boxes = Boxes();
+    EXPECT_EQ(boxes[0].text, "Unable to open the microphone");
+    EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
+    EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
+
+    const auto data = ReadWavData(RecordFile());
+    ASSERT_EQ(data.size(), 5 * kBlockBytes);
+    const auto expected = AsBytes(signal);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), expected.begin()));
+}
+
+struct DeviceFailureCase
+{
+    const char* name;
+    platform::VirtualScenario scenario;
+    std::string text;
+    int exitCode;
+};
+
+class CaptureDeviceFailure : public CaptureThread, public ::testing::WithParamInterface<DeviceFailureCase>
+{
+};
+
+TEST_P(CaptureDeviceFailure, ShowsItsBoxThenAsksTheWindowToStopWithWParam1)
+{
+    const DeviceFailureCase& c = GetParam();
+    UseScenario(c.scenario);
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), c.exitCode);
+
+    const auto events = m_log.Events();
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events[0].kind, Kind::Box); // the stop request comes after the box is dismissed
+    EXPECT_EQ(events[0].box.text, c.text);
+    EXPECT_EQ(events[0].box.caption, "MicrophoneThread");
+    EXPECT_EQ(events[0].box.icon, PromptIcon::Error);
+    EXPECT_FALSE(events[0].box.ownedByWindow);
+    ASSERT_EQ(events[1].kind, Kind::StopRequest);
+    EXPECT_EQ(events[1].wParam, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CaptureDeviceFailure,
+    ::testing::Values(
+        // The configured device is the second one of that direction: its id is in the text.
+        DeviceFailureCase{"OpenFails",
+                          VirtualScenarioBuilder().Capture("Other Microphone").Capture(EngineFixture::kDevice)
+                              .OpenFails().Build(),
+                          "Unable to open native record device, DevID_USB=1\n", kCaptureExitOpenFailed},
+        DeviceFailureCase{"QueueFails",
+                          VirtualScenarioBuilder().Capture(EngineFixture::kDevice).QueueFailsAfter(2).Build(),
+                          "Unable to create record Queue\nStopping test", kCaptureExitQueueFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CaptureThreadProcedure, EndsAt201WithoutAContextOrAWriter)
+{
+    EXPECT_EQ(MicrophoneThread(nullptr), kCaptureExitNothingToDo);
+    auto run = std::make_shared<CAudioThreadContext>();
+    run->m_pShared = std::make_shared<CEngineShared>();
+    run->m_bRun = true;
+    EXPECT_EQ(MicrophoneThread(run), kCaptureExitNothingToDo);
+}
+
+} // namespace
+} // namespace tesmira::audio::test

@@ -1,0 +1,254 @@
+// The engine's Start and Stop: device binding by name, the failure table, and threads that outlive
+// their stop.
+
+#include "EngineTestSupport.h"
+
+#include "audio/CWaveFileReader.h"
+#include "audio/EngineTexts.h"
+#include "platform/virtual/VirtualScenarioBuilder.h"
+
+#include <fstream>
+#include <thread>
+
+namespace tesmira::audio::test
+{
+namespace
+{
+using platform::PromptIcon;
+using platform::VirtualScenarioBuilder;
+using Kind = EngineEvent::Kind;
+
+class EngineStart : public EngineFixture
+{
+protected:
+    void MakePlaybackFile(std::uint32_t rate = 16000, std::uint16_t channels = 1)
+    {
+        WriteWav(m_config.PlaybackWavFile, PcmFormat(channels, rate, 16), TestSignal(8192 * channels, 2));
+    }
+    void ExpectOneBox(const std::string& text, const std::string& caption, PromptIcon icon)
+    {
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].caption, caption);
+        EXPECT_EQ(boxes[0].icon, icon);
+        EXPECT_FALSE(boxes[0].ownedByWindow);
+    }
+};
+
+TEST_F(EngineStart, APlaybackOfAMissingFileWarnsAndNeverOpensTheReader)
+{
+    UseScenario(VirtualScenarioBuilder().Playback(kDevice).Fast().Build());
+    EXPECT_FALSE(StartPlayback());
+    ExpectOneBox("No file was selected for playback.\nUse the <Open> button to select a file.", "Tesmira Recording",
+                 PromptIcon::Warning);
+    EXPECT_FALSE(Engine().IsReaderOpen());
+    EXPECT_FALSE(Engine().IsThreadRunning());
+}
+
+struct NameCase
+{
+    const char* name;
+    std::string configured;
+    bool found;
+};
+
+class EngineDeviceName : public EngineStart, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(EngineDeviceName, IsMatchedExactlyAndWithCase)
+{
+    const NameCase& c = GetParam();
+    MakePlaybackFile();
+    m_config.PlaybackDevice = c.configured;
+    UseScenario(VirtualScenarioBuilder().Playback(kDevice).Fast().Build());
+    EXPECT_EQ(StartPlayback(), c.found);
+    if (c.found)
+    {
+        EXPECT_TRUE(Boxes().empty());
+        return;
+    }
+    ExpectOneBox("No Tesmira audio device is found", "RecUtilAudio", PromptIcon::Error);
+    // The reader stays open until the next Stop.
+    EXPECT_TRUE(Engine().IsReaderOpen());
+    EXPECT_TRUE(Engine().Stop());
+    EXPECT_FALSE(Engine().IsReaderOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EngineDeviceName,
+                         ::testing::Values(NameCase{"Exact", "Tesmira Speakerphone", true},
+                                           NameCase{"OtherCase", "tesmira speakerphone", false},
+                                           NameCase{"TrailingBlank", "Tesmira Speakerphone ", false},
+                                           NameCase{"Empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineStart, TwoDevicesOfOneNameGiveTheLowerId)
+{
+    UseScenario(VirtualScenarioBuilder()
+                    .Capture("Other")
+                    .Capture(kDevice).Tone(440, 8000).Fast()
+                    .Capture(kDevice).OpenFails()
+                    .Playback(kDevice)
+                    .Playback(kDevice)
+                    .Build());
+    EXPECT_EQ(Engine().FindWaveInId(kDevice), 1);
+    EXPECT_EQ(Engine().FindWaveOutId(kDevice), 0);
+    EXPECT_EQ(Engine().FindWaveInId("Nobody"), -1);
+    ASSERT_TRUE(StartRecording());
+    EXPECT_EQ(Engine().CaptureDeviceId(), 1);
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 2, 10s));
+    Engine().Stop();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EngineStart, WithNoCaptureDeviceTheRecordingFileIsCreatedBeforeTheMessage)
+{
+    UseScenario(VirtualScenarioBuilder().Playback(kDevice).Build());
+    EXPECT_FALSE(StartRecording());
+    ExpectOneBox("No Tesmira audio device is found", "RecUtilAudio", PromptIcon::Error);
+    EXPECT_TRUE(std::filesystem::exists(RecordFile()));
+    ASSERT_NE(Engine().Writer(), nullptr);
+    EXPECT_TRUE(Engine().Writer()->IsOpen());
+}
+
+TEST_F(EngineStart, ARecordingFileThatCannotBeCreatedIsNamedInTheMessage)
+{
+    const auto path = (Folder() / "no such folder" / "TesmiraRecorded.wav").string();
+    m_config.MicrophoneFile = path;
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Build());
+    EXPECT_FALSE(StartRecording());
+    ExpectOneBox("Unable to open file: " + path, "RecUtilAudio", PromptIcon::Error);
+    ASSERT_NE(Engine().Writer(), nullptr);
+    EXPECT_FALSE(Engine().Writer()->IsOpen());
+}
+
+TEST_F(EngineStart, ThreadsThatCannotBeCreatedAreReported)
+{
+    const struct
+    {
+        int state;
+        const char* text;
+    } cases[] = {{kStateRecording, "Unable to create MicThread"}, {kStateReplaying, "Unable to create SpeakerThread"}};
+    MakePlaybackFile();
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Playback(kDevice).Fast().Build());
+    Engine().SetThreadCreator([](std::function<int()>) { return std::shared_ptr<CAudioThread>(); });
+    for (const auto& c : cases)
+    {
+        const std::size_t before = Boxes().size();
+        Engine().SetTransportState(c.state);
+        EXPECT_FALSE(Engine().Start(&m_window));
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text, c.text);
+        EXPECT_EQ(boxes.back().caption, "RecUtilDlg");
+        EXPECT_EQ(boxes.back().icon, PromptIcon::Error);
+        EXPECT_TRUE(Engine().Stop());
+    }
+}
+
+TEST_F(EngineStart, SettingsNeverLoadedOrNoTransportStartNothing)
+{
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Build());
+    m_config.Loaded = false;
+    EXPECT_FALSE(StartRecording());
+    EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+    m_config.Loaded = true;
+    Engine().SetTransportState(kStateReady);
+    EXPECT_TRUE(Engine().Start(&m_window));
+    EXPECT_FALSE(Engine().IsThreadRunning());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EngineStart, EveryRecordingIs16kHzMonoWhateverWasPlayedBefore)
+{
+    MakePlaybackFile(44100, 2);
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Playback(kDevice).Fast().Build());
+    ASSERT_TRUE(StartPlayback());
+    EXPECT_EQ(Engine().SampleRate(), 44100u);
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
+    Engine().Stop();
+
+    ASSERT_TRUE(StartRecording());
+    EXPECT_EQ(Engine().SampleRate(), 16000u);
+    EXPECT_EQ(Engine().Channels(), 1);
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, m_log.Count(Kind::Block) + 2, 10s));
+    Engine().Stop();
+    CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(RecordFile().string()));
+    EXPECT_EQ(reader.Format(), PcmFormat(1, 16000, 16));
+}
+
+TEST_F(EngineStart, StopWithNoThreadReturnsAtOnce)
+{
+    UseScenario(VirtualScenarioBuilder().Build());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Engine().Stop());
+    EXPECT_TRUE(Engine().Stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+    EXPECT_FALSE(Engine().IsReaderOpen());
+    EXPECT_EQ(Engine().ThreadExitCode(), -1);
+}
+
+std::uint32_t RiffSizeField(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::uint8_t bytes[8] = {};
+    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    return bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<std::uint32_t>(bytes[7]) << 24);
+}
+
+TEST_F(EngineStart, AWriterIsNeverDestroyedUnderACaptureThreadThatOutlivedItsStop)
+{
+    // The first device fails to open; its thread then sits in its message box beyond Stop's wait.
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).OpenFails().Capture("Second").Tone(440, 8000).Fast().Build());
+    m_prompt.Hold();
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
+    EXPECT_TRUE(Engine().Stop());
+    EXPECT_TRUE(Engine().IsThreadRunning());
+
+    // A new recording replaces the engine's writer; the old thread still holds the first file open.
+    const auto firstFile = RecordFile();
+    m_config.MicrophoneFile = (Folder() / "second.wav").string();
+    m_config.RecordingDevice = "Second";
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
+    EXPECT_EQ(RiffSizeField(firstFile), 0u);
+
+    // Once the old thread ends, its writer goes with it and finishes the first file.
+    m_prompt.Release();
+    for (int i = 0; i < 300 && RiffSizeField(firstFile) == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(RiffSizeField(firstFile), 38u);
+    Engine().Stop();
+    CWaveFileReader second;
+    ASSERT_TRUE(second.Open(m_config.MicrophoneFile));
+    EXPECT_GE(second.DataSize(), 3u * 2048u);
+}
+
+TEST_F(EngineStart, AReaderIsNeverClosedUnderAPlaybackThreadThatOutlivedItsStop)
+{
+    MakePlaybackFile();
+    UseScenario(VirtualScenarioBuilder().Playback(kDevice).OpenFails().Playback("Second").Fast().Build());
+    m_prompt.Hold();
+    ASSERT_TRUE(StartPlayback());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
+    EXPECT_TRUE(Engine().Stop());
+    EXPECT_TRUE(Engine().IsThreadRunning());
+    // The engine let go of the reader the thread still holds and has a closed one of its own.
+    EXPECT_FALSE(Engine().IsReaderOpen());
+
+    // A new playback opens its own reader while the old thread is still held.
+    m_config.PlaybackDevice = "Second";
+    ASSERT_TRUE(StartPlayback());
+    EXPECT_TRUE(Engine().IsReaderOpen());
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 2, 10s));
+    m_prompt.Release();
+    Engine().Stop();
+    EXPECT_FALSE(Engine().IsReaderOpen());
+    EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitNormal);
+}
+
+} // namespace
+} // namespace tesmira::audio::test
