@@ -13,7 +13,7 @@ namespace
 {
 // The bitmaps are drawn for 24 pixels; the face keeps a small margin around them.
 constexpr int kBitmapSide = 24;
-constexpr int kFaceMargin = 3;
+constexpr int kFaceMargin = 1;
 } // namespace
 
 CBitmapButton::CBitmapButton(QWidget* parent) : QPushButton(parent)
