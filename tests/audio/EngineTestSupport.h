@@ -3,6 +3,7 @@
 // records boxes in the same order log, WAV helpers, and a fixture that binds an engine to virtual
 // devices inside a private folder.
 
+#include "TestSandbox.h"
 #include "audio/CRecUtilAudio.h"
 #include "audio/IEngineNotify.h"
 #include "platform/IPrompt.h"

@@ -9,5 +9,6 @@ if(TARGET tesmira_platform_virtual)
               ${CMAKE_CURRENT_LIST_DIR}/CaptureThreadTest.cpp
               ${CMAKE_CURRENT_LIST_DIR}/PlaybackThreadTest.cpp
               ${CMAKE_CURRENT_LIST_DIR}/EngineStartStopTest.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/CaptureWriteFailureTest.cpp
       LIBS tesmira_audio tesmira_platform_virtual)
 endif()

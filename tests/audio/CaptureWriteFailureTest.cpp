@@ -1,0 +1,119 @@
+// A recording whose file stops taking data (here: the process's file size limit) is finished with
+// what was written, the user is told once, and the window is asked to stop.
+//
+// The limit applies to the whole process, so the recording runs in a child: the parent sets the
+// limit between fork and exec and re-runs this program with only the child test selected.
+
+#include "EngineTestSupport.h"
+
+#include "audio/CWaveFileReader.h"
+#include "audio/EngineTexts.h"
+#include "platform/virtual/VirtualScenarioBuilder.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tesmira::audio::test
+{
+namespace
+{
+using platform::VirtualScenarioBuilder;
+using Kind = EngineEvent::Kind;
+
+constexpr const char* kChildEnv = "TESMIRA_ENGINE_WRITE_FAILURE_FOLDER";
+constexpr std::uint32_t kFileLimit = 46 + 10 * 2048 + 700;
+
+class CaptureWriteFailure : public EngineFixture
+{
+};
+
+// Runs only inside the child: records into the limited file and writes what it saw to a report.
+// Disabled in normal runs; the parent runs it in the child with --gtest_also_run_disabled_tests.
+TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
+{
+    const char* folder = std::getenv(kChildEnv);
+    if (folder == nullptr)
+        GTEST_SKIP() << "runs as the child of RefusedWritesFinishTheFileAndStopTheRecording";
+    m_config.MicrophoneFile = (std::filesystem::path(folder) / "TesmiraRecorded.wav").string();
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Build());
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s));
+    Engine().Stop();
+
+    std::ofstream report(std::filesystem::path(folder) / "report.txt");
+    const auto events = m_log.Events();
+    for (const EngineEvent& event : events)
+    {
+        if (event.kind == Kind::Box)
+            report << "box\n" << event.box.caption << '\n' << static_cast<int>(event.box.icon) << '\n'
+                   << event.box.text << "\n.\n";
+        else if (event.kind == Kind::StopRequest)
+            report << "stop " << event.wParam << '\n';
+    }
+    report << "exit " << Engine().ThreadExitCode() << '\n';
+    report << "blocks " << m_log.Count(Kind::Block) << '\n';
+}
+
+TEST(CaptureWriteFailureParent, RefusedWritesFinishTheFileAndStopTheRecording)
+{
+    if (std::getenv(kChildEnv) != nullptr)
+        GTEST_SKIP() << "the child runs the recording only";
+    const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize");
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string env = std::string(kChildEnv) + "=" + folder.string();
+    const std::string filter = "--gtest_filter=CaptureWriteFailure.DISABLED_ChildRecordsUntilTheFileIsFull";
+    const std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Only async-signal-safe calls between fork and exec. A write past the limit then fails
+        // with EFBIG instead of killing the process; both settings survive the exec.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kFileLimit, kFileLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::putenv(const_cast<char*>(env.c_str()));
+        char* argv[] = {self, const_cast<char*>(filter.c_str()), const_cast<char*>(alsoDisabled.c_str()), nullptr};
+        ::execv(self, argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child died with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::ifstream reportFile(folder / "report.txt");
+    const std::string report((std::istreambuf_iterator<char>(reportFile)), std::istreambuf_iterator<char>());
+    const auto file = folder / "TesmiraRecorded.wav";
+    const std::string expectedBox = "box\nMicrophoneThread\n" + std::to_string(static_cast<int>(platform::PromptIcon::Error)) +
+                                    "\nUnable to write to file: " + file.string() +
+                                    "\nThe disk is full or the file is not writable.\n"
+                                    "The recording has been stopped; the file keeps the sound recorded until then.\n.\n";
+    // Told once, then the stop request as for a failing device.
+    EXPECT_EQ(report.find(expectedBox), 0u) << report;
+    EXPECT_NE(report.find(".\nstop 1\nexit 205\n"), std::string::npos) << report;
+
+    // The file is finished: its sizes match the whole samples it holds (up to the limit, the part
+    // of the last block that still fitted included).
+    CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(file.string()));
+    EXPECT_GT(reader.DataSize(), 0u);
+    EXPECT_EQ(reader.DataSize() % 2, 0u);
+    EXPECT_GE(reader.DataSize(), 10u * 2048u);
+    EXPECT_LE(46 + reader.DataSize(), kFileLimit);
+    std::ifstream raw(file, std::ios::binary);
+    std::uint8_t header[8] = {};
+    raw.read(reinterpret_cast<char*>(header), sizeof header);
+    const std::uint32_t riffSize = header[4] | (header[5] << 8) | (header[6] << 16) | (std::uint32_t{header[7]} << 24);
+    EXPECT_EQ(riffSize, 38u + reader.DataSize());
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace tesmira::audio::test
