@@ -1,14 +1,51 @@
+#include "AudioStartup.h"
 #include "CRecUtilApp.h"
+#include "platform/IWaveDeviceService.h"
 #include "platform/backends/AudioBackend.h"
+#include "settings/DefaultPaths.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
+namespace
+{
+// Qt aborts when it has no display to draw on; say what to do instead.
+bool HasDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+bool InstallAudio(const std::string& option, std::string& error)
+{
+    return tesmira::platform::InstallProcessAudioBackend(
+        tesmira::app::ExpandAudioOption(option, tesmira::settings::InstallFolder()), error);
+}
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    // A recording that reaches a file size limit must end as a failed write, not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    if (!HasDisplay())
+    {
+        std::cerr << "tesmira-recording: no display found (DISPLAY is not set).\n"
+                     "Start it from a desktop session, or on a virtual display:\n"
+                     "    xvfb-run -a tesmira-recording\n";
+        return 1;
+    }
+
     // The application object and its configuration record come first, before any window.
     tesmira::app::CRecUtilApp theApp;
 
@@ -35,11 +72,25 @@ int main(int argc, char* argv[])
         commandLine += argument;
     }
     std::string error;
-    if (!tesmira::platform::InstallProcessAudioBackend(audioOption, error))
+    if (!InstallAudio(audioOption, error))
     {
         std::cerr << error << '\n';
         QMessageBox::critical(nullptr, QStringLiteral("Tesmira Recording"), QString::fromStdString(error));
         return 1;
+    }
+
+    const auto& devices = tesmira::platform::CurrentWaveDeviceService();
+    if (tesmira::app::ShouldOfferDemo(audioOption, devices.CaptureDeviceCount(), devices.PlaybackDeviceCount(),
+                                      tesmira::settings::InstallFolder()) &&
+        QMessageBox::question(nullptr, QStringLiteral("Tesmira Recording"),
+                              QString::fromLatin1(tesmira::app::kOfferDemoText)) == QMessageBox::Yes)
+    {
+        if (!InstallAudio("virtual:demo", error))
+        {
+            std::cerr << error << '\n';
+            QMessageBox::critical(nullptr, QStringLiteral("Tesmira Recording"), QString::fromStdString(error));
+            return 1;
+        }
     }
     return theApp.InitInstance(commandLine) ? 1 : 0;
 }

@@ -27,7 +27,7 @@ CMainWindowTransport::CMainWindowTransport(CRecUtilDlg& window, settings::CConfi
       m_mixerControls(waveDevices, mixers, &config),
       m_pView(MakeView(window, m_bViewCreated)),
       m_engineLink(m_engine),
-      m_viewLink(*m_pView),
+      m_viewLink(*m_pView, m_bViewCreated),
       m_mixerLevels(m_mixerControls),
       m_windowLink(window, *m_pView, m_engine.Position()),
       m_transportEngine(m_engine),
@@ -49,15 +49,16 @@ CMainWindowTransport::CMainWindowTransport(CRecUtilDlg& window, settings::CConfi
     command(IDC_PLAY, &transport::CTransport::OnPlay);
     command(IDC_PAUSE, &transport::CTransport::OnPause);
     command(IDC_STOP, &transport::CTransport::OnStop);
-    // However the modal run ends (close box, Escape, Enter), the transport ends with it: a recording
-    // is finished without the save question.
-    QObject::connect(&m_window, &QDialog::finished, m_pBridge, [this] { m_transport.OnDestroy(); });
+    // However the modal run ends (close box, Escape, Enter), the transport ends first: a recording is
+    // finished without the save question, then the window saves its position.
+    m_window.SetTransportStopper([this] { m_transport.OnDestroy(); });
 }
 
 CMainWindowTransport::~CMainWindowTransport()
 {
     m_pBridge->Detach();
     m_pBridge->SetTransport(nullptr);
+    m_window.SetTransportStopper({});
     m_window.SetEngineLink(nullptr);
     m_window.SetWaveView(nullptr);
     m_window.SetMixerLevels(nullptr);

@@ -14,13 +14,15 @@ namespace tesmira::ui
 class COscViewLink final : public IWaveView
 {
 public:
-    explicit COscViewLink(display::COSCView& view) : m_view(view) {}
+    COscViewLink(display::COSCView& view, bool created) : m_view(view), m_bCreated(created) {}
 
     void Reset(int samplesPerScreen) override;
     void Update(std::int16_t* samples, int count, const std::string& status) override;
+    bool IsCreated() const override { return m_bCreated; }
 
 private:
     display::COSCView& m_view;
+    bool m_bCreated;
 };
 
 } // namespace tesmira::ui

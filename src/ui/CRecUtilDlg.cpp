@@ -1,7 +1,9 @@
 #include "CRecUtilDlg.h"
 
+#include "CAboutDlg.h"
 #include "CBitmapButton.h"
 #include "FileNames.h"
+#include "HelpManual.h"
 #include "MainWindowTemplate.h"
 #include "Mp3Converter.h"
 #include "QtFileChooser.h"
@@ -22,12 +24,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QUrl>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -351,6 +355,11 @@ bool CRecUtilDlg::OnInitDialog()
     // 7-8: the view on frame 1002, showing "Ready".
     m_nDisplayTime = 136;
     m_rcView = m_wndViewFrame->geometry();
+    if (m_pView != nullptr && !m_pView->IsCreated())
+    {
+        EndDialog(0);
+        return false;
+    }
     m_wndViewFrame->show();
     if (m_pView != nullptr)
         m_pView->Update(nullptr, 0, "Ready");
@@ -757,6 +766,12 @@ void CRecUtilDlg::OnCommand(int commandId)
     case ID_OPTIONS_SETTINGS:
         OnOptionsSettings();
         break;
+    case ID_HELP_MANUAL:
+        OnHelpManual();
+        break;
+    case ID_HELP_ABOUT:
+        OnHelpAbout();
+        break;
     case IDOK:
         accept();
         break;
@@ -774,6 +789,21 @@ void CRecUtilDlg::OnOptionsSettings()
                                   m_pDeviceSelection != nullptr && *m_pDeviceSelection, nullptr);
     if (options.exec() == QDialog::Accepted)
         ReadConfiguration();
+}
+
+void CRecUtilDlg::OnHelpManual()
+{
+    const std::string manual = HelpManualPath(m_pConfig->InstallDirectory);
+    if (m_urlOpener)
+        m_urlOpener(manual);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+}
+
+void CRecUtilDlg::OnHelpAbout()
+{
+    CAboutDlg about(nullptr);
+    about.exec();
 }
 
 void CRecUtilDlg::SetFileChooser(IFileChooser* chooser)
@@ -864,6 +894,8 @@ void CRecUtilDlg::done(int result)
 
 void CRecUtilDlg::OnDestroy()
 {
+    if (m_transportStopper)
+        m_transportStopper();
     settings::CWinPos().SavePlacement(this);
 }
 

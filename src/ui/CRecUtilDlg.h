@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,8 @@ public:
     virtual ~IWaveView() = default;
     virtual void Reset(int samplesPerScreen) = 0;
     virtual void Update(std::int16_t* samples, int count, const std::string& status) = 0;
+    // False when the view could not take over its frame; the window then ends at start-up.
+    virtual bool IsCreated() const { return true; }
 };
 
 class CRecUtilDlg : public QDialog
@@ -93,6 +96,8 @@ public:
     // --- Menu and button commands by id ---
     void OnCommand(int commandId);
     void OnOptionsSettings();
+    void OnHelpManual();
+    void OnHelpAbout();
 
     // --- Data exchange ---
     // true: controls into members (the time edit into m_strTime); false: members into controls.
@@ -104,6 +109,11 @@ public:
     // The engine takes the configuration's flags at once.
     void SetEngineLink(IEngineLink* engine);
     void SetWaveView(IWaveView* view) { m_pView = view; }
+    // Runs first when the window is destroyed: the transport ends any recording or playback there,
+    // before the window position is saved.
+    void SetTransportStopper(std::function<void()> stopper) { m_transportStopper = std::move(stopper); }
+    // Opens the manual; the desktop's opener by default, replaced in tests.
+    void SetUrlOpener(std::function<bool(const std::string& path)> opener) { m_urlOpener = std::move(opener); }
 
     // --- State the transport and the tests read and change ---
     QWidget* GetDlgItem(int id) const;
@@ -189,6 +199,8 @@ private:
     IMixerLevels* m_pMixerLevels = nullptr;
     IEngineLink* m_pEngine = nullptr;
     IWaveView* m_pView = nullptr;
+    std::function<void()> m_transportStopper;
+    std::function<bool(const std::string& path)> m_urlOpener;
 
     std::string m_strTime;
     std::string m_strRecordFile;

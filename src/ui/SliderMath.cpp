@@ -1,26 +1,19 @@
 #include "SliderMath.h"
 
+#include "transport/ElapsedTimeText.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace tesmira::ui
 {
 
-std::string ElapsedTimeText(float seconds)
-{
-    const int minutes = static_cast<int>(seconds / 60.0f);
-    const float rest = seconds - 60.0f * static_cast<float>(minutes);
-    char text[64];
-    std::snprintf(text, sizeof text, "%i:%05.2f", minutes, static_cast<double>(rest));
-    return text;
-}
-
 std::string PositionTimeText(int position, std::uint32_t sampleRate)
 {
     if (sampleRate == 0)
-        return ElapsedTimeText(0.0f);
+        return transport::ElapsedTimeText(0.0f);
     const float seconds = static_cast<float>(position) / static_cast<float>(sampleRate);
-    return ElapsedTimeText(seconds);
+    return transport::ElapsedTimeText(seconds);
 }
 
 std::uint32_t VolumeLevelFromPosition(int position)

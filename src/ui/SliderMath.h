@@ -8,9 +8,6 @@
 namespace tesmira::ui
 {
 
-// "%i:%05.2f" of whole minutes and the remaining seconds, e.g. "1:02.50" for 62.5 s.
-std::string ElapsedTimeText(float seconds);
-
 // The time text of a position-slider value p at a sample rate: t = p / rate in single precision.
 std::string PositionTimeText(int position, std::uint32_t sampleRate);
 

@@ -15,8 +15,8 @@ TEST(SliderMath, TimeTextOfPositionAndElapsedSeconds)
     EXPECT_EQ(PositionTimeText(1000000, 16000), "1:02.50");
     EXPECT_EQ(PositionTimeText(0, 16000), "0:00.00");
     EXPECT_EQ(PositionTimeText(44100 * 61, 44100), "1:01.00");
-    EXPECT_EQ(ElapsedTimeText(125.5f), "2:05.50");
-    EXPECT_EQ(ElapsedTimeText(59.999f), "0:60.00") << "the seconds round up within their minute";
+    EXPECT_EQ(PositionTimeText(2008000, 16000), "2:05.50");
+    EXPECT_EQ(PositionTimeText(959984, 16000), "0:60.00") << "the seconds round up within their minute";
 }
 
 TEST(SliderMath, VolumeMappingBothWays)

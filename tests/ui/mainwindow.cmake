@@ -8,3 +8,5 @@ tesmira_add_test(ui_file_command_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileCom
   LIBS tesmira_ui_test_support)
 tesmira_add_test(ui_main_window_screenshot_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowScreenshotTest.cpp
   LIBS tesmira_ui_test_support)
+tesmira_add_test(ui_help_and_lifecycle_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/HelpAndLifecycleTest.cpp
+  LIBS tesmira_ui_test_support)

@@ -1,0 +1,28 @@
+#pragma once
+// Choosing the sound devices at start-up: the --audio option (with "virtual:demo" naming the demo
+// speakerphone that ships beside the program), and the offer of the demo on a machine without any
+// sound device.
+
+#include <string>
+
+namespace tesmira::app
+{
+
+// The demo scenario beside the program: <program folder>demo/demo.json.
+std::string DemoScenarioPath(const std::string& programFolder);
+
+// "virtual:demo" becomes "virtual:<demo scenario>"; every other value is returned unchanged.
+std::string ExpandAudioOption(const std::string& option, const std::string& programFolder);
+
+// True when the user left the choice to us (no --audio, no TESMIRA_AUDIO) and the machine shows no
+// capture and no playback device, and the demo is there to offer.
+bool ShouldOfferDemo(const std::string& option, int captureDevices, int playbackDevices,
+                     const std::string& programFolder);
+
+// The question asked before switching to the demo speakerphone.
+inline constexpr const char* kOfferDemoText =
+    "No sound devices were found on this computer.\n\n"
+    "Use the demo speakerphone instead? It plays a short speech recording into a virtual microphone, "
+    "so you can try recording, saving and playing back.";
+
+} // namespace tesmira::app

@@ -1,0 +1,14 @@
+#pragma once
+// Where the user's manual is: "Tesmira Recording Utility Help.chm" in the install folder, or, as
+// this desktop has no compiled-help viewer, the HTML manual of the same name beside it when it is there.
+
+#include <string>
+
+namespace tesmira::ui
+{
+
+inline constexpr const char* kHelpFileName = "Tesmira Recording Utility Help.chm";
+
+std::string HelpManualPath(const std::string& installDirectory);
+
+} // namespace tesmira::ui

@@ -1,0 +1,49 @@
+#include "app/AudioStartup.h"
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tesmira::app
+{
+namespace
+{
+
+TEST(AudioStartupTest, DemoNameExpandsToTheScenarioBesideTheProgram)
+{
+    EXPECT_EQ(ExpandAudioOption("virtual:demo", "/opt/tesmira/"), "virtual:/opt/tesmira/demo/demo.json");
+    EXPECT_EQ(ExpandAudioOption("virtual:/tmp/x.json", "/opt/tesmira/"), "virtual:/tmp/x.json");
+    EXPECT_EQ(ExpandAudioOption("alsa", "/opt/tesmira/"), "alsa");
+    EXPECT_EQ(ExpandAudioOption("", "/opt/tesmira/"), "");
+}
+
+TEST(AudioStartupTest, DemoIsOfferedOnlyWithoutDevicesAndWithoutAChoice)
+{
+    test::TestSandbox sandbox;
+    const std::string folder = sandbox.Root().string() + "/";
+    unsetenv("TESMIRA_AUDIO");
+    EXPECT_FALSE(ShouldOfferDemo("", 0, 0, folder)) << "no demo shipped";
+
+    std::filesystem::create_directories(sandbox.Root() / "demo");
+    std::ofstream(sandbox.Root() / "demo" / "demo.json") << "{}";
+    struct Case
+    {
+        const char* option;
+        int capture;
+        int playback;
+        bool offered;
+    };
+    const Case cases[] = {{"", 0, 0, true}, {"", 1, 0, false}, {"", 0, 2, false}, {"alsa", 0, 0, false},
+                          {"virtual:x.json", 0, 0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ShouldOfferDemo(c.option, c.capture, c.playback, folder), c.offered)
+            << c.option << " " << c.capture << " " << c.playback;
+
+    sandbox.SetEnv("TESMIRA_AUDIO", "alsa");
+    EXPECT_FALSE(ShouldOfferDemo("", 0, 0, folder)) << "the environment chose";
+}
+
+} // namespace
+} // namespace tesmira::app
