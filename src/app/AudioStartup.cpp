@@ -14,9 +14,22 @@ std::string DemoScenarioPath(const std::string& programFolder)
 
 std::string ExpandAudioOption(const std::string& option, const std::string& programFolder)
 {
-    if (option == "virtual:demo")
+    if (IsDemoOption(option))
         return "virtual:" + DemoScenarioPath(programFolder);
     return option;
+}
+
+bool IsDemoOption(const std::string& option)
+{
+    return option == "virtual:demo";
+}
+
+void UseDemoDevices(settings::CConfiguration& config, const platform::IWaveDeviceService& devices)
+{
+    if (config.RecordingDevice.empty() && devices.CaptureDeviceCount() > 0)
+        config.RecordingDevice = devices.CaptureDeviceName(0);
+    if (config.PlaybackDevice.empty() && devices.PlaybackDeviceCount() > 0)
+        config.PlaybackDevice = devices.PlaybackDeviceName(0);
 }
 
 bool ShouldOfferDemo(const std::string& option, int captureDevices, int playbackDevices,

@@ -3,6 +3,9 @@
 // speakerphone that ships beside the program), and the offer of the demo on a machine without any
 // sound device.
 
+#include "platform/IWaveDeviceService.h"
+#include "settings/CConfiguration.h"
+
 #include <string>
 
 namespace tesmira::app
@@ -18,6 +21,13 @@ std::string ExpandAudioOption(const std::string& option, const std::string& prog
 // capture and no playback device, and the demo is there to offer.
 bool ShouldOfferDemo(const std::string& option, int captureDevices, int playbackDevices,
                      const std::string& programFolder);
+
+// True for the demo speakerphone's option ("virtual:demo").
+bool IsDemoOption(const std::string& option);
+
+// With the demo speakerphone, a device name the user has not chosen yet names the demo's first device
+// of that direction (in memory only), so Record and Play work at once.
+void UseDemoDevices(settings::CConfiguration& config, const platform::IWaveDeviceService& devices);
 
 // The question asked before switching to the demo speakerphone.
 inline constexpr const char* kOfferDemoText =

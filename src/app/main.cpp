@@ -79,8 +79,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const auto& devices = tesmira::platform::CurrentWaveDeviceService();
-    if (tesmira::app::ShouldOfferDemo(audioOption, devices.CaptureDeviceCount(), devices.PlaybackDeviceCount(),
+    bool demo = tesmira::app::IsDemoOption(audioOption);
+    const auto& machine = tesmira::platform::CurrentWaveDeviceService();
+    if (tesmira::app::ShouldOfferDemo(audioOption, machine.CaptureDeviceCount(), machine.PlaybackDeviceCount(),
                                       tesmira::settings::InstallFolder()) &&
         QMessageBox::question(nullptr, QStringLiteral("Tesmira Recording"),
                               QString::fromLatin1(tesmira::app::kOfferDemoText)) == QMessageBox::Yes)
@@ -91,6 +92,9 @@ int main(int argc, char* argv[])
             QMessageBox::critical(nullptr, QStringLiteral("Tesmira Recording"), QString::fromStdString(error));
             return 1;
         }
+        demo = true;
     }
+    if (demo)
+        tesmira::app::UseDemoDevices(theApp.Configuration(), tesmira::platform::CurrentWaveDeviceService());
     return theApp.InitInstance(commandLine) ? 1 : 0;
 }

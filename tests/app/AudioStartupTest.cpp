@@ -47,3 +47,48 @@ TEST(AudioStartupTest, DemoIsOfferedOnlyWithoutDevicesAndWithoutAChoice)
 
 } // namespace
 } // namespace tesmira::app
+
+namespace tesmira::app
+{
+namespace
+{
+
+class TwoDevices final : public platform::IWaveDeviceService
+{
+public:
+    int CaptureDeviceCount() const override { return 1; }
+    std::string CaptureDeviceName(int id) const override { return id == 0 ? "Virtual Speakerphone" : ""; }
+    int PlaybackDeviceCount() const override { return 1; }
+    std::string PlaybackDeviceName(int id) const override { return id == 0 ? "Virtual Speaker" : ""; }
+    std::unique_ptr<platform::IWaveDeviceHandle> OpenCaptureDevice(int, const platform::WaveDeviceFormat&,
+                                                                   platform::AutoResetEvent&) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<platform::IWaveDeviceHandle> OpenPlaybackDevice(int, const platform::WaveDeviceFormat&,
+                                                                    platform::AutoResetEvent&) override
+    {
+        return nullptr;
+    }
+};
+
+TEST(AudioStartupTest, DemoDevicesFillOnlyNamesNotChosenYet)
+{
+    test::TestSandbox sandbox;
+    settings::CConfiguration config;
+    TwoDevices devices;
+    EXPECT_TRUE(IsDemoOption("virtual:demo"));
+    EXPECT_FALSE(IsDemoOption("virtual:demo.json"));
+    UseDemoDevices(config, devices);
+    EXPECT_EQ(config.RecordingDevice, "Virtual Speakerphone");
+    EXPECT_EQ(config.PlaybackDevice, "Virtual Speaker");
+
+    config.RecordingDevice = "My Own Unit";
+    config.PlaybackDevice = "My Own Unit";
+    UseDemoDevices(config, devices);
+    EXPECT_EQ(config.RecordingDevice, "My Own Unit");
+    EXPECT_EQ(config.PlaybackDevice, "My Own Unit");
+}
+
+} // namespace
+} // namespace tesmira::app
