@@ -12,3 +12,15 @@ if(TARGET tesmira_platform_virtual)
               ${CMAKE_CURRENT_LIST_DIR}/CaptureWriteFailureTest.cpp
       LIBS tesmira_audio tesmira_platform_virtual)
 endif()
+
+# The record and play commands of the tesmira tool, on virtual devices, the tests' ALSA file devices
+# and a private PulseAudio null sink.
+if(TARGET tesmira AND TARGET tesmira_test_sound AND TARGET tesmira_platform_virtual)
+  tesmira_add_test(audio_engine_tool_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/EngineToolTest.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/EngineTestSupport.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/RunProgram.cpp
+      LIBS tesmira_audio tesmira_platform_virtual tesmira_test_sound)
+  target_compile_definitions(audio_engine_tool_tests PRIVATE TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>")
+  add_dependencies(audio_engine_tool_tests tesmira)
+endif()

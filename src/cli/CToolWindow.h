@@ -1,0 +1,38 @@
+#pragma once
+// The tool's stand-in for the main window during `record` and `play`: it takes the engine's two
+// messages on the audio thread (without ever waiting), remembers a stop request, and ends a
+// recording at an exact length by pausing the transport right after the block that reaches it.
+
+#include "audio/CRecUtilAudio.h"
+#include "audio/IEngineNotify.h"
+
+#include <atomic>
+
+namespace tesmira::cli
+{
+
+class CToolWindow final : public audio::IEngineNotify
+{
+public:
+    // `secondsLimit` > 0: once the engine's elapsed time reaches it, the transport is paused so no
+    // further block reaches the file, and LimitReached() turns true.
+    CToolWindow(audio::CRecUtilAudio& engine, double secondsLimit) : m_engine(engine), m_dLimit(secondsLimit) {}
+
+    void PostStopRequest(int wParam) override;
+    void PostBlockArrived(audio::BlockArrivedNotice notice) override;
+
+    bool StopRequested() const { return m_bStopRequested.load(); }
+    int StopWParam() const { return m_iStopWParam.load(); }
+    bool LimitReached() const { return m_bLimitReached.load(); }
+    float Elapsed() const { return m_fElapsed.load(); }
+
+private:
+    audio::CRecUtilAudio& m_engine;
+    const double m_dLimit;
+    std::atomic<bool> m_bStopRequested{false};
+    std::atomic<int> m_iStopWParam{-1};
+    std::atomic<bool> m_bLimitReached{false};
+    std::atomic<float> m_fElapsed{0.0f};
+};
+
+} // namespace tesmira::cli

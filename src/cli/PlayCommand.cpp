@@ -1,0 +1,59 @@
+#include "PlayCommand.h"
+
+#include "audio/CEngineShared.h"
+#include "audio/CRecUtilAudio.h"
+#include "audio/EngineTexts.h"
+#include "cli/CCommandTable.h"
+#include "cli/CToolWindow.h"
+#include "cli/ExitStatus.h"
+#include "cli/TransportOptions.h"
+#include "cli/TransportRun.h"
+#include "platform/backends/AudioBackend.h"
+#include "settings/CConfiguration.h"
+
+namespace tesmira::cli
+{
+
+int RunPlayCommand(CommandContext& context, const std::vector<std::string>& args)
+{
+    TransportOptions options;
+    if (!ParseTransportOptions(args, {"--loop", "--nr", "--agc"}, {}, "play", options, context.err))
+        return kExitUsage;
+
+    std::string error;
+    platform::AudioBackendChoice choice;
+    if (!platform::ChooseAudioBackend(context.audio, choice, error))
+    {
+        context.err << "tesmira play: " << error << '\n';
+        return kExitUsage;
+    }
+    const auto backend = platform::AudioBackend::Install(choice, error);
+    if (!backend)
+    {
+        context.err << "tesmira play: " << error << '\n';
+        return kExitFailure;
+    }
+
+    // The settings as the window would hold them for this playback; they are never saved.
+    settings::CConfiguration config;
+    config.Loaded = true;
+    config.PlaybackWavFile = options.file;
+    config.PlaybackDevice = options.device;
+    config.LoopPlayback = options.Has("--loop") ? 1 : 0;
+    config.ApplyNR = options.Has("--nr") ? 1 : 0;
+    config.ApplyAGC = options.Has("--agc") ? 1 : 0;
+    config.ApplyAlgsAtRecordingTime = 0;
+
+    audio::CRecUtilAudio engine(&config, &backend->WaveDevices());
+    engine.CopyProcessingFlags(config);
+    CToolWindow window(engine, 0.0);
+    // The playback thread asks to stop at the end of the file (after playing it out), or when its
+    // device fails; the thread's exit code tells the two apart.
+    const int exitCode = RunTransport(engine, window, audio::kStateReplaying, [] { return false; }, context.err);
+    return exitCode == audio::kPlaybackExitNormal ? kExitSuccess : kExitFailure;
+}
+
+TESMIRA_CLI_COMMAND(play, "IN.wav --device NAME [--loop] [--nr] [--agc]",
+                    "play a WAV file on a playback device", RunPlayCommand);
+
+} // namespace tesmira::cli

@@ -1,0 +1,97 @@
+#include "TransportRun.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace tesmira::cli
+{
+namespace
+{
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+// Ctrl-C and SIGTERM end the transport cleanly (the file is finished) for the life of the object.
+class InterruptHandlers
+{
+public:
+    InterruptHandlers()
+    {
+        g_interrupted = 0;
+        struct sigaction action = {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previousInt);
+        sigaction(SIGTERM, &action, &m_previousTerm);
+    }
+    ~InterruptHandlers()
+    {
+        sigaction(SIGINT, &m_previousInt, nullptr);
+        sigaction(SIGTERM, &m_previousTerm, nullptr);
+    }
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+private:
+    struct sigaction m_previousInt = {};
+    struct sigaction m_previousTerm = {};
+};
+
+void ShowElapsed(float seconds, bool terminal)
+{
+    if (!terminal)
+        return;
+    // The window's time text: minutes, then seconds with two decimals.
+    const int minutes = static_cast<int>(seconds / 60);
+    std::fprintf(stderr, "\r%i:%05.2f", minutes, static_cast<double>(seconds - 60.0f * minutes));
+    std::fflush(stderr);
+}
+} // namespace
+
+int RunTransport(audio::CRecUtilAudio& engine, CToolWindow& window, int state,
+                 const std::function<bool()>& finished, std::ostream& err)
+{
+    using namespace std::chrono_literals;
+    InterruptHandlers handlers;
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+
+    engine.SetTransportState(state);
+    if (!engine.Start(&window))
+        return -1;
+    while (!g_interrupted && !window.StopRequested() && !finished() && engine.IsThreadRunning())
+    {
+        ShowElapsed(window.Elapsed(), terminal);
+        std::this_thread::sleep_for(50ms);
+    }
+    ShowElapsed(window.Elapsed(), terminal);
+    if (terminal)
+        std::fputc('\n', stderr);
+
+    engine.Stop();
+    // A thread that outlived Stop's wait still finishes its file; the process must not end first.
+    for (int i = 0; i < 600 && engine.IsThreadRunning(); ++i)
+        std::this_thread::sleep_for(50ms);
+    if (engine.IsThreadRunning())
+        err << "tesmira: the audio thread did not end\n";
+    return engine.ThreadExitCode();
+}
+
+bool ParseSeconds(const std::string& text, double& seconds)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value) || value <= 0.0)
+        return false;
+    seconds = value;
+    return true;
+}
+
+} // namespace tesmira::cli
