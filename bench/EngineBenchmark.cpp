@@ -1,0 +1,167 @@
+// CPU the capture path costs per second of recording at 16 kHz with noise reduction and gain
+// control applied while recording: the capture thread with its algorithm, the file writes, the
+// block copies for the window, and the (virtual) device feeding it.
+//
+// BM_CapturePathFast records from a device that fills blocks as fast as they are queued, so the
+// figure is the work of the path alone. BM_CapturePathRealTime records from a device paced like a
+// real microphone, so the figure also holds the waits and wake-ups of a real recording. Both report
+// `core_percent`: CPU seconds of the capture thread per second of recorded sound, in percent of one
+// core, and `process_percent`: the same for the whole process (the virtual device's thread included).
+
+#include "audio/CEngineShared.h"
+#include "audio/CRecUtilAudio.h"
+#include "audio/IEngineNotify.h"
+#include "platform/virtual/VirtualScenarioBuilder.h"
+#include "platform/virtual/VirtualWaveDeviceService.h"
+#include "settings/CConfiguration.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace tesmira;
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The window's side: takes each notice (with its copy of the block) and, like the tool, pauses the
+// transport once the recording holds the sound wanted.
+class CountingWindow final : public audio::IEngineNotify
+{
+public:
+    CountingWindow(audio::CRecUtilAudio& engine, float seconds) : m_engine(engine), m_fSeconds(seconds) {}
+    void PostStopRequest(int) override { Finish(); }
+    void PostBlockArrived(audio::BlockArrivedNotice notice) override
+    {
+        benchmark::DoNotOptimize(notice.bytes.data());
+        if (notice.elapsedSeconds >= m_fSeconds)
+        {
+            m_engine.SetTransportState(audio::kStatePauseRecording);
+            // This runs on the capture thread: its CPU clock holds everything the thread has done
+            // for this recording, from opening the device to the last block.
+            timespec used{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            m_dCaptureThreadCpu = static_cast<double>(used.tv_sec) + used.tv_nsec / 1e9;
+            Finish();
+        }
+    }
+    void WaitUntilDone()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_bDone; });
+    }
+    // Valid once done.
+    double CaptureThreadCpu() const { return m_dCaptureThreadCpu; }
+
+private:
+    void Finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_bDone = true;
+        m_done.notify_all();
+    }
+
+    audio::CRecUtilAudio& m_engine;
+    const float m_fSeconds;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_bDone = false;
+    double m_dCaptureThreadCpu = 0.0;
+};
+
+void RecordWithNrAndAgc(benchmark::State& state, platform::VirtualPacing pacing, float seconds)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("tesmira-engine-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    platform::VirtualScenarioBuilder builder;
+    builder.Capture("Bench Mic").Tone(440, 8000);
+    if (pacing == platform::VirtualPacing::AsFastAsQueued)
+        builder.Fast();
+    else
+        builder.RealTime();
+    platform::VirtualWaveDeviceService devices(builder.Build());
+
+    settings::CConfiguration config;
+    config.Loaded = true;
+    config.RecordingDevice = "Bench Mic";
+    config.MicrophoneFile = (folder / "bench.wav").string();
+    config.ApplyAlgsAtRecordingTime = 1;
+    config.ApplyNR = 1;
+    config.ApplyAGC = 1;
+
+    double cpu = 0.0;
+    double threadCpu = 0.0;
+    double sound = 0.0;
+    for (auto _ : state)
+    {
+        audio::CRecUtilAudio engine(&config, &devices);
+        engine.CopyProcessingFlags(config);
+        CountingWindow window(engine, seconds);
+        const double before = ProcessCpuSeconds();
+        engine.SetTransportState(audio::kStateRecording);
+        if (!engine.Start(&window))
+        {
+            state.SkipWithError("the recording did not start");
+            break;
+        }
+        window.WaitUntilDone();
+        const double after = ProcessCpuSeconds();
+        engine.Stop();
+        cpu += after - before;
+        threadCpu += window.CaptureThreadCpu();
+        sound += engine.ElapsedSeconds();
+    }
+    // The capture thread alone, and the whole process (with the virtual device's own thread).
+    state.counters["core_percent"] = sound > 0 ? 100.0 * threadCpu / sound : 0.0;
+    state.counters["process_percent"] = sound > 0 ? 100.0 * cpu / sound : 0.0;
+    state.counters["sound_s"] = sound;
+    state.counters["cpu_s"] = cpu;
+    std::filesystem::remove_all(folder);
+}
+
+void BM_CapturePathFast(benchmark::State& state)
+{
+    RecordWithNrAndAgc(state, platform::VirtualPacing::AsFastAsQueued, 60.0f);
+}
+BENCHMARK(BM_CapturePathFast)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_CapturePathRealTime(benchmark::State& state)
+{
+    RecordWithNrAndAgc(state, platform::VirtualPacing::RealTime, 10.0f);
+}
+BENCHMARK(BM_CapturePathRealTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The configuration record reads and writes the settings store: keep it away from the user's.
+    const auto sandbox = std::filesystem::temp_directory_path() / ("tesmira-engine-bench-home-" + std::to_string(getpid()));
+    std::filesystem::create_directories(sandbox);
+    setenv("XDG_CONFIG_HOME", sandbox.c_str(), 1);
+    setenv("XDG_DATA_HOME", sandbox.c_str(), 1);
+    setenv("HOME", sandbox.c_str(), 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(sandbox);
+    return 0;
+}
