@@ -67,7 +67,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     device.Start();
 
     int ringIndex = 0;
-    std::int32_t samplesTaken = 0;
+    std::int64_t samplesTaken = 0;
     while (run->Running())
     {
         if (shared.m_iTransportState.load() != kStateRecording)
@@ -100,7 +100,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         device.ReleaseBlock(block);
         const std::uint32_t bytes = block.GetBytesRecorded();
         const std::uint32_t samples = bytes / 2;
-        samplesTaken += static_cast<std::int32_t>(samples);
+        samplesTaken += samples;
         auto* pcm = reinterpret_cast<std::int16_t*>(block.GetData());
 
         if (shared.m_bApplyAlgsAtRecordingTime.load())
