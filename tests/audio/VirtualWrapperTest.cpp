@@ -44,7 +44,7 @@ TEST(VirtualDevicesThroughWrappers, ACaptureDeliversTheWavSamplesInRingOrder)
     test::TestSandbox sandbox;
     const std::vector<char> speech = Ramp(10 * 2048);
     VirtualWaveDeviceService service(
-        VirtualScenarioBuilder().Capture("Jabra SPEAK 410 USB").WavFile(WriteWav(sandbox.Root() / "in.wav", speech)).Fast().Build());
+        VirtualScenarioBuilder().Capture("Olvek SPEAK 410 USB").WavFile(WriteWav(sandbox.Root() / "in.wav", speech)).Fast().Build());
 
     CWaveInDevice device(service);
     device.SetCount(6);
@@ -80,7 +80,7 @@ TEST(VirtualDevicesThroughWrappers, ACaptureDeliversTheWavSamplesInRingOrder)
 
 TEST(VirtualDevicesThroughWrappers, APlaybackPlaysEveryBlockInWriteOrder)
 {
-    VirtualWaveDeviceService service(VirtualScenarioBuilder().Playback("Jabra SPEAK 410 USB").Fast().Build());
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Playback("Olvek SPEAK 410 USB").Fast().Build());
     const std::vector<char> sound = Ramp(62 * 2048 + 1024);
 
     CWaveOutDevice device(service);
@@ -107,13 +107,13 @@ TEST(VirtualDevicesThroughWrappers, APlaybackPlaysEveryBlockInWriteOrder)
         while (!device.ReleaseBlock(*device.GetBlock(i)))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     device.Close();
-    EXPECT_EQ(service.PlaybackOutput("Jabra SPEAK 410 USB"), sound);
+    EXPECT_EQ(service.PlaybackOutput("Olvek SPEAK 410 USB"), sound);
 }
 
 TEST(VirtualDevicesThroughWrappers, AnUnpluggedCaptureEndsTheWaitAtOnce)
 {
     VirtualWaveDeviceService service(
-        VirtualScenarioBuilder().Capture("Jabra SPEAK 410 USB").Tone(440, 8000).Fast().UnpluggedAfter(2).Build());
+        VirtualScenarioBuilder().Capture("Olvek SPEAK 410 USB").Tone(440, 8000).Fast().UnpluggedAfter(2).Build());
     CWaveInDevice device(service);
     device.SetCount(6);
     device.SetFormat(PcmFormat(1, 16000, 16), 2048);

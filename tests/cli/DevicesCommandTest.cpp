@@ -28,8 +28,8 @@ protected:
         const auto path = m_sandbox.Root() / "demo.json";
         std::ofstream(path) << R"({
           "mixers": [],
-          "captureDevices": [ { "name": "Jabra SPEAK 410 USB" }, { "name": "Demo Mic" } ],
-          "playbackDevices": [ { "name": "Jabra SPEAK 410 USB" } ]
+          "captureDevices": [ { "name": "Olvek SPEAK 410 USB" }, { "name": "Demo Mic" } ],
+          "playbackDevices": [ { "name": "Olvek SPEAK 410 USB" } ]
         })";
         return path.string();
     }
@@ -39,9 +39,9 @@ protected:
 
 TEST_F(DevicesCommandTest, ListsTheVirtualDevicesOfAScenarioByName)
 {
-    const std::string expected = "capture 0: Jabra SPEAK 410 USB\n"
+    const std::string expected = "capture 0: Olvek SPEAK 410 USB\n"
                                  "capture 1: Demo Mic\n"
-                                 "playback 0: Jabra SPEAK 410 USB\n";
+                                 "playback 0: Olvek SPEAK 410 USB\n";
     const auto byOption = Tesmira({"devices", "--audio", "virtual:" + Scenario()});
     EXPECT_EQ(byOption.exitStatus, 0) << byOption.err;
     EXPECT_EQ(byOption.out, expected);
@@ -68,7 +68,7 @@ TEST_F(DevicesCommandTest, ListsTheAlsaTestDevicesByName)
     EXPECT_NE(result.out.find(std::string(": ") + settings.pulseDescription + "\n"), std::string::npos) << result.out;
     // Every capture line comes before every playback line.
     EXPECT_LT(result.out.rfind("capture "), result.out.find("playback "));
-    EXPECT_EQ(result.out.find("Jabra SPEAK 410 USB\ncapture"), std::string::npos);
+    EXPECT_EQ(result.out.find("Olvek SPEAK 410 USB\ncapture"), std::string::npos);
 }
 
 TEST_F(DevicesCommandTest, RefusesWhatItCannotUse)

@@ -13,8 +13,8 @@ TEST(AlsaDeviceNaming, CardDevicesAreNamedAfterTheCardAndFurtherOnesNumbered)
         {0, "HDA Intel PCH", 0},
         {0, "HDA Intel PCH", 3},
         {0, "HDA Intel PCH", 7},
-        {1, "Jabra SPEAK 410 USB", 0},
-        {2, "Jabra SPEAK 410 USB", 0}, // a second unit of the same product keeps the same name
+        {1, "Olvek SPEAK 410 USB", 0},
+        {2, "Olvek SPEAK 410 USB", 0}, // a second unit of the same product keeps the same name
         {3, "A USB Speakerphone With A Name!", 0},
         {3, "A USB Speakerphone With A Name!", 1},
         {4, "Thirty-two characters long name!", 0},
@@ -23,8 +23,8 @@ TEST(AlsaDeviceNaming, CardDevicesAreNamedAfterTheCardAndFurtherOnesNumbered)
         "HDA Intel PCH",
         "HDA Intel PCH #3",
         "HDA Intel PCH #7",
-        "Jabra SPEAK 410 USB",
-        "Jabra SPEAK 410 USB",
+        "Olvek SPEAK 410 USB",
+        "Olvek SPEAK 410 USB",
         "A USB Speakerphone With A Name!",
         "A USB Speakerphone With A Na #1",
         "Thirty-two characters long name",
@@ -38,7 +38,7 @@ TEST(AlsaDeviceNaming, CardDevicesAreNamedAfterTheCardAndFurtherOnesNumbered)
 TEST(AlsaDeviceNaming, HintNamesAreTheFirstLineOfTheDescriptionCut)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Jabra SPEAK 410 USB", "Jabra SPEAK 410 USB"},
+        {"Olvek SPEAK 410 USB", "Olvek SPEAK 410 USB"},
         {"USB Audio, USB Audio\nDefault Audio Device", "USB Audio, USB Audio"},
         {"A description that goes on for far too long", "A description that goes on for "},
     };

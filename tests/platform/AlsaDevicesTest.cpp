@@ -29,7 +29,7 @@ using test::TestSandbox;
 
 constexpr WaveDeviceFormat kSpeech{1, 16000, 16};
 constexpr std::uint32_t kBlock = 2048;
-constexpr const char* kSpeakerphone = "Jabra SPEAK 410 USB";
+constexpr const char* kSpeakerphone = "Olvek SPEAK 410 USB";
 
 struct Blocks
 {

@@ -160,7 +160,7 @@ TEST_P(AlsaMapping, MapsTheElementsOntoLines)
 INSTANTIATE_TEST_SUITE_P(
     Devices, AlsaMapping,
     ::testing::Values(
-        // USB speakerphone (Jabra Speak 510): playback "PCM", capture only "Mic" with volume and switch.
+        // USB speakerphone (Olvek Speak 510): playback "PCM", capture only "Mic" with volume and switch.
         MappingCase{"UsbSpeakerphoneMicOnly",
                     {El("PCM").P(2, true, true, 0, 11), El("Mic").C(1, true, true, 0, 7)},
                     {"speakers Speakers x2:",
@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "  line Line x2: volume=Line/c mute=Line/c"}},
         // USB headset whose only playback element carries the product's name.
         MappingCase{"UsbProductNamedElement",
-                    {El("Jabra SPEAK 410 USB").P(2, true, true, 0, 20), El("Mic").C(1, true, true, 0, 7).Inactive()},
-                    {"speakers Jabra SPEAK 410 USB x2: volume=Jabra SPEAK 410 USB/p mute=Jabra SPEAK 410 USB/p",
+                    {El("Olvek SPEAK 410 USB").P(2, true, true, 0, 20), El("Mic").C(1, true, true, 0, 7).Inactive()},
+                    {"speakers Olvek SPEAK 410 USB x2: volume=Olvek SPEAK 410 USB/p mute=Olvek SPEAK 410 USB/p",
                      "waveIn Mic x1: volume=Mic/c! mute=Mic/c!",
                      "  microphone Mic x1: volume=Mic/c! mute=Mic/c!"}},
         // Desktop HD-audio codec (Realtek ALC892): outputs and boosts are left alone; "Input Source"

@@ -29,7 +29,7 @@ using tesmira::test::PulseHarness;
 using tesmira::test::TestSandbox;
 
 constexpr const char* kSink = "tesmira_speakerphone";
-constexpr const char* kDescription = "Jabra SPEAK 410 USB";
+constexpr const char* kDescription = "Olvek SPEAK 410 USB";
 constexpr const char* kControl = "tesmira_pulse";
 
 struct SinkState

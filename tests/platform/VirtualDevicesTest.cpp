@@ -57,17 +57,17 @@ bool WaitDone(AutoResetEvent& event, const WaveBlockHeader& header, int ms = 200
 TEST(VirtualDevices, AreListedInScenarioOrderWithNamesCutTo31Characters)
 {
     VirtualWaveDeviceService service(VirtualScenarioBuilder()
-                                         .Capture("Jabra SPEAK 410 USB")
+                                         .Capture("Olvek SPEAK 410 USB")
                                          .Capture("A very long speakerphone product name indeed")
-                                         .Playback("Jabra SPEAK 410 USB")
+                                         .Playback("Olvek SPEAK 410 USB")
                                          .Build());
     EXPECT_EQ(service.CaptureDeviceCount(), 2);
-    EXPECT_EQ(service.CaptureDeviceName(0), "Jabra SPEAK 410 USB");
+    EXPECT_EQ(service.CaptureDeviceName(0), "Olvek SPEAK 410 USB");
     EXPECT_EQ(service.CaptureDeviceName(1), "A very long speakerphone produc");
     EXPECT_EQ(service.CaptureDeviceName(2), "");
     EXPECT_EQ(service.CaptureDeviceName(-1), "");
     EXPECT_EQ(service.PlaybackDeviceCount(), 1);
-    EXPECT_EQ(service.PlaybackDeviceName(0), "Jabra SPEAK 410 USB");
+    EXPECT_EQ(service.PlaybackDeviceName(0), "Olvek SPEAK 410 USB");
 
     AutoResetEvent event;
     EXPECT_EQ(service.OpenCaptureDevice(2, kSpeech, event), nullptr);

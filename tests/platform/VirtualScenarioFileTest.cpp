@@ -16,14 +16,14 @@ TEST(VirtualScenarioFile, ReadsEveryKindOfDeviceAndIgnoresOtherServicesMembers)
     const std::string json = R"({
       "mixers": [ { "name": "belongs to the mixer service" } ],
       "captureDevices": [
-        { "name": "Jabra SPEAK 410 USB", "source": { "type": "tone", "frequency": 440, "amplitude": 12000 },
+        { "name": "Olvek SPEAK 410 USB", "source": { "type": "tone", "frequency": 440, "amplitude": 12000 },
           "pacing": "realtime", "faults": { "unpluggedAfter": 20 } },
         { "name": "Demo Speech", "source": { "type": "wav", "file": "speech.wav", "loop": true }, "pacing": "fast" },
         { "name": "Quiet", "source": { "type": "silence" },
           "faults": { "openFails": true, "queueFailsAfter": 2, "stopsDeliveringAfter": 0 } }
       ],
       "playbackDevices": [
-        { "name": "Jabra SPEAK 410 USB" },
+        { "name": "Olvek SPEAK 410 USB" },
         { "name": "Recorder", "output": { "type": "wav", "file": "out/played.wav" }, "pacing": "fast" }
       ]
     })";
@@ -33,7 +33,7 @@ TEST(VirtualScenarioFile, ReadsEveryKindOfDeviceAndIgnoresOtherServicesMembers)
 
     ASSERT_EQ(scenario.captureDevices.size(), 3u);
     const VirtualCaptureSpec& tone = scenario.captureDevices[0];
-    EXPECT_EQ(tone.name, "Jabra SPEAK 410 USB");
+    EXPECT_EQ(tone.name, "Olvek SPEAK 410 USB");
     EXPECT_EQ(tone.source.kind, VirtualCaptureSource::Kind::Tone);
     EXPECT_EQ(tone.source.frequency, 440.0);
     EXPECT_EQ(tone.source.amplitude, 12000);

@@ -18,7 +18,7 @@ struct AlsaTestSettings
     std::filesystem::path playbackFile; // raw samples the file speaker has played
     std::string pulseServer = "unix:/nonexistent";
     std::string pulseSink = "tesmira_speakerphone";
-    std::string pulseDescription = "Jabra SPEAK 410 USB";
+    std::string pulseDescription = "Olvek SPEAK 410 USB";
 };
 
 inline constexpr const char* kFileMicName = "Tesmira File Mic";

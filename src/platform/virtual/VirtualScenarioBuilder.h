@@ -1,7 +1,7 @@
 #pragma once
 // Puts a virtual scenario together in code. Each setter applies to the device added last:
-//   VirtualScenarioBuilder().Capture("Jabra SPEAK 410 USB").Tone(440, 8000).Fast().UnpluggedAfter(3)
-//                           .Playback("Jabra SPEAK 410 USB").Build();
+//   VirtualScenarioBuilder().Capture("Olvek SPEAK 410 USB").Tone(440, 8000).Fast().UnpluggedAfter(3)
+//                           .Playback("Olvek SPEAK 410 USB").Build();
 
 #include "platform/virtual/VirtualScenario.h"
 
