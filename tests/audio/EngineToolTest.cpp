@@ -247,7 +247,7 @@ TEST_F(EngineTool, RecordsThePulseSinkMonitorInRealTimeWhilePaplayFeedsItAndPlay
     const std::string missing = tesmira::test::PulseHarness::MissingTools();
     if (!missing.empty())
         GTEST_SKIP() << "not installed: " << missing;
-    constexpr const char* kSpeakerphone = "Jabra SPEAK 410 USB";
+    const std::string kSpeakerphone = tesmira::test::AlsaTestSettings{}.pulseDescription;
     tesmira::test::PulseHarness pulse(Path("pulse"));
     std::string error;
     ASSERT_TRUE(pulse.Start("tesmira_speakerphone", kSpeakerphone, 16000, error)) << error << pulse.Log();
