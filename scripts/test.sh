@@ -6,13 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" -DTESMIRA_WERROR=ON -DTESMIRA_BUILD_TESTS=ON
 build="${BUILD_DIR:-$root/build}"
 
-# No test may see the real user's settings, recordings or sound server.
-sandbox="$(mktemp -d /tmp/tesmira-ci-XXXXXX)"
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/data" "$sandbox/runtime"
-chmod 700 "$sandbox/runtime"
-export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data"
-export XDG_RUNTIME_DIR="$sandbox/runtime" QT_QPA_PLATFORM=offscreen
+. "$root/scripts/test-sandbox.sh"
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600
