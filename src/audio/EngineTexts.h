@@ -40,7 +40,7 @@ inline constexpr const char* kError = "Error";
 
 // Exit codes of the capture thread.
 inline constexpr int kCaptureExitNormal = 200;
-inline constexpr int kCaptureExitNothingToDo = 201;   // no engine context or no writer
+inline constexpr int kCaptureExitNoContext = 201;   // no engine context or no writer
 inline constexpr int kCaptureExitOpenFailed = 202;
 inline constexpr int kCaptureExitQueueFailed = 203;
 inline constexpr int kCaptureExitNoBlocks = 204;      // no block within three waits, or the device was lost
@@ -48,7 +48,7 @@ inline constexpr int kCaptureExitWriteFailed = 205;   // the recording file refu
 
 // Exit codes of the playback thread.
 inline constexpr int kPlaybackExitNormal = 100;
-inline constexpr int kPlaybackExitNothingToDo = 101;  // no engine context or no open file
+inline constexpr int kPlaybackExitNoContext = 101;  // no engine context or no open file
 inline constexpr int kPlaybackExitOpenFailed = 102;
 
 } // namespace tesmira::audio

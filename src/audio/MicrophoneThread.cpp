@@ -37,7 +37,7 @@ void EndDevice(CWaveInDevice& device)
 int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
 {
     if (run == nullptr || run->m_pWriter == nullptr || run->m_pShared == nullptr || run->m_pDevices == nullptr)
-        return kCaptureExitNothingToDo;
+        return kCaptureExitNoContext;
     CEngineShared& shared = *run->m_pShared;
     CWaveFileWriter& writer = *run->m_pWriter;
 

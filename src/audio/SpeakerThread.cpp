@@ -67,7 +67,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 {
     if (run == nullptr || run->m_pReader == nullptr || run->m_pShared == nullptr || run->m_pDevices == nullptr ||
         !run->m_pReader->IsOpen() || run->m_pReader->Channels() == 0)
-        return kPlaybackExitNothingToDo;
+        return kPlaybackExitNoContext;
     CEngineShared& shared = *run->m_pShared;
     CWaveFileReader& reader = *run->m_pReader;
 

@@ -6,12 +6,12 @@ namespace tesmira::audio
 {
 namespace
 {
-std::string ReplaceFirst(const char* format, const char* placeholder, const std::string& value)
+std::string ReplaceFirst(const char* format, const char* marker, const std::string& value)
 {
     std::string result(format);
-    const std::size_t at = result.find(placeholder);
+    const std::size_t at = result.find(marker);
     if (at != std::string::npos)
-        result.replace(at, std::strlen(placeholder), value);
+        result.replace(at, std::strlen(marker), value);
     return result;
 }
 } // namespace

@@ -266,11 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CaptureThreadProcedure, EndsAt201WithoutAContextOrAWriter)
 {
-    EXPECT_EQ(MicrophoneThread(nullptr), kCaptureExitNothingToDo);
+    EXPECT_EQ(MicrophoneThread(nullptr), kCaptureExitNoContext);
     auto run = std::make_shared<CAudioThreadContext>();
     run->m_pShared = std::make_shared<CEngineShared>();
     run->m_bRun = true;
-    EXPECT_EQ(MicrophoneThread(run), kCaptureExitNothingToDo);
+    EXPECT_EQ(MicrophoneThread(run), kCaptureExitNoContext);
 }
 
 } // namespace

@@ -212,7 +212,7 @@ TEST_F(PlaybackThread, AFailedOpenPostsTheStopRequestFirstThenShowsItsBox)
 
 TEST(PlaybackThreadProcedure, EndsAt101WithoutAContext)
 {
-    EXPECT_EQ(SpeakerThread(nullptr), kPlaybackExitNothingToDo);
+    EXPECT_EQ(SpeakerThread(nullptr), kPlaybackExitNoContext);
 }
 
 } // namespace
