@@ -258,7 +258,9 @@ bool CRecUtilDlg::eventFilter(QObject* watched, QEvent* event)
     {
         const bool keyUp = event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
         const bool mouseUp = event->type() == QEvent::MouseButtonRelease;
-        if (keyUp || mouseUp)
+        // A wheel turn has no release of its own: like a key step, it ends its tracking at once.
+        const bool wheel = event->type() == QEvent::Wheel;
+        if (keyUp || mouseUp || wheel)
         {
             // Let the slider finish the move first, then report the end of tracking.
             const bool handled = QDialog::eventFilter(watched, event);

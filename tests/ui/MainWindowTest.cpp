@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,30 @@ TEST_F(MainWindowTest, KeyboardStepWhileReplayingSeeksAndReturns)
     EXPECT_EQ(window->TransportState(), kStateReplaying);
     EXPECT_EQ(m_engine.stateCopies, (std::vector<int>{kStateSeeking, kStateReplaying}));
     EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "0:01.00");
+    window->close();
+}
+
+TEST_F(MainWindowTest, WheelStepWhileReplayingSeeksAndReturns)
+{
+    // A wheel turn has no release of its own: without an end of tracking the playback would stay
+    // held in Seeking.
+    auto window = WindowWithFile(10);
+    window->show();
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    slider->setValue(80000);
+    window->SetTransportState(kStateReplaying);
+    m_engine.stateCopies.clear();
+
+    const QPointF inside(slider->width() / 2.0, slider->height() / 2.0);
+    QWheelEvent wheel(inside, slider->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(slider, &wheel);
+    EXPECT_EQ(window->TransportState(), kStateSeeking);
+    EXPECT_NE(slider->value(), 80000);
+    EXPECT_EQ(m_engine.positions.back(), slider->value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->TransportState(), kStateReplaying);
+    EXPECT_EQ(m_engine.stateCopies, (std::vector<int>{kStateSeeking, kStateReplaying}));
     window->close();
 }
 
