@@ -96,6 +96,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     int ringIndex = 0;
     std::int32_t lastPosition = 0;
     bool endReached = false;
+    // Whether a block was read since playback began or last started over: a looping file with no
+    // sound in it would otherwise start over again and again, spinning without rest until Stop.
+    bool readSinceStart = false;
     while (run->Running())
     {
         if (endReached || shared.m_iTransportState.load() != kStateReplaying)
@@ -112,8 +115,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 
         if (bytes == 0)
         {
-            if (shared.m_bLoopPlayback.load())
+            if (shared.m_bLoopPlayback.load() && readSinceStart)
             {
+                readSinceStart = false;
                 reader.SeekData(0);
                 continue;
             }
@@ -126,6 +130,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
             continue;
         }
 
+        readSinceStart = true;
         if (!shared.m_bApplyAlgsAtRecordingTime.load())
         {
             const bool agc = shared.m_bApplyAGC.load();

@@ -80,6 +80,19 @@ TEST_F(PlaybackThread, WithLoopPlaybackTheFileStartsAgainFromFrame0WithoutAStopR
     EXPECT_TRUE(std::equal(file.begin(), file.begin() + 2048, played.begin() + static_cast<std::ptrdiff_t>(file.size())));
 }
 
+TEST_F(PlaybackThread, LoopingAFileWithoutSoundEndsLikeAFileThatDoesNotLoop)
+{
+    m_config.LoopPlayback = 1;
+    MakePlaybackFile(1, 16000, 0);
+    UseFastDevice();
+    ASSERT_TRUE(StartPlayback());
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s)) << "nothing to loop: the playback asks to stop";
+    Engine().Stop();
+    EXPECT_EQ(m_log.Count(Kind::Block), 0u);
+    EXPECT_EQ(m_log.Events().back().wParam, 0);
+    EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitNormal);
+}
+
 struct PositionCase
 {
     const char* name;
