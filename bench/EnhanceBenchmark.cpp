@@ -2,6 +2,7 @@
 // "x_realtime"): Apply at 8, 16 and 48 kHz with and without gain control, HarmonicFilter, and the
 // filter bank's Forward and Inverse on their own.
 
+#include "audio/BlockSize.h"
 #include "EnhanceSignals.h"
 #include "enhance/CLappedTransform.h"
 #include "enhance/COlvekAlg.h"
@@ -19,16 +20,10 @@ namespace
 using tesmira::enhance::CLappedTransform;
 using tesmira::enhance::COlvekAlg;
 
-// Samples per block by the audio threads' block size rule.
+// Samples per block by the audio threads' block size rule (16-bit samples).
 std::uint32_t BlockSamples(std::uint32_t rate)
 {
-    if (rate < 12000)
-        return 512;
-    if (rate < 18000)
-        return 1024;
-    if (rate < 36000)
-        return 2048;
-    return 4096;
+    return static_cast<std::uint32_t>(tesmira::audio::BlockSizeForRate(rate) / 2);
 }
 
 const std::vector<std::int16_t>& Speech(std::uint32_t rate)

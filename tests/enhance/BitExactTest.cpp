@@ -2,6 +2,7 @@
 // signals (8 kHz, 16 kHz and 48 kHz mono, 44.1 kHz stereo), processed block by block as the audio
 // threads do, must give the same 16-bit samples in every mode.
 
+#include "audio/BlockSize.h"
 #include "EnhanceSignals.h"
 #include "ReferenceOlvekAlg.h"
 #include "enhance/COlvekAlg.h"
@@ -42,16 +43,10 @@ std::string CaseName(const testing::TestParamInfo<BitExactCase>& info)
     return std::string(info.param.signal.name) + "_" + modes[static_cast<int>(info.param.mode)];
 }
 
-// Samples per block by the audio threads' block size rule.
+// Samples per block by the audio threads' block size rule (16-bit samples).
 std::size_t BlockSamples(std::uint32_t rate)
 {
-    if (rate < 12000)
-        return 512;
-    if (rate < 18000)
-        return 1024;
-    if (rate < 36000)
-        return 2048;
-    return 4096;
+    return static_cast<std::size_t>(tesmira::audio::BlockSizeForRate(rate) / 2);
 }
 
 template <typename Alg>
