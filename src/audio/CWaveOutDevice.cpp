@@ -33,6 +33,11 @@ bool CWaveOutDevice::ReleaseBlock(CWaveBlock& block)
     return m_pDevice && m_pDevice->Unprepare(block.Header());
 }
 
+bool CWaveOutDevice::HasPlayedOut()
+{
+    return !m_pDevice || m_pDevice->HasPlayedOut();
+}
+
 void CWaveOutDevice::Close()
 {
     ReleaseAllBlocks(true);

@@ -20,6 +20,8 @@ public:
     bool WriteBlock(CWaveBlock& block);
     // True at once for a block that is not prepared; false while the device still holds it.
     bool ReleaseBlock(CWaveBlock& block);
+    // True once everything written has been heard; true when no device is open.
+    bool HasPlayedOut();
     // Releases every prepared block, then closes the device if it is open.
     void Close();
 };

@@ -54,12 +54,18 @@ bool TakeBlockBack(CWaveOutDevice& device, CWaveBlock& block, const CAudioThread
     return true;
 }
 
-// Waits until the device has played every block written to it (or the run flag is cleared).
+// Waits until the device has played every block written to it and its own buffer has been heard
+// (or the run flag is cleared: Stop stays immediate). A device that never says it has played out is
+// given up on after kPlayOutLimitMs, so the end of a file cannot hold the thread.
+constexpr int kPlayOutLimitMs = 5000;
+
 void PlayOut(CWaveOutDevice& device, const CAudioThreadContext& run)
 {
     for (int i = 0; i < device.GetCount(); ++i)
         if (!TakeBlockBack(device, *device.GetBlock(i), run))
             return;
+    for (int waited = 0; waited < kPlayOutLimitMs && run.Running() && !device.HasPlayedOut(); waited += 5)
+        SleepMs(5);
 }
 } // namespace
 

@@ -106,6 +106,18 @@ bool BlockQueueDevice::IsLost() const
     return m_bLost;
 }
 
+bool BlockQueueDevice::HasPlayedOut()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_direction == Direction::Capture || m_bLost || m_bClosed || !m_bWrittenSinceReset)
+            return true;
+        if (!m_queue.empty())
+            return false;
+    }
+    return SendCommand(Command::PlayedOut);
+}
+
 bool BlockQueueDevice::SendCommand(Command command)
 {
     std::unique_lock lock(m_mutex);
@@ -140,6 +152,8 @@ bool BlockQueueDevice::RunHook(Command command)
         }
         return OnClose(playOut);
     }
+    case Command::PlayedOut:
+        return OnPlayedOut();
     case Command::None:
         break;
     }
@@ -166,6 +180,7 @@ void BlockQueueDevice::ApplyCommand(Command command)
         CompleteAll();
         break;
     case Command::Close:
+    case Command::PlayedOut:
     case Command::None:
         break;
     }
@@ -183,10 +198,15 @@ void BlockQueueDevice::ThreadMain()
             const Command command = m_pending;
             const bool lost = m_bLost;
             lock.unlock();
-            // A lost device is not asked to do anything more; its blocks are still handed back.
-            bool result = (lost && command != Command::Close && command != Command::Quit && command != Command::Reset)
-                              ? false
-                              : RunHook(command);
+            // A lost device is not asked to do anything more; its blocks are still handed back, and
+            // it has nothing left to play out.
+            bool result;
+            if (lost && command == Command::PlayedOut)
+                result = true;
+            else if (lost && command != Command::Close && command != Command::Quit && command != Command::Reset)
+                result = false;
+            else
+                result = RunHook(command);
             lock.lock();
             if (lost && command == Command::Reset)
                 result = true;

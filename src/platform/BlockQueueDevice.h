@@ -41,6 +41,7 @@ public:
     bool Reset() override;
     bool Close() override;
     bool IsLost() const override;
+    bool HasPlayedOut() override;
 
 protected:
     enum class TransferResult
@@ -67,6 +68,9 @@ protected:
     virtual bool OnReset() { return true; }
     // `playOut`: a playback device was written to since its last reset and should finish playing.
     virtual bool OnClose(bool /*playOut*/) { return true; }
+    // Playback, with every block written: whether the device's buffer has played out (see
+    // IWaveDeviceHandle::HasPlayedOut). Must not wait for the sound.
+    virtual bool OnPlayedOut() { return true; }
     // Called with the queue's lock held when a block is handed over; false refuses the block.
     virtual bool AcceptsBlock() { return true; }
 
@@ -83,6 +87,7 @@ private:
         Stop,
         Reset,
         Close,
+        PlayedOut,
         Quit,
     };
 

@@ -35,6 +35,10 @@ public:
     // Refused while the device still holds blocks. A playback device plays out what it has been
     // given unless it was reset since. After a successful close every other operation fails.
     virtual bool Close() = 0;
+    // Playback: true once everything written has been heard (the device's own buffer played out),
+    // false while sound is still on its way to the loudspeaker. Asking starts the play-out of a
+    // device that has not begun playing yet. Capture devices, and devices that cannot tell, say true.
+    virtual bool HasPlayedOut() { return true; }
     // True once the device has gone away (unplugged, server gone): it no longer delivers or accepts
     // blocks. A lost capture device leaves its queued blocks not done; a lost playback device returns
     // them done so nobody waits for sound that will never be played.

@@ -15,7 +15,7 @@ namespace
 
 using Kind = AudioBackendChoice::Kind;
 
-TEST(BackendSelection, CommandLineThenEnvironmentThenAlsa)
+TEST(BackendSelection, CommandLineThenEnvironmentThenAutomatic)
 {
     struct Case
     {
@@ -26,15 +26,18 @@ TEST(BackendSelection, CommandLineThenEnvironmentThenAlsa)
         const char* scenario;
     };
     const Case cases[] = {
-        {"", nullptr, true, Kind::Alsa, ""},
-        {"", "", true, Kind::Alsa, ""},
+        {"", nullptr, true, Kind::Automatic, ""},
+        {"", "", true, Kind::Automatic, ""},
+        {"pulse", nullptr, true, Kind::Pulse, ""},
+        {"", "pulse", true, Kind::Pulse, ""},
+        {"alsa", "pulse", true, Kind::Alsa, ""},
         {"alsa", nullptr, true, Kind::Alsa, ""},
         {"virtual:a.json", nullptr, true, Kind::Virtual, "a.json"},
         {"", "virtual:/x/b.json", true, Kind::Virtual, "/x/b.json"},
         {"alsa", "virtual:b.json", true, Kind::Alsa, ""},
         {"virtual:a.json", "alsa", true, Kind::Virtual, "a.json"},
         {"virtual:", nullptr, false, Kind::Alsa, ""},
-        {"pulse", nullptr, false, Kind::Alsa, ""},
+        {"pulseaudio", nullptr, false, Kind::Alsa, ""},
         {"", "oss", false, Kind::Alsa, ""},
     };
     for (const Case& c : cases)

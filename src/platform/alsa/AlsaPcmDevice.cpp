@@ -158,6 +158,32 @@ bool AlsaPcmDevice::OnReset()
     return DropAndPrepare();
 }
 
+bool AlsaPcmDevice::OnPlayedOut()
+{
+    switch (snd_pcm_state(m_pcm))
+    {
+    case SND_PCM_STATE_PREPARED: {
+        // Less than the start level was written (a very short file): start playing it.
+        snd_pcm_uframes_t bufferFrames = 0;
+        snd_pcm_uframes_t periodFrames = 0;
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(m_pcm);
+        if (snd_pcm_get_params(m_pcm, &bufferFrames, &periodFrames) < 0 || avail < 0 ||
+            static_cast<snd_pcm_uframes_t>(avail) >= bufferFrames)
+            return true;
+        snd_pcm_start(m_pcm);
+        return false;
+    }
+    case SND_PCM_STATE_RUNNING:
+    case SND_PCM_STATE_DRAINING: {
+        snd_pcm_sframes_t delay = 0;
+        return snd_pcm_delay(m_pcm, &delay) < 0 || delay <= 0;
+    }
+    default:
+        // An underrun after the last frame, or a device that no longer plays: nothing left to hear.
+        return true;
+    }
+}
+
 bool AlsaPcmDevice::OnClose(bool playOut)
 {
     if (!playOut)

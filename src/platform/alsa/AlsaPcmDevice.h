@@ -29,6 +29,7 @@ protected:
     bool OnStop() override;
     bool OnReset() override;
     bool OnClose(bool playOut) override;
+    bool OnPlayedOut() override;
 
 private:
     AlsaPcmDevice(snd_pcm_t* pcm, Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion);

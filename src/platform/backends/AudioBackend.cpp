@@ -4,15 +4,45 @@
 #include "platform/IWaveDeviceService.h"
 #include "platform/alsa/AlsaMixerService.h"
 #include "platform/alsa/AlsaWaveDeviceService.h"
+#include "platform/DebugOutput.h"
+#include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseMixerService.h"
+#include "platform/pulse/PulseWaveDeviceService.h"
 #include "platform/virtual/VirtualMixerScenarioParser.h"
 #include "platform/virtual/VirtualMixerService.h"
 #include "platform/virtual/VirtualScenarioFile.h"
 #include "platform/virtual/VirtualWaveDeviceService.h"
 
+#include <filesystem>
 #include <mutex>
 
 namespace tesmira::platform
 {
+namespace
+{
+std::mutex g_processMutex;
+std::string g_processDescription;
+} // namespace
+
+void AudioBackend::InstallAlsa()
+{
+    m_choice.kind = AudioBackendChoice::Kind::Alsa;
+    auto alsa = std::make_unique<AlsaWaveDeviceService>();
+    const AlsaWaveDeviceService* devices = alsa.get();
+    m_pMixers = std::make_unique<AlsaMixerService>([devices](bool capture, int id) {
+        return capture ? devices->CardOfCaptureDevice(id) : devices->CardOfPlaybackDevice(id);
+    });
+    m_pWaveDevices = std::move(alsa);
+}
+
+void AudioBackend::InstallPulse(std::shared_ptr<PulseConnection> connection)
+{
+    m_choice.kind = AudioBackendChoice::Kind::Pulse;
+    m_description = "sound server: " + connection->ServerDescription();
+    auto pulse = std::make_unique<PulseWaveDeviceService>(std::move(connection));
+    m_pMixers = std::make_unique<PulseMixerService>(*pulse);
+    m_pWaveDevices = std::move(pulse);
+}
 
 std::unique_ptr<AudioBackend> AudioBackend::Install(const AudioBackendChoice& choice, std::string& error)
 {
@@ -27,16 +57,33 @@ std::unique_ptr<AudioBackend> AudioBackend::Install(const AudioBackendChoice& ch
             return nullptr;
         backend->m_pWaveDevices = std::make_unique<VirtualWaveDeviceService>(std::move(scenario));
         backend->m_pMixers = std::make_unique<VirtualMixerService>(std::move(*mixers));
+        backend->m_description = "virtual devices: " + std::filesystem::path(choice.scenarioPath).filename().string();
+    }
+    else if (choice.kind == AudioBackendChoice::Kind::Alsa)
+    {
+        backend->InstallAlsa();
+        backend->m_description = "ALSA";
     }
     else
     {
-        auto alsa = std::make_unique<AlsaWaveDeviceService>();
-        const AlsaWaveDeviceService* devices = alsa.get();
-        backend->m_pMixers = std::make_unique<AlsaMixerService>([devices](bool capture, int id) {
-            return capture ? devices->CardOfCaptureDevice(id) : devices->CardOfPlaybackDevice(id);
-        });
-        backend->m_pWaveDevices = std::move(alsa);
+        std::shared_ptr<PulseConnection> connection = PulseConnection::ForProcess();
+        std::string why;
+        if (connection->Connect(why))
+        {
+            backend->InstallPulse(std::move(connection));
+        }
+        else if (choice.kind == AudioBackendChoice::Kind::Pulse)
+        {
+            error = "the sound server does not answer (" + why + ")";
+            return nullptr;
+        }
+        else
+        {
+            backend->InstallAlsa();
+            backend->m_description = "ALSA (" + why + ")";
+        }
     }
+    OutputDebugText("audio: " + backend->m_description + "\n");
     backend->m_pPreviousWaveDevices = SetCurrentWaveDeviceService(backend->m_pWaveDevices.get());
     backend->m_pPreviousMixers = SetCurrentMixerService(backend->m_pMixers.get());
     return backend;
@@ -55,6 +102,12 @@ AlsaWaveDeviceService* AudioBackend::AlsaWaveDevices() const
 {
     return m_choice.kind == AudioBackendChoice::Kind::Alsa ? static_cast<AlsaWaveDeviceService*>(m_pWaveDevices.get())
                                                            : nullptr;
+}
+
+PulseWaveDeviceService* AudioBackend::PulseWaveDevices() const
+{
+    return m_choice.kind == AudioBackendChoice::Kind::Pulse ? static_cast<PulseWaveDeviceService*>(m_pWaveDevices.get())
+                                                            : nullptr;
 }
 
 VirtualWaveDeviceService* AudioBackend::VirtualWaveDevices() const
@@ -81,8 +134,18 @@ bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string
         backend->m_pPreviousWaveDevices = processBackend->m_pPreviousWaveDevices;
         backend->m_pPreviousMixers = processBackend->m_pPreviousMixers;
     }
+    {
+        std::lock_guard descriptionLock(g_processMutex);
+        g_processDescription = backend->Description();
+    }
     processBackend = std::move(backend);
     return true;
+}
+
+std::string ProcessAudioBackendDescription()
+{
+    std::lock_guard lock(g_processMutex);
+    return g_processDescription;
 }
 
 } // namespace tesmira::platform

@@ -11,9 +11,10 @@ constexpr const char* kVirtualPrefix = "virtual:";
 
 bool ParseAudioBackend(const std::string& value, AudioBackendChoice& choice, std::string& error)
 {
-    if (value == "alsa")
+    if (value == "alsa" || value == "pulse")
     {
-        choice = AudioBackendChoice{};
+        choice = AudioBackendChoice{value == "alsa" ? AudioBackendChoice::Kind::Alsa : AudioBackendChoice::Kind::Pulse,
+                                    {}};
         return true;
     }
     const std::string prefix = kVirtualPrefix;
@@ -22,7 +23,7 @@ bool ParseAudioBackend(const std::string& value, AudioBackendChoice& choice, std
         choice = AudioBackendChoice{AudioBackendChoice::Kind::Virtual, value.substr(prefix.size())};
         return true;
     }
-    error = "the audio backend must be alsa or virtual:SCENARIO.json, not '" + value + "'";
+    error = "the audio backend must be pulse, alsa or virtual:SCENARIO.json, not '" + value + "'";
     return false;
 }
 
@@ -38,7 +39,7 @@ bool ChooseAudioBackend(const std::string& commandLineValue, AudioBackendChoice&
         error = std::string(kAudioEnvironmentVariable) + ": " + error;
         return false;
     }
-    choice = AudioBackendChoice{};
+    choice = AudioBackendChoice{AudioBackendChoice::Kind::Automatic, {}};
     return true;
 }
 

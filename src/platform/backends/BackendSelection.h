@@ -1,8 +1,9 @@
 #pragma once
-// Which audio backend the process uses: ALSA, or the virtual devices of a scenario file when asked
-// for with `--audio virtual:SCENARIO.json` or TESMIRA_AUDIO=virtual:SCENARIO.json. The command line
-// wins over the environment; without either the backend is ALSA. Never chosen silently: a value
-// that is not understood, or a scenario that cannot be read, is an error for the caller to show.
+// Which audio backend the process uses: the sound server (`--audio pulse`), ALSA (`--audio alsa`),
+// or the virtual devices of a scenario file (`--audio virtual:SCENARIO.json`); the same values in
+// TESMIRA_AUDIO. The command line wins over the environment; without either the choice is automatic:
+// the sound server when one answers, ALSA otherwise. The virtual devices are never chosen silently:
+// a value that is not understood, or a scenario that cannot be read, is an error for the caller to show.
 
 #include <string>
 
@@ -13,7 +14,9 @@ struct AudioBackendChoice
 {
     enum class Kind
     {
+        Automatic, // the sound server when one answers, else ALSA
         Alsa,
+        Pulse,
         Virtual,
     };
     Kind kind = Kind::Alsa;
@@ -22,7 +25,7 @@ struct AudioBackendChoice
 
 inline constexpr const char* kAudioEnvironmentVariable = "TESMIRA_AUDIO";
 
-// "alsa" or "virtual:FILE". False with a message otherwise.
+// "alsa", "pulse" or "virtual:FILE". False with a message otherwise.
 bool ParseAudioBackend(const std::string& value, AudioBackendChoice& choice, std::string& error);
 
 // `commandLineValue` is the --audio value, empty when the option was not given; then TESMIRA_AUDIO

@@ -1,0 +1,366 @@
+#include "PulseConnection.h"
+
+#include "platform/DebugOutput.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <sys/time.h>
+
+namespace tesmira::platform
+{
+namespace
+{
+constexpr const char* kApplicationName = "Tesmira Recording Utility";
+
+PulseDeviceInfo FromSource(const pa_source_info& info)
+{
+    PulseDeviceInfo device;
+    device.index = info.index;
+    device.name = info.name != nullptr ? info.name : "";
+    device.description = info.description != nullptr ? info.description : "";
+    const char* card = pa_proplist_gets(info.proplist, "alsa.card_name");
+    device.cardName = card != nullptr ? card : "";
+    device.isMonitor = info.monitor_of_sink != PA_INVALID_INDEX;
+    device.channels = info.volume.channels;
+    device.volume.assign(info.volume.values, info.volume.values + info.volume.channels);
+    device.muted = info.mute != 0;
+    return device;
+}
+
+PulseDeviceInfo FromSink(const pa_sink_info& info)
+{
+    PulseDeviceInfo device;
+    device.index = info.index;
+    device.name = info.name != nullptr ? info.name : "";
+    device.description = info.description != nullptr ? info.description : "";
+    const char* card = pa_proplist_gets(info.proplist, "alsa.card_name");
+    device.cardName = card != nullptr ? card : "";
+    device.channels = info.volume.channels;
+    device.volume.assign(info.volume.values, info.volume.values + info.volume.channels);
+    device.muted = info.mute != 0;
+    return device;
+}
+
+struct ListRequest
+{
+    std::vector<PulseDeviceInfo>* devices;
+};
+} // namespace
+
+std::shared_ptr<PulseConnection> PulseConnection::ForProcess()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<PulseConnection> current;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<PulseConnection> connection = current.lock();
+    if (!connection)
+    {
+        connection = std::make_shared<PulseConnection>();
+        current = connection;
+    }
+    return connection;
+}
+
+PulseConnection::PulseConnection()
+{
+    m_loop = pa_threaded_mainloop_new();
+    if (m_loop != nullptr && pa_threaded_mainloop_start(m_loop) < 0)
+    {
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+    }
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (m_loop == nullptr)
+        return;
+    {
+        Lock lock(*this);
+        DropContextLocked();
+    }
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
+}
+
+PulseConnection::Lock::Lock(const PulseConnection& connection) : m_loop(connection.m_loop)
+{
+    if (m_loop != nullptr)
+        pa_threaded_mainloop_lock(m_loop);
+}
+
+PulseConnection::Lock::~Lock()
+{
+    if (m_loop != nullptr)
+        pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseConnection::SignalLocked() const
+{
+    pa_threaded_mainloop_signal(m_loop, 0);
+}
+
+bool PulseConnection::WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const
+{
+    if (done())
+        return true;
+    struct Deadline
+    {
+        pa_threaded_mainloop* loop;
+        bool passed;
+    } deadline{m_loop, false};
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC);
+    pa_time_event* event = api->time_new(
+        api, &when,
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+            auto* d = static_cast<Deadline*>(data);
+            d->passed = true;
+            pa_threaded_mainloop_signal(d->loop, 0);
+        },
+        &deadline);
+    while (!done() && !deadline.passed)
+        pa_threaded_mainloop_wait(m_loop);
+    api->time_free(event);
+    return done();
+}
+
+bool PulseConnection::FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout) const
+{
+    if (operation == nullptr)
+        return false;
+    pa_operation_set_state_callback(
+        operation, [](pa_operation*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        m_loop);
+    const bool finished =
+        WaitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
+    if (!finished)
+        pa_operation_cancel(operation);
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return finished && done;
+}
+
+pa_context* PulseConnection::ContextLocked() const
+{
+    return m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY ? m_context : nullptr;
+}
+
+bool PulseConnection::IsConnected() const
+{
+    if (m_loop == nullptr)
+        return false;
+    Lock lock(*this);
+    return ContextLocked() != nullptr;
+}
+
+std::string PulseConnection::ServerDescription() const
+{
+    if (m_loop == nullptr)
+        return {};
+    Lock lock(*this);
+    return m_serverDescription;
+}
+
+bool PulseConnection::Connect(std::string& error, std::chrono::milliseconds timeout)
+{
+    if (m_loop == nullptr)
+    {
+        error = "cannot start the sound server connection's thread";
+        return false;
+    }
+    Lock lock(*this);
+    return ConnectLocked(error, timeout);
+}
+
+void PulseConnection::DropContextLocked()
+{
+    if (m_context == nullptr)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+}
+
+bool PulseConnection::ConnectLocked(std::string& error, std::chrono::milliseconds timeout)
+{
+    if (ContextLocked() != nullptr)
+        return true;
+    // A context that failed (the server went away) is not reused: a new one connects afresh.
+    const bool reconnecting = m_context != nullptr;
+    DropContextLocked();
+
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kApplicationName);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "tesmira-recording");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "tesmira-recording");
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), kApplicationName, properties);
+    pa_proplist_free(properties);
+    if (m_context == nullptr)
+    {
+        error = "cannot make a sound server context";
+        return false;
+    }
+    pa_context_set_state_callback(
+        m_context, [](pa_context*, void* self) { static_cast<PulseConnection*>(self)->SignalLocked(); }, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    {
+        error = std::string("no sound server: ") + pa_strerror(pa_context_errno(m_context));
+        DropContextLocked();
+        return false;
+    }
+    const bool settled = WaitLocked(
+        [this] {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        },
+        timeout);
+    if (!settled || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+    {
+        error = settled ? std::string("no sound server: ") + pa_strerror(pa_context_errno(m_context))
+                        : "the sound server did not answer within " + std::to_string(timeout.count()) + " ms";
+        DropContextLocked();
+        return false;
+    }
+
+    pa_context_set_subscribe_callback(
+        m_context,
+        [](pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* data) {
+            auto* self = static_cast<PulseConnection*>(data);
+            const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+            const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+            const char* what = facility == PA_SUBSCRIPTION_EVENT_SOURCE ? "source"
+                               : facility == PA_SUBSCRIPTION_EVENT_SINK ? "sink"
+                                                                        : "card";
+            if (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)
+                OutputDebugText(std::string("sound server: ") + what + " #" + std::to_string(index) +
+                                (kind == PA_SUBSCRIPTION_EVENT_NEW ? " added\n" : " removed\n"));
+            if (kind != PA_SUBSCRIPTION_EVENT_REMOVE || facility == PA_SUBSCRIPTION_EVENT_CARD)
+                return;
+            // A copy: a watcher may unregister itself while it hears of the removal.
+            const std::set<PulseDeviceWatcher*> watchers = self->m_watchers;
+            for (PulseDeviceWatcher* watcher : watchers)
+                watcher->OnServerDeviceRemoved(facility == PA_SUBSCRIPTION_EVENT_SOURCE, index);
+        },
+        this);
+    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK |
+                                                           PA_SUBSCRIPTION_MASK_CARD);
+    FinishLocked(pa_context_subscribe(m_context, mask, nullptr, nullptr), kRequestTimeout);
+
+    std::string description;
+    FinishLocked(pa_context_get_server_info(
+                     m_context,
+                     [](pa_context*, const pa_server_info* info, void* data) {
+                         if (info != nullptr)
+                             *static_cast<std::string*>(data) =
+                                 std::string(info->server_name ? info->server_name : "unknown") + " " +
+                                 (info->server_version ? info->server_version : "");
+                     },
+                     &description),
+                 kRequestTimeout);
+    m_serverDescription = description;
+    OutputDebugText(std::string("sound server: ") + (reconnecting ? "connected again to " : "connected to ") +
+                    description + "\n");
+    return true;
+}
+
+bool PulseConnection::ListLocked(bool capture, const std::string* name, std::vector<PulseDeviceInfo>& devices)
+{
+    std::string error;
+    if (!ConnectLocked(error, kConnectTimeout))
+        return false;
+    std::vector<PulseDeviceInfo> listed;
+    pa_operation* operation = nullptr;
+    if (capture)
+    {
+        auto callback = [](pa_context*, const pa_source_info* info, int last, void* data) {
+            if (last == 0 && info != nullptr)
+                static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSource(*info));
+        };
+        operation = name != nullptr ? pa_context_get_source_info_by_name(m_context, name->c_str(), callback, &listed)
+                                    : pa_context_get_source_info_list(m_context, callback, &listed);
+    }
+    else
+    {
+        auto callback = [](pa_context*, const pa_sink_info* info, int last, void* data) {
+            if (last == 0 && info != nullptr)
+                static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSink(*info));
+        };
+        operation = name != nullptr ? pa_context_get_sink_info_by_name(m_context, name->c_str(), callback, &listed)
+                                    : pa_context_get_sink_info_list(m_context, callback, &listed);
+    }
+    if (!FinishLocked(operation, kRequestTimeout))
+        return false;
+    devices = std::move(listed);
+    return true;
+}
+
+bool PulseConnection::ListDevices(bool capture, std::vector<PulseDeviceInfo>& devices)
+{
+    if (m_loop == nullptr)
+        return false;
+    Lock lock(*this);
+    return ListLocked(capture, nullptr, devices);
+}
+
+std::optional<PulseDeviceInfo> PulseConnection::QueryDevice(bool capture, const std::string& name)
+{
+    if (m_loop == nullptr)
+        return std::nullopt;
+    Lock lock(*this);
+    std::vector<PulseDeviceInfo> found;
+    if (!ListLocked(capture, &name, found) || found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+bool PulseConnection::SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes)
+{
+    if (m_loop == nullptr || volumes.empty() || volumes.size() > PA_CHANNELS_MAX)
+        return false;
+    Lock lock(*this);
+    if (ContextLocked() == nullptr)
+        return false;
+    pa_cvolume volume{};
+    volume.channels = static_cast<std::uint8_t>(volumes.size());
+    for (std::size_t c = 0; c < volumes.size(); ++c)
+        volume.values[c] = volumes[c];
+    bool success = false;
+    auto confirmed = [](pa_context*, int ok, void* data) { *static_cast<bool*>(data) = ok != 0; };
+    pa_operation* operation =
+        capture ? pa_context_set_source_volume_by_name(m_context, name.c_str(), &volume, confirmed, &success)
+                : pa_context_set_sink_volume_by_name(m_context, name.c_str(), &volume, confirmed, &success);
+    return FinishLocked(operation, kRequestTimeout) && success;
+}
+
+bool PulseConnection::SetMute(bool capture, const std::string& name, bool mute)
+{
+    if (m_loop == nullptr)
+        return false;
+    Lock lock(*this);
+    if (ContextLocked() == nullptr)
+        return false;
+    bool success = false;
+    auto confirmed = [](pa_context*, int ok, void* data) { *static_cast<bool*>(data) = ok != 0; };
+    pa_operation* operation =
+        capture ? pa_context_set_source_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, confirmed, &success)
+                : pa_context_set_sink_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, confirmed, &success);
+    return FinishLocked(operation, kRequestTimeout) && success;
+}
+
+void PulseConnection::WatchLocked(PulseDeviceWatcher* watcher)
+{
+    m_watchers.insert(watcher);
+}
+
+void PulseConnection::UnwatchLocked(PulseDeviceWatcher* watcher)
+{
+    m_watchers.erase(watcher);
+}
+
+} // namespace tesmira::platform

@@ -1,0 +1,111 @@
+#pragma once
+// The program's one connection to the sound server (PulseAudio, or PipeWire through pipewire-pulse:
+// both speak the PulseAudio protocol), on a libpulse threaded mainloop. Every libpulse call of the
+// backend runs under the mainloop's lock (PulseConnection::Lock) or on the mainloop thread itself, in
+// a callback. Nothing here waits without a deadline, so a server that hangs costs a caller at most
+// the time it allowed.
+//
+// The connection is made when first needed and made again after the server went away. It never
+// starts a server of its own. It follows the server's source, sink and card events: a stream whose
+// device is removed hears of it at once (Watch).
+
+#include "platform/pulse/PulseDeviceNaming.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_operation;
+
+namespace tesmira::platform
+{
+
+// A stream that wants to know when the server removes the device it runs on.
+class PulseDeviceWatcher
+{
+public:
+    virtual ~PulseDeviceWatcher() = default;
+    // Mainloop thread, lock held: source (`source` true) or sink `index` is gone.
+    virtual void OnServerDeviceRemoved(bool source, std::uint32_t index) = 0;
+};
+
+class PulseConnection
+{
+public:
+    // How long the first connection attempt may take before the program gives up on the server.
+    static constexpr std::chrono::milliseconds kConnectTimeout{1000};
+    // How long any other request may take.
+    static constexpr std::chrono::milliseconds kRequestTimeout{2000};
+
+    // The process's connection: made on first request and shared while anyone holds it.
+    static std::shared_ptr<PulseConnection> ForProcess();
+
+    PulseConnection();
+    ~PulseConnection();
+
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Connects unless connected (PULSE_SERVER or the usual socket; never a server of our own), taking
+    // at most `timeout`. False with the reason when no server answers.
+    bool Connect(std::string& error, std::chrono::milliseconds timeout = kConnectTimeout);
+    bool IsConnected() const;
+    // The server that answered last: its name and version ("PulseAudio (on PipeWire 0.3.65) 15.0.0").
+    std::string ServerDescription() const;
+
+    // The sources (`capture`) or sinks as the server lists them now, connecting first when needed.
+    bool ListDevices(bool capture, std::vector<PulseDeviceInfo>& devices);
+    // One source or sink by its server name, as it is now.
+    std::optional<PulseDeviceInfo> QueryDevice(bool capture, const std::string& name);
+    // Sets a device's volume (one value per channel, 0..PA_VOLUME_NORM) or mute; true once the server
+    // confirmed.
+    bool SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes);
+    bool SetMute(bool capture, const std::string& name, bool mute);
+
+    // The mainloop's lock, for the streams.
+    class Lock
+    {
+    public:
+        explicit Lock(const PulseConnection& connection);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* m_loop;
+    };
+
+    // Lock held: the context when connected, else null.
+    pa_context* ContextLocked() const;
+    // Lock held: waits until `done` or `timeout`; true when `done`. Callbacks that change what `done`
+    // looks at call SignalLocked.
+    bool WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
+    // Lock held: waits for an operation to finish (cancelled at the deadline) and drops it; true when
+    // it finished in time. A null operation is a failed request.
+    bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout) const;
+    void SignalLocked() const;
+
+    // Lock held: (un)registers a stream for device-removal events.
+    void WatchLocked(PulseDeviceWatcher* watcher);
+    void UnwatchLocked(PulseDeviceWatcher* watcher);
+
+private:
+    bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout);
+    void DropContextLocked();
+    bool ListLocked(bool capture, const std::string* name, std::vector<PulseDeviceInfo>& devices);
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    std::string m_serverDescription;
+    std::set<PulseDeviceWatcher*> m_watchers;
+};
+
+} // namespace tesmira::platform

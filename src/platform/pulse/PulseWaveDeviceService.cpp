@@ -1,0 +1,110 @@
+#include "PulseWaveDeviceService.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/pulse/PulseStreamDevice.h"
+
+namespace tesmira::platform
+{
+
+PulseWaveDeviceService::PulseWaveDeviceService(std::shared_ptr<PulseConnection> connection)
+    : m_connection(std::move(connection))
+{
+    Refresh(true);
+    Refresh(false);
+}
+
+void PulseWaveDeviceService::Refresh(bool capture) const
+{
+    std::vector<PulseDeviceInfo> listed;
+    // A server that cannot be reached has no devices.
+    if (!m_connection->ListDevices(capture, listed))
+        listed.clear();
+    std::vector<PulseDeviceInfo> devices = PulseWaveDevices(std::move(listed));
+    std::lock_guard lock(m_mutex);
+    (capture ? m_capture : m_playback) = std::move(devices);
+}
+
+std::optional<PulseDeviceInfo> PulseWaveDeviceService::Find(bool capture, int id) const
+{
+    std::lock_guard lock(m_mutex);
+    const std::vector<PulseDeviceInfo>& devices = capture ? m_capture : m_playback;
+    if (id < 0 || static_cast<std::size_t>(id) >= devices.size())
+        return std::nullopt;
+    return devices[static_cast<std::size_t>(id)];
+}
+
+int PulseWaveDeviceService::CaptureDeviceCount() const
+{
+    Refresh(true);
+    return ListedCaptureDevices();
+}
+
+int PulseWaveDeviceService::PlaybackDeviceCount() const
+{
+    Refresh(false);
+    return ListedPlaybackDevices();
+}
+
+int PulseWaveDeviceService::ListedCaptureDevices() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_capture.size());
+}
+
+int PulseWaveDeviceService::ListedPlaybackDevices() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_playback.size());
+}
+
+std::string PulseWaveDeviceService::CaptureDeviceName(int id) const
+{
+    const std::optional<PulseDeviceInfo> device = Find(true, id);
+    return device ? PulseProductName(*device) : std::string();
+}
+
+std::string PulseWaveDeviceService::PlaybackDeviceName(int id) const
+{
+    const std::optional<PulseDeviceInfo> device = Find(false, id);
+    return device ? PulseProductName(*device) : std::string();
+}
+
+std::optional<PulseDeviceInfo> PulseWaveDeviceService::CaptureDevice(int id) const
+{
+    return Find(true, id);
+}
+
+std::optional<PulseDeviceInfo> PulseWaveDeviceService::PlaybackDevice(int id) const
+{
+    return Find(false, id);
+}
+
+std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::Open(bool capture, int id, const WaveDeviceFormat& format,
+                                                                 AutoResetEvent& completion)
+{
+    const std::optional<PulseDeviceInfo> device = Find(capture, id);
+    if (!device || !format.IsSupported())
+        return nullptr;
+    std::string error;
+    auto handle = PulseStreamDevice::Open(m_connection, device->name,
+                                          capture ? BlockQueueDevice::Direction::Capture
+                                                  : BlockQueueDevice::Direction::Playback,
+                                          format, completion, error);
+    if (!handle)
+        OutputDebugText(std::string("sound server ") + (capture ? "capture" : "playback") + " device: " + error + "\n");
+    return handle;
+}
+
+std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::OpenCaptureDevice(int id, const WaveDeviceFormat& format,
+                                                                             AutoResetEvent& completion)
+{
+    return Open(true, id, format, completion);
+}
+
+std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
+                                                                              AutoResetEvent& completion)
+{
+    return Open(false, id, format, completion);
+}
+
+} // namespace tesmira::platform

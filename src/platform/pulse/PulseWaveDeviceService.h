@@ -1,0 +1,59 @@
+#pragma once
+// The sound server's wave devices: its sources without the monitors of sinks (capture) and its sinks
+// (playback), in the server's index order, named as PulseDeviceNaming says. Opening a device makes
+// a stream on it (PulseStreamDevice).
+//
+// The lists are asked of the server again whenever a count is asked for (the start of every device
+// search), so a unit plugged in while the program runs is found by the next Record or Play; names,
+// opening and the mixers use the lists last read. A server that has gone away shows no devices, and
+// the next count connects again.
+
+#include "platform/IWaveDeviceService.h"
+#include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseDeviceNaming.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tesmira::platform
+{
+
+class PulseWaveDeviceService : public IWaveDeviceService
+{
+public:
+    explicit PulseWaveDeviceService(std::shared_ptr<PulseConnection> connection);
+
+    int CaptureDeviceCount() const override;
+    std::string CaptureDeviceName(int id) const override;
+    int PlaybackDeviceCount() const override;
+    std::string PlaybackDeviceName(int id) const override;
+    std::unique_ptr<IWaveDeviceHandle> OpenCaptureDevice(int id, const WaveDeviceFormat& format,
+                                                         AutoResetEvent& completion) override;
+    std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
+                                                          AutoResetEvent& completion) override;
+
+    // What the last list said of a device; nullopt for an unknown id.
+    std::optional<PulseDeviceInfo> CaptureDevice(int id) const;
+    std::optional<PulseDeviceInfo> PlaybackDevice(int id) const;
+    // The number of devices in the last lists (without asking the server).
+    int ListedCaptureDevices() const;
+    int ListedPlaybackDevices() const;
+
+    PulseConnection& Connection() const { return *m_connection; }
+
+private:
+    void Refresh(bool capture) const;
+    std::optional<PulseDeviceInfo> Find(bool capture, int id) const;
+    std::unique_ptr<IWaveDeviceHandle> Open(bool capture, int id, const WaveDeviceFormat& format,
+                                            AutoResetEvent& completion);
+
+    std::shared_ptr<PulseConnection> m_connection;
+    mutable std::mutex m_mutex;
+    mutable std::vector<PulseDeviceInfo> m_capture;
+    mutable std::vector<PulseDeviceInfo> m_playback;
+};
+
+} // namespace tesmira::platform

@@ -1,0 +1,471 @@
+// The sound-server backend for real, against a private PulseAudio daemon and a private PipeWire with
+// pipewire-pulse (tests/support/TestSoundServer): listing and naming, a recording bit-exact with
+// what was played into the device, a playback heard to its last sample, unplugging and plugging in,
+// a server that goes away, and levels as the server shows them.
+
+#include "mixer/CAudioDevice.h"
+#include "mixer/CMixerControls.h"
+#include "platform/backends/AudioBackend.h"
+#include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseMixerMapping.h"
+#include "platform/pulse/PulseMixerService.h"
+#include "platform/pulse/PulseWaveDeviceService.h"
+#include "platform/virtual/VirtualWavFile.h"
+#include "settings/CConfiguration.h"
+
+#include "TestSandbox.h"
+#include "TestSoundServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+namespace tesmira::platform
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+using test::TestSandbox;
+using test::TestSoundServer;
+
+constexpr WaveDeviceFormat kSpeech{1, 16000, 16};
+constexpr std::uint32_t kBlock = 2048;
+constexpr const char* kCardName = "Olvek SPEAK 410 USB";
+
+// Low-level noise that never repeats within a test, so finding it in a recording proves every sample
+// arrived, in order and unchanged.
+std::vector<std::int16_t> Pattern(std::size_t samples, std::uint32_t seed)
+{
+    std::vector<std::int16_t> pattern(samples);
+    std::uint32_t state = seed;
+    for (std::int16_t& sample : pattern)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(static_cast<int>(state >> 20) - 2048);
+        if (sample == 0)
+            sample = 1; // never silence, so the start and the end are unmistakable
+    }
+    return pattern;
+}
+
+std::vector<std::int16_t> AsSamples(const std::vector<char>& bytes)
+{
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+bool Contains(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& pattern)
+{
+    return std::search(recording.begin(), recording.end(), pattern.begin(), pattern.end()) != recording.end();
+}
+
+// The engine's way with a device: a ring of blocks, each taken back when done and handed over again.
+struct BlockRing
+{
+    explicit BlockRing(int count) : data(count, std::vector<char>(kBlock)), headers(count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            headers[i].pData = data[i].data();
+            headers[i].dwBufferLength = kBlock;
+        }
+    }
+    std::vector<std::vector<char>> data;
+    std::vector<WaveBlockHeader> headers;
+};
+
+class PulseBackend : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        m_server = test::MakeTestSoundServer(GetParam(), m_sandbox.Root() / "server");
+        ASSERT_NE(m_server, nullptr);
+        const std::string missing = m_server->MissingTools();
+        if (!missing.empty())
+            GTEST_SKIP() << "not installed: " << missing;
+        std::string error;
+        ASSERT_TRUE(m_server->Start(16000, error)) << error << "\n" << m_server->Log();
+        m_sandbox.SetEnv("PULSE_SERVER", m_server->ServerAddress());
+        m_connection = std::make_shared<PulseConnection>();
+    }
+
+    void TearDown() override
+    {
+        m_connection.reset();
+        if (m_server)
+            m_server->Stop();
+    }
+
+    std::vector<int> AddSpeakerphone(const std::string& id, const std::string& description, const std::string& card)
+    {
+        std::vector<int> modules = m_server->AddSpeakerphone(id, description, card);
+        EXPECT_EQ(modules.size(), 2u) << m_server->Log();
+        return modules;
+    }
+
+    std::string WriteWav(const std::string& file, const std::vector<std::int16_t>& samples)
+    {
+        const std::string path = (m_sandbox.Root() / file).string();
+        VirtualWavWriter writer;
+        writer.Create(path, kSpeech);
+        writer.Append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+        writer.Close();
+        return path;
+    }
+
+    static int Find(const std::vector<std::string>& names, const std::string& name)
+    {
+        auto found = std::find(names.begin(), names.end(), name);
+        return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+    }
+
+    static std::vector<std::string> CaptureNames(const IWaveDeviceService& service)
+    {
+        std::vector<std::string> names;
+        for (int id = 0, n = service.CaptureDeviceCount(); id < n; ++id)
+            names.push_back(service.CaptureDeviceName(id));
+        return names;
+    }
+
+    static std::vector<std::string> PlaybackNames(const IWaveDeviceService& service)
+    {
+        std::vector<std::string> names;
+        for (int id = 0, n = service.PlaybackDeviceCount(); id < n; ++id)
+            names.push_back(service.PlaybackDeviceName(id));
+        return names;
+    }
+
+    // Records from `device` until `stop` says so, handing blocks back as the capture thread does.
+    static std::vector<char> Record(IWaveDeviceHandle& device, AutoResetEvent& event,
+                                    const std::function<bool(std::size_t bytes)>& stop)
+    {
+        BlockRing ring(8);
+        for (WaveBlockHeader& header : ring.headers)
+        {
+            EXPECT_TRUE(device.Prepare(header));
+            EXPECT_TRUE(device.Queue(header));
+        }
+        EXPECT_TRUE(device.Start());
+        std::vector<char> recorded;
+        std::size_t next = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!stop(recorded.size()) && std::chrono::steady_clock::now() < deadline && !device.IsLost())
+        {
+            WaveBlockHeader& header = ring.headers[next];
+            if (!header.IsDone())
+            {
+                event.Wait(100);
+                continue;
+            }
+            recorded.insert(recorded.end(), header.pData, header.pData + header.dwBytesRecorded.load());
+            device.Unprepare(header);
+            device.Prepare(header);
+            device.Queue(header);
+            next = (next + 1) % ring.headers.size();
+        }
+        device.Stop();
+        device.Reset();
+        for (WaveBlockHeader& header : ring.headers)
+            device.Unprepare(header);
+        return recorded;
+    }
+
+    TestSandbox m_sandbox;
+    std::unique_ptr<TestSoundServer> m_server;
+    std::shared_ptr<PulseConnection> m_connection;
+};
+
+TEST_P(PulseBackend, DevicesAreNamedAfterTheirCardElseTheirDescriptionWithoutMonitors)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddSpeakerphone("bt", "Olvek Speak 750 (headset)", "");
+    AddSpeakerphone("long", "A speakerphone description far longer than names may be", "");
+    AddSpeakerphone("usb2", "SPEAK 410 Mono", kCardName); // a second unit of the same product
+
+    PulseWaveDeviceService service(m_connection);
+    const std::vector<std::string> expected = {kCardName, "Olvek Speak 750 (headset)",
+                                               "A speakerphone description far ", kCardName};
+    // The sinks' monitors are not capture devices: only the four remapped sources are.
+    EXPECT_EQ(CaptureNames(service), expected);
+    EXPECT_EQ(PlaybackNames(service), expected);
+    ASSERT_TRUE(service.CaptureDevice(0).has_value());
+    EXPECT_EQ(service.CaptureDevice(0)->name, "usb_mic");
+    EXPECT_EQ(service.CaptureDevice(3)->name, "usb2_mic");
+}
+
+TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    const int id = Find(CaptureNames(service), kCardName);
+    ASSERT_GE(id, 0);
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(id, kSpeech, event);
+    ASSERT_NE(device, nullptr);
+
+    const std::vector<std::int16_t> pattern = Pattern(16000, 7);
+    const std::string wav = WriteWav("pattern.wav", pattern);
+    pid_t player = -1;
+    const std::vector<char> recorded = Record(*device, event, [&](std::size_t bytes) {
+        // Play once the recording runs, and record on for a second after the pattern's length.
+        if (player < 0)
+            player = m_server->StartTool({"paplay", "--device=usb_spk", wav}, m_sandbox.Root() / "paplay.out");
+        return bytes >= (16000 + 32000) * 2u;
+    });
+    EXPECT_TRUE(TestSoundServer::WaitFor(player, 10s));
+    EXPECT_FALSE(device->IsLost());
+    EXPECT_TRUE(device->Close());
+    EXPECT_TRUE(Contains(AsSamples(recorded), pattern))
+        << "recorded " << recorded.size() << " bytes without the whole pattern in them\n" << m_server->Log();
+}
+
+TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothing)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    const int id = Find(PlaybackNames(service), kCardName);
+    ASSERT_GE(id, 0);
+
+    const std::filesystem::path heard = m_sandbox.Root() / "heard.raw";
+    const pid_t listener = m_server->StartTool(
+        {"parec", "--device=usb_spk.monitor", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+         "--latency-msec=20"},
+        heard);
+    ASSERT_GT(listener, 0);
+    std::this_thread::sleep_for(500ms);
+
+    AutoResetEvent event;
+    auto device = service.OpenPlaybackDevice(id, kSpeech, event);
+    ASSERT_NE(device, nullptr);
+    // 0.75 s: not a whole number of blocks, so the last block is a short one.
+    const std::vector<std::int16_t> pattern = Pattern(12000, 11);
+    const auto* bytes = reinterpret_cast<const char*>(pattern.data());
+    BlockRing ring(4);
+    std::size_t offset = 0;
+    std::size_t next = 0;
+    while (offset < pattern.size() * 2)
+    {
+        WaveBlockHeader& header = ring.headers[next];
+        while (header.IsInQueue())
+            event.Wait(100);
+        device->Unprepare(header);
+        header.dwBufferLength = static_cast<std::uint32_t>(std::min<std::size_t>(kBlock, pattern.size() * 2 - offset));
+        std::memcpy(header.pData, bytes + offset, header.dwBufferLength);
+        offset += header.dwBufferLength;
+        ASSERT_TRUE(device->Prepare(header));
+        ASSERT_TRUE(device->Queue(header));
+        next = (next + 1) % ring.headers.size();
+    }
+    // As the playback thread ends a file: every block done, then the device's own buffer heard, then
+    // the reset that Stop brings. The reset must find nothing left to cut.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!device->HasPlayedOut() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(device->HasPlayedOut());
+    EXPECT_TRUE(device->Reset());
+    for (WaveBlockHeader& header : ring.headers)
+        device->Unprepare(header);
+    EXPECT_TRUE(device->Close());
+
+    std::this_thread::sleep_for(300ms);
+    TestSoundServer::EndTool(listener);
+    std::ifstream in(heard, std::ios::binary);
+    const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Contains(AsSamples(raw), pattern)) << "heard " << raw.size() << " bytes without all of the pattern";
+}
+
+TEST_P(PulseBackend, StopFlushesWhatTheServerStillHolds)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    const int id = Find(PlaybackNames(service), kCardName);
+    ASSERT_GE(id, 0);
+    AutoResetEvent event;
+    auto device = service.OpenPlaybackDevice(id, kSpeech, event);
+    ASSERT_NE(device, nullptr);
+    BlockRing ring(4);
+    for (WaveBlockHeader& header : ring.headers)
+    {
+        ASSERT_TRUE(device->Prepare(header));
+        ASSERT_TRUE(device->Queue(header));
+    }
+    std::this_thread::sleep_for(100ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(device->Reset());
+    for (WaveBlockHeader& header : ring.headers)
+        EXPECT_TRUE(device->Unprepare(header));
+    EXPECT_TRUE(device->Close());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 150ms) << "Stop waited for the sound to play out";
+}
+
+TEST_P(PulseBackend, AUnitPulledOutDuringARecordingIsLostAtOnceWithWhatItGaveKept)
+{
+    const std::vector<int> modules = AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    ASSERT_EQ(modules.size(), 2u);
+    PulseWaveDeviceService service(m_connection);
+    const int id = Find(CaptureNames(service), kCardName);
+    ASSERT_GE(id, 0);
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(id, kSpeech, event);
+    ASSERT_NE(device, nullptr);
+
+    bool pulled = false;
+    std::chrono::steady_clock::time_point pulledAt;
+    const std::vector<char> recorded = Record(*device, event, [&](std::size_t bytes) {
+        if (!pulled && bytes >= 16000u)
+        {
+            pulled = true;
+            pulledAt = std::chrono::steady_clock::now();
+            m_server->UnloadModule(modules[1]);
+            m_server->UnloadModule(modules[0]);
+        }
+        return false;
+    });
+    EXPECT_TRUE(device->IsLost());
+    EXPECT_LT(std::chrono::steady_clock::now() - pulledAt, 2s);
+    EXPECT_GE(recorded.size(), 16000u);
+    EXPECT_TRUE(device->Close());
+    EXPECT_EQ(Find(CaptureNames(service), kCardName), -1);
+}
+
+TEST_P(PulseBackend, AUnitPluggedInAfterStartIsFoundByTheNextDeviceSearch)
+{
+    PulseWaveDeviceService service(m_connection);
+    PulseMixerService mixers(service);
+    mixer::CAudioDevice before(service, mixers);
+    EXPECT_EQ(before.FindWaveInDevice(kCardName, true), -1);
+
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    mixer::CAudioDevice after(service, mixers);
+    const int id = after.FindWaveInDevice(kCardName, true);
+    ASSERT_GE(id, 0);
+    AutoResetEvent event;
+    EXPECT_NE(service.OpenCaptureDevice(id, kSpeech, event), nullptr);
+    mixer::CAudioDevice speaker(service, mixers);
+    EXPECT_GE(speaker.FindWaveOutDevice(kCardName, true), 0);
+}
+
+TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndTheNextCountConnectsAgain)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    const int id = Find(CaptureNames(service), kCardName);
+    ASSERT_GE(id, 0);
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(id, kSpeech, event);
+    ASSERT_NE(device, nullptr);
+
+    bool stopped = false;
+    Record(*device, event, [&](std::size_t bytes) {
+        if (!stopped && bytes >= 8000u)
+        {
+            stopped = true;
+            m_server->Stop();
+        }
+        return false;
+    });
+    EXPECT_TRUE(device->IsLost());
+    device.reset();
+    EXPECT_EQ(service.CaptureDeviceCount(), 0);
+
+    std::string error;
+    ASSERT_TRUE(m_server->Start(16000, error)) << error;
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    EXPECT_EQ(Find(CaptureNames(service), kCardName), 0);
+    EXPECT_NE(service.OpenCaptureDevice(0, kSpeech, event), nullptr);
+}
+
+// The raw volume of a device as pactl shows it ("Volume: mono: 40001 /  61% / -12.94 dB").
+std::uint32_t ServerVolume(const TestSoundServer& server, const char* what, const std::string& name)
+{
+    std::string output;
+    if (!server.RunTool({"pactl", what, name}, &output))
+        return ~0u;
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex(R"(:\s*(\d+)\s*/)")))
+        return ~0u;
+    return static_cast<std::uint32_t>(std::stoul(match[1].str()));
+}
+
+TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    ASSERT_TRUE(m_server->RunTool({"pactl", "set-source-mute", "usb_mic", "1"}));
+    ASSERT_TRUE(m_server->RunTool({"pactl", "set-sink-mute", "usb_spk", "1"}));
+    PulseWaveDeviceService service(m_connection);
+    PulseMixerService mixers(service);
+    settings::CConfiguration config;
+    config.RecordingDevice = kCardName;
+    config.PlaybackDevice = kCardName;
+    mixer::CMixerControls controls(service, mixers, &config, [](std::chrono::milliseconds) {});
+
+    controls.SetRecordControl(controls.CreateRecordControls());
+    controls.SetPlaybackControl(controls.CreatePlaybackControls(kCardName, 0));
+    ASSERT_NE(controls.RecordControl(), nullptr);
+    ASSERT_NE(controls.PlaybackMasterControl(), nullptr);
+    controls.ApplyLevels(40000, 65535);
+
+    EXPECT_EQ(ServerVolume(*m_server, "get-source-volume", "usb_mic"), PulseVolumeFromLevel(40000));
+    EXPECT_EQ(ServerVolume(*m_server, "get-sink-volume", "usb_spk"), 65536u); // 100 %, never above
+    std::string mute;
+    ASSERT_TRUE(m_server->RunTool({"pactl", "get-source-mute", "usb_mic"}, &mute));
+    EXPECT_NE(mute.find("no"), std::string::npos) << "the record control is let through: " << mute;
+    ASSERT_TRUE(m_server->RunTool({"pactl", "get-sink-mute", "usb_spk"}, &mute));
+    EXPECT_NE(mute.find("no"), std::string::npos) << mute;
+
+    // Read back through the model: the level set is the level shown, within one step.
+    ASSERT_TRUE(m_server->RunTool({"pactl", "set-source-volume", "usb_mic", "12345"}));
+    const std::optional<PulseDeviceInfo> now = m_connection->QueryDevice(true, "usb_mic");
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(LevelFromPulseVolume(now->volume.at(0)), 12345u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseBackend, ::testing::ValuesIn(test::TestSoundServerNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(PulseBackendChoice, WithoutAServerTheAutomaticChoiceIsAlsaAndSaysWhyWhileAskingForItFails)
+{
+    TestSandbox sandbox;
+    sandbox.SetEnv("PULSE_SERVER", "unix:" + (sandbox.Root() / "nobody-here").string());
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    auto automatic = AudioBackend::Install({AudioBackendChoice::Kind::Automatic, {}}, error);
+    ASSERT_NE(automatic, nullptr) << error;
+    EXPECT_EQ(automatic->Kind(), AudioBackendChoice::Kind::Alsa);
+    EXPECT_EQ(automatic->Description().rfind("ALSA (", 0), 0u) << automatic->Description();
+    automatic.reset();
+
+    EXPECT_EQ(AudioBackend::Install({AudioBackendChoice::Kind::Pulse, {}}, error), nullptr);
+    EXPECT_NE(error.find("sound server"), std::string::npos) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+}
+
+TEST(PulseBackendChoice, WithAServerTheAutomaticChoiceIsTheServerAndNamesIt)
+{
+    TestSandbox sandbox;
+    auto server = test::MakeTestSoundServer("PulseAudio", sandbox.Root() / "server");
+    if (!server->MissingTools().empty())
+        GTEST_SKIP() << server->MissingTools();
+    std::string error;
+    ASSERT_TRUE(server->Start(16000, error)) << error;
+    sandbox.SetEnv("PULSE_SERVER", server->ServerAddress());
+    auto backend = AudioBackend::Install({AudioBackendChoice::Kind::Automatic, {}}, error);
+    ASSERT_NE(backend, nullptr) << error;
+    EXPECT_EQ(backend->Kind(), AudioBackendChoice::Kind::Pulse);
+    EXPECT_NE(backend->PulseWaveDevices(), nullptr);
+    EXPECT_EQ(backend->Description().rfind("sound server: ", 0), 0u) << backend->Description();
+    backend.reset();
+    server->Stop();
+}
+
+} // namespace
+} // namespace tesmira::platform
