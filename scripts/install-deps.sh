@@ -13,6 +13,9 @@ packages=(
   fonts-liberation2
   # audio: ALSA, the PulseAudio test daemon and its ALSA plugin, WAV tools
   libasound2-dev libasound2-plugins alsa-utils pulseaudio pulseaudio-utils sox
+  # the sound-server backend and its tests: libpulse, and a private PipeWire with its PulseAudio
+  # server and session manager (WirePlumber needs a session bus: dbus-run-session)
+  libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
   # MP3 converter
   lame
   # headless desktop tests and screenshots

@@ -1,32 +1,17 @@
 #include "PulseHarness.h"
 
+#include "ChildProcess.h"
+
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tesmira::test
 {
 namespace
 {
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && access((std::filesystem::path(folder) / program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
 bool PulsePluginInstalled()
 {
     for (const char* folder : {"/usr/lib/x86_64-linux-gnu/alsa-lib", "/usr/lib/aarch64-linux-gnu/alsa-lib",
@@ -69,10 +54,7 @@ std::string PulseHarness::ServerAddress() const
 
 std::string PulseHarness::Log() const
 {
-    std::ifstream in(m_folder / "pulseaudio.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadTextFile(m_folder / "pulseaudio.log");
 }
 
 pid_t PulseHarness::Spawn(const std::vector<std::string>& args, const std::filesystem::path& output) const
@@ -83,26 +65,7 @@ pid_t PulseHarness::Spawn(const std::vector<std::string>& args, const std::files
                                     "PULSE_SERVER=" + ServerAddress(), "LC_ALL=C"};
     if (const char* path = std::getenv("PATH"))
         env.push_back(std::string("PATH=") + path);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argsCopy = args;
-    std::vector<char*> argv;
-    for (std::string& a : argsCopy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return SpawnChild(args, env, output);
 }
 
 bool PulseHarness::Start(const std::string& sinkName, const std::string& description, unsigned rate,
@@ -148,19 +111,7 @@ void PulseHarness::Stop()
 {
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(m_pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    StopChild(m_pid, std::chrono::seconds(5));
     m_pid = -1;
 }
 
@@ -179,12 +130,7 @@ bool PulseHarness::RunTool(const std::vector<std::string>& args) const
 
 bool PulseHarness::WaitFor(pid_t pid)
 {
-    if (pid <= 0)
-        return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WaitForChild(pid);
 }
 
 } // namespace tesmira::test
