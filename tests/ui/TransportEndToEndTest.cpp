@@ -34,7 +34,6 @@
 #include <functional>
 #include <memory>
 #include <regex>
-#include <thread>
 
 namespace tesmira::ui
 {
@@ -46,45 +45,10 @@ using platform::PromptIcon;
 using platform::PromptResult;
 using namespace std::chrono_literals;
 
+using test::BlockCounter;
+using test::WaitUntil;
+
 constexpr const char* kDevice = "Virtual Speakerphone";
-
-// Processes the window's events until `done` holds or `timeout` passes; returns `done()`.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 8000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-// Counts the block-arrived events the window receives while its transport runs.
-class BlockCounter final : public QObject
-{
-public:
-    explicit BlockCounter(const transport::CTransport& transport) : m_transport(transport) {}
-    int whileRunning = 0;
-    int total = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == transport::CBlockArrivedEvent::kType)
-        {
-            ++total;
-            if (m_transport.IsRunning())
-                ++whileRunning;
-        }
-        return false;
-    }
-
-private:
-    const transport::CTransport& m_transport;
-};
 
 struct DeviceSetup
 {
@@ -163,13 +127,7 @@ protected:
         platform::SetCurrentPrompt(m_previousPrompt);
     }
 
-    void Click(int id)
-    {
-        auto* button = qobject_cast<QAbstractButton*>(window->GetDlgItem(id));
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isEnabled()) << "control " << id;
-        button->click();
-    }
+    void Click(int id) { test::Click(*window, id); }
     bool Enabled(int id) const { return window->GetDlgItem(id)->isEnabled(); }
     std::string TimeEdit() const
     {

@@ -1,11 +1,18 @@
 #include "UiTestSupport.h"
 
+#include "transport/CBlockArrivedEvent.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace tesmira::test
 {
@@ -108,6 +115,38 @@ void WhenModalAppears(std::function<void(QWidget*)> action, QWidget* except)
         action(modal);
     });
     timer->start();
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void Click(ui::CRecUtilDlg& window, int id)
+{
+    auto* button = qobject_cast<QAbstractButton*>(window.GetDlgItem(id));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << "control " << id;
+    button->click();
+}
+
+bool BlockCounter::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == transport::CBlockArrivedEvent::kType)
+    {
+        ++total;
+        if (m_transport.IsRunning())
+            ++whileRunning;
+    }
+    return false;
 }
 
 } // namespace tesmira::test

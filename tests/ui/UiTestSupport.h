@@ -1,14 +1,17 @@
 #pragma once
 // Shared pieces of the main window's tests: the application object, WAV fixtures written byte by
-// byte, a scripted file chooser, fakes for the engine, the mixer levels and the view, and a helper
-// that answers a modal dialog once it is up.
+// byte, a scripted file chooser, fakes for the engine, the mixer levels and the view, a helper
+// that answers a modal dialog once it is up, and what the end-to-end runs of the transport need to
+// drive the window (waiting on its events, counting its blocks, clicking its buttons).
 
+#include "transport/CTransport.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/IFileChooser.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -85,5 +88,28 @@ public:
 
 // Once a modal dialog other than `except` is up, runs `action` on it (polling the event loop).
 void WhenModalAppears(std::function<void(QWidget*)> action, QWidget* except = nullptr);
+
+// Processes the window's events until `done` holds or `timeout` passes; returns `done()`.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(8000));
+
+// Clicks the window's button `id`, failing the test when it is missing or disabled (a click on a
+// disabled button would silently do nothing and the test would go on from the wrong state).
+void Click(ui::CRecUtilDlg& window, int id);
+
+// Counts the block-arrived events the window receives while its transport runs.
+class BlockCounter final : public QObject
+{
+public:
+    explicit BlockCounter(const transport::CTransport& transport) : m_transport(transport) {}
+    int whileRunning = 0;
+    int total = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override;
+
+private:
+    const transport::CTransport& m_transport;
+};
 
 } // namespace tesmira::test

@@ -1,6 +1,6 @@
 tesmira_add_test(ui_slider_math_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SliderMathTest.cpp LIBS tesmira_ui)
 add_library(tesmira_ui_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/UiTestSupport.cpp)
-target_link_libraries(tesmira_ui_test_support PUBLIC tesmira_ui Qt6::Test PRIVATE tesmira_warnings)
+target_link_libraries(tesmira_ui_test_support PUBLIC tesmira_ui Qt6::Test GTest::gtest PRIVATE tesmira_warnings)
 tesmira_add_test(ui_main_window_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/QtPromptTest.cpp
   LIBS tesmira_ui_test_support)

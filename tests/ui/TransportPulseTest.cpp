@@ -1,0 +1,315 @@
+// The transport through the real window on the sound-server backend: a private PulseAudio server with
+// a speakerphone whose microphone hears what is played into its speaker. What the window records must
+// be what was played into the device, and what it plays back must reach the speaker sample for sample,
+// to the end of the file.
+
+#include "UiTestSupport.h"
+
+#include "TestSandbox.h"
+#include "TestSoundServer.h"
+#include "platform/RecordingPrompt.h"
+#include "platform/backends/AudioBackend.h"
+#include "settings/CConfiguration.h"
+#include "transport/TransportState.h"
+#include "ui/CMainWindowTransport.h"
+#include "ui/CRecUtilDlg.h"
+#include "ui/ResourceIds.h"
+
+#include <QImage>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace tesmira::ui
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::PromptResult;
+using test::WaitUntil;
+
+constexpr const char* kCard = "Olvek SPEAK 410 USB";
+constexpr std::uint32_t kRate = 16000;
+constexpr int kBlockSamples = 1024;
+// About a second and a half of recording.
+constexpr int kRecordBlocks = 24;
+
+std::vector<std::int16_t> AsSamples(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+std::vector<std::uint8_t> AsBytes(const std::vector<std::int16_t>& samples)
+{
+    std::vector<std::uint8_t> bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+bool Contains(const std::vector<std::int16_t>& haystack, const std::vector<std::int16_t>& needle)
+{
+    return !needle.empty() && std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+// Voiced syllables of a fifth of a second, each on its own pitch, over low noise that never repeats
+// and is never exactly zero: any stretch of it is found in one place only, so a skipped, repeated or
+// altered sample shows.
+std::vector<std::int16_t> SpeechLike(double seconds)
+{
+    constexpr double kPi = 3.14159265358979;
+    const auto count = static_cast<std::size_t>(seconds * kRate);
+    std::vector<std::int16_t> samples(count);
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::size_t syllable = i / 3200;
+        const double within = static_cast<double>(i % 3200) / 3200.0;
+        const double envelope = std::pow(std::sin(kPi * within), 2.0);
+        const double pitch = 110.0 + 35.0 * static_cast<double>(syllable % 5);
+        const double t = static_cast<double>(i) / kRate;
+        const double voice = envelope * (5000.0 * std::sin(2 * kPi * pitch * t) + 1500.0 * std::sin(2 * kPi * 3 * pitch * t));
+        noise = noise * 1664525u + 1013904223u;
+        const int hiss = static_cast<int>(noise >> 23) - 256;
+        int value = static_cast<int>(std::lround(voice)) + hiss;
+        if (value == 0)
+            value = 1;
+        samples[i] = static_cast<std::int16_t>(value);
+    }
+    return samples;
+}
+
+struct WavFormat
+{
+    std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::uint16_t bits = 0;
+};
+
+// The format chunk's fields of a PCM WAV file whose "fmt " chunk comes first.
+WavFormat FormatOf(const fs::path& path)
+{
+    const std::vector<std::uint8_t> bytes = test::FileBytes(path);
+    if (bytes.size() < 36 || std::memcmp(bytes.data() + 12, "fmt ", 4) != 0)
+        return {};
+    const auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
+    const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+    return {u16(22), u32(24), u16(34)};
+}
+
+double Rms(const std::vector<std::int16_t>& samples)
+{
+    double sum = 0;
+    for (std::int16_t s : samples)
+        sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+class TransportPulse : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::EnsureApplication();
+        server = test::MakeTestSoundServer("PulseAudio", sandbox.Root() / "server");
+        ASSERT_NE(server, nullptr);
+        if (const std::string missing = server->MissingTools(); !missing.empty())
+            GTEST_SKIP() << "not installed: " << missing;
+        std::string error;
+        ASSERT_TRUE(server->Start(kRate, error)) << error << "\n" << server->Log();
+        ASSERT_EQ(server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCard).size(), 2u) << server->Log();
+        sandbox.SetEnv("PULSE_SERVER", server->ServerAddress());
+        backend = platform::AudioBackend::Install({platform::AudioBackendChoice::Kind::Pulse, {}}, error);
+        ASSERT_NE(backend, nullptr) << error;
+
+        m_previousPrompt = platform::SetCurrentPrompt(&prompt);
+        m_promptSet = true;
+        prompt.SetDefaultAnswer(PromptResult::No);
+
+        folder = sandbox.DataHome() / "waves";
+        fs::create_directories(folder);
+        config = std::make_unique<settings::CConfiguration>();
+        config->RecordingDevice = kCard;
+        config->PlaybackDevice = kCard;
+        config->MicrophoneFile = (folder / "first.wav").string();
+        config->RecordedDir = folder.string() + "/";
+        config->SpeakerFile = "";
+        config->PlaybackWavFile = "";
+        config->Save();
+
+        window = std::make_unique<CRecUtilDlg>(config.get(), &m_bDeviceSelection, nullptr);
+        window->SetFileChooser(&chooser);
+        parts = std::make_unique<CMainWindowTransport>(*window, *config, backend->WaveDevices(), backend->Mixers());
+        counter = std::make_unique<test::BlockCounter>(parts->Transport());
+        window->installEventFilter(counter.get());
+        window->OnInitDialog();
+        window->show();
+    }
+
+    void TearDown() override
+    {
+        // The window and its engine go before the backend whose devices they hold, the backend
+        // before the server it talks to; the tools are ended whatever failed.
+        for (pid_t tool : {m_player, m_listener})
+            if (tool > 0)
+                test::TestSoundServer::EndTool(tool);
+        if (window)
+            window->removeEventFilter(counter.get());
+        parts.reset();
+        window.reset();
+        backend.reset();
+        if (m_promptSet)
+            platform::SetCurrentPrompt(m_previousPrompt);
+        if (server)
+            server->Stop();
+    }
+
+    void Click(int id) { test::Click(*window, id); }
+    int State() const { return window->TransportState(); }
+
+    pid_t StartTool(const std::vector<std::string>& args, const std::string& output)
+    {
+        return server->StartTool(args, sandbox.Root() / output);
+    }
+    void EndTool(pid_t& pid)
+    {
+        test::TestSoundServer::EndTool(pid);
+        pid = -1;
+    }
+
+    // The screenshot of a recording through the server, for the documentation, when asked for.
+    void Screenshot(const char* name) const
+    {
+        const QImage image = window->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (const char* dir = std::getenv("TESMIRA_SCREENSHOT_DIR"))
+        {
+            EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name)));
+        }
+    }
+
+    test::TestSandbox sandbox;
+    std::unique_ptr<test::TestSoundServer> server;
+    std::unique_ptr<platform::AudioBackend> backend;
+    fs::path folder;
+    platform::RecordingPrompt prompt;
+    test::ScriptedChooser chooser;
+    std::unique_ptr<settings::CConfiguration> config;
+    std::unique_ptr<CRecUtilDlg> window;
+    std::unique_ptr<CMainWindowTransport> parts;
+    std::unique_ptr<test::BlockCounter> counter;
+    pid_t m_player = -1;
+    pid_t m_listener = -1;
+
+private:
+    bool m_bDeviceSelection = false;
+    bool m_promptSet = false;
+    platform::IPrompt* m_previousPrompt = nullptr;
+};
+
+TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeakerToTheEnd)
+{
+    // Something to hear: played into the speaker, which the speakerphone's microphone captures.
+    const std::vector<std::int16_t> speech = SpeechLike(6.0);
+    const fs::path speechFile = sandbox.Root() / "speech.wav";
+    test::WriteWav(speechFile, 1, kRate, static_cast<std::uint32_t>(speech.size() * 2), AsBytes(speech));
+    m_player = StartTool({"paplay", "--device=usb_spk", speechFile.string()}, "paplay.out");
+    ASSERT_GT(m_player, 0);
+    std::string streams;
+    ASSERT_TRUE(WaitUntil([&] { return server->RunTool({"pactl", "list", "short", "sink-inputs"}, &streams) && !streams.empty(); }, 10s))
+        << server->Log();
+
+    // Record about a second and a half, then keep it under a name of our choosing.
+    const auto recordPressed = std::chrono::steady_clock::now();
+    Click(IDC_RECORD);
+    ASSERT_EQ(State(), transport::kRecording);
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 1; }, 10s)) << "no block arrived\n" << server->Log();
+    const auto firstBlock = std::chrono::steady_clock::now() - recordPressed;
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= kRecordBlocks / 2; }, 15s));
+    Screenshot("recording-sound-server.png");
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= kRecordBlocks; }, 15s));
+    const fs::path kept = folder / "kept.wav";
+    chooser.answers.push_back(kept.string());
+    prompt.QueueAnswer(PromptResult::Yes);
+    Click(IDC_STOP);
+    const auto recordedFor = std::chrono::steady_clock::now() - recordPressed;
+    EndTool(m_player);
+
+    ASSERT_GE(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
+    EXPECT_EQ(State(), transport::kReady);
+    ASSERT_TRUE(fs::exists(kept));
+    EXPECT_EQ(window->LoadedFile(), kept.string());
+    const WavFormat format = FormatOf(kept);
+    EXPECT_EQ(format.channels, 1);
+    EXPECT_EQ(format.rate, kRate);
+    EXPECT_EQ(format.bits, 16);
+    const std::vector<std::uint8_t> data = test::WavData(kept);
+    const std::vector<std::int16_t> recorded = AsSamples(data);
+    EXPECT_GE(recorded.size(), static_cast<std::size_t>(kRecordBlocks * kBlockSamples));
+    EXPECT_LE(recorded.size(), static_cast<std::size_t>(kRecordBlocks * kBlockSamples + kRate)) << "a second too long";
+    // What the microphone heard is the speech itself, unchanged, once it reached the device (the
+    // server may hand over a little silence from before the first sound).
+    const auto heardFrom = std::find_if(recorded.begin(), recorded.end(), [](std::int16_t s) { return s != 0; });
+    const std::vector<std::int16_t> heard(heardFrom, recorded.end());
+    EXPECT_GT(Rms(heard), 1000.0);
+    EXPECT_GE(heard.size(), static_cast<std::size_t>(kRate)) << (recorded.size() - heard.size()) << " silent samples first";
+    EXPECT_TRUE(Contains(speech, heard)) << "the recording is not a run of what was played\n" << server->Log();
+
+    // Play the recording back into the speaker while listening to the speaker's monitor.
+    const fs::path listened = sandbox.Root() / "listened.raw";
+    m_listener = StartTool({"parec", "--device=usb_spk.monitor", "--raw", "--format=s16le", "--rate=16000",
+                            "--channels=1", "--latency-msec=20"},
+                           "listened.raw");
+    ASSERT_GT(m_listener, 0);
+    // The idle sink's monitor gives silence, so the first bytes say the listener is connected.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(listened) && fs::file_size(listened) > 0; }, 10s)) << server->Log();
+
+    const std::size_t boxesBefore = prompt.Count();
+    const auto playPressed = std::chrono::steady_clock::now();
+    Click(IDC_PLAY);
+    EXPECT_EQ(State(), transport::kReplaying);
+    const auto fileLength = std::chrono::milliseconds(recorded.size() * 1000 / kRate);
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }, fileLength + 15s)) << "the playback never ended";
+    const auto playedFor = std::chrono::steady_clock::now() - playPressed;
+    EXPECT_EQ(prompt.Count(), boxesBefore) << "a box during the playback: " << prompt.Requests().back().text;
+
+    // The last samples reach the monitor within the listener's latency; give it time on a busy machine.
+    const auto ready = std::chrono::steady_clock::now();
+    std::vector<std::int16_t> played = AsSamples(test::FileBytes(listened));
+    while (!Contains(played, recorded) && std::chrono::steady_clock::now() < ready + 5s)
+    {
+        std::this_thread::sleep_for(20ms);
+        played = AsSamples(test::FileBytes(listened));
+    }
+    const auto heardAfterReady = std::chrono::steady_clock::now() - ready;
+    EndTool(m_listener);
+    played = AsSamples(test::FileBytes(listened));
+    EXPECT_TRUE(Contains(played, recorded)) << "heard " << played.size() << " samples on the speaker without the "
+                                            << recorded.size() << " of the recording among them";
+
+    std::cout << "[ timing   ] first block " << std::chrono::duration_cast<std::chrono::milliseconds>(firstBlock).count()
+              << " ms after Record; Record to Stop "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(recordedFor).count() << " ms for "
+              << recorded.size() * 1000 / kRate << " ms recorded, " << recorded.size() - heard.size()
+              << " silent samples first; Play to ready "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(playedFor).count() << " ms for a "
+              << fileLength.count() << " ms file, all of it on the monitor "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(heardAfterReady).count() << " ms after\n";
+}
+
+} // namespace
+} // namespace tesmira::ui
