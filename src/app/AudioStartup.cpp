@@ -32,13 +32,12 @@ void UseDemoDevices(settings::CConfiguration& config, const platform::IWaveDevic
         config.PlaybackDevice = devices.PlaybackDeviceName(0);
 }
 
-bool ShouldOfferDemo(const std::string& option, int captureDevices, int playbackDevices,
-                     const std::string& programFolder)
+bool ShouldOfferDemo(const std::string& option, int captureDevices, const std::string& programFolder)
 {
     const char* environment = std::getenv("TESMIRA_AUDIO");
     if (!option.empty() || (environment != nullptr && *environment != '\0'))
         return false;
-    if (captureDevices > 0 || playbackDevices > 0)
+    if (captureDevices > 0)
         return false;
     std::error_code error;
     return std::filesystem::is_regular_file(DemoScenarioPath(programFolder), error);

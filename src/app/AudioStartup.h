@@ -17,10 +17,10 @@ std::string DemoScenarioPath(const std::string& programFolder);
 // "virtual:demo" becomes "virtual:<demo scenario>"; every other value is returned unchanged.
 std::string ExpandAudioOption(const std::string& option, const std::string& programFolder);
 
-// True when the user left the choice to us (no --audio, no TESMIRA_AUDIO) and the machine shows no
-// capture and no playback device, and the demo is there to offer.
-bool ShouldOfferDemo(const std::string& option, int captureDevices, int playbackDevices,
-                     const std::string& programFolder);
+// True when the user left the choice to us (no --audio, no TESMIRA_AUDIO), the backend in use shows
+// no capture device (nothing to record from: a sound server often has a stand-in output but no
+// input), and the demo is there to offer.
+bool ShouldOfferDemo(const std::string& option, int captureDevices, const std::string& programFolder);
 
 // True for the demo speakerphone's option ("virtual:demo").
 bool IsDemoOption(const std::string& option);
@@ -31,7 +31,7 @@ void UseDemoDevices(settings::CConfiguration& config, const platform::IWaveDevic
 
 // The question asked before switching to the demo speakerphone.
 inline constexpr const char* kOfferDemoText =
-    "No sound devices were found on this computer.\n\n"
+    "No recording device was found on this computer.\n\n"
     "Use the demo speakerphone instead? It plays a short speech recording into a virtual microphone, "
     "so you can try recording, saving and playing back.";
 

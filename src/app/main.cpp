@@ -1,5 +1,6 @@
 #include "AudioStartup.h"
 #include "CRecUtilApp.h"
+#include "platform/AudioBackendDescription.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/backends/AudioBackend.h"
 #include "settings/DefaultPaths.h"
@@ -79,10 +80,12 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // One line on where the sound goes, for the journal or the terminal the program was started from.
+    std::cerr << "tesmira-recording: audio through " << tesmira::platform::ProcessAudioBackendDescription() << '\n';
+
     bool demo = tesmira::app::IsDemoOption(audioOption);
     const auto& machine = tesmira::platform::CurrentWaveDeviceService();
-    if (tesmira::app::ShouldOfferDemo(audioOption, machine.CaptureDeviceCount(), machine.PlaybackDeviceCount(),
-                                      tesmira::settings::InstallFolder()) &&
+    if (tesmira::app::ShouldOfferDemo(audioOption, machine.CaptureDeviceCount(), tesmira::settings::InstallFolder()) &&
         QMessageBox::question(nullptr, QStringLiteral("Tesmira Recording"),
                               QString::fromLatin1(tesmira::app::kOfferDemoText)) == QMessageBox::Yes)
     {

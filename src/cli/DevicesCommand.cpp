@@ -35,6 +35,8 @@ int RunDevicesCommand(CommandContext& context, const std::vector<std::string>& a
         context.err << "tesmira devices: " << error << '\n';
         return kExitFailure;
     }
+    // Where the devices come from goes to the diagnostics stream, so the list itself stays plain.
+    context.err << "audio: " << backend->Description() << '\n';
     PrintDevices(backend->WaveDevices(), context.out);
     return kExitSuccess;
 }

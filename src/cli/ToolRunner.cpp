@@ -2,6 +2,7 @@
 
 #include "cli/CCommandTable.h"
 #include "cli/ExitStatus.h"
+#include "platform/backends/BackendSelection.h"
 
 #include <optional>
 
@@ -11,11 +12,10 @@ namespace tesmira::cli
 namespace
 {
 constexpr const char* kAudioOption = "--audio";
-constexpr const char* kVirtualPrefix = "virtual:";
 
 void PrintUsage(std::ostream& stream)
 {
-    stream << "usage: tesmira [--audio alsa|virtual:SCENARIO.json] COMMAND [ARGUMENTS...]\n\ncommands:\n";
+    stream << "usage: tesmira [--audio pulse|alsa|virtual:SCENARIO.json] COMMAND [ARGUMENTS...]\n\ncommands:\n";
     for (const CommandEntry& entry : CCommandTable::Instance().Entries())
     {
         std::string line = "  " + entry.name + (entry.arguments.empty() ? "" : " " + entry.arguments);
@@ -45,7 +45,7 @@ bool TakeAudioOption(const std::vector<std::string>& args, std::size_t& i, std::
         taken = true;
         if (i + 1 >= args.size())
         {
-            err << "tesmira: --audio needs a value: alsa or virtual:SCENARIO.json\n";
+            err << "tesmira: --audio needs a value: pulse, alsa or virtual:SCENARIO.json\n";
             return false;
         }
         value = args[++i];
@@ -60,7 +60,7 @@ bool TakeAudioOption(const std::vector<std::string>& args, std::size_t& i, std::
     ++i;
     if (!IsValidAudioOption(*value))
     {
-        err << "tesmira: --audio must be alsa or virtual:SCENARIO.json, not '" << *value << "'\n";
+        err << "tesmira: --audio must be pulse, alsa or virtual:SCENARIO.json, not '" << *value << "'\n";
         return false;
     }
     audio = *value;
@@ -70,10 +70,9 @@ bool TakeAudioOption(const std::vector<std::string>& args, std::size_t& i, std::
 
 bool IsValidAudioOption(const std::string& value)
 {
-    if (value == "alsa")
-        return true;
-    const std::string prefix = kVirtualPrefix;
-    return value.size() > prefix.size() && value.compare(0, prefix.size(), prefix) == 0;
+    platform::AudioBackendChoice choice;
+    std::string error;
+    return platform::ParseAudioBackend(value, choice, error);
 }
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 
 #include "CAEVersionInfo.h"
+#include "platform/AudioBackendDescription.h"
 #include "settings/CDialogUnits.h"
 #include "settings/DialogControls.h"
 #include "settings/FontMatch.h"
@@ -53,6 +54,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     ok->setGeometry(units.ToPixels(92, 61, 50, 14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Which sound server or backend the program uses, for a user wondering where the sound goes;
+    // a tooltip keeps the box's layout as it is.
+    const std::string audio = platform::ProcessAudioBackendDescription();
+    if (!audio.empty())
+        setToolTip(QStringLiteral("Audio: ") + QString::fromStdString(audio));
 
     OnInitDialog();
 }

@@ -24,7 +24,7 @@ TEST(AudioStartupTest, DemoIsOfferedOnlyWithoutDevicesAndWithoutAChoice)
     test::TestSandbox sandbox;
     const std::string folder = sandbox.Root().string() + "/";
     unsetenv("TESMIRA_AUDIO");
-    EXPECT_FALSE(ShouldOfferDemo("", 0, 0, folder)) << "no demo shipped";
+    EXPECT_FALSE(ShouldOfferDemo("", 0, folder)) << "no demo shipped";
 
     std::filesystem::create_directories(sandbox.Root() / "demo");
     std::ofstream(sandbox.Root() / "demo" / "demo.json") << "{}";
@@ -32,17 +32,16 @@ TEST(AudioStartupTest, DemoIsOfferedOnlyWithoutDevicesAndWithoutAChoice)
     {
         const char* option;
         int capture;
-        int playback;
         bool offered;
     };
-    const Case cases[] = {{"", 0, 0, true}, {"", 1, 0, false}, {"", 0, 2, false}, {"alsa", 0, 0, false},
-                          {"virtual:x.json", 0, 0, false}};
+    // A sound server with only its stand-in output still has nothing to record from.
+    const Case cases[] = {{"", 0, true}, {"", 1, false}, {"alsa", 0, false}, {"pulse", 0, false},
+                          {"virtual:x.json", 0, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(ShouldOfferDemo(c.option, c.capture, c.playback, folder), c.offered)
-            << c.option << " " << c.capture << " " << c.playback;
+        EXPECT_EQ(ShouldOfferDemo(c.option, c.capture, folder), c.offered) << c.option << " " << c.capture;
 
     sandbox.SetEnv("TESMIRA_AUDIO", "alsa");
-    EXPECT_FALSE(ShouldOfferDemo("", 0, 0, folder)) << "the environment chose";
+    EXPECT_FALSE(ShouldOfferDemo("", 0, folder)) << "the environment chose";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AlsaTestConfig.h"
 #include "RunProgram.h"
 #include "TestSandbox.h"
+#include "TestSoundServer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ TEST_F(DevicesCommandTest, ListsTheVirtualDevicesOfAScenarioByName)
     const auto byOption = Tesmira({"devices", "--audio", "virtual:" + Scenario()});
     EXPECT_EQ(byOption.exitStatus, 0) << byOption.err;
     EXPECT_EQ(byOption.out, expected);
+    EXPECT_EQ(byOption.err, "audio: virtual devices: demo.json\n");
 
     m_sandbox.SetEnv("TESMIRA_AUDIO", "virtual:" + Scenario());
     const auto byEnvironment = Tesmira({"devices"});
@@ -90,10 +92,39 @@ TEST_F(DevicesCommandTest, RefusesWhatItCannotUse)
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
     }
-    m_sandbox.SetEnv("TESMIRA_AUDIO", "pulse");
+    m_sandbox.SetEnv("TESMIRA_AUDIO", "oss");
     const auto result = Tesmira({"devices"});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_NE(result.err.find("TESMIRA_AUDIO"), std::string::npos) << result.err;
+}
+
+
+// Without a choice the tool goes through the sound server that answers, says which, and lists the
+// server's devices; with none answering it falls back to ALSA and says why.
+TEST_F(DevicesCommandTest, WithoutAChoiceTheSoundServerIsUsedWhenOneAnswers)
+{
+    unsetenv("TESMIRA_AUDIO");
+    for (const std::string& name : test::TestSoundServerNames())
+    {
+        auto server = test::MakeTestSoundServer(name, m_sandbox.Root() / name);
+        if (!server->MissingTools().empty())
+            GTEST_SKIP() << server->MissingTools();
+        std::string error;
+        ASSERT_TRUE(server->Start(16000, error)) << error;
+        ASSERT_EQ(server->AddSpeakerphone("usb", "SPEAK 410 Mono", "Olvek SPEAK 410 USB").size(), 2u);
+        m_sandbox.SetEnv("PULSE_SERVER", server->ServerAddress());
+        const auto result = Tesmira({"devices"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, "capture 0: Olvek SPEAK 410 USB\nplayback 0: Olvek SPEAK 410 USB\n") << name;
+        EXPECT_EQ(result.err.rfind("audio: sound server: ", 0), 0u) << result.err;
+        server->Stop();
+    }
+    const auto fallback = Tesmira({"devices"});
+    EXPECT_EQ(fallback.exitStatus, 0) << fallback.err;
+    EXPECT_EQ(fallback.err.rfind("audio: ALSA (", 0), 0u) << fallback.err;
+    const auto asked = Tesmira({"devices", "--audio", "pulse"});
+    EXPECT_NE(asked.exitStatus, 0);
+    EXPECT_NE(asked.err.find("sound server does not answer"), std::string::npos) << asked.err;
 }
 
 } // namespace

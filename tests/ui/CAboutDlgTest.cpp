@@ -1,4 +1,5 @@
 #include "ui/CAboutDlg.h"
+#include "platform/AudioBackendDescription.h"
 #include "settings/DialogControls.h"
 
 #include <QApplication>
@@ -19,8 +20,11 @@ TEST(CAboutDlgTest, ShowsTheProgramsVersionInControl1048)
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
 
+    platform::SetProcessAudioBackendDescription("sound server: PulseAudio (on PipeWire 0.3.65) 15.0.0");
     CAboutDlg about;
     EXPECT_EQ(about.windowTitle(), "About Tesmira Recording Utility");
+    // Where the sound goes, for a user who wonders, without changing the box's layout.
+    EXPECT_EQ(about.toolTip(), "Audio: sound server: PulseAudio (on PipeWire 0.3.65) 15.0.0");
     auto* version = qobject_cast<QLabel*>(settings::GetDlgItem(&about, CAboutDlg::IDC_VERSION));
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->text(), " 1.1.1.3 ");

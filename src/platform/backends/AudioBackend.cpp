@@ -4,6 +4,7 @@
 #include "platform/IWaveDeviceService.h"
 #include "platform/alsa/AlsaMixerService.h"
 #include "platform/alsa/AlsaWaveDeviceService.h"
+#include "platform/AudioBackendDescription.h"
 #include "platform/DebugOutput.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseMixerService.h"
@@ -18,12 +19,6 @@
 
 namespace tesmira::platform
 {
-namespace
-{
-std::mutex g_processMutex;
-std::string g_processDescription;
-} // namespace
-
 void AudioBackend::InstallAlsa()
 {
     m_choice.kind = AudioBackendChoice::Kind::Alsa;
@@ -134,18 +129,9 @@ bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string
         backend->m_pPreviousWaveDevices = processBackend->m_pPreviousWaveDevices;
         backend->m_pPreviousMixers = processBackend->m_pPreviousMixers;
     }
-    {
-        std::lock_guard descriptionLock(g_processMutex);
-        g_processDescription = backend->Description();
-    }
+    SetProcessAudioBackendDescription(backend->Description());
     processBackend = std::move(backend);
     return true;
-}
-
-std::string ProcessAudioBackendDescription()
-{
-    std::lock_guard lock(g_processMutex);
-    return g_processDescription;
 }
 
 } // namespace tesmira::platform
