@@ -8,6 +8,7 @@
 // `core_percent`: CPU seconds of the capture thread per second of recorded sound, in percent of one
 // core, and `process_percent`: the same for the whole process (the virtual device's thread included).
 
+#include "CountingWindow.h"
 #include "audio/CEngineShared.h"
 #include "audio/CRecUtilAudio.h"
 #include "audio/IEngineNotify.h"
@@ -31,59 +32,8 @@
 namespace
 {
 using namespace tesmira;
-
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The window's side: takes each notice (with its copy of the block) and, like the tool, pauses the
-// transport once the recording holds the sound wanted.
-class CountingWindow final : public audio::IEngineNotify
-{
-public:
-    CountingWindow(audio::CRecUtilAudio& engine, float seconds) : m_engine(engine), m_fSeconds(seconds) {}
-    void PostStopRequest(int) override { Finish(); }
-    void PostBlockArrived(audio::BlockArrivedNotice notice) override
-    {
-        benchmark::DoNotOptimize(notice.bytes.data());
-        if (notice.elapsedSeconds >= m_fSeconds)
-        {
-            m_engine.SetTransportState(audio::kStatePauseRecording);
-            // This runs on the capture thread: its CPU clock holds everything the thread has done
-            // for this recording, from opening the device to the last block.
-            timespec used{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-            m_dCaptureThreadCpu = static_cast<double>(used.tv_sec) + used.tv_nsec / 1e9;
-            Finish();
-        }
-    }
-    void WaitUntilDone()
-    {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_bDone; });
-    }
-    // Valid once done.
-    double CaptureThreadCpu() const { return m_dCaptureThreadCpu; }
-
-private:
-    void Finish()
-    {
-        std::lock_guard lock(m_mutex);
-        m_bDone = true;
-        m_done.notify_all();
-    }
-
-    audio::CRecUtilAudio& m_engine;
-    const float m_fSeconds;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_bDone = false;
-    double m_dCaptureThreadCpu = 0.0;
-};
+using bench::CountingWindow;
+using bench::ProcessCpuSeconds;
 
 void RecordWithNrAndAgc(benchmark::State& state, platform::VirtualPacing pacing, float seconds)
 {

@@ -47,6 +47,7 @@ TEST(ToolRunner, HandsCommandsTheirArgumentsAndTheAudioOption)
         {{"probe"}, kExitSuccess, "", {}},
         {{"probe", "a", "b"}, kExitSuccess, "", {"a", "b"}},
         {{"--audio", "alsa", "probe", "x"}, kExitSuccess, "alsa", {"x"}},
+        {{"--audio", "pulse", "probe"}, kExitSuccess, "pulse", {}},
         {{"probe", "x", "--audio", "virtual:/tmp/s.json"}, kExitSuccess, "virtual:/tmp/s.json", {"x"}},
         {{"--audio=virtual:demo.json", "probe"}, kExitSuccess, "virtual:demo.json", {}},
         {{"probe", "--", "--audio", "alsa", "-v"}, kExitSuccess, "", {"--audio", "alsa", "-v"}},
@@ -73,7 +74,7 @@ TEST(ToolRunner, UsageErrorsNeverRunACommand)
         {"--verbose", "probe"},
         {"--audio"},
         {"probe", "--audio"},
-        {"--audio", "pulse", "probe"},
+        {"--audio", "oss", "probe"},
         {"--audio", "virtual:", "probe"},
         {"--audio="},
     };

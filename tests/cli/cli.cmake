@@ -7,7 +7,7 @@ tesmira_add_test(cli_tests
             ${PROJECT_SOURCE_DIR}/src/cli/CCommandTable.cpp
             ${PROJECT_SOURCE_DIR}/tests/audio/WavBytes.cpp
             ${PROJECT_SOURCE_DIR}/tests/audio/RunProgram.cpp
-    LIBS tesmira_audio)
+    LIBS tesmira_audio tesmira_platform_backends)
 target_include_directories(cli_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
 target_compile_definitions(cli_tests PRIVATE
     TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>"

@@ -1,0 +1,83 @@
+#pragma once
+// What the capture benchmarks share: the process's CPU clock, and the window's side of a recording
+// that counts the blocks, notes when the first one arrived and pauses the transport once the
+// recording holds the sound wanted.
+
+#include "audio/CEngineShared.h"
+#include "audio/CRecUtilAudio.h"
+#include "audio/IEngineNotify.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <sys/resource.h>
+
+namespace tesmira::bench
+{
+
+inline double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The window's side: takes each notice (with its copy of the block) and, like the tool, pauses the
+// transport once the recording holds the sound wanted.
+class CountingWindow final : public audio::IEngineNotify
+{
+public:
+    CountingWindow(audio::CRecUtilAudio& engine, float seconds) : m_engine(engine), m_fSeconds(seconds) {}
+    void PostStopRequest(int) override { Finish(); }
+    void PostBlockArrived(audio::BlockArrivedNotice notice) override
+    {
+        benchmark::DoNotOptimize(notice.bytes.data());
+        if (!m_bFirstBlockSeen)
+        {
+            m_firstBlock = std::chrono::steady_clock::now();
+            m_bFirstBlockSeen = true;
+        }
+        if (notice.elapsedSeconds >= m_fSeconds)
+        {
+            m_engine.SetTransportState(audio::kStatePauseRecording);
+            // This runs on the capture thread: its CPU clock holds everything the thread has done
+            // for this recording, from opening the device to the last block.
+            timespec used{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            m_dCaptureThreadCpu = static_cast<double>(used.tv_sec) + used.tv_nsec / 1e9;
+            Finish();
+        }
+    }
+    void WaitUntilDone()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_bDone; });
+    }
+    // Valid once done.
+    double CaptureThreadCpu() const { return m_dCaptureThreadCpu; }
+    // When the first block reached the window (its sound is in the file by then).
+    std::chrono::steady_clock::time_point FirstBlock() const { return m_firstBlock; }
+
+private:
+    void Finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_bDone = true;
+        m_done.notify_all();
+    }
+
+    audio::CRecUtilAudio& m_engine;
+    const float m_fSeconds;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_bDone = false;
+    double m_dCaptureThreadCpu = 0.0;
+    bool m_bFirstBlockSeen = false; // capture thread only
+    std::chrono::steady_clock::time_point m_firstBlock;
+};
+
+} // namespace tesmira::bench
