@@ -309,14 +309,21 @@ void PulseStreamDevice::CancelDrainLocked()
 
 bool PulseStreamDevice::OnStart()
 {
+    PulseConnection::Lock lock(*m_connection);
+    if (m_stream == nullptr || m_lost)
+        return false;
+    // Sound the server kept from before the start (PipeWire goes on capturing into a corked stream's
+    // buffer) is not part of this recording: it is flushed, and whatever of it reaches us while the
+    // flush is under way is dropped because nobody is capturing yet. The lock is held from there to
+    // the uncork, so no old sound arrives in between.
+    m_connection->FinishLocked(pa_stream_flush(m_stream, nullptr, nullptr), PulseConnection::kRequestTimeout);
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard queueLock(m_mutex);
         m_captured.clear();
         m_capturedRead = 0;
         m_capturing = true;
     }
-    PulseConnection::Lock lock(*m_connection);
-    return m_stream != nullptr && !m_lost && CorkLocked(false);
+    return CorkLocked(false);
 }
 
 bool PulseStreamDevice::OnStop()
