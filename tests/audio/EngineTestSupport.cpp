@@ -159,6 +159,7 @@ EngineFixture::~EngineFixture()
     }
     m_pEngine.reset();
     m_pDevices.reset();
+    m_pOtherDevices.reset();
     platform::SetCurrentPrompt(m_pPreviousPrompt);
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
@@ -168,6 +169,13 @@ void EngineFixture::UseScenario(const platform::VirtualScenario& scenario)
 {
     m_pDevices = std::make_unique<platform::VirtualWaveDeviceService>(scenario);
     m_pEngine = std::make_unique<CRecUtilAudio>(&m_config, m_pDevices.get());
+    m_pEngine->CopyProcessingFlags(m_config);
+}
+
+void EngineFixture::UseDevices(std::unique_ptr<platform::IWaveDeviceService> devices)
+{
+    m_pOtherDevices = std::move(devices);
+    m_pEngine = std::make_unique<CRecUtilAudio>(&m_config, m_pOtherDevices.get());
     m_pEngine->CopyProcessingFlags(m_config);
 }
 

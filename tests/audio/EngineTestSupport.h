@@ -111,6 +111,8 @@ protected:
 
     // Makes the devices and the engine (once per test).
     void UseScenario(const platform::VirtualScenario& scenario);
+    // The same on devices of another backend, kept until the engine has gone.
+    void UseDevices(std::unique_ptr<platform::IWaveDeviceService> devices);
     CRecUtilAudio& Engine() { return *m_pEngine; }
     platform::VirtualWaveDeviceService& Devices() { return *m_pDevices; }
 
@@ -131,6 +133,7 @@ private:
     std::filesystem::path m_folder;
     platform::IPrompt* m_pPreviousPrompt = nullptr;
     std::unique_ptr<platform::VirtualWaveDeviceService> m_pDevices;
+    std::unique_ptr<platform::IWaveDeviceService> m_pOtherDevices;
     std::unique_ptr<CRecUtilAudio> m_pEngine;
 };
 

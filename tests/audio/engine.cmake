@@ -24,3 +24,11 @@ if(TARGET tesmira AND TARGET tesmira_test_sound AND TARGET tesmira_platform_virt
   target_compile_definitions(audio_engine_tool_tests PRIVATE TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>")
   add_dependencies(audio_engine_tool_tests tesmira)
 endif()
+
+# The recording through the sound-server backend on private PulseAudio and PipeWire servers.
+if(TARGET tesmira_platform_pulse AND TARGET tesmira_test_sound AND TARGET tesmira_platform_virtual)
+  tesmira_add_test(audio_engine_pulse_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/EnginePulseTest.cpp ${CMAKE_CURRENT_LIST_DIR}/EngineTestSupport.cpp
+      LIBS tesmira_audio tesmira_platform_virtual tesmira_platform_pulse tesmira_test_sound
+      LABELS sound)
+endif()

@@ -1,0 +1,83 @@
+// The engine's recording through the sound-server backend on the tests' private PulseAudio and
+// PipeWire servers: a speakerphone pulled out in the middle of a recording ends it as any lost
+// device does, with every block taken up to then in a valid file and the user told.
+
+#include "EngineTestSupport.h"
+
+#include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseWaveDeviceService.h"
+
+#include "TestSandbox.h"
+#include "TestSoundServer.h"
+
+#include <gtest/gtest.h>
+
+namespace tesmira::audio::test
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+using Kind = EngineEvent::Kind;
+
+constexpr const char* kCardName = "Olvek SPEAK 410 USB";
+constexpr std::size_t kBlockBytes = 2048;
+
+class EnginePulse : public EngineFixture, public ::testing::WithParamInterface<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        m_server = tesmira::test::MakeTestSoundServer(GetParam(), Folder() / "server");
+        if (!m_server->MissingTools().empty())
+            GTEST_SKIP() << "not installed: " << m_server->MissingTools();
+        std::string error;
+        ASSERT_TRUE(m_server->Start(16000, error)) << error;
+        m_modules = m_server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+        ASSERT_EQ(m_modules.size(), 2u) << m_server->Log();
+        m_sandbox.SetEnv("PULSE_SERVER", m_server->ServerAddress());
+        m_config.RecordingDevice = kCardName;
+        UseDevices(std::make_unique<platform::PulseWaveDeviceService>(std::make_shared<platform::PulseConnection>()));
+    }
+
+    void TearDown() override
+    {
+        if (m_server)
+            m_server->Stop();
+    }
+
+    tesmira::test::TestSandbox m_sandbox;
+    std::unique_ptr<tesmira::test::TestSoundServer> m_server;
+    std::vector<int> m_modules;
+};
+
+TEST_P(EnginePulse, AUnitPulledOutEndsTheRecordingKeepingEveryBlockTakenAndTellsTheUser)
+{
+    const std::filesystem::path speech = Folder() / "speech.wav";
+    WriteWav(speech, PcmFormat(1, 16000, 16), TestSignal(16000 * 5, 5));
+    const pid_t player = m_server->StartTool({"paplay", "--device=usb_spk", speech.string()}, Folder() / "paplay.out");
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 12, 10s));
+    m_server->UnloadModule(m_modules[1]);
+    m_server->UnloadModule(m_modules[0]);
+    const auto pulled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - pulled, 2s) << "the loss was not noticed at once";
+    EXPECT_EQ(Boxes()[0].text, "Unable to open the microphone");
+    Engine().Stop();
+    tesmira::test::TestSoundServer::EndTool(player);
+
+    // The file holds exactly the blocks the window was shown, and its header says so.
+    std::size_t shown = 0;
+    for (const EngineEvent& event : m_log.Of(Kind::Block))
+        shown += event.block.bytes.size();
+    const auto data = ReadWavData(RecordFile());
+    EXPECT_GE(data.size(), 12 * kBlockBytes);
+    EXPECT_EQ(data.size(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, EnginePulse, ::testing::ValuesIn(tesmira::test::TestSoundServerNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+} // namespace
+} // namespace tesmira::audio::test
