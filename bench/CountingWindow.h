@@ -6,6 +6,8 @@
 #include "audio/CEngineShared.h"
 #include "audio/CRecUtilAudio.h"
 #include "audio/IEngineNotify.h"
+#include "platform/IWaveDeviceService.h"
+#include "settings/CConfiguration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,5 +81,36 @@ private:
     bool m_bFirstBlockSeen = false; // capture thread only
     std::chrono::steady_clock::time_point m_firstBlock;
 };
+
+// One recording as the window makes it, until it holds `seconds` of sound; what it cost.
+struct RecordingRun
+{
+    bool started = false;
+    double processCpu = 0.0;       // the whole process, from Start to the last block
+    double captureThreadCpu = 0.0; // the capture thread, from opening the device to the last block
+    double sound = 0.0;            // seconds recorded
+    double firstBlockMs = 0.0;     // from Start (the Record button) to the first block at the window
+};
+
+inline RecordingRun RecordOnce(settings::CConfiguration& config, platform::IWaveDeviceService& devices, float seconds)
+{
+    RecordingRun run;
+    audio::CRecUtilAudio engine(&config, &devices);
+    engine.CopyProcessingFlags(config);
+    CountingWindow window(engine, seconds);
+    const double before = ProcessCpuSeconds();
+    engine.SetTransportState(audio::kStateRecording);
+    const auto pressed = std::chrono::steady_clock::now();
+    if (!engine.Start(&window))
+        return run;
+    window.WaitUntilDone();
+    run.processCpu = ProcessCpuSeconds() - before;
+    engine.Stop();
+    run.started = true;
+    run.captureThreadCpu = window.CaptureThreadCpu();
+    run.sound = engine.ElapsedSeconds();
+    run.firstBlockMs = std::chrono::duration<double, std::milli>(window.FirstBlock() - pressed).count();
+    return run;
+}
 
 } // namespace tesmira::bench

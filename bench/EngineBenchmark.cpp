@@ -32,8 +32,6 @@
 namespace
 {
 using namespace tesmira;
-using bench::CountingWindow;
-using bench::ProcessCpuSeconds;
 
 void RecordWithNrAndAgc(benchmark::State& state, platform::VirtualPacing pacing, float seconds)
 {
@@ -60,22 +58,15 @@ void RecordWithNrAndAgc(benchmark::State& state, platform::VirtualPacing pacing,
     double sound = 0.0;
     for (auto _ : state)
     {
-        audio::CRecUtilAudio engine(&config, &devices);
-        engine.CopyProcessingFlags(config);
-        CountingWindow window(engine, seconds);
-        const double before = ProcessCpuSeconds();
-        engine.SetTransportState(audio::kStateRecording);
-        if (!engine.Start(&window))
+        const bench::RecordingRun run = bench::RecordOnce(config, devices, seconds);
+        if (!run.started)
         {
             state.SkipWithError("the recording did not start");
             break;
         }
-        window.WaitUntilDone();
-        const double after = ProcessCpuSeconds();
-        engine.Stop();
-        cpu += after - before;
-        threadCpu += window.CaptureThreadCpu();
-        sound += engine.ElapsedSeconds();
+        cpu += run.processCpu;
+        threadCpu += run.captureThreadCpu;
+        sound += run.sound;
     }
     // The capture thread alone, and the whole process (with the virtual device's own thread).
     state.counters["core_percent"] = sound > 0 ? 100.0 * threadCpu / sound : 0.0;

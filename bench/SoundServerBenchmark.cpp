@@ -27,8 +27,6 @@
 namespace
 {
 using namespace tesmira;
-using bench::CountingWindow;
-using bench::ProcessCpuSeconds;
 
 constexpr float kSeconds = 10.0f;
 constexpr const char* kCardName = "Olvek SPEAK 410 USB";
@@ -96,24 +94,17 @@ void RecordThroughServer(benchmark::State& state, const std::string& serverName)
     int runs = 0;
     for (auto _ : state)
     {
-        audio::CRecUtilAudio engine(&config, &devices);
-        engine.CopyProcessingFlags(config);
-        CountingWindow window(engine, kSeconds);
-        const double before = ProcessCpuSeconds();
         const double serverBefore = CpuSecondsOf(server->ServerPids());
-        engine.SetTransportState(audio::kStateRecording);
-        const auto pressed = std::chrono::steady_clock::now();
-        if (!engine.Start(&window))
+        const bench::RecordingRun run = bench::RecordOnce(config, devices, kSeconds);
+        if (!run.started)
         {
             state.SkipWithError("the recording did not start");
             break;
         }
-        window.WaitUntilDone();
-        cpu += ProcessCpuSeconds() - before;
         serverCpu += CpuSecondsOf(server->ServerPids()) - serverBefore;
-        engine.Stop();
-        sound += engine.ElapsedSeconds();
-        firstBlockMs += std::chrono::duration<double, std::milli>(window.FirstBlock() - pressed).count();
+        cpu += run.processCpu;
+        sound += run.sound;
+        firstBlockMs += run.firstBlockMs;
         ++runs;
     }
     state.counters["process_percent"] = sound > 0 ? 100.0 * cpu / sound : 0.0;

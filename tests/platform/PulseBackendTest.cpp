@@ -144,6 +144,17 @@ protected:
         return names;
     }
 
+    // The speakerphone's microphone (`capture`) or loudspeaker, found by its name and opened for speech;
+    // null when it is not listed or does not open.
+    static std::unique_ptr<IWaveDeviceHandle> OpenSpeakerphone(PulseWaveDeviceService& service, bool capture,
+                                                               AutoResetEvent& event)
+    {
+        const int id = Find(capture ? CaptureNames(service) : PlaybackNames(service), kCardName);
+        if (id < 0)
+            return nullptr;
+        return capture ? service.OpenCaptureDevice(id, kSpeech, event) : service.OpenPlaybackDevice(id, kSpeech, event);
+    }
+
     // Records from `device` until `stop` says so, handing blocks back as the capture thread does.
     static std::vector<char> Record(IWaveDeviceHandle& device, AutoResetEvent& event,
                                     const std::function<bool(std::size_t bytes)>& stop)
@@ -206,10 +217,8 @@ TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     PulseWaveDeviceService service(m_connection);
-    const int id = Find(CaptureNames(service), kCardName);
-    ASSERT_GE(id, 0);
     AutoResetEvent event;
-    auto device = service.OpenCaptureDevice(id, kSpeech, event);
+    auto device = OpenSpeakerphone(service, true, event);
     ASSERT_NE(device, nullptr);
 
     const std::vector<std::int16_t> pattern = Pattern(16000, 7);
@@ -232,9 +241,6 @@ TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothin
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     PulseWaveDeviceService service(m_connection);
-    const int id = Find(PlaybackNames(service), kCardName);
-    ASSERT_GE(id, 0);
-
     const std::filesystem::path heard = m_sandbox.Root() / "heard.raw";
     const pid_t listener = m_server->StartTool(
         {"parec", "--device=usb_spk.monitor", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
@@ -244,7 +250,7 @@ TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothin
     std::this_thread::sleep_for(500ms);
 
     AutoResetEvent event;
-    auto device = service.OpenPlaybackDevice(id, kSpeech, event);
+    auto device = OpenSpeakerphone(service, false, event);
     ASSERT_NE(device, nullptr);
     // 0.75 s: not a whole number of blocks, so the last block is a short one.
     const std::vector<std::int16_t> pattern = Pattern(12000, 11);
@@ -287,10 +293,8 @@ TEST_P(PulseBackend, StopFlushesWhatTheServerStillHolds)
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     PulseWaveDeviceService service(m_connection);
-    const int id = Find(PlaybackNames(service), kCardName);
-    ASSERT_GE(id, 0);
     AutoResetEvent event;
-    auto device = service.OpenPlaybackDevice(id, kSpeech, event);
+    auto device = OpenSpeakerphone(service, false, event);
     ASSERT_NE(device, nullptr);
     BlockRing ring(4);
     for (WaveBlockHeader& header : ring.headers)
@@ -312,10 +316,8 @@ TEST_P(PulseBackend, AUnitPulledOutDuringARecordingIsLostAtOnceWithWhatItGaveKep
     const std::vector<int> modules = AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     ASSERT_EQ(modules.size(), 2u);
     PulseWaveDeviceService service(m_connection);
-    const int id = Find(CaptureNames(service), kCardName);
-    ASSERT_GE(id, 0);
     AutoResetEvent event;
-    auto device = service.OpenCaptureDevice(id, kSpeech, event);
+    auto device = OpenSpeakerphone(service, true, event);
     ASSERT_NE(device, nullptr);
 
     bool pulled = false;
@@ -358,10 +360,8 @@ TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndTheNextCountConnectsAga
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     PulseWaveDeviceService service(m_connection);
-    const int id = Find(CaptureNames(service), kCardName);
-    ASSERT_GE(id, 0);
     AutoResetEvent event;
-    auto device = service.OpenCaptureDevice(id, kSpeech, event);
+    auto device = OpenSpeakerphone(service, true, event);
     ASSERT_NE(device, nullptr);
 
     bool stopped = false;

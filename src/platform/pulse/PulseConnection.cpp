@@ -12,39 +12,29 @@ namespace
 {
 constexpr const char* kApplicationName = "Tesmira Recording Utility";
 
+// What a source or a sink tells about itself (the two records share these fields).
+template <typename Info>
+PulseDeviceInfo FromInfo(const Info& info)
+{
+    PulseDeviceInfo device;
+    device.index = info.index;
+    device.name = info.name != nullptr ? info.name : "";
+    device.description = info.description != nullptr ? info.description : "";
+    const char* card = pa_proplist_gets(info.proplist, "alsa.card_name");
+    device.cardName = card != nullptr ? card : "";
+    device.channels = info.volume.channels;
+    device.volume.assign(info.volume.values, info.volume.values + info.volume.channels);
+    device.muted = info.mute != 0;
+    return device;
+}
+
 PulseDeviceInfo FromSource(const pa_source_info& info)
 {
-    PulseDeviceInfo device;
-    device.index = info.index;
-    device.name = info.name != nullptr ? info.name : "";
-    device.description = info.description != nullptr ? info.description : "";
-    const char* card = pa_proplist_gets(info.proplist, "alsa.card_name");
-    device.cardName = card != nullptr ? card : "";
+    PulseDeviceInfo device = FromInfo(info);
     device.isMonitor = info.monitor_of_sink != PA_INVALID_INDEX;
-    device.channels = info.volume.channels;
-    device.volume.assign(info.volume.values, info.volume.values + info.volume.channels);
-    device.muted = info.mute != 0;
     return device;
 }
 
-PulseDeviceInfo FromSink(const pa_sink_info& info)
-{
-    PulseDeviceInfo device;
-    device.index = info.index;
-    device.name = info.name != nullptr ? info.name : "";
-    device.description = info.description != nullptr ? info.description : "";
-    const char* card = pa_proplist_gets(info.proplist, "alsa.card_name");
-    device.cardName = card != nullptr ? card : "";
-    device.channels = info.volume.channels;
-    device.volume.assign(info.volume.values, info.volume.values + info.volume.channels);
-    device.muted = info.mute != 0;
-    return device;
-}
-
-struct ListRequest
-{
-    std::vector<PulseDeviceInfo>* devices;
-};
 } // namespace
 
 std::shared_ptr<PulseConnection> PulseConnection::ForProcess()
@@ -289,7 +279,7 @@ bool PulseConnection::ListLocked(bool capture, const std::string* name, std::vec
     {
         auto callback = [](pa_context*, const pa_sink_info* info, int last, void* data) {
             if (last == 0 && info != nullptr)
-                static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSink(*info));
+                static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromInfo(*info));
         };
         operation = name != nullptr ? pa_context_get_sink_info_by_name(m_context, name->c_str(), callback, &listed)
                                     : pa_context_get_sink_info_list(m_context, callback, &listed);
