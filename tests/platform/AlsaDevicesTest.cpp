@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -351,6 +354,91 @@ TEST_F(AlsaPulseDevices, PlaybackIntoTheSinkIsHeardOnItsMonitor)
     for (auto& header : micBlocks.headers)
         EXPECT_TRUE(mic->Unprepare(header));
     EXPECT_TRUE(mic->Close());
+}
+
+// A playback that reached its end is heard to its last sample: the device's own buffer plays out
+// before the reset that Stop brings, which would otherwise drop its last few tens of milliseconds.
+TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
+{
+    AlsaWaveDeviceService service;
+    AutoResetEvent micEvent;
+    AutoResetEvent speakerEvent;
+    auto mic = service.OpenCaptureDevice(FindCapture(service, kSpeakerphone), kSpeech, micEvent);
+    auto speaker = service.OpenPlaybackDevice(FindPlayback(service, kSpeakerphone), kSpeech, speakerEvent);
+    ASSERT_NE(mic, nullptr);
+    ASSERT_NE(speaker, nullptr);
+
+    // The monitor is recorded throughout, block after block, on a thread of its own.
+    std::atomic<bool> recording{true};
+    std::vector<char> heard;
+    std::thread listener([&] {
+        Blocks ring(8);
+        for (auto& header : ring.headers)
+            mic->Prepare(header), mic->Queue(header);
+        mic->Start();
+        for (std::size_t next = 0; recording;)
+        {
+            WaveBlockHeader& header = ring.headers[next];
+            if (!header.IsDone())
+            {
+                micEvent.Wait(50);
+                continue;
+            }
+            heard.insert(heard.end(), header.pData, header.pData + header.dwBytesRecorded.load());
+            mic->Unprepare(header);
+            mic->Prepare(header);
+            mic->Queue(header);
+            next = (next + 1) % ring.headers.size();
+        }
+        mic->Stop();
+        mic->Reset();
+        for (auto& header : ring.headers)
+            mic->Unprepare(header);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // Low-level noise that never repeats, 0.7 s: finding all of it proves nothing was cut.
+    std::vector<std::int16_t> pattern(11200);
+    std::uint32_t state = 5;
+    for (std::int16_t& sample : pattern)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(static_cast<int>(state >> 20) - 2048);
+        sample = sample == 0 ? 1 : sample;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(pattern.data());
+    Blocks speakerBlocks(4);
+    std::size_t offset = 0;
+    for (int turn = 0; offset < pattern.size() * 2; ++turn)
+    {
+        WaveBlockHeader& header = speakerBlocks.headers[turn % 4];
+        while (!speaker->Unprepare(header))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::size_t n = std::min<std::size_t>(kBlock, pattern.size() * 2 - offset);
+        std::copy_n(bytes + offset, n, speakerBlocks.data[turn % 4].data());
+        header.dwBufferLength = static_cast<std::uint32_t>(n);
+        offset += n;
+        ASSERT_TRUE(speaker->Prepare(header) && speaker->Queue(header));
+    }
+    // As the playback thread ends a file: every block taken back, then the play-out, then the reset.
+    for (auto& header : speakerBlocks.headers)
+        while (!speaker->Unprepare(header))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!speaker->HasPlayedOut() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(speaker->HasPlayedOut());
+    EXPECT_TRUE(speaker->Reset());
+    EXPECT_TRUE(speaker->Close());
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    recording = false;
+    listener.join();
+    EXPECT_TRUE(mic->Close());
+    std::vector<std::int16_t> samples(heard.size() / 2);
+    std::memcpy(samples.data(), heard.data(), samples.size() * 2);
+    EXPECT_NE(std::search(samples.begin(), samples.end(), pattern.begin(), pattern.end()), samples.end())
+        << "heard " << samples.size() << " samples without all of the pattern";
 }
 
 TEST_F(AlsaPulseDevices, ADaemonThatGoesAwayLosesTheOpenCapture)
