@@ -1,0 +1,265 @@
+#include "CRecUtilDlg.h"
+
+#include "CBitmapButton.h"
+#include "FileNames.h"
+#include "Mp3Converter.h"
+#include "audio/CWaveFileReader.h"
+#include "audio/CWaveFileWriter.h"
+#include "platform/IPrompt.h"
+
+#include <QApplication>
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+// The main window's file commands: open, save as (a WAV copy or an MP3 through the converter),
+// naming the record file and loading a file for playback.
+
+namespace tesmira::ui
+{
+namespace
+{
+using platform::PromptIcon;
+
+constexpr const char* kTitlePrefix = "Tesmira Recoding Utility - ";
+constexpr const char* kCaptionUtility = "Tesmira Recording Utility";
+constexpr const char* kCaptionSaving = "Tesmira Audio Saving";
+
+FileChoiceRequest FileDialogRequest(FileChoiceRequest::Kind kind)
+{
+    FileChoiceRequest request;
+    request.kind = kind;
+    request.filters = {{"mp3 files (*.mp3)", "*.mp3"}, {"WAV Files (*.wav)", "*.wav"}};
+    request.defaultExtension = "wav";
+    return request;
+}
+
+std::tm LocalTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+} // namespace
+
+std::string CRecUtilDlg::ConverterPath() const
+{
+    return Mp3Converter(m_pConfig->InstallDirectory).ProgramPath();
+}
+
+void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
+{
+    std::string playbackWav = path;
+    if (ExtensionOf(path) == "mp3")
+    {
+        if (convert)
+        {
+            playbackWav = m_pConfig->RecordedDir + "PlayWavTmp.wav";
+            if (!ConvertMp3(path, playbackWav))
+                return;
+        }
+        else
+        {
+            // The WAV that plays stays the one loaded before. When that was itself an MP3, the WAV
+            // decoded from it is what plays, not the MP3 file.
+            playbackWav = ExtensionOf(m_strLoadedFile) == "mp3" ? m_pConfig->PlaybackWavFile : m_strLoadedFile;
+        }
+    }
+
+    m_pConfig->PlaybackWavFile = playbackWav;
+    m_strLoadedFile = path;
+    m_pConfig->SpeakerFile = path;
+    m_pConfig->Save();
+
+    SetPositionRange(playbackWav);
+    ResetViewSpan();
+
+    const std::string name = NamePartOf(path);
+    setWindowTitle(QString::fromStdString(kTitlePrefix + name));
+    m_btnPlay->setToolTip(QString::fromStdString("Play " + name));
+}
+
+bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavPath)
+{
+    const Mp3Converter converter(m_pConfig->InstallDirectory);
+    const std::string program = converter.ProgramPath();
+    if (!converter.ProgramExists())
+    {
+        ShowWindowMessage("mp3 to wav conversion file " + program + " not found ! ", kCaptionUtility,
+                          static_cast<int>(PromptIcon::Error));
+        return false;
+    }
+    BeginWaitCursor();
+    const Mp3Converter::Result result = converter.Decode(mp3Path, wavPath);
+    EndWaitCursor();
+    switch (result.outcome)
+    {
+    case Mp3Converter::Outcome::Converted:
+        return true;
+    case Mp3Converter::Outcome::NotFound:
+        ShowWindowMessage("mp3 to wav conversion file " + program + " not found ! ", kCaptionUtility,
+                          static_cast<int>(PromptIcon::Error));
+        return false;
+    case Mp3Converter::Outcome::NotStarted:
+        ShowWindowMessage("Failed to start mp3 to wav conversion process " + program + " not found ! ",
+                          kCaptionUtility, static_cast<int>(PromptIcon::Error));
+        return false;
+    case Mp3Converter::Outcome::Failed:
+        break;
+    }
+    ShowWindowMessage("Could not convert the mp3 file\n" + mp3Path + "\ninto a wav file for playback.\n\n" +
+                          result.errorText,
+                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
+    return false;
+}
+
+void CRecUtilDlg::OnFileOpen()
+{
+    FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Open);
+    request.firstFolder = m_pConfig->PlaybackDir;
+    const std::optional<std::string> chosen = m_pChooser->Choose(request, this);
+    if (!chosen)
+        return;
+    m_pConfig->PlaybackDir = FolderOf(*chosen);
+    LoadPlaybackFile(*chosen, true);
+}
+
+void CRecUtilDlg::OnFileSaveAs()
+{
+    const std::string source = m_pConfig->MicrophoneFile;
+    FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Save);
+    request.initialName = DefaultSaveName(m_pConfig->RecordedDir, LocalTimeNow());
+    request.firstFolder = m_pConfig->RecordedDir;
+    const std::optional<std::string> chosen = m_pChooser->Choose(request, this);
+    if (!chosen)
+        return;
+    const std::string& target = *chosen;
+    m_pConfig->RecordedDir = FolderOf(target);
+
+    const std::string extension = ExtensionOf(target);
+    bool saved = false;
+    if (extension == "wav")
+        saved = CopyRecording(source, target);
+    else if (extension == "mp3")
+        saved = EncodeRecording(source, target);
+    else
+        ShowWindowMessage("Only wav and mp3 files can be saved.\nPlease choose a name ending in .wav or .mp3:\n" +
+                              target,
+                          kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+    if (!saved)
+        return;
+
+    ShowWindowMessage("Saved to file  \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Information));
+    LoadPlaybackFile(target, false);
+}
+
+bool CRecUtilDlg::CopyRecording(const std::string& source, const std::string& target)
+{
+    audio::CWaveFileReader reader;
+    if (!reader.Open(source))
+    {
+        ShowWindowMessage("Can't open file : \n" + source, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        return false;
+    }
+    // Saving the recording onto itself: creating the target would empty the source first.
+    if (SameFile(source, target))
+        return true;
+
+    audio::CWaveFileWriter writer;
+    if (!writer.Create(target, reader.Format()))
+    {
+        ShowWindowMessage("Can't create file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        return false;
+    }
+
+    std::array<std::uint8_t, 4096> buffer{};
+    std::uint32_t piece = static_cast<std::uint32_t>(buffer.size());
+    bool writeFailed = false;
+    while (reader.Position() != reader.DataSize())
+    {
+        const std::uint32_t got = reader.Read(buffer.data(), piece);
+        // A source that ends before its data chunk does: the copy holds what could be read.
+        if (got == 0)
+            break;
+        if (got < piece)
+            piece = got;
+        if (writer.Write(buffer.data(), got) < 0)
+        {
+            writeFailed = true;
+            break;
+        }
+    }
+    reader.Close();
+    const bool closed = writer.Close();
+    if (writeFailed || !closed)
+    {
+        ShowWindowMessage("Can't write file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        return false;
+    }
+    return true;
+}
+
+bool CRecUtilDlg::EncodeRecording(const std::string& source, const std::string& target)
+{
+    const Mp3Converter converter(m_pConfig->InstallDirectory);
+    const std::string program = converter.ProgramPath();
+    if (!converter.ProgramExists())
+    {
+        ShowWindowMessage("wav to mp3 conversion file " + program + " not found ! ", kCaptionUtility,
+                          static_cast<int>(PromptIcon::Error));
+        return false;
+    }
+    BeginWaitCursor();
+    const Mp3Converter::Result result = converter.Encode(source, target);
+    EndWaitCursor();
+    switch (result.outcome)
+    {
+    case Mp3Converter::Outcome::Converted:
+        return true;
+    case Mp3Converter::Outcome::NotFound:
+        ShowWindowMessage("wav to mp3 conversion file " + program + " not found ! ", kCaptionUtility,
+                          static_cast<int>(PromptIcon::Error));
+        return false;
+    case Mp3Converter::Outcome::NotStarted:
+        ShowWindowMessage("Failed to start wav to mp3 conversion process " + program + " not found ! ",
+                          kCaptionUtility, static_cast<int>(PromptIcon::Error));
+        return false;
+    case Mp3Converter::Outcome::Failed:
+        break;
+    }
+    ShowWindowMessage("Could not convert the recording\n" + source + "\ninto the mp3 file\n" + target + "\n\n" +
+                          result.errorText,
+                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
+    return false;
+}
+
+void CRecUtilDlg::MakeRecordFileName()
+{
+    m_strRecordFile = RecordFileNameBeside(m_strRecordFile);
+    m_pConfig->MicrophoneFile = m_strRecordFile;
+}
+
+void CRecUtilDlg::BeginWaitCursor()
+{
+    if (m_nWaitCursorDepth++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The window cannot paint while the converter runs: bring it up to date first.
+    repaint();
+}
+
+void CRecUtilDlg::EndWaitCursor()
+{
+    if (m_nWaitCursorDepth > 0 && --m_nWaitCursorDepth == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace tesmira::ui
