@@ -6,10 +6,21 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tesmira::settings
 {
@@ -40,6 +51,130 @@ std::vector<std::string> SplitKey(const std::string& subKey)
     if (!part.empty())
         parts.push_back(part);
     return parts;
+}
+
+// How many "<file>.damaged[.N]" names are tried before giving up on keeping a copy.
+constexpr int kDamagedCopyNames = 1000;
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Gives the finished file `from` the name `to` only when nothing (not even a dangling link) has that
+// name, so no earlier copy is replaced and no link is written through.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, int& error)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return false;
+    // A file system without the no-replace rename: a hard link is never made over an existing name either.
+    if (::link(from.c_str(), to.c_str()) != 0)
+    {
+        error = errno;
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Copies `file` byte for byte to the first free name "<file>.damaged", "<file>.damaged.2", ... beside
+// it. The bytes go to a temporary created exclusively and take their name only once written whole.
+// Returns the copy's path, empty when no copy could be made.
+std::string KeepDamagedCopy(const std::string& file)
+{
+    std::ifstream original(file, std::ios::binary);
+    if (!original)
+        return {};
+    const std::string bytes{std::istreambuf_iterator<char>(original), std::istreambuf_iterator<char>()};
+    if (original.bad())
+        return {};
+
+    const std::filesystem::path path(file);
+    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".damaged-XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written)
+    {
+        ::unlink(temporary.c_str());
+        return {};
+    }
+    for (int n = 1; n <= kDamagedCopyNames; ++n)
+    {
+        const std::string copy = file + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+        int error = 0;
+        if (RenameWithoutReplacing(temporary, copy, error))
+            return copy;
+        if (error != EEXIST)
+            break;
+    }
+    ::unlink(temporary.c_str());
+    return {};
+}
+
+// One version of a file on disk: another version (rewritten, replaced, grown) has another identity.
+struct FileVersion
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+std::optional<FileVersion> VersionOf(const std::string& file)
+{
+    struct stat info = {};
+    if (::stat(file.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileVersion{info.st_dev, info.st_ino, info.st_size,
+                       static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// The settings files found damaged and not yet copied aside, with the version found damaged. The INI
+// reader parses a file once and serves later readers from its cache while the file is unchanged,
+// reporting the parse error only to the first, so a damage seen once is remembered here until the
+// file changes or its copy is kept.
+std::mutex g_damagedMutex;
+std::map<std::string, FileVersion> g_damaged;
+
+// Parses every group of `key` (the reader reports a damaged line only once it parsed it) and notes
+// the file when the parse failed. True when the file is known to be damaged in its present version.
+bool NoteDamage(const std::string& file, QSettings& key)
+{
+    key.allKeys();
+    const std::optional<FileVersion> version = VersionOf(file);
+    std::lock_guard lock(g_damagedMutex);
+    if (key.status() == QSettings::FormatError && version)
+        g_damaged[file] = *version;
+    auto found = g_damaged.find(file);
+    if (found == g_damaged.end())
+        return false;
+    if (version && found->second == *version)
+        return true;
+    g_damaged.erase(found);
+    return false;
+}
+
+void ForgetDamage(const std::string& file)
+{
+    std::lock_guard lock(g_damagedMutex);
+    g_damaged.erase(file);
 }
 
 QString StoredText(const QVariant& value)
@@ -90,8 +225,11 @@ bool CRegHelper::OpenExisting(const std::string& subKey)
     if (file.empty() || !std::filesystem::is_regular_file(file, error))
         return false;
     auto key = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
-    if (key->status() != QSettings::NoError)
+    // A file with lines the reader cannot parse still yields the values it can: a missing or
+    // unreadable value keeps its field, the others are the user's and are read.
+    if (key->status() != QSettings::NoError && key->status() != QSettings::FormatError)
         return false;
+    NoteDamage(file, *key);
     if (!group.empty())
     {
         key->beginGroup(QString::fromStdString(group));
@@ -127,7 +265,23 @@ bool CRegHelper::Create(const std::string& subKey)
     }
     if (!std::filesystem::is_regular_file(path, error))
         return false;
-    m_key = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
+    auto key = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
+    if (NoteDamage(file, *key))
+    {
+        // Writing rewrites the whole file from what could be parsed: whatever the damaged lines held
+        // would be gone, so the file as it was is kept beside it first, and nothing is written without it.
+        const std::string copy = KeepDamagedCopy(file);
+        if (copy.empty())
+        {
+            OutputDebugText("Settings file " + file + " could not be read whole and no copy of it could be "
+                            "kept; it is left as it is\n");
+            return false;
+        }
+        ForgetDamage(file);
+        OutputDebugText("Settings file " + file + " could not be read whole; it was copied to " + copy +
+                        " before being written\n");
+    }
+    m_key = std::move(key);
     if (!group.empty())
         m_key->beginGroup(QString::fromStdString(group));
     return true;

@@ -6,6 +6,11 @@
 // A key "Software\<Organisation>\<Application>[\<Group>...]" of the current user is the INI file
 // <config home>/<Organisation>/<Application>.conf (the file QSettings uses for that organisation and
 // application), groups below it are INI groups. The file exists exactly when the key exists.
+//
+// A file with lines the INI reader cannot parse still opens, with every value that could be read.
+// Writing rewrites the whole file from what was parsed, so before the first write over such a file
+// Create keeps a byte copy beside it ("<file>.damaged", ".damaged.2", ... never replacing one) and says
+// where on the diagnostic channel; when no copy can be kept, Create fails and the file stays as it is.
 
 #include <cstdint>
 #include <memory>

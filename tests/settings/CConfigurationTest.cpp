@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,71 @@ TEST_F(ConfigurationTest, StoreThatCanNeitherBeCreatedNorOpenedLeavesLoadedOff)
     EXPECT_FALSE(config.Loaded);
     EXPECT_FALSE(config.Load());
     EXPECT_EQ(config.MicrophoneVolume, 65535u);
+}
+
+// A store with a line the INI reader cannot parse: every value that can be read is kept, and the
+// file is copied aside before anything is written over it.
+TEST_F(ConfigurationTest, DamagedStoreKeepsTheReadableValuesAndACopy)
+{
+    struct Case
+    {
+        const char* name;
+        const char* damage; // a line placed after the user's values
+    };
+    const std::vector<Case> cases = {
+        {"unterminated section header", "[General\n"},
+        {"line that is neither a value nor a comment", "this line has no equals sign\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(StoreFile().parent_path());
+        std::filesystem::create_directories(StoreFile().parent_path());
+        const std::string damaged = std::string("[General]\nMicrophone%20Volume=1234\nApply%20NR=1\n"
+                                                "Recording%20Device=Olvek SPEAK 410 USB\n") +
+                                    c.damage + "Loop%20Playback=1\n";
+        std::ofstream(StoreFile(), std::ios::binary) << damaged;
+        // An earlier copy, and a link planted where the next copy would go: neither may be written through.
+        const std::filesystem::path earlier = StoreFile().string() + ".damaged";
+        const std::filesystem::path linkTarget = m_sandbox.Root() / "link-target";
+        std::ofstream(earlier) << "an earlier copy";
+        std::ofstream(linkTarget) << "not to be touched";
+        std::filesystem::create_symlink(linkTarget, StoreFile().string() + ".damaged.2");
+        m_debug.clear();
+
+        CConfiguration config;
+        EXPECT_TRUE(config.Loaded);
+        EXPECT_EQ(config.MicrophoneVolume, 1234u);
+        EXPECT_EQ(config.ApplyNR, 1u);
+        EXPECT_EQ(config.RecordingDevice, "Olvek SPEAK 410 USB");
+
+        // The start-up save wrote the values read, not the defaults.
+        EXPECT_EQ(Stored("Microphone Volume").toUInt(), 1234u);
+        EXPECT_EQ(Stored("Apply NR").toUInt(), 1u);
+        EXPECT_EQ(Stored("Recording Device").toString(), "Olvek SPEAK 410 USB");
+
+        const std::filesystem::path copy = StoreFile().string() + ".damaged.3";
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(copy)));
+        std::ifstream copied(copy, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), damaged);
+        std::ifstream earlierText(earlier);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlierText), {}), "an earlier copy");
+        std::ifstream targetText(linkTarget);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(targetText), {}), "not to be touched");
+        const bool told = std::any_of(m_debug.begin(), m_debug.end(),
+                                      [&](const std::string& text) { return text.find(copy.string()) != std::string::npos; });
+        EXPECT_TRUE(told) << "the diagnostic channel names the copy";
+
+        // The store is whole again: the next save keeps no further copy, and no temporary is left.
+        config.Save();
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(StoreFile().parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"TesmiraRecording.conf", "TesmiraRecording.conf.damaged",
+                                                   "TesmiraRecording.conf.damaged.2", "TesmiraRecording.conf.damaged.3"}));
+        std::filesystem::remove(linkTarget);
+    }
 }
 
 TEST_F(ConfigurationTest, OpenNeverCreatesButCreateDoes)
