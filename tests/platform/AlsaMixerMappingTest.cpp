@@ -191,6 +191,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"speakers Olvek SPEAK 410 USB x2: volume=Olvek SPEAK 410 USB/p mute=Olvek SPEAK 410 USB/p",
                      "waveIn Mic x1: volume=Mic/c! mute=Mic/c!",
                      "  microphone Mic x1: volume=Mic/c! mute=Mic/c!"}},
+        // USB speakerphone whose playback volume is "PCM", with an "Auto Gain Control" switch: a switch
+        // is no master (the set-up would switch it on at every start), so the speakers have no controls.
+        MappingCase{"UsbPcmWithAgcSwitch",
+                    {El("PCM").P(2, true, true, 0, 11), El("Auto Gain Control").P(1, false, true),
+                     El("Mic").C(1, true, true, 0, 7)},
+                    {"speakers Speakers x2:",
+                     "  waveOut PCM x2: volume=PCM/p mute=PCM/p",
+                     "waveIn Mic x1: volume=Mic/c mute=Mic/c",
+                     "  microphone Mic x1: volume=Mic/c mute=Mic/c"}},
+        // The product-named element stays the master beside an "Auto Gain Control" switch.
+        MappingCase{"UsbProductNamedElementWithAgcSwitch",
+                    {El("Auto Gain Control").P(1, false, true), El("Olvek SPEAK 410 USB").P(2, true, true, 0, 20),
+                     El("Mic").C(1, true, true, 0, 7)},
+                    {"speakers Olvek SPEAK 410 USB x2: volume=Olvek SPEAK 410 USB/p mute=Olvek SPEAK 410 USB/p",
+                     "waveIn Mic x1: volume=Mic/c mute=Mic/c",
+                     "  microphone Mic x1: volume=Mic/c mute=Mic/c"}},
         // Desktop HD-audio codec (Realtek ALC892): outputs and boosts are left alone; "Input Source"
         // chooses the capture input.
         MappingCase{"DesktopHdaCodec",

@@ -89,10 +89,9 @@ private:
         if (!master)
         {
             // A unit whose only playback element carries its product's name: that element is the line.
-            master = Find([](const AlsaMixerElement& e) {
-                return HasPlayback(e) && AlsaSourceType(e.name) == 0 && !IsGainStage(e) &&
-                       !NameIn(e.name, kBassNames) && !NameIn(e.name, kTrebleNames);
-            });
+            // It must have a volume: a switch-only element ("Auto Gain Control") is a feature of the
+            // unit, and as the line's mute the set-up would switch it on at every start.
+            master = Find(IsFallbackMasterCandidate);
             if (master && HasOtherPlaybackOutputs(*master))
                 master.reset();
         }
@@ -214,14 +213,19 @@ private:
         return Find([](const AlsaMixerElement& e) { return e.isCaptureEnum && EndsWith(e.name, "Source"); });
     }
 
-    // True when, besides `candidate`, there are playback elements that are neither sources nor tone.
+    // A playback element with a volume that is neither a source, a tone control nor a gain stage.
+    static bool IsFallbackMasterCandidate(const AlsaMixerElement& e)
+    {
+        return e.hasPlaybackVolume && AlsaSourceType(e.name) == 0 && !IsGainStage(e) && !NameIn(e.name, kBassNames) &&
+               !NameIn(e.name, kTrebleNames);
+    }
+
+    // True when, besides `candidate`, another element could be the master (the outputs of a codec).
     bool HasOtherPlaybackOutputs(std::size_t candidate) const
     {
         for (std::size_t i = 0; i < m_elements.size(); ++i)
         {
-            const AlsaMixerElement& e = m_elements[i];
-            if (i != candidate && HasPlayback(e) && AlsaSourceType(e.name) == 0 && !IsGainStage(e) &&
-                !NameIn(e.name, kBassNames) && !NameIn(e.name, kTrebleNames))
+            if (i != candidate && IsFallbackMasterCandidate(m_elements[i]))
                 return true;
         }
         return false;
