@@ -36,12 +36,14 @@ public:
     std::string ProgramPath() const;
     bool ProgramExists() const;
 
-    // "--decode <mp3> <wav>": the target must come out a readable WAV file with sample data.
+    // "--decode <mp3> <wav>": the source must hold an MPEG audio frame within its first 64 KiB (after any
+    // ID3v2 tag); the target must come out a readable WAV file with sample data.
     Result Decode(const std::string& mp3Path, const std::string& wavPath) const;
     // "<wav> <mp3>": the target must come out a non-empty MP3 stream starting with a frame header.
     Result Encode(const std::string& wavPath, const std::string& mp3Path) const;
 
-    // The output checks, also used by tests.
+    // The input and output checks, also used by tests. An MP3 stream has a frame header right at its
+    // start (after any ID3v2 tag), or within the first 64 KiB followed in step by more frames.
     static bool IsPlayableWav(const std::string& path);
     static bool IsMp3Stream(const std::string& path);
 

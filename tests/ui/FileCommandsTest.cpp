@@ -185,6 +185,106 @@ TEST_F(FileCommandsTest, SavingAnMp3AfterOpeningAnMp3KeepsTheDecodedWavPlaying)
     EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->singleStep(), 16000);
 }
 
+// Bytes before an MP3's first frame, of the kinds found in the wild; the converter decodes all of them.
+struct LeadingBytes
+{
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> Id3v2Tag(std::size_t bodyBytes)
+{
+    std::vector<std::uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
+    for (int shift : {21, 14, 7, 0})
+        tag.push_back(static_cast<std::uint8_t>((bodyBytes >> shift) & 0x7F));
+    tag.resize(tag.size() + bodyBytes, 0);
+    return tag;
+}
+
+std::vector<LeadingBytes> LeadingPaddingAndJunk()
+{
+    const std::string junk = "junk before the first frame\n";
+    const std::vector<std::uint8_t> text(junk.begin(), junk.end());
+    std::vector<std::uint8_t> tagThenPadding = Id3v2Tag(700);
+    tagThenPadding.resize(tagThenPadding.size() + 500, 0);
+    return {{"zero padding", std::vector<std::uint8_t>(1000, 0)}, {"text", text}, {"ID3v2 tag, then padding", tagThenPadding}};
+}
+
+TEST_F(FileCommandsTest, Mp3WithPaddingOrJunkBeforeItsFirstFrameOpens)
+{
+    const std::vector<std::uint8_t> stream = test::FileBytes(m_mp3);
+    for (const LeadingBytes& lead : LeadingPaddingAndJunk())
+    {
+        SCOPED_TRACE(lead.name);
+        fs::remove(PlayWavTmp());
+        const fs::path padded = m_dir / "padded.mp3";
+        std::ofstream file(padded, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(lead.bytes.data()), static_cast<std::streamsize>(lead.bytes.size()));
+        file.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+        file.close();
+
+        auto window = OpenWindow();
+        m_chooser.answers = {padded.string()};
+        window->OnFileOpen();
+        EXPECT_TRUE(m_prompt.Requests().empty()) << (m_prompt.Count() ? m_prompt.Requests()[0].text : "");
+        EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
+        EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - padded.mp3");
+    }
+}
+
+// What the input check takes for an MP3 stream: a frame header at the start (after any ID3v2 tag), or
+// within the first 64 KiB when the frames that follow it confirm it. Random bytes hold frame-header
+// look-alikes by the dozen, and the converter "decodes" them into noise, so a lone look-alike is no stream.
+TEST(Mp3StreamCheck, FindsTheFirstFrameBehindPaddingButNoLookAlikes)
+{
+    test::TestSandbox sandbox;
+    const fs::path wav = sandbox.Root() / "tone.wav";
+    const std::vector<std::uint8_t> tone = test::ToneBytes(1.0);
+    test::WriteWav(wav, 1, 16000, static_cast<std::uint32_t>(tone.size()), tone);
+    const fs::path mp3 = sandbox.Root() / "tone.mp3";
+    ASSERT_TRUE(RunProgram("lame", {"--quiet", QString::fromStdString(wav.string()), QString::fromStdString(mp3.string())}));
+    const std::vector<std::uint8_t> stream = test::FileBytes(mp3);
+
+    std::vector<std::uint8_t> noise(20000);
+    std::mt19937 random(7);
+    for (std::uint8_t& b : noise)
+        b = static_cast<std::uint8_t>(random());
+    const std::string junk = "junk\n";
+    std::vector<std::uint8_t> lookAlike(junk.begin(), junk.end());
+    lookAlike.insert(lookAlike.end(), {0xFF, 0xFB, 0x90, 0x00});
+    lookAlike.resize(5000, 0x55);
+
+    struct Case
+    {
+        std::string name;
+        std::vector<std::uint8_t> lead;
+        bool withStream;
+        bool expected;
+    };
+    std::vector<Case> cases = {
+        {"the encoder's own output", {}, true, true},
+        {"random bytes", noise, false, false},
+        {"one frame-header look-alike in junk", lookAlike, false, false},
+        {"first frame beyond 64 KiB of padding", std::vector<std::uint8_t>(64 * 1024 + 1, 0), true, false},
+        {"first frame at the end of 64 KiB of padding", std::vector<std::uint8_t>(64 * 1024 - 1, 0), true, true},
+        {"ID3v2 tag beyond whose end 64 KiB are searched", Id3v2Tag(100000), true, true},
+    };
+    for (const LeadingBytes& lead : LeadingPaddingAndJunk())
+        cases.push_back({lead.name, lead.bytes, true, true});
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path path = sandbox.Root() / "candidate.mp3";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(c.lead.data()), static_cast<std::streamsize>(c.lead.size()));
+        if (c.withStream)
+            file.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+        file.close();
+        EXPECT_EQ(Mp3Converter::IsMp3Stream(path.string()), c.expected);
+    }
+}
+
 // Each way a conversion or a save can fail: a clear message, no success message, nothing changed.
 TEST_F(FileCommandsTest, FailuresChangeNothingAndReportThemselves)
 {
