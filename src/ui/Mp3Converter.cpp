@@ -9,15 +9,19 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tesmira::ui
 {
@@ -112,6 +116,61 @@ bool FramesFollow(const std::vector<std::uint8_t>& bytes, std::size_t at, bool t
     return true;
 }
 
+// A fresh file beside a target that the converter writes into, removed unless it took the target's
+// name. It is created exclusively with the mode any new file gets (0666 less the umask, or the
+// folder's default ACL), so the target ends up as a file saved any other way would, not private.
+class PendingOutput
+{
+public:
+    // ".<name>-XXXXXX.<suffix>" in the target's folder.
+    explicit PendingOutput(const QFileInfo& target)
+    {
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device seed;
+        std::mt19937 random(seed());
+        std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            std::string unique;
+            for (int i = 0; i < 6; ++i)
+                unique += kLetters[letter(random)];
+            const std::string path = (target.absolutePath() + QStringLiteral("/.") + target.completeBaseName())
+                                         .toStdString() +
+                                     "-" + unique + "." + target.suffix().toStdString();
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0)
+            {
+                ::close(fd);
+                m_path = path;
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+        }
+    }
+    ~PendingOutput()
+    {
+        if (!m_path.empty() && !m_committed)
+            ::unlink(m_path.c_str());
+    }
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+
+    bool Created() const { return !m_path.empty(); }
+    const std::string& Path() const { return m_path; }
+
+    bool Commit(const std::string& target, std::error_code& error)
+    {
+        std::filesystem::rename(m_path, target, error);
+        m_committed = !error;
+        return m_committed;
+    }
+
+private:
+    std::string m_path;
+    bool m_committed = false;
+};
+
 // The converter's messages without its progress display: carriage-return rewrites and terminal
 // control sequences are dropped, and only the last lines are kept.
 std::string ConverterMessages(QProcess& process)
@@ -179,12 +238,10 @@ Mp3Converter::Result Mp3Converter::Run(Direction direction, const std::string& s
 
     // The output goes to a fresh file beside the target; the target is replaced only by a checked output.
     const QFileInfo targetInfo(QString::fromStdString(target));
-    QTemporaryFile output(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.completeBaseName() +
-                          QStringLiteral("-XXXXXX.") + targetInfo.suffix());
-    if (!output.open())
+    PendingOutput output(targetInfo);
+    if (!output.Created())
         return {Outcome::Failed, "Cannot create a file in " + targetInfo.absolutePath().toStdString()};
-    output.close();
-    const QString outputPath = output.fileName();
+    const QString outputPath = QString::fromStdString(output.Path());
 
     QStringList arguments;
     if (direction == Direction::Decode)
@@ -211,7 +268,7 @@ Mp3Converter::Result Mp3Converter::Run(Direction direction, const std::string& s
         return {Outcome::Failed, text};
     }
 
-    const std::string written = outputPath.toStdString();
+    const std::string& written = output.Path();
     const bool usable = direction == Direction::Decode ? IsPlayableWav(written) : IsMp3Stream(written);
     if (!usable)
     {
@@ -223,10 +280,8 @@ Mp3Converter::Result Mp3Converter::Run(Direction direction, const std::string& s
     }
 
     std::error_code error;
-    std::filesystem::rename(written, target, error);
-    if (error)
+    if (!output.Commit(target, error))
         return {Outcome::Failed, "Cannot write " + target + ": " + error.message()};
-    output.setAutoRemove(false);
     return {Outcome::Converted, {}};
 }
 

@@ -4,6 +4,7 @@
 // shell) and waited for. The converter's exit status alone is not trusted (it reports success for
 // some inputs it could not convert), so every output is checked before it replaces anything: it is
 // written under a temporary name beside the target and renamed onto the target only when it passed.
+// That temporary is created with the mode of any new file of the user, which the target thus keeps.
 
 #include <string>
 

@@ -17,6 +17,8 @@
 #include <memory>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace tesmira::ui
 {
 namespace
@@ -173,6 +175,31 @@ TEST_F(FileCommandsTest, SaveAsMp3EncodesTheRecordingEvenWithAnotherFileLoaded)
     ASSERT_TRUE(RunProgram("lame", {"--quiet", "--decode", QString::fromStdString(target.string()),
                              QString::fromStdString((m_dir / "back.wav").string())}));
     EXPECT_GT(test::WavData(m_dir / "back.wav").size(), m_recording.size() / 2);
+}
+
+// A saved file gets the mode any new file of the user gets (the umask's), whether copied or encoded.
+TEST_F(FileCommandsTest, SavedFilesGetTheModeOfANewFile)
+{
+    struct Case
+    {
+        const char* name;
+        mode_t umask;
+    };
+    for (const Case& c : {Case{"wav", 022}, Case{"mp3", 022}, Case{"wav", 027}, Case{"mp3", 027}, Case{"mp3", 002}})
+    {
+        SCOPED_TRACE(std::string(c.name) + " under umask 0" + std::to_string(c.umask / 8 % 8) + std::to_string(c.umask % 8));
+        const mode_t previous = ::umask(c.umask);
+        auto window = OpenWindow();
+        const fs::path target = m_recorded / (std::string("moded.") + c.name);
+        fs::remove(target);
+        m_chooser.answers = {target.string()};
+        window->OnFileSaveAs();
+        ::umask(previous);
+        ASSERT_TRUE(fs::exists(target));
+        struct stat info = {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~c.umask);
+    }
 }
 
 TEST_F(FileCommandsTest, SavingAnMp3AfterOpeningAnMp3KeepsTheDecodedWavPlaying)
