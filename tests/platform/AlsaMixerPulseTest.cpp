@@ -11,6 +11,7 @@
 #include "mixer/CAudioDevice.h"
 #include "mixer/CMixerControls.h"
 #include "platform/alsa/AlsaMixerService.h"
+#include "platform/alsa/AlsaWaveDeviceService.h"
 #include "settings/CConfiguration.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,30 @@ TEST_F(AlsaMixerOnPulse, StartLevelsReachTheSinkThroughTheKeptMasterControl)
     controls.PlaybackMasterControl()->SetVolume(49152);
     EXPECT_EQ(Sink().volume, 49153);
     EXPECT_TRUE(prompts.Texts().empty());
+}
+
+// The sound server's PCMs, opened for real to learn their card, reach none: their levels are the
+// fallback control's, wired as the program wires the ALSA backend.
+TEST_F(AlsaMixerOnPulse, TheServersPcmsReachNoCardAndTakeTheFallbackControl)
+{
+    platform::AlsaWaveDeviceService waves;
+    platform::AlsaMixerService mixers(
+        [&waves](bool capture, int id) {
+            return capture ? waves.CardOfCaptureDevice(id) : waves.CardOfPlaybackDevice(id);
+        },
+        kControl);
+    const int fallback = mixers.MixerCount() - 1;
+    ASSERT_EQ(mixers.ControlName(fallback), kControl);
+    CAudioDevice device(waves, mixers);
+    EXPECT_EQ(device.FindWaveOutDevice(kDescription, true), fallback);
+    EXPECT_EQ(device.FindWaveInDevice(kDescription, true), fallback);
+    for (int id = 0, n = waves.PlaybackDeviceCount(); id < n; ++id)
+    {
+        if (waves.PlaybackDeviceName(id) == kDescription)
+        {
+            EXPECT_EQ(mixers.MixerOfPlaybackDevice(id), std::optional<int>(fallback)) << "named, not guessed";
+        }
+    }
 }
 
 } // namespace

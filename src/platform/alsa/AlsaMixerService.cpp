@@ -100,6 +100,14 @@ std::vector<snd_mixer_selem_channel_id_t> EnumChannels(snd_mixer_elem_t* element
 }
 } // namespace
 
+std::optional<int> AlsaMixerOfCard(const std::vector<int>& mixerCards, int card)
+{
+    const auto found = std::find(mixerCards.begin(), mixerCards.end(), card < 0 ? -1 : card);
+    if (found == mixerCards.end())
+        return std::nullopt;
+    return static_cast<int>(found - mixerCards.begin());
+}
+
 AlsaMixerService::AlsaMixerService(CardOfDevice cardOfDevice, std::string fallbackControl)
     : m_cardOfDevice(std::move(cardOfDevice)), m_fallbackControl(std::move(fallbackControl))
 {
@@ -153,12 +161,7 @@ std::optional<int> AlsaMixerService::MixerOfPlaybackDevice(int id) const
 std::optional<int> AlsaMixerService::MixerOfDevice(bool capture, int id) const
 {
     Rescan();
-    const int card = m_cardOfDevice ? m_cardOfDevice(capture, id) : -1;
-    // A device on no card belongs to the fallback control, when there is one.
-    auto found = std::find(m_cards.begin(), m_cards.end(), card);
-    if (found == m_cards.end())
-        return std::nullopt;
-    return static_cast<int>(found - m_cards.begin());
+    return AlsaMixerOfCard(m_cards, m_cardOfDevice ? m_cardOfDevice(capture, id) : -1);
 }
 
 std::string AlsaMixerService::ControlName(int mixer) const

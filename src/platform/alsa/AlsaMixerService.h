@@ -1,8 +1,8 @@
 #pragma once
 // The ALSA mixers: one per sound card, in card order, each the card's simple mixer mapped onto the
 // line model (AlsaMixerMapping), plus, last, the control device named `fallbackControl` ("default":
-// the mixer a desktop shows, the sound server's when one runs) for wave devices that belong to no card.
-// Which card a wave device is on comes from the wave-device side through `cardOfDevice`.
+// the mixer a desktop shows, the sound server's when one runs) for wave devices that reach no card.
+// Which card a wave device is on or leads to comes from the wave-device side through `cardOfDevice`.
 //
 // The card list and the element maps are read again whenever a device's mixer is asked for (the
 // start of every mixer search), so a unit plugged in between two starts is seen. Used on one thread.
@@ -12,11 +12,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tesmira::platform
 {
+
+// The mixer of a wave device on `card` (-1: a device that reaches no card), given the card of each
+// mixer in mixer order (-1 for the fallback control): that card's own mixer, the fallback for no card,
+// nothing when the card (or a fallback) is not listed. Devices of different cards never share a mixer.
+std::optional<int> AlsaMixerOfCard(const std::vector<int>& mixerCards, int card);
 
 class AlsaMixerService final : public MixerModelService
 {

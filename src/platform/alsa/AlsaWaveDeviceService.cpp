@@ -84,10 +84,27 @@ std::string HintValue(void* hint, const char* id)
 }
 } // namespace
 
-AlsaWaveDeviceService::AlsaWaveDeviceService()
+AlsaWaveDeviceService::AlsaWaveDeviceService(PcmCardProbe probe)
+    : m_probe(probe ? std::move(probe) : PcmCardProbe(&AlsaWaveDeviceService::CardReachedByPcm))
 {
     snd_lib_error_set_handler(&QuietAlsaErrors);
     Refresh();
+}
+
+std::optional<int> AlsaWaveDeviceService::CardReachedByPcm(const std::string& pcmName, bool capture)
+{
+    snd_pcm_t* pcm = nullptr;
+    // Non-blocking: a card another program holds answers "busy" at once instead of waiting for it.
+    if (snd_pcm_open(&pcm, pcmName.c_str(), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
+                     SND_PCM_NONBLOCK) < 0)
+        return std::nullopt;
+    snd_pcm_info_t* info = nullptr;
+    snd_pcm_info_alloca(&info);
+    // The plug, route, rate, dmix and dsnoop layers answer with their slave's card; a PCM that ends
+    // in no card (a sound server's, the null plugin) says -1.
+    const int card = snd_pcm_info(pcm, info) < 0 ? -1 : snd_pcm_info_get_card(info);
+    snd_pcm_close(pcm);
+    return card < 0 ? -1 : card;
 }
 
 void AlsaWaveDeviceService::Refresh() const
@@ -171,16 +188,37 @@ std::string AlsaWaveDeviceService::PlaybackDeviceName(int id) const
 
 int AlsaWaveDeviceService::CardOfCaptureDevice(int id) const
 {
-    std::lock_guard lock(m_mutex);
-    const Entry* entry = Find(m_capture, id);
-    return entry ? entry->card : -1;
+    return CardOfDevice(true, id);
 }
 
 int AlsaWaveDeviceService::CardOfPlaybackDevice(int id) const
 {
+    return CardOfDevice(false, id);
+}
+
+int AlsaWaveDeviceService::CardOfDevice(bool capture, int id) const
+{
+    std::string pcmName;
+    {
+        std::lock_guard lock(m_mutex);
+        const Entry* entry = Find(capture ? m_capture : m_playback, id);
+        if (entry == nullptr)
+            return -1;
+        if (entry->card >= 0)
+            return entry->card;
+        pcmName = entry->pcmName;
+    }
+    // Opening a PCM may take a while (a sound server answers), so the list is not held meanwhile.
+    const std::optional<int> reached = m_probe(pcmName, capture);
     std::lock_guard lock(m_mutex);
-    const Entry* entry = Find(m_playback, id);
-    return entry ? entry->card : -1;
+    const auto key = std::make_pair(pcmName, capture);
+    if (reached)
+    {
+        m_reachedCards[key] = *reached;
+        return *reached;
+    }
+    const auto known = m_reachedCards.find(key);
+    return known != m_reachedCards.end() ? known->second : -1;
 }
 
 std::string AlsaWaveDeviceService::PcmNameOfCaptureDevice(int id) const

@@ -7,11 +7,18 @@
 //
 // The list is read again whenever a count is asked for (the start of every device search), so a
 // unit plugged in between two recordings is seen; names and opening use the list last read.
+//
+// A user-defined PCM may lead to a card (a plug or dmix over "hw:CARD=X"): its card is the one alsa-lib
+// reports once the PCM is open, so its levels are that card's, not the fallback mixer's.
 
 #include "platform/IWaveDeviceService.h"
 
+#include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tesmira::platform
@@ -20,7 +27,15 @@ namespace tesmira::platform
 class AlsaWaveDeviceService : public IWaveDeviceService
 {
 public:
-    AlsaWaveDeviceService();
+    // The card a PCM leads to: the card number, -1 when it opened but reaches no card (a sound
+    // server's PCM, the null plugin), nothing when it could not be opened (busy, gone).
+    using PcmCardProbe = std::function<std::optional<int>(const std::string& pcmName, bool capture)>;
+
+    // `probe` tells the card of a user-defined PCM; by default CardReachedByPcm.
+    explicit AlsaWaveDeviceService(PcmCardProbe probe = {});
+
+    // Opens the PCM (without blocking, without setting it up) and asks alsa-lib for its card.
+    static std::optional<int> CardReachedByPcm(const std::string& pcmName, bool capture);
 
     int CaptureDeviceCount() const override;
     std::string CaptureDeviceName(int id) const override;
@@ -31,7 +46,9 @@ public:
     std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                           AutoResetEvent& completion) override;
 
-    // The ALSA card a device belongs to, or -1 (a user-defined PCM, an unknown id). For the mixers.
+    // The ALSA card a device belongs to or leads to, or -1 (a PCM that reaches no card, an unknown id).
+    // For the mixers. A user-defined PCM that cannot be opened now (another program holds the card)
+    // keeps the card it was last seen to reach.
     int CardOfCaptureDevice(int id) const;
     int CardOfPlaybackDevice(int id) const;
     // The ALSA PCM name a device is opened by ("plughw:1,0", "tesmira_capture"); empty for an unknown id.
@@ -51,8 +68,12 @@ private:
 
     const Entry* Find(const std::vector<Entry>& entries, int id) const;
     void RefreshLocked() const;
+    int CardOfDevice(bool capture, int id) const;
 
+    PcmCardProbe m_probe;
     mutable std::mutex m_mutex;
+    // The card each user-defined PCM (name, capture) was last seen to reach.
+    mutable std::map<std::pair<std::string, bool>, int> m_reachedCards;
     mutable std::vector<Entry> m_capture;
     mutable std::vector<Entry> m_playback;
 };
