@@ -40,7 +40,8 @@ bool CWaveDevice::Reset()
 
 platform::WaveDeviceFormat CWaveDevice::DeviceFormatOf(const PcmFormat& format)
 {
-    return platform::WaveDeviceFormat{format.nChannels, format.nSamplesPerSec, format.wBitsPerSample};
+    return platform::WaveDeviceFormat{format.nChannels, format.nSamplesPerSec, format.wBitsPerSample,
+                                      format.wFormatTag == kWaveFormatIeeeFloat};
 }
 
 bool CWaveDevice::ReleaseAllBlocks(bool onlyPrepared)

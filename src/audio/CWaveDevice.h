@@ -48,6 +48,7 @@ public:
 protected:
     explicit CWaveDevice(platform::IWaveDeviceService& service);
 
+    // Format tag 3 (IEEE float) opens the device for float samples, any other tag for integers.
     static platform::WaveDeviceFormat DeviceFormatOf(const PcmFormat& format);
     // Releases every block (or, with `onlyPrepared`, those whose prepared flag is set); true when
     // every release succeeded.

@@ -20,7 +20,10 @@ inline constexpr int kStopRequestCapture = 1;  // capture device failed to open 
 // window never reads a buffer that the thread is already rewriting with the next block.
 struct BlockArrivedNotice
 {
-    std::vector<std::uint8_t> bytes; // the block's sample bytes (16-bit little-endian for a recording)
+    // The block's sample bytes: 16-bit little-endian for a recording; for a playback the file's own
+    // bytes, or the 16-bit values of its samples when they are wider (24- and 32-bit files), which is
+    // what the view draws.
+    std::vector<std::uint8_t> bytes;
     float elapsedSeconds = 0.0f;     // the engine's elapsed seconds right after this block
 
     // The message's lParam: bytes in the block.

@@ -9,6 +9,8 @@ namespace tesmira::audio
 {
 
 inline constexpr std::uint16_t kWaveFormatPcm = 1;
+inline constexpr std::uint16_t kWaveFormatIeeeFloat = 3;
+inline constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
 inline constexpr std::size_t kPcmFormatBytes = 18;
 
 struct PcmFormat

@@ -4,6 +4,8 @@
 #include "audio/CWaveOutDevice.h"
 #include "audio/EngineTexts.h"
 #include "audio/MicrophoneThread.h"
+#include "audio/PlaybackFormat.h"
+#include "audio/SixteenBitSamples.h"
 #include "enhance/COlvekAlg.h"
 #include "platform/DebugOutput.h"
 #include "platform/IPrompt.h"
@@ -28,17 +30,49 @@ void SleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Positions count frames of two bytes per channel, whatever the file's bits per sample.
-std::uint32_t FrameToByteOffset(std::int32_t frame, std::uint16_t channels)
+// Positions count frames of PositionFrameBytes (PlaybackFormat.h).
+std::uint32_t FrameToByteOffset(std::int32_t frame, std::uint32_t frameBytes)
 {
-    const std::uint64_t offset = static_cast<std::uint64_t>(std::max(frame, 0)) * channels * 2u;
+    const std::uint64_t offset = static_cast<std::uint64_t>(std::max(frame, 0)) * frameBytes;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::int32_t ByteOffsetToFrame(std::uint32_t offset, std::uint16_t channels)
+std::int32_t ByteOffsetToFrame(std::uint32_t offset, std::uint32_t frameBytes)
 {
-    const std::uint32_t frame = (offset / 2u) / channels;
+    const std::uint32_t frame = offset / frameBytes;
     return static_cast<std::int32_t>(std::min<std::uint32_t>(frame, std::numeric_limits<std::int32_t>::max()));
+}
+
+// Runs the enhancement over a block read from the file, in place. 16-bit samples are worked on
+// where they are; wider ones through their 16-bit values, so a processed block of a 24- or 32-bit
+// file is played at the enhancement's 16-bit precision. 8-bit blocks are handed over as they are,
+// as one stream of 16-bit values.
+void Enhance(enhance::COlvekAlg& algorithm, std::uint8_t* data, std::uint32_t bytes, SampleKind kind, bool agc,
+             std::int16_t* scratch)
+{
+    if (!IsWideSample(kind))
+    {
+        algorithm.Apply(reinterpret_cast<std::int16_t*>(data), bytes / 2, agc);
+        return;
+    }
+    const std::size_t count = ToSixteenBit(data, bytes, kind, scratch);
+    algorithm.Apply(scratch, static_cast<std::uint32_t>(count), agc);
+    FromSixteenBit(scratch, count, kind, data);
+}
+
+// The bytes the window's view gets for a block: 16-bit values for wide samples, the block's own bytes
+// otherwise.
+void FillNotice(BlockArrivedNotice& notice, const std::uint8_t* data, std::uint32_t bytes, SampleKind kind,
+                std::int16_t* scratch)
+{
+    if (!IsWideSample(kind))
+    {
+        notice.bytes.assign(data, data + bytes);
+        return;
+    }
+    const std::size_t count = ToSixteenBit(data, bytes, kind, scratch);
+    const auto* first = reinterpret_cast<const std::uint8_t*>(scratch);
+    notice.bytes.assign(first, first + count * sizeof(std::int16_t));
 }
 
 // Takes a block back from the device, sleeping 1 ms while the device still plays it. Gives up only
@@ -81,9 +115,15 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     const std::uint32_t rate = reader.SamplesPerSec();
     const std::uint16_t bits = reader.BitsPerSample();
     enhance::COlvekAlg algorithm(rate, bits, 0);
-    // The device always plays PCM in the file's channels, rate and bits, whatever tag the file has.
-    const PcmFormat format(channels, rate, bits);
+    // The device plays the file's channels, rate and bits: integer PCM whatever tag the file has,
+    // floats when it holds floats.
+    const SampleKind kind = SampleKindOf(reader);
+    const PcmFormat format = PlaybackDeviceFormat(reader);
     const int blockSize = BlockSizeForRate(rate);
+    // Every block carries whole frames: one that ended inside a frame would lose that frame's start
+    // at the device and rotate the channels of everything after it.
+    const int readSize = WholeFrameBytes(blockSize, format.nBlockAlign);
+    const std::uint32_t positionFrameBytes = PositionFrameBytes(channels, bits);
 
     CWaveOutDevice device(*run->m_pDevices);
     device.SetCount(kPlaybackBlockCount);
@@ -99,6 +139,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     device.ResetEvent();
 
     std::array<std::uint8_t, kMaxBlockBytes> readBuffer{};
+    std::array<std::int16_t, kMaxBlockBytes / 2> sixteenBit{};
     int ringIndex = 0;
     std::int32_t lastPosition = 0;
     bool endReached = false;
@@ -115,9 +156,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 
         const std::int32_t sliderPosition = shared.m_position.Load();
         if (sliderPosition != lastPosition)
-            reader.SeekData(FrameToByteOffset(sliderPosition, channels));
-        const std::uint32_t bytes = reader.Read(readBuffer.data(), static_cast<std::uint32_t>(blockSize));
-        lastPosition = ByteOffsetToFrame(reader.Position(), channels);
+            reader.SeekData(FrameToByteOffset(sliderPosition, positionFrameBytes));
+        const std::uint32_t bytes = reader.Read(readBuffer.data(), static_cast<std::uint32_t>(readSize));
+        lastPosition = ByteOffsetToFrame(reader.Position(), positionFrameBytes);
 
         if (bytes == 0)
         {
@@ -141,7 +182,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         {
             const bool agc = shared.m_bApplyAGC.load();
             if (agc || shared.m_bApplyNR.load())
-                algorithm.Apply(reinterpret_cast<std::int16_t*>(readBuffer.data()), bytes / 2, agc);
+                Enhance(algorithm, readBuffer.data(), bytes, kind, agc, sixteenBit.data());
         }
 
         CWaveBlock& block = *device.GetBlock(ringIndex);
@@ -160,7 +201,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         shared.m_fElapsedSeconds.store(elapsed);
         shared.m_position.Publish(sliderPosition, lastPosition);
         BlockArrivedNotice notice;
-        notice.bytes.assign(readBuffer.data(), readBuffer.data() + bytes);
+        FillNotice(notice, readBuffer.data(), bytes, kind, sixteenBit.data());
         notice.elapsedSeconds = elapsed;
         shared.m_notify.PostBlockArrived(std::move(notice));
     }

@@ -4,6 +4,7 @@
 #include "SliderMath.h"
 #include "audio/BlockSize.h"
 #include "audio/CWaveFileReader.h"
+#include "audio/PlaybackFormat.h"
 
 #include <QSlider>
 
@@ -26,7 +27,8 @@ void CRecUtilDlg::SetPositionRange(const std::string& wavFile)
     if (reader.Open(wavFile) && reader.Channels() != 0)
     {
         m_nSampleRate = reader.SamplesPerSec();
-        frames = reader.DataSize() / 2u / reader.Channels();
+        // The frames the playback thread counts: two bytes per channel up to 16-bit samples.
+        frames = audio::PositionFrameCount(reader);
         seconds = reader.Duration() / 1000u;
     }
 

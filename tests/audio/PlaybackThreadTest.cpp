@@ -1,12 +1,14 @@
 // The playback thread through the engine, on virtual playback devices.
 
 #include "EngineTestSupport.h"
+#include "WavBytes.h"
 
 #include "audio/EngineTexts.h"
 #include "audio/SpeakerThread.h"
 #include "enhance/COlvekAlg.h"
 #include "platform/virtual/VirtualScenarioBuilder.h"
 
+#include <cstring>
 #include <thread>
 
 namespace tesmira::audio::test
@@ -16,14 +18,81 @@ namespace
 using platform::PromptIcon;
 using platform::VirtualScenarioBuilder;
 using Kind = EngineEvent::Kind;
+using tesmira::test::Bytes;
+
+// How a file declares its samples: plain PCM or float tags, or the extensible format with either
+// sub-format (22 extra bytes: valid bits, channel mask, sub-format GUID).
+enum class Tag
+{
+    Pcm,
+    Float,
+    ExtensiblePcm,
+    ExtensibleFloat,
+};
+
+// A WAV file of `data` in that layout.
+void WriteSampleFile(const std::filesystem::path& path, Tag tag, std::uint16_t channels, std::uint32_t rate,
+                     std::uint16_t bits, const Bytes& data)
+{
+    const auto align = static_cast<std::uint16_t>(channels * (bits / 8));
+    Bytes tail;
+    std::uint16_t formatTag = tag == Tag::Float ? 3 : 1;
+    if (tag == Tag::ExtensiblePcm || tag == Tag::ExtensibleFloat)
+    {
+        formatTag = 0xFFFE;
+        tesmira::test::Append16(tail, 22);
+        tesmira::test::Append16(tail, bits);
+        tesmira::test::Append32(tail, 0);
+        tesmira::test::Append16(tail, tag == Tag::ExtensibleFloat ? 3 : 1);
+        const Bytes guidRest = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        tail.insert(tail.end(), guidRest.begin(), guidRest.end());
+    }
+    using namespace tesmira::test;
+    WriteBytes(path, RiffWave({Chunk("fmt ", FormatBody(formatTag, channels, rate, align * rate, align, bits, tail)),
+                               Chunk("data", data)}));
+}
+
+// Wide samples whose top 16 bits are `samples` and whose lower bytes vary, so that a view or an
+// enhancement that works on the 16-bit values shows which bytes it took.
+Bytes WideSamples(const std::vector<std::int16_t>& samples, std::uint16_t bits)
+{
+    Bytes out;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        for (unsigned low = 0; low < bits / 8u - 2u; ++low)
+            out.push_back(static_cast<std::uint8_t>(i * 7 + low + 1));
+        out.push_back(static_cast<std::uint8_t>(samples[i] & 0xFF));
+        out.push_back(static_cast<std::uint8_t>((samples[i] >> 8) & 0xFF));
+    }
+    return out;
+}
+
+Bytes FloatSamples(const std::vector<std::int16_t>& samples)
+{
+    Bytes out(samples.size() * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        const float value = static_cast<float>(samples[i]) / 32768.0f;
+        std::memcpy(out.data() + 4 * i, &value, 4);
+    }
+    return out;
+}
 
 class PlaybackThread : public EngineFixture
 {
 protected:
-    // A playback file of `frames` frames of the test signal; returns its sample bytes.
-    std::vector<std::uint8_t> MakePlaybackFile(std::uint16_t channels, std::uint32_t rate, std::size_t frames)
+    // A playback file of `frames` frames of the test signal; returns its sample bytes. Wider files
+    // carry the signal in the top 16 bits of each sample.
+    std::vector<std::uint8_t> MakePlaybackFile(std::uint16_t channels, std::uint32_t rate, std::size_t frames,
+                                               std::uint16_t bits = 16)
     {
         const auto samples = TestSignal(frames * channels, 11);
+        if (bits != 16)
+        {
+            const Bytes data = WideSamples(samples, bits);
+            WriteSampleFile(m_config.PlaybackWavFile, Tag::Pcm, channels, rate, bits, data);
+            return data;
+        }
         WriteWav(m_config.PlaybackWavFile, PcmFormat(channels, rate, 16), samples);
         return AsBytes(samples);
     }
@@ -93,6 +162,58 @@ TEST_F(PlaybackThread, LoopingAFileWithoutSoundEndsLikeAFileThatDoesNotLoop)
     EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitNormal);
 }
 
+// What is played is the file's data, byte for byte, whatever its channels and sample format: blocks
+// carry whole frames, and the device is opened in the file's own sample format.
+struct SampleFileCase
+{
+    const char* name;
+    Tag tag;
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::uint16_t bits;
+};
+
+class PlaybackOfSampleFormats : public PlaybackThread, public ::testing::WithParamInterface<SampleFileCase>
+{
+};
+
+TEST_P(PlaybackOfSampleFormats, PlaysTheFilesDataUnchangedAndEndsWithTheSliderAtItsLastFrame)
+{
+    const SampleFileCase& c = GetParam();
+    const std::size_t frames = 5000;
+    const std::size_t frameBytes = std::size_t{c.channels} * (c.bits / 8u);
+    const Bytes data = tesmira::test::Pattern(frames * frameBytes);
+    WriteSampleFile(m_config.PlaybackWavFile, c.tag, c.channels, c.rate, c.bits, data);
+    UseFastDevice();
+    ASSERT_TRUE(StartPlayback());
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s)) << "refused: " << (Boxes().empty() ? "" : Boxes()[0].text);
+    // Positions count two bytes per channel up to 16-bit samples, the sample's width beyond.
+    EXPECT_EQ(Engine().Position().Load(), static_cast<std::int32_t>(data.size() / (c.channels * std::max(2, c.bits / 8))));
+    Engine().Stop();
+
+    EXPECT_TRUE(Boxes().empty());
+    const auto played = Played();
+    EXPECT_EQ(played.size(), data.size());
+    EXPECT_TRUE(played == data) << "channels rotated or samples changed";
+    const bool floats = c.tag == Tag::Float || c.tag == Tag::ExtensibleFloat;
+    EXPECT_EQ(Devices().PlaybackOutputFormat(kDevice), (platform::WaveDeviceFormat{c.channels, c.rate, c.bits, floats}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlaybackOfSampleFormats,
+    ::testing::Values(SampleFileCase{"ThreeChannels", Tag::Pcm, 3, 16000, 16},
+                      SampleFileCase{"FiveChannels", Tag::Pcm, 5, 16000, 16},
+                      SampleFileCase{"SixChannels48k", Tag::Pcm, 6, 48000, 16},
+                      SampleFileCase{"SevenChannels", Tag::Pcm, 7, 16000, 16},
+                      SampleFileCase{"ThreeChannels8Bit", Tag::Pcm, 3, 8000, 8},
+                      SampleFileCase{"Mono24Bit", Tag::Pcm, 1, 16000, 24},
+                      SampleFileCase{"Stereo24BitExtensible", Tag::ExtensiblePcm, 2, 44100, 24},
+                      SampleFileCase{"Mono32Bit", Tag::Pcm, 1, 16000, 32},
+                      SampleFileCase{"Stereo32BitFloat", Tag::Float, 2, 16000, 32},
+                      SampleFileCase{"Mono32BitFloatExtensible", Tag::ExtensibleFloat, 1, 48000, 32},
+                      SampleFileCase{"SixChannels24Bit", Tag::Pcm, 6, 48000, 24}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct PositionCase
 {
     const char* name;
@@ -100,18 +221,19 @@ struct PositionCase
     std::uint32_t rate;
     std::int32_t slider;        // set while Ready: the playback starts there
     std::size_t firstByte;      // where the first block is read from
-    std::size_t blockBytes;
+    std::size_t blockBytes;     // bytes of the file in the first block
     std::int32_t positionAfter; // last position after the first block
+    std::uint16_t bits = 16;
 };
 
 class PlaybackPosition : public PlaybackThread, public ::testing::WithParamInterface<PositionCase>
 {
 };
 
-TEST_P(PlaybackPosition, FramesCountTwoBytesPerChannel)
+TEST_P(PlaybackPosition, AFrameIsOneSampleOfEveryChannel)
 {
     const PositionCase& c = GetParam();
-    const auto file = MakePlaybackFile(c.channels, c.rate, 64000);
+    const auto file = MakePlaybackFile(c.channels, c.rate, 64000, c.bits);
     UseRealTimeDevice();
     Engine().Position().Store(c.slider);
     ASSERT_TRUE(StartPlayback());
@@ -120,8 +242,12 @@ TEST_P(PlaybackPosition, FramesCountTwoBytesPerChannel)
     const auto first = m_log.Of(Kind::Block).front().block;
     Engine().Stop();
 
-    ASSERT_EQ(first.bytes.size(), c.blockBytes);
-    EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(c.firstByte)));
+    // The view gets the block's 16-bit values: the file's bytes, or the top of each wider sample.
+    const std::size_t width = c.bits / 8u;
+    const auto signal = AsBytes(TestSignal(64000u * c.channels, 11));
+    ASSERT_EQ(first.bytes.size(), c.blockBytes / width * 2);
+    EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(),
+                           signal.begin() + static_cast<std::ptrdiff_t>(c.firstByte / width * 2)));
     EXPECT_FLOAT_EQ(first.elapsedSeconds, static_cast<float>(static_cast<double>(c.positionAfter) / c.rate));
 }
 
@@ -129,7 +255,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaybackPosition,
                          ::testing::Values(PositionCase{"MonoFromStart", 1, 16000, 0, 0, 2048, 1024},
                                            PositionCase{"MonoFrom32000", 1, 16000, 32000, 64000, 2048, 33024},
                                            PositionCase{"Stereo44kFromStart", 2, 44100, 0, 0, 8192, 2048},
-                                           PositionCase{"Stereo44kFrom1000", 2, 44100, 1000, 4000, 8192, 3048}),
+                                           PositionCase{"Stereo44kFrom1000", 2, 44100, 1000, 4000, 8192, 3048},
+                                           // 2048 bytes hold 341 whole frames of 6 bytes.
+                                           PositionCase{"ThreeChannelsFromStart", 3, 16000, 0, 0, 2046, 341},
+                                           PositionCase{"ThreeChannelsFrom1000", 3, 16000, 1000, 6000, 2046, 1341},
+                                           PositionCase{"Mono24BitFrom1000", 1, 16000, 1000, 3000, 2046, 1682, 24},
+                                           PositionCase{"Stereo32Bit44kFrom1000", 2, 44100, 1000, 8000, 8192, 2024, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackThread, MovingTheSliderWhilePlayingReadsFromTheNewPlace)
@@ -221,6 +352,45 @@ TEST_F(PlaybackThread, AFailedOpenPostsTheStopRequestFirstThenShowsItsBox)
     EXPECT_EQ(events[1].box.text, "Unable to open USB device for playing\nStopping test");
     EXPECT_EQ(events[1].box.caption, "SpeakerThread");
     EXPECT_EQ(events[1].box.icon, PromptIcon::Error);
+}
+
+TEST_F(PlaybackThread, EnhancingAWideFileWorksOnTheSixteenBitValuesOfItsSamples)
+{
+    m_config.ApplyAlgsAtRecordingTime = 0;
+    m_config.ApplyAGC = 1;
+    const struct
+    {
+        Tag tag;
+        std::uint16_t bits;
+    } cases[] = {{Tag::Pcm, 24}, {Tag::Pcm, 32}, {Tag::Float, 32}};
+    for (const auto& c : cases)
+    {
+        const std::size_t stopsBefore = m_log.Count(Kind::StopRequest);
+        auto samples = TestSignal(16 * 1024, 5);
+        WriteSampleFile(m_config.PlaybackWavFile, c.tag, 1, 16000, c.bits,
+                        c.tag == Tag::Float ? FloatSamples(samples) : WideSamples(samples, c.bits));
+        UseFastDevice();
+        ASSERT_TRUE(StartPlayback());
+        ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, stopsBefore + 1, 20s));
+        Engine().Stop();
+
+        // Blocks of whole samples: 682 of three bytes, 512 of four.
+        const std::size_t perBlock = 2048 / (c.bits / 8u);
+        enhance::COlvekAlg reference(16000, 16, 0);
+        for (std::size_t at = 0; at < samples.size(); at += perBlock)
+            reference.Apply(samples.data() + at, static_cast<std::uint32_t>(std::min(perBlock, samples.size() - at)), true);
+        const Bytes expected = c.tag == Tag::Float ? FloatSamples(samples) : [&] {
+            Bytes out;
+            for (std::int16_t s : samples)
+            {
+                out.insert(out.end(), c.bits / 8u - 2u, 0);
+                out.push_back(static_cast<std::uint8_t>(s & 0xFF));
+                out.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+            }
+            return out;
+        }();
+        EXPECT_TRUE(Played() == expected) << c.bits << (c.tag == Tag::Float ? " float" : "");
+    }
 }
 
 TEST(PlaybackThreadProcedure, EndsAt101WithoutAContext)

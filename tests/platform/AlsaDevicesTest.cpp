@@ -171,16 +171,25 @@ TEST_F(AlsaFileDevices, CaptureDeliversTheInfileByteForByteInBlockOrder)
     EXPECT_TRUE(device->Close());
 }
 
-TEST_F(AlsaFileDevices, PlaybackWritesEveryBlockByteForByteInOrder)
+// Every sample format the device takes is handed on as it is: the plug layer passes it through to a
+// file PCM, which keeps any format.
+class AlsaFilePlayback : public AlsaFileDevices, public ::testing::WithParamInterface<WaveDeviceFormat>
 {
+};
+
+TEST_P(AlsaFilePlayback, WritesEveryBlockByteForByteInOrder)
+{
+    const WaveDeviceFormat format = GetParam();
     AlsaWaveDeviceService service;
     const int speaker = FindPlayback(service, test::kFileSpeakerName);
     ASSERT_GE(speaker, 0);
     AutoResetEvent event;
-    auto device = service.OpenPlaybackDevice(speaker, kSpeech, event);
+    auto device = service.OpenPlaybackDevice(speaker, format, event);
     ASSERT_NE(device, nullptr);
 
-    const std::vector<char> sound = Ramp(9 * kBlock + 1024);
+    // Blocks of whole frames, the last one short.
+    const std::uint32_t blockBytes = kBlock - kBlock % format.FrameBytes();
+    const std::vector<char> sound = Ramp(9 * blockBytes + 128 * format.FrameBytes());
     Blocks blocks(4);
     std::size_t offset = 0;
     for (int turn = 0; offset < sound.size(); ++turn)
@@ -188,7 +197,7 @@ TEST_F(AlsaFileDevices, PlaybackWritesEveryBlockByteForByteInOrder)
         WaveBlockHeader& header = blocks.headers[turn % 4];
         while (!device->Unprepare(header))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::size_t n = std::min<std::size_t>(kBlock, sound.size() - offset);
+        const std::size_t n = std::min<std::size_t>(blockBytes, sound.size() - offset);
         std::copy_n(sound.data() + offset, n, blocks.data[turn % 4].data());
         header.dwBufferLength = static_cast<std::uint32_t>(n);
         offset += n;
@@ -207,13 +216,26 @@ TEST_F(AlsaFileDevices, PlaybackWritesEveryBlockByteForByteInOrder)
     EXPECT_EQ(played, sound);
 }
 
+INSTANTIATE_TEST_SUITE_P(Formats, AlsaFilePlayback,
+                         ::testing::Values(kSpeech, WaveDeviceFormat{3, 16000, 16}, WaveDeviceFormat{1, 16000, 24},
+                                           WaveDeviceFormat{2, 44100, 32}, WaveDeviceFormat{2, 48000, 32, true}),
+                         [](const auto& info) {
+                             const WaveDeviceFormat& f = info.param;
+                             return std::to_string(f.channels) + "ch" + std::to_string(f.samplesPerSec) + "Hz" +
+                                    std::to_string(f.bitsPerSample) + (f.floatSamples ? "Float" : "Bit");
+                         });
+
 TEST_F(AlsaFileDevices, UnknownIdsAndUnsupportedFormatsDoNotOpen)
 {
     AlsaWaveDeviceService service;
     AutoResetEvent event;
     EXPECT_EQ(service.OpenCaptureDevice(-1, kSpeech, event), nullptr);
     EXPECT_EQ(service.OpenCaptureDevice(service.CaptureDeviceCount(), kSpeech, event), nullptr);
-    EXPECT_EQ(service.OpenPlaybackDevice(FindPlayback(service, test::kFileSpeakerName), {1, 16000, 24}, event), nullptr);
+    const int speaker = FindPlayback(service, test::kFileSpeakerName);
+    for (const WaveDeviceFormat& format : {WaveDeviceFormat{1, 16000, 12}, WaveDeviceFormat{1, 16000, 16, true},
+                                           WaveDeviceFormat{0, 16000, 16}, WaveDeviceFormat{9, 16000, 16}})
+        EXPECT_EQ(service.OpenPlaybackDevice(speaker, format, event), nullptr)
+            << format.channels << " ch " << format.bitsPerSample << (format.floatSamples ? " float" : " bit");
 }
 
 class AlsaPulseDevices : public ::testing::Test

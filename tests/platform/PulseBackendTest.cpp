@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,14 @@ std::vector<std::int16_t> AsSamples(const std::vector<char>& bytes)
 bool Contains(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& pattern)
 {
     return std::search(recording.begin(), recording.end(), pattern.begin(), pattern.end()) != recording.end();
+}
+
+// The same within `tolerance` of each sample: a server may round differently on its way to 16 bits.
+bool ContainsNear(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& pattern, int tolerance)
+{
+    return std::search(recording.begin(), recording.end(), pattern.begin(), pattern.end(),
+                       [tolerance](std::int16_t a, std::int16_t b) { return std::abs(a - b) <= tolerance; }) !=
+           recording.end();
 }
 
 // The engine's way with a device: a ring of blocks, each taken back when done and handed over again.
@@ -190,6 +199,66 @@ protected:
         return recorded;
     }
 
+    // Plays `bytes` in `format` on the speakerphone "usb" block by block, as the playback thread
+    // does, waits until it has played out, resets and closes it; returns what its monitor heard.
+    std::vector<std::int16_t> PlayAndHear(const WaveDeviceFormat& format, const std::vector<char>& bytes)
+    {
+        PulseWaveDeviceService service(m_connection);
+        const std::filesystem::path heard = m_sandbox.Root() / "heard.raw";
+        std::filesystem::remove(heard); // the listener appends: nothing heard before may count
+        const pid_t listener = m_server->StartTool(
+            {"parec", "--device=usb_spk.monitor", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+             "--latency-msec=20"},
+            heard);
+        EXPECT_GT(listener, 0);
+        if (listener <= 0)
+            return {};
+        std::this_thread::sleep_for(500ms);
+
+        AutoResetEvent event;
+        const int id = Find(PlaybackNames(service), kCardName);
+        auto device = id < 0 ? nullptr : service.OpenPlaybackDevice(id, format, event);
+        EXPECT_NE(device, nullptr);
+        if (device == nullptr)
+        {
+            TestSoundServer::EndTool(listener);
+            return {};
+        }
+        const std::size_t blockBytes = kBlock - kBlock % format.FrameBytes();
+        BlockRing ring(4);
+        std::size_t offset = 0;
+        std::size_t next = 0;
+        while (offset < bytes.size())
+        {
+            WaveBlockHeader& header = ring.headers[next];
+            while (header.IsInQueue())
+                event.Wait(100);
+            device->Unprepare(header);
+            header.dwBufferLength = static_cast<std::uint32_t>(std::min(blockBytes, bytes.size() - offset));
+            std::memcpy(header.pData, bytes.data() + offset, header.dwBufferLength);
+            offset += header.dwBufferLength;
+            EXPECT_TRUE(device->Prepare(header));
+            EXPECT_TRUE(device->Queue(header));
+            next = (next + 1) % ring.headers.size();
+        }
+        // As the playback thread ends a file: every block done, then the device's own buffer heard,
+        // then the reset that Stop brings. The reset must find nothing left to cut.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!device->HasPlayedOut() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(device->HasPlayedOut());
+        EXPECT_TRUE(device->Reset());
+        for (WaveBlockHeader& header : ring.headers)
+            device->Unprepare(header);
+        EXPECT_TRUE(device->Close());
+
+        std::this_thread::sleep_for(300ms);
+        TestSoundServer::EndTool(listener);
+        std::ifstream in(heard, std::ios::binary);
+        const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return AsSamples(raw);
+    }
+
     TestSandbox m_sandbox;
     std::unique_ptr<TestSoundServer> m_server;
     std::shared_ptr<PulseConnection> m_connection;
@@ -240,53 +309,38 @@ TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
 TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothing)
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    PulseWaveDeviceService service(m_connection);
-    const std::filesystem::path heard = m_sandbox.Root() / "heard.raw";
-    const pid_t listener = m_server->StartTool(
-        {"parec", "--device=usb_spk.monitor", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
-         "--latency-msec=20"},
-        heard);
-    ASSERT_GT(listener, 0);
-    std::this_thread::sleep_for(500ms);
-
-    AutoResetEvent event;
-    auto device = OpenSpeakerphone(service, false, event);
-    ASSERT_NE(device, nullptr);
     // 0.75 s: not a whole number of blocks, so the last block is a short one.
     const std::vector<std::int16_t> pattern = Pattern(12000, 11);
-    const auto* bytes = reinterpret_cast<const char*>(pattern.data());
-    BlockRing ring(4);
-    std::size_t offset = 0;
-    std::size_t next = 0;
-    while (offset < pattern.size() * 2)
-    {
-        WaveBlockHeader& header = ring.headers[next];
-        while (header.IsInQueue())
-            event.Wait(100);
-        device->Unprepare(header);
-        header.dwBufferLength = static_cast<std::uint32_t>(std::min<std::size_t>(kBlock, pattern.size() * 2 - offset));
-        std::memcpy(header.pData, bytes + offset, header.dwBufferLength);
-        offset += header.dwBufferLength;
-        ASSERT_TRUE(device->Prepare(header));
-        ASSERT_TRUE(device->Queue(header));
-        next = (next + 1) % ring.headers.size();
-    }
-    // As the playback thread ends a file: every block done, then the device's own buffer heard, then
-    // the reset that Stop brings. The reset must find nothing left to cut.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!device->HasPlayedOut() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(device->HasPlayedOut());
-    EXPECT_TRUE(device->Reset());
-    for (WaveBlockHeader& header : ring.headers)
-        device->Unprepare(header);
-    EXPECT_TRUE(device->Close());
+    std::vector<char> bytes(pattern.size() * 2);
+    std::memcpy(bytes.data(), pattern.data(), bytes.size());
+    EXPECT_TRUE(Contains(PlayAndHear(kSpeech, bytes), pattern)) << "not all of the pattern was heard";
+}
 
-    std::this_thread::sleep_for(300ms);
-    TestSoundServer::EndTool(listener);
-    std::ifstream in(heard, std::ios::binary);
-    const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(Contains(AsSamples(raw), pattern)) << "heard " << raw.size() << " bytes without all of the pattern";
+// The server takes 24- and 32-bit integers and 32-bit floats and converts them for its device: the
+// 16-bit monitor hears the same samples, give or take the server's rounding.
+TEST_P(PulseBackend, WideSamplesArePlayedAsTheValuesTheyHold)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    const std::vector<std::int16_t> pattern = Pattern(8000, 13);
+    for (const WaveDeviceFormat& format :
+         {WaveDeviceFormat{1, 16000, 24}, WaveDeviceFormat{1, 16000, 32}, WaveDeviceFormat{1, 16000, 32, true}})
+    {
+        std::vector<char> bytes;
+        for (std::int16_t sample : pattern)
+        {
+            if (format.floatSamples)
+            {
+                const float value = static_cast<float>(sample) / 32768.0f;
+                bytes.insert(bytes.end(), reinterpret_cast<const char*>(&value), reinterpret_cast<const char*>(&value) + 4);
+                continue;
+            }
+            bytes.insert(bytes.end(), format.bitsPerSample / 8u - 2u, 0);
+            bytes.push_back(static_cast<char>(sample & 0xFF));
+            bytes.push_back(static_cast<char>((sample >> 8) & 0xFF));
+        }
+        EXPECT_TRUE(ContainsNear(PlayAndHear(format, bytes), pattern, 1))
+            << format.bitsPerSample << (format.floatSamples ? "-bit float" : "-bit") << " not heard as played";
+    }
 }
 
 TEST_P(PulseBackend, StopFlushesWhatTheServerStillHolds)

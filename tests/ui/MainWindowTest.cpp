@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "TestSandbox.h"
+#include "audio/CWaveFileWriter.h"
 #include "platform/RecordingPrompt.h"
 #include "settings/CConfiguration.h"
 #include "settings/CDialogUnits.h"
@@ -251,6 +252,7 @@ TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
         int line;
         int page;
         int blockSize;
+        std::uint16_t bits = 16;
     };
     const Case cases[] = {
         {"ten seconds", 1, 16000, 320000, true, 160000, 16000, 160000, 2048},
@@ -258,12 +260,21 @@ TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
         {"eight kHz hour", 1, 8000, 3600u * 16000u, true, 3600 * 8000, 8000, 300 * 8000, 1024},
         {"missing file", 1, 16000, 0, false, 960000, 16000, 160000, 2048},
         {"no channels", 0, 22050, 44100, true, 960000, 16000, 160000, 2048},
+        // Wider samples count their own width: one second is 48000 frames of six bytes.
+        {"one second of 24-bit stereo", 2, 48000, 288000, true, 48000, 48000, 480000, 8192, 24},
     };
     auto window = OpenWindow(m_config);
     for (const Case& c : cases)
     {
         const fs::path wav = m_dir / (std::string(c.name) + ".wav");
-        if (c.writeFile)
+        if (c.writeFile && c.bits != 16)
+        {
+            audio::CWaveFileWriter writer;
+            ASSERT_TRUE(writer.Create(wav.string(), audio::PcmFormat(c.channels, c.rate, c.bits)));
+            writer.Write(std::vector<std::uint8_t>(c.dataBytes).data(), c.dataBytes);
+            writer.Close();
+        }
+        else if (c.writeFile)
             test::WriteWav(wav, c.channels, c.rate, c.dataBytes, {});
         window->SetTimeText("junk");
         window->SetPositionRange(wav.string());

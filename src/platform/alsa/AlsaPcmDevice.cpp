@@ -19,6 +19,22 @@ std::string Describe(const char* what, int error)
     return std::string(what) + ": " + snd_strerror(error);
 }
 
+// 24-bit samples are packed in three bytes, as a WAV file holds them.
+snd_pcm_format_t SampleFormatOf(const WaveDeviceFormat& format)
+{
+    switch (format.bitsPerSample)
+    {
+    case 8:
+        return SND_PCM_FORMAT_U8;
+    case 24:
+        return SND_PCM_FORMAT_S24_3LE;
+    case 32:
+        return format.floatSamples ? SND_PCM_FORMAT_FLOAT_LE : SND_PCM_FORMAT_S32_LE;
+    default:
+        return SND_PCM_FORMAT_S16_LE;
+    }
+}
+
 // Sets the PCM up for interleaved `format`; the plug layer converts to whatever the card wants.
 bool Configure(snd_pcm_t* pcm, snd_pcm_stream_t stream, const WaveDeviceFormat& format, std::string& error)
 {
@@ -27,7 +43,7 @@ bool Configure(snd_pcm_t* pcm, snd_pcm_stream_t stream, const WaveDeviceFormat& 
     int err = snd_pcm_hw_params_any(pcm, hw);
     if (err < 0)
         return error = Describe("no configuration", err), false;
-    const snd_pcm_format_t sampleFormat = format.bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+    const snd_pcm_format_t sampleFormat = SampleFormatOf(format);
     unsigned rate = format.samplesPerSec;
     if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
         (err = snd_pcm_hw_params_set_format(pcm, hw, sampleFormat)) < 0 ||

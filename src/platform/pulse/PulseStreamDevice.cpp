@@ -14,6 +14,22 @@ namespace
 constexpr std::chrono::milliseconds kWait{20};
 constexpr std::chrono::milliseconds kOpenTimeout{3000};
 
+// The server converts whatever the stream carries to what its device plays or records.
+pa_sample_format_t SampleFormatOf(const WaveDeviceFormat& format)
+{
+    switch (format.bitsPerSample)
+    {
+    case 8:
+        return PA_SAMPLE_U8;
+    case 24:
+        return PA_SAMPLE_S24LE;
+    case 32:
+        return format.floatSamples ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S32LE;
+    default:
+        return PA_SAMPLE_S16LE;
+    }
+}
+
 std::uint32_t BytesFor(const WaveDeviceFormat& format, unsigned milliseconds)
 {
     const std::uint64_t frames = std::uint64_t{format.samplesPerSec} * milliseconds / 1000;
@@ -78,7 +94,7 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
     }
     const WaveDeviceFormat& format = Format();
     pa_sample_spec spec{};
-    spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.format = SampleFormatOf(format);
     spec.rate = format.samplesPerSec;
     spec.channels = static_cast<std::uint8_t>(format.channels);
     pa_channel_map map{};

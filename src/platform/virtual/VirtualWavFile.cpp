@@ -34,6 +34,7 @@ struct FileCloser
 };
 
 constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kFormatIeeeFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 } // namespace
 
@@ -120,7 +121,7 @@ bool VirtualWavWriter::Create(const std::string& path, const WaveDeviceFormat& f
     std::memcpy(header + 8, "WAVE", 4);
     std::memcpy(header + 12, "fmt ", 4);
     Put32(header + 16, 16);
-    Put16(header + 20, kFormatPcm);
+    Put16(header + 20, format.floatSamples ? kFormatIeeeFloat : kFormatPcm);
     Put16(header + 22, format.channels);
     Put32(header + 24, format.samplesPerSec);
     Put32(header + 28, format.BytesPerSecond());

@@ -26,7 +26,8 @@ public:
     VirtualWavWriter(const VirtualWavWriter&) = delete;
     VirtualWavWriter& operator=(const VirtualWavWriter&) = delete;
 
-    // Creates (or empties) the file and writes a header for `format` with empty data.
+    // Creates (or empties) the file and writes a header for `format` with empty data (format tag 3
+    // for float samples, else 1).
     bool Create(const std::string& path, const WaveDeviceFormat& format);
     bool Append(const char* data, std::size_t bytes);
     // Puts the sizes into the header and closes the file. Done by the destructor too.

@@ -71,7 +71,9 @@ std::unique_ptr<IWaveDeviceHandle> VirtualWaveDeviceService::OpenCaptureDevice(i
                                                                                 AutoResetEvent& completion)
 {
     const auto* entry = PresentEntry(m_capture, id);
-    if (entry == nullptr || !format.IsSupported())
+    // The virtual microphone makes its sound (tone, silence, a file's samples) in 8 or 16 bits only.
+    const bool madeHere = !format.floatSamples && format.bitsPerSample <= 16;
+    if (entry == nullptr || !format.IsSupported() || !madeHere)
         return nullptr;
     std::string error;
     auto device = VirtualCaptureDevice::Open(entry->spec, entry->state, format, completion, error);

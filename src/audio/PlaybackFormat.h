@@ -1,0 +1,43 @@
+#pragma once
+// How a WAV file's samples are played: the format the playback device is opened in, the kind of
+// sample the file holds, and the frames that positions (the slider, the elapsed time) count.
+
+#include "audio/CWaveFileReader.h"
+#include "audio/PcmFormat.h"
+
+#include <cstdint>
+
+namespace tesmira::audio
+{
+
+enum class SampleKind
+{
+    Unsigned8,
+    Signed16,
+    Signed24, // three little-endian bytes
+    Signed32,
+    Float32,
+    Other, // a width no device takes
+};
+
+// The kind of sample an open file holds, by its bits per sample; 32-bit samples are floats when the
+// format tag is 3 or the format is extensible with the IEEE float sub-format. Any other tag is
+// played as integer PCM.
+SampleKind SampleKindOf(const CWaveFileReader& reader);
+
+// The PCM format record the device plays the file in: the file's channels, rate and bits, with
+// format tag 3 for float samples and 1 for every other file, whatever tag it declares.
+PcmFormat PlaybackDeviceFormat(const CWaveFileReader& reader);
+
+// Bytes of one position frame. Positions count two bytes per channel for 8- and 16-bit files and
+// the sample's own width for wider ones, so that a 24- or 32-bit file's slider and time follow its
+// real frames.
+std::uint32_t PositionFrameBytes(std::uint16_t channels, std::uint16_t bitsPerSample);
+// The position slider's range for an open file: its data in position frames (0 without channels).
+std::uint32_t PositionFrameCount(const CWaveFileReader& reader);
+
+// The largest number of bytes up to `blockSize` that holds whole frames of `frameBytes`: a device
+// plays whole frames only, so a block that ended inside a frame would shift every later one.
+int WholeFrameBytes(int blockSize, std::uint32_t frameBytes);
+
+} // namespace tesmira::audio
