@@ -106,7 +106,7 @@ void PlayOut(CWaveOutDevice& device, const CAudioThreadContext& run)
 int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 {
     if (run == nullptr || run->m_pReader == nullptr || run->m_pShared == nullptr || run->m_pDevices == nullptr ||
-        !run->m_pReader->IsOpen() || run->m_pReader->Channels() == 0)
+        !run->m_pReader->IsOpen())
         return kPlaybackExitNoContext;
     CEngineShared& shared = *run->m_pShared;
     CWaveFileReader& reader = *run->m_pReader;
@@ -130,7 +130,8 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
 
-    if (!device.Open(format))
+    // A file without channels has no frames to play; the device is not asked.
+    if (channels == 0 || !device.Open(format))
     {
         shared.m_notify.PostStopRequest(kStopRequestPlayback);
         ShowMessage(text::kUnableToOpenPlaybackDevice, caption::kSpeakerThread, PromptIcon::Error);

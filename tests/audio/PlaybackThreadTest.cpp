@@ -337,10 +337,27 @@ TEST_F(PlaybackThread, EnhancesAtPlaybackOnlyWhenNotAppliedAtRecordingTime)
     }
 }
 
-TEST_F(PlaybackThread, AFailedOpenPostsTheStopRequestFirstThenShowsItsBox)
+// A file the device cannot play, or a device that does not open, ends the same way: the window is
+// asked to stop first, then the box is shown.
+struct RefusalCase
 {
-    MakePlaybackFile(1, 16000, 4000);
-    UseScenario(VirtualScenarioBuilder().Playback(kDevice).OpenFails().Build());
+    const char* name;
+    bool openFails;
+    PcmFormat format;
+};
+
+class PlaybackRefused : public PlaybackThread, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(PlaybackRefused, PostsTheStopRequestFirstThenShowsItsBox)
+{
+    const RefusalCase& c = GetParam();
+    WriteWav(m_config.PlaybackWavFile, c.format, TestSignal(8000, 3));
+    if (c.openFails)
+        UseScenario(VirtualScenarioBuilder().Playback(kDevice).OpenFails().Build());
+    else
+        UseFastDevice();
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
     Engine().Stop();
@@ -353,6 +370,12 @@ TEST_F(PlaybackThread, AFailedOpenPostsTheStopRequestFirstThenShowsItsBox)
     EXPECT_EQ(events[1].box.caption, "SpeakerThread");
     EXPECT_EQ(events[1].box.icon, PromptIcon::Error);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PlaybackRefused,
+                         ::testing::Values(RefusalCase{"DeviceOpenFails", true, PcmFormat(1, 16000, 16)},
+                                           RefusalCase{"NoChannels", false, PcmFormat(0, 16000, 16)},
+                                           RefusalCase{"TwelveBitSamples", false, PcmFormat(1, 16000, 12)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackThread, EnhancingAWideFileWorksOnTheSixteenBitValuesOfItsSamples)
 {
