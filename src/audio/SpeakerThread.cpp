@@ -144,9 +144,10 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     int ringIndex = 0;
     std::int32_t lastPosition = 0;
     bool endReached = false;
-    // Whether a block was read since playback began or last started over: a looping file with no
-    // sound in it would otherwise start over again and again, spinning without rest until Stop.
-    bool readSinceStart = false;
+    // Set when the file was started over and nothing has been read since: a looping file with no
+    // sound in it would otherwise start over again and again, spinning without rest until Stop. A
+    // playback that meets the end at once (started with the slider at the very end) still starts over.
+    bool startedOverEmpty = false;
     while (run->Running())
     {
         if (endReached || shared.m_iTransportState.load() != kStateReplaying)
@@ -163,9 +164,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 
         if (bytes == 0)
         {
-            if (shared.m_bLoopPlayback.load() && readSinceStart)
+            if (shared.m_bLoopPlayback.load() && !startedOverEmpty)
             {
-                readSinceStart = false;
+                startedOverEmpty = true;
                 reader.SeekData(0);
                 continue;
             }
@@ -178,7 +179,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
             continue;
         }
 
-        readSinceStart = true;
+        startedOverEmpty = false;
         if (!shared.m_bApplyAlgsAtRecordingTime.load())
         {
             const bool agc = shared.m_bApplyAGC.load();

@@ -149,6 +149,23 @@ TEST_F(PlaybackThread, WithLoopPlaybackTheFileStartsAgainFromFrame0WithoutAStopR
     EXPECT_TRUE(std::equal(file.begin(), file.begin() + 2048, played.begin() + static_cast<std::ptrdiff_t>(file.size())));
 }
 
+TEST_F(PlaybackThread, WithLoopPlaybackStartedWithTheSliderAtTheVeryEndThePlaybackStartsOverFromFrame0)
+{
+    m_config.LoopPlayback = 1;
+    const auto file = MakePlaybackFile(1, 16000, 64000);
+    UseFastDevice();
+    Engine().Position().Store(64000); // the slider's right end, moved there while Ready
+    ASSERT_TRUE(StartPlayback());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s)) << "the playback stopped at the end instead of starting over";
+    Engine().Stop();
+
+    EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
+    const auto first = m_log.Of(Kind::Block).front().block;
+    ASSERT_EQ(first.ByteCount(), 2048);
+    EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(), file.begin()));
+    EXPECT_FLOAT_EQ(first.elapsedSeconds, 1024.0f / 16000.0f);
+}
+
 TEST_F(PlaybackThread, LoopingAFileWithoutSoundEndsLikeAFileThatDoesNotLoop)
 {
     m_config.LoopPlayback = 1;
