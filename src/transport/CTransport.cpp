@@ -86,9 +86,11 @@ void CTransport::OnStop()
     {
         const platform::PromptResult answer = platform::ShowMessage(
             kSaveQuestion, kCaption, platform::PromptIcon::Question, platform::PromptButtons::YesNo, true);
-        if (answer == platform::PromptResult::Yes)
-            m_window.OnFileSaveAs();
-        else
+        // A save loads the file it wrote, which sizes the slider. Anything else (No, a cancelled or
+        // refused save) loads nothing, and the slider still has the range of the file loaded before
+        // the recording: size it for the recording.
+        const bool loaded = answer == platform::PromptResult::Yes && m_window.OnFileSaveAs();
+        if (!loaded)
             m_window.SetPositionRange(m_config.MicrophoneFile);
     }
     else

@@ -54,7 +54,9 @@ public:
     virtual void MakeRecordFileName() = 0;
     virtual std::string RecordFile() const = 0;
     virtual void LoadPlaybackFile(const std::string& path, bool convert) = 0;
-    virtual void OnFileSaveAs() = 0;
+    // The Save-as command; true when it saved a file and loaded it (a cancelled dialog, a refused
+    // name or a failed save load nothing).
+    virtual bool OnFileSaveAs() = 0;
     virtual void SetPositionRange(const std::string& wavFile) = 0;
 };
 

@@ -90,7 +90,8 @@ public:
     // --- File commands ---
     void LoadPlaybackFile(const std::string& path, bool convert);
     void OnFileOpen();
-    void OnFileSaveAs();
+    // True when a file was saved and loaded.
+    bool OnFileSaveAs();
     void MakeRecordFileName();
 
     // --- Menu and button commands by id ---

@@ -133,7 +133,7 @@ void CRecUtilDlg::OnFileOpen()
     LoadPlaybackFile(*chosen, true);
 }
 
-void CRecUtilDlg::OnFileSaveAs()
+bool CRecUtilDlg::OnFileSaveAs()
 {
     const std::string source = m_pConfig->MicrophoneFile;
     FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Save);
@@ -141,7 +141,7 @@ void CRecUtilDlg::OnFileSaveAs()
     request.firstFolder = m_pConfig->RecordedDir;
     const std::optional<std::string> chosen = m_pChooser->Choose(request, this);
     if (!chosen)
-        return;
+        return false;
     const std::string& target = *chosen;
     m_pConfig->RecordedDir = FolderOf(target);
 
@@ -156,10 +156,11 @@ void CRecUtilDlg::OnFileSaveAs()
                               target,
                           kCaptionSaving, static_cast<int>(PromptIcon::Warning));
     if (!saved)
-        return;
+        return false;
 
     ShowWindowMessage("Saved to file  \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Information));
     LoadPlaybackFile(target, false);
+    return true;
 }
 
 bool CRecUtilDlg::CopyRecording(const std::string& source, const std::string& target)

@@ -128,9 +128,9 @@ void CTransportWindowLink::LoadPlaybackFile(const std::string& path, bool conver
     m_window.LoadPlaybackFile(path, convert);
 }
 
-void CTransportWindowLink::OnFileSaveAs()
+bool CTransportWindowLink::OnFileSaveAs()
 {
-    m_window.OnFileSaveAs();
+    return m_window.OnFileSaveAs();
 }
 
 void CTransportWindowLink::SetPositionRange(const std::string& wavFile)

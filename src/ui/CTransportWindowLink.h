@@ -43,7 +43,7 @@ public:
     void MakeRecordFileName() override;
     std::string RecordFile() const override;
     void LoadPlaybackFile(const std::string& path, bool convert) override;
-    void OnFileSaveAs() override;
+    bool OnFileSaveAs() override;
     void SetPositionRange(const std::string& wavFile) override;
 
 private:

@@ -249,7 +249,8 @@ struct StopCase
     std::vector<Action> before;
     platform::PromptResult answer;
     bool asks;
-    const char* afterQuestion; // the call that follows the return to Ready
+    std::vector<std::string> afterQuestion; // the calls that follow the return to Ready
+    bool saveLoadsAFile = true;
 };
 
 class TransportStopTable : public CTransportTest, public ::testing::WithParamInterface<StopCase>
@@ -271,6 +272,7 @@ TEST_P(TransportStopTable, AsksOnlyAfterARecordingAndResetsTheTime)
             window.state = kSeeking;
     }
     prompt.QueueAnswer(c.answer);
+    window.saveLoadsAFile = c.saveLoadsAFile;
     engine.elapsed = 12.5f;
     window.timeText = "0:12.50";
     log.clear();
@@ -287,8 +289,10 @@ TEST_P(TransportStopTable, AsksOnlyAfterARecordingAndResetsTheTime)
         EXPECT_EQ(box.buttons, platform::PromptButtons::YesNo);
         EXPECT_TRUE(box.ownedByWindow);
     }
-    EXPECT_THAT(log, ElementsAre("Stop", "UpdateView(0,Ready)", c.afterQuestion, "SliderPos(0)", "WriteMembers",
-                                 "Repaint"));
+    std::vector<std::string> expected = {"Stop", "UpdateView(0,Ready)"};
+    expected.insert(expected.end(), c.afterQuestion.begin(), c.afterQuestion.end());
+    expected.insert(expected.end(), {"SliderPos(0)", "WriteMembers", "Repaint"});
+    EXPECT_EQ(log, expected);
     EXPECT_EQ(engine.elapsed, 0.0f);
     EXPECT_EQ(window.shownTimeText, "0:00.00");
     EXPECT_EQ(window.state, kReady);
@@ -298,17 +302,20 @@ using PR = platform::PromptResult;
 INSTANTIATE_TEST_SUITE_P(
     Table, TransportStopTable,
     ::testing::Values(
-        StopCase{"RecordingYesSaves", {A::Record}, PR::Yes, true, "OnFileSaveAs"},
+        StopCase{"RecordingYesSaves", {A::Record}, PR::Yes, true, {"OnFileSaveAs"}},
+        // A cancelled save dialog or a refused name loads nothing: the slider is sized for the recording.
+        StopCase{"RecordingYesWithoutASaveSizesTheSliderForTheRecording", {A::Record}, PR::Yes, true,
+                 {"OnFileSaveAs", "SetPositionRange(/rec/TesmiraRecorded.wav)"}, false},
         StopCase{"RecordingNoSizesTheSliderForTheRecording", {A::Record}, PR::No, true,
-                 "SetPositionRange(/rec/TesmiraRecorded.wav)"},
+                 {"SetPositionRange(/rec/TesmiraRecorded.wav)"}},
         StopCase{"PauseRecordingAsksToo", {A::Record, A::Pause}, PR::No, true,
-                 "SetPositionRange(/rec/TesmiraRecorded.wav)"},
-        StopCase{"ReplayingDoesNotAsk", {A::Play}, PR::Yes, false, "SetPositionRange(/play/loaded.wav)"},
+                 {"SetPositionRange(/rec/TesmiraRecorded.wav)"}},
+        StopCase{"ReplayingDoesNotAsk", {A::Play}, PR::Yes, false, {"SetPositionRange(/play/loaded.wav)"}},
         StopCase{"PauseReplayingDoesNotAsk", {A::Play, A::Pause}, PR::Yes, false,
-                 "SetPositionRange(/play/loaded.wav)"},
+                 {"SetPositionRange(/play/loaded.wav)"}},
         StopCase{"SeekingDoesNotAsk", {A::Play, A::EnterSeeking}, PR::Yes, false,
-                 "SetPositionRange(/play/loaded.wav)"},
-        StopCase{"ReadyRepeatsTheReturnWithoutAsking", {}, PR::Yes, false, "SetPositionRange(/play/loaded.wav)"}),
+                 {"SetPositionRange(/play/loaded.wav)"}},
+        StopCase{"ReadyRepeatsTheReturnWithoutAsking", {}, PR::Yes, false, {"SetPositionRange(/play/loaded.wav)"}}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CTransportTest, DestroyDuringRecordingFinishesWithoutTheQuestion)

@@ -79,7 +79,11 @@ public:
     {
         m_log.push_back("LoadPlaybackFile(" + path + (convert ? ",convert)" : ")"));
     }
-    void OnFileSaveAs() override { m_log.push_back("OnFileSaveAs"); }
+    bool OnFileSaveAs() override
+    {
+        m_log.push_back("OnFileSaveAs");
+        return saveLoadsAFile;
+    }
     void SetPositionRange(const std::string& file) override { m_log.push_back("SetPositionRange(" + file + ")"); }
 
     int state = 0;
@@ -95,6 +99,8 @@ public:
     std::string shownTimeText;
     int sliderPosition = -1;
     std::string recordFile = "/old/previous.wav";
+    // What the Save-as command reports: false stands for a cancelled dialog or a refused name.
+    bool saveLoadsAFile = true;
 
 private:
     CallLog& m_log;

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 
 namespace tesmira::ui
@@ -258,6 +259,48 @@ TEST_F(TransportEndToEnd, StopAndYesSavesTheRecordingAsWavAndLoadsIt)
     EXPECT_EQ(Position()->maximum(), static_cast<int>(test::WavData(saved).size() / 2));
     EXPECT_EQ(TimeEdit(), "0:00.00");
 }
+
+// How the save question after a second, longer recording ends without a save that loads a file.
+struct UnsavedStopCase
+{
+    const char* name;
+    PromptResult answer;
+    std::optional<std::string> chosenName; // what the save dialog returns (none: cancelled)
+};
+
+class TransportUnsavedStop : public TransportEndToEnd, public ::testing::WithParamInterface<UnsavedStopCase>
+{
+};
+
+TEST_P(TransportUnsavedStop, SizesTheSliderForTheNewRecordingNotTheOneLoadedBeforeIt)
+{
+    const UnsavedStopCase& c = GetParam();
+    Build();
+    RecordBlocks(2);
+    Click(IDC_STOP); // No: the first recording is kept as it is
+    const std::size_t firstBytes = test::WavData(RecordFile()).size();
+    // Record loads the file of the previous recording, which sizes the slider for that one.
+    counter->whileRunning = 0;
+    RecordBlocks(8);
+    chooser.answers.push_back(c.chosenName ? std::optional<std::string>((folder / *c.chosenName).string())
+                                           : std::nullopt);
+    prompt.QueueAnswer(c.answer);
+    Click(IDC_STOP);
+
+    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(config->PlaybackWavFile, RecordFile()) << "no other file was loaded";
+    const std::vector<std::uint8_t> data = test::WavData(RecordFile());
+    ASSERT_GT(data.size(), firstBytes);
+    EXPECT_EQ(Position()->maximum(), static_cast<int>(data.size() / 2));
+    EXPECT_EQ(Position()->value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransportUnsavedStop,
+    ::testing::Values(UnsavedStopCase{"No", PromptResult::No, std::nullopt},
+                      UnsavedStopCase{"YesThenCancel", PromptResult::Yes, std::nullopt},
+                      UnsavedStopCase{"YesWithANameThatIsNeitherWavNorMp3", PromptResult::Yes, "kept.txt"}),
+    [](const ::testing::TestParamInfo<UnsavedStopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransportEndToEnd, StopDuringPauseRecordingAsksToo)
 {
