@@ -4,6 +4,10 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
 namespace tesmira::ui
 {
 namespace
@@ -46,6 +50,22 @@ QMessageBox::StandardButtons BoxButtons(PromptButtons buttons)
     return QMessageBox::Ok;
 }
 
+// The answer of a box closed with the title bar or Escape.
+PromptResult EscapeAnswer(PromptButtons buttons)
+{
+    switch (buttons)
+    {
+    case PromptButtons::Ok:
+        return PromptResult::Ok;
+    case PromptButtons::YesNo:
+        return PromptResult::No;
+    case PromptButtons::OkCancel:
+    case PromptButtons::YesNoCancel:
+        break;
+    }
+    return PromptResult::Cancel;
+}
+
 PromptResult ResultOf(int button, PromptButtons buttons)
 {
     switch (button)
@@ -61,22 +81,62 @@ PromptResult ResultOf(int button, PromptButtons buttons)
     default:
         break;
     }
-    // Closed with the title bar or Escape: the box's escape answer.
-    switch (buttons)
-    {
-    case PromptButtons::Ok:
-        return PromptResult::Ok;
-    case PromptButtons::YesNo:
-        return PromptResult::No;
-    case PromptButtons::OkCancel:
-    case PromptButtons::YesNoCancel:
-        break;
-    }
-    return PromptResult::Cancel;
+    return EscapeAnswer(buttons);
 }
+
+// Where a waiting thread finds its answer.
+class Answer
+{
+public:
+    void Give(PromptResult result)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_result)
+                return;
+            m_result = result;
+        }
+        m_given.notify_all();
+    }
+    PromptResult Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_given.wait(lock, [this] { return m_result.has_value(); });
+        return *m_result;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_given;
+    std::optional<PromptResult> m_result;
+};
 } // namespace
 
+// The GUI thread's promise to answer a waiting thread. Whatever becomes of the box (answered, closed,
+// or never shown because the prompt went away first), the thread gets exactly one answer: when the
+// last holder lets go without one, the box's escape answer.
+class QtPrompt::Reply
+{
+public:
+    Reply(std::shared_ptr<Answer> answer, PromptResult escape) : m_answer(std::move(answer)), m_escape(escape) {}
+    ~Reply() { m_answer->Give(m_escape); }
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+
+    void Give(PromptResult result) { m_answer->Give(result); }
+
+private:
+    std::shared_ptr<Answer> m_answer;
+    PromptResult m_escape;
+};
+
 QtPrompt::QtPrompt() = default;
+
+QtPrompt::~QtPrompt()
+{
+    for (const QPointer<QMessageBox>& box : m_openBoxes)
+        delete box.data();
+}
 
 PromptResult QtPrompt::Show(const platform::PromptRequest& request)
 {
@@ -84,10 +144,12 @@ PromptResult QtPrompt::Show(const platform::PromptRequest& request)
         return ShowOnGuiThread(request);
 
     // Another thread: the GUI thread shows the box while this thread waits for the answer.
-    PromptResult result = PromptResult::Cancel;
+    auto answer = std::make_shared<Answer>();
+    auto reply = std::make_shared<Reply>(answer, EscapeAnswer(request.buttons));
     QMetaObject::invokeMethod(
-        this, [this, &request, &result] { result = ShowOnGuiThread(request); }, Qt::BlockingQueuedConnection);
-    return result;
+        this, [this, request, reply] { OpenForOtherThread(request, reply); }, Qt::QueuedConnection);
+    reply.reset(); // from here on the GUI thread alone answers
+    return answer->Wait();
 }
 
 PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
@@ -98,6 +160,24 @@ PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
     if (owner == nullptr)
         box.setWindowModality(Qt::ApplicationModal);
     return ResultOf(box.exec(), request.buttons);
+}
+
+void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const std::shared_ptr<Reply>& reply)
+{
+    // The box has no owner and blocks no window: the main window stays usable while it is open (the
+    // user may press Stop, which may be what the thread is waiting for). The thread that asked waits
+    // for the answer, not this one.
+    auto* box = new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
+                                QString::fromStdString(request.text), BoxButtons(request.buttons));
+    box->setWindowModality(Qt::NonModal);
+    const PromptButtons buttons = request.buttons;
+    connect(box, &QMessageBox::finished, box, [box, reply, buttons](int button) {
+        reply->Give(ResultOf(button, buttons));
+        box->deleteLater();
+    });
+    std::erase_if(m_openBoxes, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
+    m_openBoxes.emplace_back(box);
+    box->show();
 }
 
 } // namespace tesmira::ui

@@ -1,13 +1,19 @@
 #pragma once
-// The desktop side of the prompt interface: message boxes shown on the GUI thread. A request from
-// another thread is handed to the GUI thread and the caller waits for the answer there; a request
-// made on the GUI thread is shown at once (it never waits for itself).
+// The desktop side of the prompt interface: message boxes shown on the GUI thread. A request made on
+// the GUI thread is shown at once and modally (it never waits for itself). A request from another
+// thread (the audio threads' failures) is handed to the GUI thread, which shows the box without
+// blocking the main window, while the asking thread waits for the answer.
 
 #include "platform/IPrompt.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QMessageBox;
 
 namespace tesmira::ui
 {
@@ -18,6 +24,8 @@ class QtPrompt final : public QObject, public platform::IPrompt
 public:
     // Must be built on the GUI thread, after the QApplication.
     QtPrompt();
+    // Boxes of other threads still open are closed with their escape answer, so no thread waits on.
+    ~QtPrompt() override;
 
     // The window that owns the boxes raised with ownedByWindow (the main window).
     void SetOwnerWindow(QWidget* window) { m_owner = window; }
@@ -25,9 +33,14 @@ public:
     platform::PromptResult Show(const platform::PromptRequest& request) override;
 
 private:
+    class Reply;
+
     platform::PromptResult ShowOnGuiThread(const platform::PromptRequest& request);
+    void OpenForOtherThread(const platform::PromptRequest& request, const std::shared_ptr<Reply>& reply);
 
     QPointer<QWidget> m_owner;
+    // Boxes open for other threads.
+    std::vector<QPointer<QMessageBox>> m_openBoxes;
 };
 
 } // namespace tesmira::ui

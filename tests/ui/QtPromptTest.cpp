@@ -3,11 +3,17 @@
 #include "ui/QtPrompt.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace tesmira::ui
@@ -30,9 +36,7 @@ struct BoxAnswer
 
 void AnswerNextBox(QMessageBox::StandardButton button, BoxAnswer& seen)
 {
-    test::WhenModalAppears([button, &seen](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+    test::WhenBoxAppears([button, &seen](QMessageBox* box) {
         seen = {box->windowTitle(), box->text(), box->icon(), box->parentWidget()};
         box->button(button)->click();
     });
@@ -76,6 +80,80 @@ TEST(QtPrompt, AnotherThreadWaitsWhileTheGuiThreadShowsTheBox)
     EXPECT_EQ(seen.caption, "RecUtilAudio");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.parent, nullptr) << "boxes of the audio threads have no owner";
+}
+
+TEST(QtPrompt, TheMainWindowTakesClicksWhileABoxOfAnotherThreadIsOpen)
+{
+    test::EnsureApplication();
+    QtPrompt prompt;
+    QWidget window;
+    window.resize(200, 100);
+    auto* stop = new QPushButton(QStringLiteral("Stop"), &window);
+    stop->setGeometry(10, 10, 80, 30);
+    int clicks = 0;
+    QObject::connect(stop, &QPushButton::clicked, [&clicks] { ++clicks; });
+    prompt.SetOwnerWindow(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    int clicksWhileOpen = -1;
+    bool answeredWhileOpen = true;
+    std::atomic<bool> done{false};
+    test::WhenBoxAppears([&](QMessageBox* box) {
+        // A click through the window system, which drops clicks on windows that a modal box blocks.
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, stop->geometry().center());
+        QCoreApplication::processEvents();
+        clicksWhileOpen = clicks;
+        answeredWhileOpen = done;
+        box->button(QMessageBox::Ok)->click();
+    });
+    PromptResult result = PromptResult::Cancel;
+    std::thread worker([&] {
+        result = prompt.Show(PromptRequest{"Unable to open the microphone", "Tesmira Recording", PromptIcon::Error,
+                                           PromptButtons::Ok, false});
+        done = true;
+    });
+    const bool answered = test::WaitUntil([&] { return done.load(); });
+    if (!answered)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                box->close();
+        test::WaitUntil([&] { return done.load(); });
+    }
+    worker.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(clicksWhileOpen, 1) << "the main window stays usable while the box is open";
+    EXPECT_FALSE(answeredWhileOpen) << "the thread waits for its answer";
+    EXPECT_EQ(result, PromptResult::Ok);
+}
+
+TEST(QtPrompt, ABoxStillOpenWhenThePromptGoesAnswersItsThreadWithTheEscapeAnswer)
+{
+    test::EnsureApplication();
+    auto prompt = std::make_unique<QtPrompt>();
+    std::atomic<bool> done{false};
+    PromptResult result = PromptResult::Yes;
+    std::thread worker([&] {
+        result = prompt->Show(PromptRequest{"Save?", "Tesmira Recording", PromptIcon::Question,
+                                            PromptButtons::YesNo, false});
+        done = true;
+    });
+    ASSERT_TRUE(test::WaitUntil([] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible())
+                return true;
+        return false;
+    }));
+    prompt.reset();
+    const bool answered = test::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(3000));
+    if (!answered)
+    {
+        worker.detach(); // it would wait for ever: nothing else can answer it now
+        FAIL() << "the thread was left waiting";
+    }
+    worker.join();
+    EXPECT_EQ(result, PromptResult::No);
 }
 
 } // namespace

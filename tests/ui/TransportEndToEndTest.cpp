@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -444,18 +445,19 @@ TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadAfterTheStopThatWai
     window->LoadPlaybackFile(RampFile(4096).string(), true);
     QString shownText;
     QString shownCaption;
-    test::WhenModalAppears([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+    QWidget* modalWhileShown = window.get();
+    test::WhenBoxAppears([&](QMessageBox* box) {
         shownText = box->text();
         shownCaption = box->windowTitle();
+        modalWhileShown = QApplication::activeModalWidget();
         box->button(QMessageBox::Ok)->click();
-    }, window.get());
+    });
     Click(IDC_PLAY);
 
     ASSERT_TRUE(WaitUntil([&] { return !shownText.isEmpty() && !parts->Engine().IsThreadRunning(); }));
     EXPECT_EQ(shownText.toStdString(), "Unable to open USB device for playing\nStopping test");
     EXPECT_EQ(shownCaption.toStdString(), "SpeakerThread");
+    EXPECT_EQ(modalWhileShown, nullptr) << "a thread's box blocks no window";
     EXPECT_EQ(State(), transport::kReady);
     EXPECT_EQ(parts->Engine().ThreadExitCode(), 102);
     EXPECT_TRUE(Enabled(IDC_PLAY));

@@ -117,6 +117,25 @@ void WhenModalAppears(std::function<void(QWidget*)> action, QWidget* except)
     timer->start();
 }
 
+void WhenBoxAppears(std::function<void(QMessageBox*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible())
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            action(box);
+            return;
+        }
+    });
+    timer->start();
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;

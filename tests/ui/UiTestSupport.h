@@ -9,6 +9,7 @@
 #include "ui/IFileChooser.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <chrono>
@@ -88,6 +89,10 @@ public:
 
 // Once a modal dialog other than `except` is up, runs `action` on it (polling the event loop).
 void WhenModalAppears(std::function<void(QWidget*)> action, QWidget* except = nullptr);
+
+// Once a message box is showing, modal or not (the boxes of other threads block no window), runs
+// `action` on it (polling the event loop).
+void WhenBoxAppears(std::function<void(QMessageBox*)> action);
 
 // Processes the window's events until `done` holds or `timeout` passes; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done,
