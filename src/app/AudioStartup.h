@@ -26,7 +26,8 @@ bool ShouldOfferDemo(const std::string& option, int captureDevices, const std::s
 bool IsDemoOption(const std::string& option);
 
 // With the demo speakerphone, a device name the user has not chosen yet names the demo's first device
-// of that direction (in memory only), so Record and Play work at once.
+// of that direction, so Record and Play work at once. The demo's names stay in memory: saving the
+// settings leaves the stored device names alone unless the user picks a demo device in Settings.
 void UseDemoDevices(settings::CConfiguration& config, const platform::IWaveDeviceService& devices);
 
 // The question asked before switching to the demo speakerphone.

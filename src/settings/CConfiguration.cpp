@@ -3,8 +3,17 @@
 #include "CRegHelper.h"
 #include "DefaultPaths.h"
 
+#include <algorithm>
+
 namespace tesmira::settings
 {
+namespace
+{
+bool StoresDeviceName(const std::string& name, const std::vector<std::string>& runOnly)
+{
+    return !name.empty() && std::find(runOnly.begin(), runOnly.end(), name) == runOnly.end();
+}
+} // namespace
 
 CConfiguration::CConfiguration()
 {
@@ -74,10 +83,10 @@ void CConfiguration::Save()
     key.WriteString("Playback Dir", PlaybackDir);
     key.WriteString("Recorded Dir", RecordedDir);
     key.WriteString("Microphone File", MicrophoneFile);
-    // An empty device name never replaces a stored one.
-    if (!RecordingDevice.empty())
+    // An empty device name, or one that stands for this run only, never replaces a stored one.
+    if (StoresDeviceName(RecordingDevice, RunOnlyRecordingDevices))
         key.WriteString("Recording Device", RecordingDevice);
-    if (!PlaybackDevice.empty())
+    if (StoresDeviceName(PlaybackDevice, RunOnlyPlaybackDevices))
         key.WriteString("Playback Device", PlaybackDevice);
 
     key.WriteDword("Microphone Volume", MicrophoneVolume);

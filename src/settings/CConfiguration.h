@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tesmira::settings
 {
@@ -38,6 +39,12 @@ public:
     std::string InstallDirectory;
     std::string RecordingDevice;
     std::string PlaybackDevice;
+
+    // Device names that stand for this run only (the demo speakerphone's), for each direction: the
+    // record uses them like any other name, but Save leaves the stored recording or playback device
+    // name as it is while it holds one of these. Not settings: never stored, and kept by SetDefaults.
+    std::vector<std::string> RunOnlyRecordingDevices;
+    std::vector<std::string> RunOnlyPlaybackDevices;
 };
 
 } // namespace tesmira::settings

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
+#include <vector>
 
 namespace tesmira::settings
 {
@@ -223,11 +224,13 @@ void COptionsDlg::OnDefault()
 void COptionsDlg::OnRecordingDeviceChanged()
 {
     m_strRecordingDevice = m_cmbRecordingDevices->currentText().toStdString();
+    m_bRecordingDevicePicked = true;
 }
 
 void COptionsDlg::OnPlaybackDeviceChanged()
 {
     m_strPlaybackDevice = m_cmbPlaybackDevices->currentText().toStdString();
+    m_bPlaybackDevicePicked = true;
 }
 
 void COptionsDlg::OnAtRecordingClicked()
@@ -244,6 +247,12 @@ void COptionsDlg::accept()
 {
     m_pConfig->RecordingDevice = m_strRecordingDevice;
     m_pConfig->PlaybackDevice = m_strPlaybackDevice;
+    // A device the user picked is the user's choice, even one that stands for this run only (the
+    // demo's): it is stored from now on.
+    if (m_bRecordingDevicePicked)
+        std::erase(m_pConfig->RunOnlyRecordingDevices, m_strRecordingDevice);
+    if (m_bPlaybackDevicePicked)
+        std::erase(m_pConfig->RunOnlyPlaybackDevices, m_strPlaybackDevice);
     m_pConfig->ApplyAGC = Checked(m_chkApplyAGC);
     m_pConfig->ApplyNR = Checked(m_chkApplyNR);
     m_pConfig->ApplyAlgsAtRecordingTime = Checked(m_radAtRecording);

@@ -81,6 +81,9 @@ private:
     const platform::IWaveDeviceService* m_pDevices;
     bool m_bDeviceSelection;
     bool m_bInitialised = false;
+    // Whether the user chose an entry of the capture or the playback list.
+    bool m_bRecordingDevicePicked = false;
+    bool m_bPlaybackDevicePicked = false;
 
     std::string m_strRecordingDevice;
     std::string m_strPlaybackDevice;

@@ -89,5 +89,54 @@ TEST(AudioStartupTest, DemoDevicesFillOnlyNamesNotChosenYet)
     EXPECT_EQ(config.PlaybackDevice, "My Own Unit");
 }
 
+// However the demo's names reach the record (filled in at start-up, or put there by the device
+// resolution at a start), a save keeps the names stored before the demo ran.
+struct DemoSaveCase
+{
+    const char* name;
+    const char* storedBefore; // "" for none
+    bool resolutionPicksTheDemo;
+};
+
+class DemoDevicesSave : public ::testing::TestWithParam<DemoSaveCase>
+{
+};
+
+TEST_P(DemoDevicesSave, LeavesTheStoredDeviceNamesAlone)
+{
+    const DemoSaveCase& c = GetParam();
+    test::TestSandbox sandbox;
+    if (*c.storedBefore != '\0')
+    {
+        settings::CConfiguration user;
+        user.RecordingDevice = c.storedBefore;
+        user.PlaybackDevice = c.storedBefore;
+        user.Save();
+    }
+    settings::CConfiguration config;
+    TwoDevices demo;
+    UseDemoDevices(config, demo);
+    if (c.resolutionPicksTheDemo)
+    {
+        config.RecordingDevice = demo.CaptureDeviceName(0);
+        config.PlaybackDevice = demo.PlaybackDeviceName(0);
+    }
+    config.SpeakersVolume = 32768;
+    config.Save(); // as a volume slider or a loaded file does
+    EXPECT_FALSE(config.RecordingDevice.empty()) << "the demo's names are used while it runs";
+
+    settings::CConfiguration nextRun;
+    EXPECT_EQ(nextRun.RecordingDevice, c.storedBefore);
+    EXPECT_EQ(nextRun.PlaybackDevice, c.storedBefore);
+    EXPECT_EQ(nextRun.SpeakersVolume, 32768u) << "everything else is saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DemoDevicesSave,
+                         ::testing::Values(DemoSaveCase{"NothingStoredBefore", "", false},
+                                           DemoSaveCase{"UsersUnitStored", "Kuvo QL510", true}),
+                         [](const ::testing::TestParamInfo<DemoSaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
 } // namespace tesmira::app

@@ -246,6 +246,50 @@ TEST_F(OptionsDlgTest, ChosenDeviceIsStoredOnOkAndNotOnCancel)
     EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Built-in Microphone"));
 }
 
+// Device names that stand for this run only (the demo speakerphone's) are stored only when the user
+// picks them in a list; OK for anything else leaves the stored names as they were.
+struct RunOnlyCase
+{
+    const char* name;
+    int pickedCapture;  // the entry chosen in the capture list, -1 for none
+    int pickedPlayback; // the same for the playback list
+    const char* storedRecording;
+    const char* storedPlayback;
+};
+
+class RunOnlyDeviceNames : public OptionsDlgTest, public ::testing::WithParamInterface<RunOnlyCase>
+{
+};
+
+TEST_P(RunOnlyDeviceNames, AreStoredOnlyWhenPicked)
+{
+    const RunOnlyCase& c = GetParam();
+    m_devices.capture = {"Virtual Speakerphone", "Virtual Headset"};
+    m_devices.playback = {"Virtual Speakerphone", "Virtual Headset"};
+    m_config.RunOnlyRecordingDevices = m_devices.capture;
+    m_config.RunOnlyPlaybackDevices = m_devices.playback;
+    m_config.RecordingDevice = "Virtual Speakerphone";
+    m_config.PlaybackDevice = "Virtual Speakerphone";
+    Open();
+    if (c.pickedCapture >= 0)
+        Choose(COptionsDlg::IDC_RECORDING_DEVICES, c.pickedCapture);
+    if (c.pickedPlayback >= 0)
+        Choose(COptionsDlg::IDC_PLAYBACK_DEVICES, c.pickedPlayback);
+    Click(COptionsDlg::IDC_LOOP_PLAYBACK);
+    Click(COptionsDlg::IDC_OK);
+
+    EXPECT_EQ(Stored("Recording Device").toString().toStdString(), c.storedRecording);
+    EXPECT_EQ(Stored("Playback Device").toString().toStdString(), c.storedPlayback);
+    EXPECT_EQ(Stored("Loop Playback").toUInt(), 1u) << "the rest of the settings is stored as usual";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunOnlyDeviceNames,
+    ::testing::Values(RunOnlyCase{"NothingPicked", -1, -1, "", ""},
+                      RunOnlyCase{"SameDevicePickedAgain", 0, -1, "Virtual Speakerphone", ""},
+                      RunOnlyCase{"OtherDevicesPicked", 1, 1, "Virtual Headset", "Virtual Headset"}),
+    [](const ::testing::TestParamInfo<RunOnlyCase>& info) { return std::string(info.param.name); });
+
 TEST_F(OptionsDlgTest, DuplicateNamesAreAllListedAndTheFirstIsSelected)
 {
     m_config.RecordingDevice = "Olvek Phone 40";
