@@ -34,6 +34,9 @@
 #include <QStyleOptionSlider>
 #include <QToolTip>
 
+#include <filesystem>
+#include <system_error>
+
 // The window's construction, start-up and commands; its sliders are in CRecUtilDlgSliders.cpp and
 // its file commands in CRecUtilDlgFiles.cpp.
 
@@ -44,6 +47,7 @@ namespace
 using platform::PromptButtons;
 using platform::PromptIcon;
 
+constexpr const char* kCaptionUtility = "Tesmira Recording Utility";
 constexpr const char* kFirstRunWarning = "You must specify a valid configuration";
 // The longest file title the record tooltip takes.
 constexpr std::size_t kMaxFileTitle = 99;
@@ -418,6 +422,7 @@ void CRecUtilDlg::OnCommand(int commandId)
         OnOptionsSettings();
         break;
     case ID_HELP_MANUAL:
+    case ID_HELP:
         OnHelpManual();
         break;
     case ID_HELP_ABOUT:
@@ -445,10 +450,18 @@ void CRecUtilDlg::OnOptionsSettings()
 void CRecUtilDlg::OnHelpManual()
 {
     const std::string manual = HelpManualPath(m_pConfig->InstallDirectory);
-    if (m_urlOpener)
-        m_urlOpener(manual);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    // Nothing would show up otherwise: the desktop's opener reports a missing file, or no program for
+    // it, only in its return value. The user is told where the manual is instead.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(manual, error))
+    {
+        ShowWindowMessage(ManualMissingText(manual), kCaptionUtility, static_cast<int>(PromptIcon::Warning));
+        return;
+    }
+    const bool opened = m_urlOpener ? m_urlOpener(manual)
+                                    : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    if (!opened)
+        ShowWindowMessage(ManualNotOpenedText(manual), kCaptionUtility, static_cast<int>(PromptIcon::Information));
 }
 
 void CRecUtilDlg::OnHelpAbout()
@@ -526,6 +539,12 @@ void CRecUtilDlg::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape)
     {
         OnCommand(IDCANCEL);
+        return;
+    }
+    // F1 reaches the window from whichever control has the focus, as the framework's help command.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier)
+    {
+        OnCommand(ID_HELP);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -14,4 +14,16 @@ std::string HelpManualPath(const std::string& installDirectory)
     return std::filesystem::is_regular_file(html, error) ? html : compiled;
 }
 
+std::string ManualMissingText(const std::string& path)
+{
+    return "The User's Manual was not found. It belongs here:\n" + path;
+}
+
+std::string ManualNotOpenedText(const std::string& path)
+{
+    return "The User's Manual could not be opened: no program on this computer shows it.\n"
+           "You can open it yourself from here:\n" +
+           path;
+}
+
 } // namespace tesmira::ui

@@ -11,4 +11,9 @@ inline constexpr const char* kHelpFileName = "Tesmira Recording Utility Help.chm
 
 std::string HelpManualPath(const std::string& installDirectory);
 
+// What the user is told when the manual at `path` is not there, or is there but nothing on this
+// desktop opens it: where it is, so it can be found and opened by hand.
+std::string ManualMissingText(const std::string& path);
+std::string ManualNotOpenedText(const std::string& path);
+
 } // namespace tesmira::ui

@@ -11,11 +11,14 @@
 #include "ui/ResourceIds.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace tesmira::ui
 {
@@ -67,6 +70,123 @@ TEST_F(HelpAndLifecycleTest, ManualIsTheHtmlBesideTheProgramOrElseTheChm)
     EXPECT_EQ(opened[0], folder + "Tesmira Recording Utility Help.html");
     EXPECT_EQ(m_prompt.Count(), 0u) << "the program shows no message of its own";
 }
+
+// Every way to ask for the manual: the menu item, the framework's help command, and F1 on the window
+// or on whichever control has the focus.
+enum class HelpTrigger
+{
+    MenuItem,
+    HelpCommand,
+    F1OnTheWindow,
+    F1OnASlider,
+    F1InTheTimeEdit,
+};
+
+std::string HelpTriggerName(const ::testing::TestParamInfo<HelpTrigger>& info)
+{
+    static const char* const names[] = {"MenuItem", "HelpCommand", "F1OnTheWindow", "F1OnASlider",
+                                        "F1InTheTimeEdit"};
+    return names[static_cast<int>(info.param)];
+}
+
+class HelpTriggerTest : public HelpAndLifecycleTest, public ::testing::WithParamInterface<HelpTrigger>
+{
+};
+
+TEST_P(HelpTriggerTest, OpensTheManual)
+{
+    const std::string folder = m_sandbox.Root().string() + "/";
+    std::ofstream(folder + "Tesmira Recording Utility Help.html") << "<html></html>";
+    m_config.InstallDirectory = folder;
+    m_config.Save();
+    test::FakeView view;
+    CRecUtilDlg window(&m_config, &m_deviceSelection, nullptr);
+    window.SetWaveView(&view);
+    std::vector<std::string> opened;
+    window.SetUrlOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    window.OnInitDialog();
+    switch (GetParam())
+    {
+    case HelpTrigger::MenuItem:
+        window.MenuCommand(ID_HELP_MANUAL)->trigger();
+        break;
+    case HelpTrigger::HelpCommand:
+        window.OnCommand(ID_HELP);
+        break;
+    case HelpTrigger::F1OnTheWindow:
+        QTest::keyClick(&window, Qt::Key_F1);
+        break;
+    case HelpTrigger::F1OnASlider:
+        QTest::keyClick(window.GetDlgItem(IDC_POSITION_SLIDER), Qt::Key_F1);
+        break;
+    case HelpTrigger::F1InTheTimeEdit:
+        QTest::keyClick(window.GetDlgItem(IDC_TIME_EDIT), Qt::Key_F1);
+        break;
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{folder + "Tesmira Recording Utility Help.html"});
+    EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HelpTriggerTest,
+                         ::testing::Values(HelpTrigger::MenuItem, HelpTrigger::HelpCommand,
+                                           HelpTrigger::F1OnTheWindow, HelpTrigger::F1OnASlider,
+                                           HelpTrigger::F1InTheTimeEdit),
+                         HelpTriggerName);
+
+// A manual that cannot be shown: the user is told where it is.
+struct UnopenedManualCase
+{
+    const char* name;
+    bool htmlThere;
+    bool openerSucceeds;
+    const char* shownPath; // the file name in the install folder the box names
+    const char* textStart;
+    platform::PromptIcon icon;
+};
+
+class UnopenedManualTest : public HelpAndLifecycleTest, public ::testing::WithParamInterface<UnopenedManualCase>
+{
+};
+
+TEST_P(UnopenedManualTest, TellsTheUserWhereTheManualIs)
+{
+    const UnopenedManualCase& c = GetParam();
+    const std::string folder = m_sandbox.Root().string() + "/";
+    if (c.htmlThere)
+        std::ofstream(folder + "Tesmira Recording Utility Help.html") << "<html></html>";
+    m_config.InstallDirectory = folder;
+    m_config.Save();
+    test::FakeView view;
+    CRecUtilDlg window(&m_config, &m_deviceSelection, nullptr);
+    window.SetWaveView(&view);
+    int openerCalls = 0;
+    window.SetUrlOpener([&](const std::string&) {
+        ++openerCalls;
+        return c.openerSucceeds;
+    });
+    window.OnInitDialog();
+    window.OnCommand(ID_HELP_MANUAL);
+
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    const platform::PromptRequest box = m_prompt.Requests()[0];
+    EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u) << box.text;
+    EXPECT_NE(box.text.find(folder + c.shownPath), std::string::npos) << box.text;
+    EXPECT_EQ(box.caption, "Tesmira Recording Utility");
+    EXPECT_EQ(box.icon, c.icon);
+    EXPECT_TRUE(box.ownedByWindow);
+    EXPECT_EQ(openerCalls, c.htmlThere ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnopenedManualTest,
+    ::testing::Values(UnopenedManualCase{"NoFile", false, true, "Tesmira Recording Utility Help.chm",
+                                         "The User's Manual was not found.", platform::PromptIcon::Warning},
+                      UnopenedManualCase{"NothingOpensIt", true, false, "Tesmira Recording Utility Help.html",
+                                         "The User's Manual could not be opened", platform::PromptIcon::Information}),
+    [](const ::testing::TestParamInfo<UnopenedManualCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HelpAndLifecycleTest, AboutCommandShowsTheVersionBox)
 {
