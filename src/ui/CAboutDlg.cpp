@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 
 #include "CAEVersionInfo.h"
+#include "LabelRun.h"
 #include "platform/AudioBackendDescription.h"
 #include "settings/CDialogUnits.h"
 #include "settings/DialogControls.h"
@@ -42,8 +43,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     const int side = std::min(iconRect.width(), iconRect.height());
     icon->setPixmap(QIcon(QStringLiteral(":/res/icons/program_177.svg")).pixmap(side, side));
 
-    AddLabel(this, QStringLiteral("Tesmira Recording Utility"), units.ToPixels(66, 10, 74, 8), Qt::AlignLeft);
-    m_version = AddLabel(this, QStringLiteral("<version>"), units.ToPixels(141, 10, 51, 8), Qt::AlignLeft);
+    m_nameRect = units.ToPixels(66, 10, 74, 8);
+    m_versionRect = units.ToPixels(141, 10, 51, 8);
+    m_name = AddLabel(this, QStringLiteral("Tesmira Recording Utility"), m_nameRect, Qt::AlignLeft);
+    m_version = AddLabel(this, QStringLiteral("<version>"), m_versionRect, Qt::AlignLeft);
     settings::SetDlgCtrlId(m_version, IDC_VERSION);
     AddLabel(this, QStringLiteral("Copyright (C) 2026 Olvek. All rights reserved."), units.ToPixels(48, 25, 159, 8),
              Qt::AlignLeft);
@@ -77,9 +80,21 @@ bool CAboutDlg::OnInitDialog()
 void CAboutDlg::DoDataExchange(bool toWindow)
 {
     if (toWindow)
+    {
         m_version->setText(m_strVersion);
+        LayOutNameAndVersion();
+    }
     else
+    {
         m_strVersion = m_version->text();
+    }
+}
+
+void CAboutDlg::LayOutNameAndVersion()
+{
+    // Our fonts set the name a little wider than the template's font did; the version's text leaves
+    // room for it, so the name is never cut.
+    LayOutLabelRun({{m_name, m_nameRect}, {m_version, m_versionRect}});
 }
 
 } // namespace tesmira::ui

@@ -2,6 +2,7 @@
 // The About box: the program's name, its version read from the program file, the maker's notice.
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 class QLabel;
@@ -30,7 +31,13 @@ public:
     QString m_strVersion;
 
 private:
+    // The program's name and the version after it read as one line.
+    void LayOutNameAndVersion();
+
+    QLabel* m_name = nullptr;
     QLabel* m_version = nullptr;
+    QRect m_nameRect;
+    QRect m_versionRect;
 };
 
 } // namespace tesmira::ui
