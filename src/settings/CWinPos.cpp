@@ -52,12 +52,65 @@ QRect NormalRect(const QWidget* window)
     return rect;
 }
 
-// Squared distance from a point to a rectangle (0 inside).
-std::int64_t DistanceSquared(const QRect& rect, std::int64_t px, std::int64_t py)
+// A rectangle's edges in 64 bits, right and bottom exclusive, so that no stored value can overflow.
+struct Span
 {
-    const std::int64_t dx = px < rect.left() ? rect.left() - px : (px > rect.right() ? px - rect.right() : 0);
-    const std::int64_t dy = py < rect.top() ? rect.top() - py : (py > rect.bottom() ? py - rect.bottom() : 0);
+    std::int64_t left;
+    std::int64_t top;
+    std::int64_t right;
+    std::int64_t bottom;
+};
+
+Span SpanOf(const QRect& rect)
+{
+    return {rect.left(), rect.top(), static_cast<std::int64_t>(rect.left()) + rect.width(),
+            static_cast<std::int64_t>(rect.top()) + rect.height()};
+}
+
+// The area two rectangles share (0 when they do not meet).
+std::int64_t OverlapArea(const Span& a, const Span& b)
+{
+    const std::int64_t width = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const std::int64_t height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+// Squared distance between two rectangles that do not meet: the gaps between their nearest edges.
+std::int64_t GapSquared(const Span& a, const Span& b)
+{
+    const std::int64_t dx = a.right <= b.left ? b.left - a.right : (b.right <= a.left ? a.left - b.right : 0);
+    const std::int64_t dy = a.bottom <= b.top ? b.top - a.bottom : (b.bottom <= a.top ? a.top - b.bottom : 0);
     return dx * dx + dy * dy;
+}
+
+// The screen a rectangle belongs to, as the desktop decides it for windows: the one it overlaps most,
+// else, when it overlaps none, the one nearest to it. Ties go to the earlier screen.
+const ScreenArea& NearestScreen(const std::vector<ScreenArea>& screens, const Span& rect)
+{
+    const ScreenArea* chosen = &screens.front();
+    std::int64_t largest = 0;
+    for (const ScreenArea& screen : screens)
+    {
+        const std::int64_t area = OverlapArea(rect, SpanOf(screen.geometry));
+        if (area > largest)
+        {
+            largest = area;
+            chosen = &screen;
+        }
+    }
+    if (largest > 0)
+        return *chosen;
+    std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
+    for (const ScreenArea& screen : screens)
+    {
+        const std::int64_t gap = GapSquared(rect, SpanOf(screen.geometry));
+        if (gap < nearest)
+        {
+            nearest = gap;
+            chosen = &screen;
+        }
+    }
+    return *chosen;
 }
 } // namespace
 
@@ -216,28 +269,12 @@ bool CWinPos::FitToMonitor(int& x, int& y, int& width, int& height, bool resize)
     if (screens.empty())
         return false;
 
-    // The nearest screen: the one holding the rectangle's centre, else the closest to it.
-    const std::int64_t centreX = static_cast<std::int64_t>(x) + width / 2;
-    const std::int64_t centreY = static_cast<std::int64_t>(y) + height / 2;
-    const ScreenArea* nearest = &screens.front();
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
-    for (const ScreenArea& screen : screens)
-    {
-        const std::int64_t distance = DistanceSquared(screen.geometry, centreX, centreY);
-        if (distance < best)
-        {
-            best = distance;
-            nearest = &screen;
-        }
-    }
-
-    // Edges as the exclusive right and bottom the work area ends at; 64-bit so that no stored
-    // value can overflow the sums.
-    const QRect& work = nearest->available;
-    const std::int64_t left = work.left();
-    const std::int64_t top = work.top();
-    const std::int64_t right = left + work.width();
-    const std::int64_t bottom = top + work.height();
+    const Span rect{x, y, static_cast<std::int64_t>(x) + width, static_cast<std::int64_t>(y) + height};
+    const Span work = SpanOf(NearestScreen(screens, rect).available);
+    const std::int64_t left = work.left;
+    const std::int64_t top = work.top;
+    const std::int64_t right = work.right;
+    const std::int64_t bottom = work.bottom;
     std::int64_t w = width;
     std::int64_t h = height;
     if (resize)

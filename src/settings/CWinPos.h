@@ -47,8 +47,9 @@ public:
 
     void SavePlacement(const QWidget* window);
     void RestorePlacement(QWidget* window, int showCommand, bool resize);
-    // Moves (and with `resize` shrinks) the rectangle into the work area of the nearest screen;
-    // false, and nothing changed, when there is no screen.
+    // Moves (and with `resize` shrinks) the rectangle into the work area of its screen: the one it
+    // overlaps most, or the nearest when it overlaps none. False, and nothing changed, when there is
+    // no screen.
     bool FitToMonitor(int& x, int& y, int& width, int& height, bool resize) const;
 
     // The stored text, or empty when there is none.

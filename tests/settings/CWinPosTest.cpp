@@ -27,6 +27,10 @@ const ScreenArea kMain{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)};
 const ScreenArea kRight{QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)};
 // One screen with the panel on top.
 const ScreenArea kPanelOnTop{QRect(0, 0, 1920, 1080), QRect(0, 40, 1920, 1040)};
+// A square screen, a short one whose middle stands beside it, and a tall one apart from it.
+const ScreenArea kSquare{QRect(0, 0, 1000, 1000), QRect(0, 0, 1000, 1000)};
+const ScreenArea kShortBeside{QRect(1000, 400, 1000, 200), QRect(1000, 400, 1000, 200)};
+const ScreenArea kTallApart{QRect(2000, 0, 1000, 1200), QRect(2000, 0, 1000, 1200)};
 
 struct FitCase
 {
@@ -68,6 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"second_screen", {kMain, kRight}, QRect(2500, 100, 612, 372), false, QRect(2500, 100, 612, 372)},
         FitCase{"left_of_both", {kMain, kRight}, QRect(-3000, 200, 612, 372), false, QRect(0, 200, 612, 372)},
         FitCase{"right_of_both", {kMain, kRight}, QRect(4000, 200, 612, 372), false, QRect(2588, 200, 612, 372)},
+        // The window's centre is on the short screen, but most of the window is on the square one.
+        FitCase{"largest_overlap_not_the_centre", {kSquare, kShortBeside}, QRect(600, 300, 800, 400), false,
+                QRect(200, 300, 800, 400)},
+        // On no screen: the tall screen's edge is nearest, though the centre is nearer the square one.
+        FitCase{"nearest_edge_not_the_centre", {kSquare, kTallApart}, QRect(500, 1300, 1510, 100), false,
+                QRect(2000, 1100, 1510, 100)},
         FitCase{"wider_than_screen", {kMain}, QRect(500, 10, 2000, 372), false, QRect(0, 10, 2000, 372)},
         FitCase{"wider_resized", {kMain}, QRect(500, 10, 2000, 1200), true, QRect(0, 0, 1920, 1040)},
         FitCase{"huge_numbers", {kMain}, QRect(INT_MAX - 700, INT_MAX - 400, 612, 372), false,
