@@ -1,7 +1,7 @@
 #pragma once
-// What the capture benchmarks share: the process's CPU clock, and the window's side of a recording
+// What the capture benchmarks share: the process's CPU clock, the window's side of a recording
 // that counts the blocks, notes when the first one arrived and pauses the transport once the
-// recording holds the sound wanted.
+// recording holds the sound wanted, one recording run, and a main kept away from the user's settings.
 
 #include "audio/CEngineShared.h"
 #include "audio/CRecUtilAudio.h"
@@ -13,6 +13,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <ctime>
 #include <mutex>
 #include <sys/resource.h>
@@ -111,6 +115,24 @@ inline RecordingRun RecordOnce(settings::CConfiguration& config, platform::IWave
     run.sound = engine.ElapsedSeconds();
     run.firstBlockMs = std::chrono::duration<double, std::milli>(window.FirstBlock() - pressed).count();
     return run;
+}
+
+// The benchmarks' main: the configuration record reads and writes the settings store, so HOME and
+// the XDG folders point into a temporary folder (named after `tag`) that goes when they are done.
+inline int SandboxedBenchmarkMain(int argc, char** argv, const std::string& tag)
+{
+    const auto sandbox = std::filesystem::temp_directory_path() / (tag + "-home-" + std::to_string(getpid()));
+    std::filesystem::create_directories(sandbox);
+    setenv("XDG_CONFIG_HOME", sandbox.c_str(), 1);
+    setenv("XDG_DATA_HOME", sandbox.c_str(), 1);
+    setenv("HOME", sandbox.c_str(), 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(sandbox);
+    return 0;
 }
 
 } // namespace tesmira::bench

@@ -92,17 +92,5 @@ BENCHMARK(BM_CapturePathRealTime)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
-    // The configuration record reads and writes the settings store: keep it away from the user's.
-    const auto sandbox = std::filesystem::temp_directory_path() / ("tesmira-engine-bench-home-" + std::to_string(getpid()));
-    std::filesystem::create_directories(sandbox);
-    setenv("XDG_CONFIG_HOME", sandbox.c_str(), 1);
-    setenv("XDG_DATA_HOME", sandbox.c_str(), 1);
-    setenv("HOME", sandbox.c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(sandbox);
-    return 0;
+    return tesmira::bench::SandboxedBenchmarkMain(argc, argv, "tesmira-engine-bench");
 }

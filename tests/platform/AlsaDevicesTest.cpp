@@ -7,6 +7,7 @@
 
 #include "AlsaTestConfig.h"
 #include "PulseHarness.h"
+#include "SoundTestSupport.h"
 #include "TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -48,20 +49,27 @@ struct Blocks
     std::vector<WaveBlockHeader> headers;
 };
 
-int FindCapture(const IWaveDeviceService& service, const std::string& name)
-{
-    for (int id = 0, n = service.CaptureDeviceCount(); id < n; ++id)
-        if (service.CaptureDeviceName(id) == name)
-            return id;
-    return -1;
-}
+using test::FindCaptureDevice;
+using test::FindPlaybackDevice;
 
-int FindPlayback(const IWaveDeviceService& service, const std::string& name)
+// Plays `bytes` through `speaker` in the ring's blocks of `blockBytes`, in order, each block taken
+// back from the device before it is filled again.
+void PlayInBlocks(IWaveDeviceHandle& speaker, Blocks& ring, const char* data, std::size_t bytes,
+                  std::size_t blockBytes = kBlock)
 {
-    for (int id = 0, n = service.PlaybackDeviceCount(); id < n; ++id)
-        if (service.PlaybackDeviceName(id) == name)
-            return id;
-    return -1;
+    std::size_t offset = 0;
+    for (std::size_t turn = 0; offset < bytes; ++turn)
+    {
+        const std::size_t slot = turn % ring.headers.size();
+        WaveBlockHeader& header = ring.headers[slot];
+        while (!speaker.Unprepare(header))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::size_t n = std::min(blockBytes, bytes - offset);
+        std::copy_n(data + offset, n, ring.data[slot].data());
+        header.dwBufferLength = static_cast<std::uint32_t>(n);
+        offset += n;
+        ASSERT_TRUE(speaker.Prepare(header) && speaker.Queue(header));
+    }
 }
 
 std::vector<char> Ramp(std::size_t bytes)
@@ -125,12 +133,12 @@ protected:
 TEST_F(AlsaFileDevices, UserDefinedPcmsAreListedByTheirHintInTheirDirection)
 {
     AlsaWaveDeviceService service;
-    const int mic = FindCapture(service, test::kFileMicName);
-    const int speaker = FindPlayback(service, test::kFileSpeakerName);
+    const int mic = FindCaptureDevice(service, test::kFileMicName);
+    const int speaker = FindPlaybackDevice(service, test::kFileSpeakerName);
     ASSERT_GE(mic, 0);
     ASSERT_GE(speaker, 0);
-    EXPECT_EQ(FindPlayback(service, test::kFileMicName), -1) << "an input PCM is no playback device";
-    EXPECT_EQ(FindCapture(service, test::kFileSpeakerName), -1);
+    EXPECT_EQ(FindPlaybackDevice(service, test::kFileMicName), -1) << "an input PCM is no playback device";
+    EXPECT_EQ(FindCaptureDevice(service, test::kFileSpeakerName), -1);
     EXPECT_EQ(service.CardOfCaptureDevice(mic), -1) << "a user-defined PCM is on no card";
     EXPECT_EQ(service.CardOfPlaybackDevice(speaker), -1);
     EXPECT_EQ(service.PcmNameOfCaptureDevice(mic), "tesmira_file_mic");
@@ -144,7 +152,7 @@ TEST_F(AlsaFileDevices, CaptureDeliversTheInfileByteForByteInBlockOrder)
     std::ofstream(m_settings.captureFile, std::ios::binary).write(speech.data(), static_cast<std::streamsize>(speech.size()));
 
     AlsaWaveDeviceService service;
-    const int mic = FindCapture(service, test::kFileMicName);
+    const int mic = FindCaptureDevice(service, test::kFileMicName);
     ASSERT_GE(mic, 0);
     AutoResetEvent event;
     auto device = service.OpenCaptureDevice(mic, kSpeech, event);
@@ -181,7 +189,7 @@ TEST_P(AlsaFilePlayback, WritesEveryBlockByteForByteInOrder)
 {
     const WaveDeviceFormat format = GetParam();
     AlsaWaveDeviceService service;
-    const int speaker = FindPlayback(service, test::kFileSpeakerName);
+    const int speaker = FindPlaybackDevice(service, test::kFileSpeakerName);
     ASSERT_GE(speaker, 0);
     AutoResetEvent event;
     auto device = service.OpenPlaybackDevice(speaker, format, event);
@@ -191,19 +199,7 @@ TEST_P(AlsaFilePlayback, WritesEveryBlockByteForByteInOrder)
     const std::uint32_t blockBytes = kBlock - kBlock % format.FrameBytes();
     const std::vector<char> sound = Ramp(9 * blockBytes + 128 * format.FrameBytes());
     Blocks blocks(4);
-    std::size_t offset = 0;
-    for (int turn = 0; offset < sound.size(); ++turn)
-    {
-        WaveBlockHeader& header = blocks.headers[turn % 4];
-        while (!device->Unprepare(header))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::size_t n = std::min<std::size_t>(blockBytes, sound.size() - offset);
-        std::copy_n(sound.data() + offset, n, blocks.data[turn % 4].data());
-        header.dwBufferLength = static_cast<std::uint32_t>(n);
-        offset += n;
-        ASSERT_TRUE(device->Prepare(header));
-        ASSERT_TRUE(device->Queue(header));
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayInBlocks(*device, blocks, sound.data(), sound.size(), blockBytes));
     for (auto& header : blocks.headers)
         ASSERT_TRUE(WaitDone(event, header));
     for (auto& header : blocks.headers)
@@ -231,7 +227,7 @@ TEST_F(AlsaFileDevices, UnknownIdsAndUnsupportedFormatsDoNotOpen)
     AutoResetEvent event;
     EXPECT_EQ(service.OpenCaptureDevice(-1, kSpeech, event), nullptr);
     EXPECT_EQ(service.OpenCaptureDevice(service.CaptureDeviceCount(), kSpeech, event), nullptr);
-    const int speaker = FindPlayback(service, test::kFileSpeakerName);
+    const int speaker = FindPlaybackDevice(service, test::kFileSpeakerName);
     for (const WaveDeviceFormat& format : {WaveDeviceFormat{1, 16000, 12}, WaveDeviceFormat{1, 16000, 16, true},
                                            WaveDeviceFormat{0, 16000, 16}, WaveDeviceFormat{9, 16000, 16}})
         EXPECT_EQ(service.OpenPlaybackDevice(speaker, format, event), nullptr)
@@ -283,15 +279,15 @@ protected:
 TEST_F(AlsaPulseDevices, TheNullSinkIsListedInBothDirectionsUnderTheSpeakerphoneName)
 {
     AlsaWaveDeviceService service;
-    EXPECT_GE(FindCapture(service, kSpeakerphone), 0);
-    EXPECT_GE(FindPlayback(service, kSpeakerphone), 0);
+    EXPECT_GE(FindCaptureDevice(service, kSpeakerphone), 0);
+    EXPECT_GE(FindPlaybackDevice(service, kSpeakerphone), 0);
     EXPECT_TRUE(m_pulse->RunTool({"pactl", "list", "short", "sinks"}));
 }
 
 TEST_F(AlsaPulseDevices, CaptureOfTheMonitorIsPacedAndHearsWhatPaplayPlays)
 {
     AlsaWaveDeviceService service;
-    const int mic = FindCapture(service, kSpeakerphone);
+    const int mic = FindCaptureDevice(service, kSpeakerphone);
     ASSERT_GE(mic, 0);
     AutoResetEvent event;
     auto device = service.OpenCaptureDevice(mic, kSpeech, event);
@@ -338,8 +334,8 @@ TEST_F(AlsaPulseDevices, PlaybackIntoTheSinkIsHeardOnItsMonitor)
     AlsaWaveDeviceService service;
     AutoResetEvent micEvent;
     AutoResetEvent speakerEvent;
-    auto mic = service.OpenCaptureDevice(FindCapture(service, kSpeakerphone), kSpeech, micEvent);
-    auto speaker = service.OpenPlaybackDevice(FindPlayback(service, kSpeakerphone), kSpeech, speakerEvent);
+    auto mic = service.OpenCaptureDevice(FindCaptureDevice(service, kSpeakerphone), kSpeech, micEvent);
+    auto speaker = service.OpenPlaybackDevice(FindPlaybackDevice(service, kSpeakerphone), kSpeech, speakerEvent);
     ASSERT_NE(mic, nullptr);
     ASSERT_NE(speaker, nullptr);
 
@@ -350,18 +346,7 @@ TEST_F(AlsaPulseDevices, PlaybackIntoTheSinkIsHeardOnItsMonitor)
 
     const std::vector<char> tone = Tone(1.0, 600, 12000);
     Blocks speakerBlocks(4);
-    std::size_t offset = 0;
-    for (int turn = 0; offset < tone.size(); ++turn)
-    {
-        WaveBlockHeader& header = speakerBlocks.headers[turn % 4];
-        while (!speaker->Unprepare(header))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::size_t n = std::min<std::size_t>(kBlock, tone.size() - offset);
-        std::copy_n(tone.data() + offset, n, speakerBlocks.data[turn % 4].data());
-        header.dwBufferLength = static_cast<std::uint32_t>(n);
-        offset += n;
-        ASSERT_TRUE(speaker->Prepare(header) && speaker->Queue(header));
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayInBlocks(*speaker, speakerBlocks, tone.data(), tone.size()));
     ASSERT_TRUE(WaitDone(micEvent, micBlocks.headers.back(), 5000));
     double loudest = 0;
     for (int i = 0; i < 20; ++i)
@@ -385,8 +370,8 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
     AlsaWaveDeviceService service;
     AutoResetEvent micEvent;
     AutoResetEvent speakerEvent;
-    auto mic = service.OpenCaptureDevice(FindCapture(service, kSpeakerphone), kSpeech, micEvent);
-    auto speaker = service.OpenPlaybackDevice(FindPlayback(service, kSpeakerphone), kSpeech, speakerEvent);
+    auto mic = service.OpenCaptureDevice(FindCaptureDevice(service, kSpeakerphone), kSpeech, micEvent);
+    auto speaker = service.OpenPlaybackDevice(FindPlaybackDevice(service, kSpeakerphone), kSpeech, speakerEvent);
     ASSERT_NE(mic, nullptr);
     ASSERT_NE(speaker, nullptr);
 
@@ -419,29 +404,11 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    // Low-level noise that never repeats, 0.7 s: finding all of it proves nothing was cut.
-    std::vector<std::int16_t> pattern(11200);
-    std::uint32_t state = 5;
-    for (std::int16_t& sample : pattern)
-    {
-        state = state * 1664525u + 1013904223u;
-        sample = static_cast<std::int16_t>(static_cast<int>(state >> 20) - 2048);
-        sample = sample == 0 ? 1 : sample;
-    }
-    const auto* bytes = reinterpret_cast<const char*>(pattern.data());
+    // Noise that never repeats, 0.7 s: finding all of it proves nothing was cut.
+    const std::vector<std::int16_t> pattern = test::NoisePattern(11200, 5);
     Blocks speakerBlocks(4);
-    std::size_t offset = 0;
-    for (int turn = 0; offset < pattern.size() * 2; ++turn)
-    {
-        WaveBlockHeader& header = speakerBlocks.headers[turn % 4];
-        while (!speaker->Unprepare(header))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::size_t n = std::min<std::size_t>(kBlock, pattern.size() * 2 - offset);
-        std::copy_n(bytes + offset, n, speakerBlocks.data[turn % 4].data());
-        header.dwBufferLength = static_cast<std::uint32_t>(n);
-        offset += n;
-        ASSERT_TRUE(speaker->Prepare(header) && speaker->Queue(header));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        PlayInBlocks(*speaker, speakerBlocks, reinterpret_cast<const char*>(pattern.data()), pattern.size() * 2));
     // As the playback thread ends a file: every block taken back, then the play-out, then the reset.
     for (auto& header : speakerBlocks.headers)
         while (!speaker->Unprepare(header))
@@ -457,17 +424,15 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
     recording = false;
     listener.join();
     EXPECT_TRUE(mic->Close());
-    std::vector<std::int16_t> samples(heard.size() / 2);
-    std::memcpy(samples.data(), heard.data(), samples.size() * 2);
-    EXPECT_NE(std::search(samples.begin(), samples.end(), pattern.begin(), pattern.end()), samples.end())
-        << "heard " << samples.size() << " samples without all of the pattern";
+    EXPECT_TRUE(test::ContainsRun(test::AsSamples(heard), pattern))
+        << "heard " << heard.size() / 2 << " samples without all of the pattern";
 }
 
 TEST_F(AlsaPulseDevices, ADaemonThatGoesAwayLosesTheOpenCapture)
 {
     AlsaWaveDeviceService service;
     AutoResetEvent event;
-    auto device = service.OpenCaptureDevice(FindCapture(service, kSpeakerphone), kSpeech, event);
+    auto device = service.OpenCaptureDevice(FindCaptureDevice(service, kSpeakerphone), kSpeech, event);
     ASSERT_NE(device, nullptr);
     Blocks blocks(6);
     for (auto& header : blocks.headers)

@@ -7,6 +7,7 @@
 #include "platform/alsa/AlsaWaveDeviceService.h"
 
 #include "AlsaTestConfig.h"
+#include "SoundTestSupport.h"
 #include "TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +26,8 @@ using test::AlsaTestConfig;
 using test::AlsaTestSettings;
 using test::TestSandbox;
 
-int FindCapture(const IWaveDeviceService& service, const std::string& name)
-{
-    for (int id = 0, n = service.CaptureDeviceCount(); id < n; ++id)
-        if (service.CaptureDeviceName(id) == name)
-            return id;
-    return -1;
-}
-
-int FindPlayback(const IWaveDeviceService& service, const std::string& name)
-{
-    for (int id = 0, n = service.PlaybackDeviceCount(); id < n; ++id)
-        if (service.PlaybackDeviceName(id) == name)
-            return id;
-    return -1;
-}
+using test::FindCaptureDevice;
+using test::FindPlaybackDevice;
 
 TEST(AlsaMixerOfCard, EachCardItsOwnMixerAndOnlyDevicesOfNoCardTheFallback)
 {
@@ -90,8 +78,8 @@ TEST_F(AlsaHintPcmCards, AUserPcmIsOnTheCardItLeadsTo)
         const auto found = reaches.find({pcm, capture});
         return found != reaches.end() ? found->second : std::nullopt;
     });
-    const int mic = FindCapture(service, test::kFileMicName);
-    const int speaker = FindPlayback(service, test::kFileSpeakerName);
+    const int mic = FindCaptureDevice(service, test::kFileMicName);
+    const int speaker = FindPlaybackDevice(service, test::kFileSpeakerName);
     ASSERT_GE(mic, 0);
     ASSERT_GE(speaker, 0);
 
@@ -107,7 +95,7 @@ TEST_F(AlsaHintPcmCards, AUserPcmIsOnTheCardItLeadsTo)
     reaches[{"tesmira_file_mic", true}] = 1;
     EXPECT_EQ(service.CardOfCaptureDevice(mic), 1);
     // A PCM that never opened and an unknown id are on no card.
-    const int pulseMic = FindCapture(service, m_settings.pulseDescription);
+    const int pulseMic = FindCaptureDevice(service, m_settings.pulseDescription);
     ASSERT_GE(pulseMic, 0);
     EXPECT_EQ(service.CardOfCaptureDevice(pulseMic), -1);
     EXPECT_EQ(service.CardOfCaptureDevice(service.CaptureDeviceCount()), -1);
@@ -121,8 +109,8 @@ TEST_F(AlsaHintPcmCards, PcmsThatReachNoCardStayWithTheFallback)
     EXPECT_EQ(AlsaWaveDeviceService::CardReachedByPcm("tesmira_no_such_pcm", true), std::nullopt);
 
     AlsaWaveDeviceService service;
-    const int mic = FindCapture(service, test::kFileMicName);
-    const int speaker = FindPlayback(service, test::kFileSpeakerName);
+    const int mic = FindCaptureDevice(service, test::kFileMicName);
+    const int speaker = FindPlaybackDevice(service, test::kFileSpeakerName);
     ASSERT_GE(mic, 0);
     ASSERT_GE(speaker, 0);
     EXPECT_EQ(service.CardOfCaptureDevice(mic), -1);

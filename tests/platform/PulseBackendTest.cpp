@@ -13,6 +13,7 @@
 #include "platform/virtual/VirtualWavFile.h"
 #include "settings/CConfiguration.h"
 
+#include "SoundTestSupport.h"
 #include "TestSandbox.h"
 #include "TestSoundServer.h"
 
@@ -33,40 +34,13 @@ namespace
 {
 
 using namespace std::chrono_literals;
+using test::AsSamples;
 using test::TestSandbox;
 using test::TestSoundServer;
 
 constexpr WaveDeviceFormat kSpeech{1, 16000, 16};
 constexpr std::uint32_t kBlock = 2048;
 constexpr const char* kCardName = "Olvek SPEAK 410 USB";
-
-// Low-level noise that never repeats within a test, so finding it in a recording proves every sample
-// arrived, in order and unchanged.
-std::vector<std::int16_t> Pattern(std::size_t samples, std::uint32_t seed)
-{
-    std::vector<std::int16_t> pattern(samples);
-    std::uint32_t state = seed;
-    for (std::int16_t& sample : pattern)
-    {
-        state = state * 1664525u + 1013904223u;
-        sample = static_cast<std::int16_t>(static_cast<int>(state >> 20) - 2048);
-        if (sample == 0)
-            sample = 1; // never silence, so the start and the end are unmistakable
-    }
-    return pattern;
-}
-
-std::vector<std::int16_t> AsSamples(const std::vector<char>& bytes)
-{
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
-bool Contains(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& pattern)
-{
-    return std::search(recording.begin(), recording.end(), pattern.begin(), pattern.end()) != recording.end();
-}
 
 // The same within `tolerance` of each sample: a server may round differently on its way to 16 bits.
 bool ContainsNear(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& pattern, int tolerance)
@@ -158,7 +132,7 @@ protected:
     static std::unique_ptr<IWaveDeviceHandle> OpenSpeakerphone(PulseWaveDeviceService& service, bool capture,
                                                                AutoResetEvent& event)
     {
-        const int id = Find(capture ? CaptureNames(service) : PlaybackNames(service), kCardName);
+        const int id = capture ? test::FindCaptureDevice(service, kCardName) : test::FindPlaybackDevice(service, kCardName);
         if (id < 0)
             return nullptr;
         return capture ? service.OpenCaptureDevice(id, kSpeech, event) : service.OpenPlaybackDevice(id, kSpeech, event);
@@ -290,7 +264,7 @@ TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
     auto device = OpenSpeakerphone(service, true, event);
     ASSERT_NE(device, nullptr);
 
-    const std::vector<std::int16_t> pattern = Pattern(16000, 7);
+    const std::vector<std::int16_t> pattern = test::NoisePattern(16000, 7);
     const std::string wav = WriteWav("pattern.wav", pattern);
     pid_t player = -1;
     const std::vector<char> recorded = Record(*device, event, [&](std::size_t bytes) {
@@ -302,7 +276,7 @@ TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
     EXPECT_TRUE(TestSoundServer::WaitFor(player, 10s));
     EXPECT_FALSE(device->IsLost());
     EXPECT_TRUE(device->Close());
-    EXPECT_TRUE(Contains(AsSamples(recorded), pattern))
+    EXPECT_TRUE(test::ContainsRun(AsSamples(recorded), pattern))
         << "recorded " << recorded.size() << " bytes without the whole pattern in them\n" << m_server->Log();
 }
 
@@ -310,10 +284,10 @@ TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothin
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     // 0.75 s: not a whole number of blocks, so the last block is a short one.
-    const std::vector<std::int16_t> pattern = Pattern(12000, 11);
+    const std::vector<std::int16_t> pattern = test::NoisePattern(12000, 11);
     std::vector<char> bytes(pattern.size() * 2);
     std::memcpy(bytes.data(), pattern.data(), bytes.size());
-    EXPECT_TRUE(Contains(PlayAndHear(kSpeech, bytes), pattern)) << "not all of the pattern was heard";
+    EXPECT_TRUE(test::ContainsRun(PlayAndHear(kSpeech, bytes), pattern)) << "not all of the pattern was heard";
 }
 
 // The server takes 24- and 32-bit integers and 32-bit floats and converts them for its device: the
@@ -321,7 +295,7 @@ TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothin
 TEST_P(PulseBackend, WideSamplesArePlayedAsTheValuesTheyHold)
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    const std::vector<std::int16_t> pattern = Pattern(8000, 13);
+    const std::vector<std::int16_t> pattern = test::NoisePattern(8000, 13);
     for (const WaveDeviceFormat& format :
          {WaveDeviceFormat{1, 16000, 24}, WaveDeviceFormat{1, 16000, 32}, WaveDeviceFormat{1, 16000, 32, true}})
     {

@@ -178,14 +178,14 @@ TEST_P(TestSoundServerTest, AnswersOnItsOwnSocketWithNoDeviceOfItsOwn)
     ASSERT_TRUE(m_server->RunTool({"pactl", "info"}, &info)) << m_server->Log();
     EXPECT_NE(info.find("Server String: " + m_server->ServerAddress() + "\n"), std::string::npos) << info;
     EXPECT_TRUE(m_server->SocketPath().string().starts_with(m_folder.string()));
-    const auto spec = info.find("Default Sample Specification:");
-    ASSERT_NE(spec, std::string::npos) << info;
+    const auto defaults = info.find("Default Sample Specification:");
+    ASSERT_NE(defaults, std::string::npos) << info;
     // pipewire-pulse does not always report the graph's configured rate as its default (48000 Hz was
     // seen with the drop-ins in place); the forced graph rate is what matters, and the bit-exact
     // recording below proves it.
     if (m_server->Name() == "PulseAudio")
     {
-        EXPECT_NE(info.substr(spec, info.find('\n', spec) - spec).find(" " + std::to_string(kRate) + "Hz"),
+        EXPECT_NE(info.substr(defaults, info.find('\n', defaults) - defaults).find(" " + std::to_string(kRate) + "Hz"),
                   std::string::npos)
             << info;
     }
