@@ -17,7 +17,9 @@ CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index, const std
         }
         if (device.IsLost())
         {
-            wait.state = CaptureBlockState::DeviceLost;
+            // The device may have finished this block just before it went: the block then counts,
+            // or its sound would be lost from the recording.
+            wait.state = block != nullptr && block->IsDone() ? CaptureBlockState::Done : CaptureBlockState::DeviceLost;
             return wait;
         }
         if (wait.timedOutWaits >= maxTimedOutWaits)

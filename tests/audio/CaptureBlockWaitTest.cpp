@@ -104,5 +104,20 @@ TEST_F(CaptureBlockWaitTest, ALostDeviceEndsTheWaitAtOnce)
     EXPECT_EQ(wait.timedOutWaits, 0);
 }
 
+TEST_F(CaptureBlockWaitTest, ABlockFinishedJustBeforeTheLossIsTaken)
+{
+    // The device finishes the block and goes away between the waiter's two looks: the block is still
+    // the recording's, not part of the loss.
+    m_service.log->onLostQuery = [this] {
+        auto& header = m_device.GetBlock(0)->Header();
+        header.dwBytesRecorded = 2048;
+        header.dwFlags = (header.dwFlags & ~platform::kWaveHeaderInQueue) | platform::kWaveHeaderDone;
+        m_service.log->lost = true;
+    };
+    CaptureBlockWait wait = WaitForCaptureBlock(m_device, 0, [] { return true; }, kShortWaitMs);
+    EXPECT_EQ(wait.state, CaptureBlockState::Done);
+    m_service.log->onLostQuery = nullptr;
+}
+
 } // namespace
 } // namespace tesmira::audio

@@ -4,6 +4,7 @@
 
 #include "platform/IWaveDeviceService.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct DeviceCallLog
     std::vector<platform::WaveBlockHeader*> seen;
     bool lost = false;
     bool failUnprepare = false;
+    // Runs whenever the device is asked whether it is lost (a device thread acting at that moment).
+    std::function<void()> onLostQuery;
 };
 
 class RecordingDevice : public platform::IWaveDeviceHandle
@@ -72,7 +75,12 @@ public:
         Call("close");
         return m_held.empty();
     }
-    bool IsLost() const override { return m_log->lost; }
+    bool IsLost() const override
+    {
+        if (m_log->onLostQuery)
+            m_log->onLostQuery();
+        return m_log->lost;
+    }
 
 private:
     bool Call(const char* name)
