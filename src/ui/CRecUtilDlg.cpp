@@ -2,6 +2,7 @@
 
 #include "CAboutDlg.h"
 #include "CBitmapButton.h"
+#include "ConversionRun.h"
 #include "FileNames.h"
 #include "HelpManual.h"
 #include "MainWindowTemplate.h"
@@ -407,6 +408,23 @@ void CRecUtilDlg::OnTimeTextUpdate()
 
 void CRecUtilDlg::OnCommand(int commandId)
 {
+    // While the converter works, nothing may start a second conversion or change the files and
+    // folders it works on (their buttons and menu items are disabled; keys and callers end here).
+    if (IsConverting())
+    {
+        switch (commandId)
+        {
+        case IDC_OPEN:
+        case ID_FILE_OPEN:
+        case IDC_SAVE:
+        case ID_FILE_SAVE_AS:
+        case ID_FILE_SAVE:
+        case ID_OPTIONS_SETTINGS:
+            return;
+        default:
+            break;
+        }
+    }
     switch (commandId)
     {
     case IDC_OPEN:
@@ -552,6 +570,9 @@ void CRecUtilDlg::keyPressEvent(QKeyEvent* event)
 
 void CRecUtilDlg::done(int result)
 {
+    // Closing the window stops a conversion under way; it then changes nothing.
+    if (m_pConversion != nullptr)
+        m_pConversion->Cancel();
     m_bEnded = true;
     m_nEndResult = result;
     if (!m_bDestroyed)

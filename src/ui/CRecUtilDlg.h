@@ -24,6 +24,9 @@ namespace tesmira::ui
 {
 
 class CBitmapButton;
+class ConversionProgress;
+class ConversionRun;
+struct ConversionResult;
 class QtPrompt;
 
 // Receives the volume levels while a transport holds mixer controls (the record control for the
@@ -140,6 +143,9 @@ public:
     // Sets the view's span from the block size and display time (block size × display time / 2).
     void ResetViewSpan();
     settings::CConfiguration* Configuration() const { return m_pConfig; }
+    // The MP3 conversion under way, if any, with its progress display.
+    bool IsConverting() const { return m_pConversion != nullptr; }
+    ConversionProgress* CurrentConversionProgress() const { return m_pConversionProgress; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -158,6 +164,9 @@ private:
     bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
     bool CopyRecording(const std::string& source, const std::string& target);
     bool EncodeRecording(const std::string& source, const std::string& target);
+    // Runs the converter with its progress dialog while the window's events go on; the commands that
+    // would conflict with it are disabled meanwhile.
+    ConversionResult RunConversion(ConversionRun& run, const QString& label);
     std::string ConverterPath() const;
     void BeginWaitCursor();
     void EndWaitCursor();
@@ -214,6 +223,8 @@ private:
     std::uint32_t m_nSpeakerVolume = 65535;
     QRect m_rcView;
     int m_nWaitCursorDepth = 0;
+    ConversionRun* m_pConversion = nullptr;
+    ConversionProgress* m_pConversionProgress = nullptr;
 
     bool m_bInitialised = false;
     bool m_bEnded = false;

@@ -1,13 +1,16 @@
 #include "CRecUtilDlg.h"
 
 #include "CBitmapButton.h"
+#include "ConversionProgress.h"
 #include "FileNames.h"
 #include "Mp3Converter.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
 #include "platform/IPrompt.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPushButton>
 
 #include <array>
 #include <ctime>
@@ -49,6 +52,38 @@ bool SameFile(const std::string& a, const std::string& b)
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
 }
+
+// Disables the given controls for its lifetime and gives each back the state it had.
+class ControlsHeld
+{
+public:
+    ControlsHeld(std::initializer_list<QWidget*> widgets, std::initializer_list<QAction*> actions)
+    {
+        for (QWidget* widget : widgets)
+        {
+            m_widgets.emplace_back(widget, widget->isEnabled());
+            widget->setEnabled(false);
+        }
+        for (QAction* action : actions)
+        {
+            m_actions.emplace_back(action, action->isEnabled());
+            action->setEnabled(false);
+        }
+    }
+    ~ControlsHeld()
+    {
+        for (const auto& [widget, enabled] : m_widgets)
+            widget->setEnabled(enabled);
+        for (const auto& [action, enabled] : m_actions)
+            action->setEnabled(enabled);
+    }
+    ControlsHeld(const ControlsHeld&) = delete;
+    ControlsHeld& operator=(const ControlsHeld&) = delete;
+
+private:
+    std::vector<std::pair<QWidget*, bool>> m_widgets;
+    std::vector<std::pair<QAction*, bool>> m_actions;
+};
 } // namespace
 
 std::string CRecUtilDlg::ConverterPath() const
@@ -98,13 +133,15 @@ bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavP
                           static_cast<int>(PromptIcon::Error));
         return false;
     }
-    BeginWaitCursor();
-    const Mp3Converter::Result result = converter.Decode(mp3Path, wavPath);
-    EndWaitCursor();
+    Mp3Converter::Result result;
+    if (std::unique_ptr<ConversionRun> run = converter.PrepareDecode(mp3Path, wavPath, result))
+        result = RunConversion(*run, QStringLiteral("Opening MP3\u2026"));
     switch (result.outcome)
     {
     case Mp3Converter::Outcome::Converted:
         return true;
+    case Mp3Converter::Outcome::Cancelled:
+        return false;
     case Mp3Converter::Outcome::NotFound:
         ShowWindowMessage("mp3 to wav conversion file " + program + " not found ! ", kCaptionUtility,
                           static_cast<int>(PromptIcon::Error));
@@ -219,13 +256,15 @@ bool CRecUtilDlg::EncodeRecording(const std::string& source, const std::string& 
                           static_cast<int>(PromptIcon::Error));
         return false;
     }
-    BeginWaitCursor();
-    const Mp3Converter::Result result = converter.Encode(source, target);
-    EndWaitCursor();
+    Mp3Converter::Result result;
+    if (std::unique_ptr<ConversionRun> run = converter.PrepareEncode(source, target, result))
+        result = RunConversion(*run, QStringLiteral("Saving as MP3\u2026"));
     switch (result.outcome)
     {
     case Mp3Converter::Outcome::Converted:
         return true;
+    case Mp3Converter::Outcome::Cancelled:
+        return false;
     case Mp3Converter::Outcome::NotFound:
         ShowWindowMessage("wav to mp3 conversion file " + program + " not found ! ", kCaptionUtility,
                           static_cast<int>(PromptIcon::Error));
@@ -243,6 +282,22 @@ bool CRecUtilDlg::EncodeRecording(const std::string& source, const std::string& 
     return false;
 }
 
+ConversionResult CRecUtilDlg::RunConversion(ConversionRun& run, const QString& label)
+{
+    // Nothing that would start another conversion or touch this one's files runs meanwhile: the
+    // window goes on handling its events while the converter works.
+    const ControlsHeld held({m_btnRecord, m_btnPlay, m_btnSave, m_btnOpen}, {m_actOpen, m_actSaveAs, m_actSettings});
+    m_pConversion = &run;
+    BeginWaitCursor();
+    ConversionProgress progress(this, label, QString::fromLatin1(kCaptionUtility));
+    m_pConversionProgress = &progress;
+    const ConversionResult result = progress.Run(run);
+    m_pConversionProgress = nullptr;
+    EndWaitCursor();
+    m_pConversion = nullptr;
+    return result;
+}
+
 void CRecUtilDlg::MakeRecordFileName()
 {
     m_strRecordFile = RecordFileNameBeside(m_strRecordFile);
@@ -253,7 +308,7 @@ void CRecUtilDlg::BeginWaitCursor()
 {
     if (m_nWaitCursorDepth++ == 0)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The window cannot paint while the converter runs: bring it up to date first.
+    // Bring the window up to date at once, before the converter's work starts.
     repaint();
 }
 

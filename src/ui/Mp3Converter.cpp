@@ -2,25 +2,18 @@
 
 #include "audio/CWaveFileReader.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <system_error>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tesmira::ui
@@ -28,9 +21,6 @@ namespace tesmira::ui
 namespace
 {
 constexpr const char* kProgramName = "lame";
-// The tail of the converter's messages that goes into an error report.
-constexpr qsizetype kErrorTextLimit = 600;
-constexpr qsizetype kErrorLines = 6;
 
 bool IsExecutableFile(const std::string& path)
 {
@@ -116,82 +106,54 @@ bool FramesFollow(const std::vector<std::uint8_t>& bytes, std::size_t at, bool t
     return true;
 }
 
-// A fresh file beside a target that the converter writes into, removed unless it took the target's
-// name. It is created exclusively with the mode any new file gets (0666 less the umask, or the
-// folder's default ACL), so the target ends up as a file saved any other way would, not private.
-class PendingOutput
+// Opens `path` for reading only when it is a regular file, without blocking on it: an ordinary open
+// of a FIFO waits for a writer, and a device or socket never ends. Returns -1 and says why otherwise.
+int OpenRegularFile(const std::string& path, std::string& refusal)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        refusal = path + " cannot be opened: " + std::strerror(errno) + ".";
+        return -1;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        refusal = path + " is not a regular file.";
+        return -1;
+    }
+    return fd;
+}
+
+class FileDescriptor
 {
 public:
-    // ".<name>-XXXXXX.<suffix>" in the target's folder.
-    explicit PendingOutput(const QFileInfo& target)
-    {
-        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        std::random_device seed;
-        std::mt19937 random(seed());
-        std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            std::string unique;
-            for (int i = 0; i < 6; ++i)
-                unique += kLetters[letter(random)];
-            const std::string path = (target.absolutePath() + QStringLiteral("/.") + target.completeBaseName())
-                                         .toStdString() +
-                                     "-" + unique + "." + target.suffix().toStdString();
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0)
-            {
-                ::close(fd);
-                m_path = path;
-                return;
-            }
-            if (errno != EEXIST)
-                return;
-        }
-    }
-    ~PendingOutput()
-    {
-        if (!m_path.empty() && !m_committed)
-            ::unlink(m_path.c_str());
-    }
-    PendingOutput(const PendingOutput&) = delete;
-    PendingOutput& operator=(const PendingOutput&) = delete;
-
-    bool Created() const { return !m_path.empty(); }
-    const std::string& Path() const { return m_path; }
-
-    bool Commit(const std::string& target, std::error_code& error)
-    {
-        std::filesystem::rename(m_path, target, error);
-        m_committed = !error;
-        return m_committed;
-    }
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() { ::close(m_fd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
 
 private:
-    std::string m_path;
-    bool m_committed = false;
+    int m_fd;
 };
 
-// The converter's messages without its progress display: carriage-return rewrites and terminal
-// control sequences are dropped, and only the last lines are kept.
-std::string ConverterMessages(QProcess& process)
+// Up to `size` bytes from `offset`; fewer only at the end of the file or on an error.
+std::size_t ReadAt(int fd, off_t offset, std::uint8_t* buffer, std::size_t size)
 {
-    QString raw = QString::fromLocal8Bit(process.readAllStandardError());
-    if (raw.trimmed().isEmpty())
-        raw = QString::fromLocal8Bit(process.readAllStandardOutput());
-    static const QRegularExpression controlSequence(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
-    raw.remove(controlSequence);
-    QStringList lines;
-    for (const QString& line : raw.split(QLatin1Char('\n')))
+    std::size_t got = 0;
+    while (got < size)
     {
-        const QString shown = line.section(QLatin1Char('\r'), -1).trimmed();
-        if (!shown.isEmpty())
-            lines << shown;
+        const ssize_t n = ::pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
-    QString text = lines.mid(std::max<qsizetype>(0, lines.size() - kErrorLines)).join(QLatin1Char('\n'));
-    if (text.size() > kErrorTextLimit)
-        text = QStringLiteral("...") + text.right(kErrorTextLimit);
-    return text.toStdString();
+    return got;
 }
+
 } // namespace
 
 Mp3Converter::Mp3Converter(std::string installDirectory) : m_strInstallDirectory(std::move(installDirectory))
@@ -214,77 +176,74 @@ bool Mp3Converter::ProgramExists() const
     return IsExecutableFile(ProgramPath());
 }
 
-Mp3Converter::Result Mp3Converter::Decode(const std::string& mp3Path, const std::string& wavPath) const
+std::unique_ptr<ConversionRun> Mp3Converter::PrepareDecode(const std::string& mp3Path, const std::string& wavPath,
+                                                           Result& refusal) const
 {
-    return Run(Direction::Decode, mp3Path, wavPath);
+    return Prepare(Direction::Decode, mp3Path, wavPath, refusal);
 }
 
-Mp3Converter::Result Mp3Converter::Encode(const std::string& wavPath, const std::string& mp3Path) const
+std::unique_ptr<ConversionRun> Mp3Converter::PrepareEncode(const std::string& wavPath, const std::string& mp3Path,
+                                                           Result& refusal) const
 {
-    return Run(Direction::Encode, wavPath, mp3Path);
+    return Prepare(Direction::Encode, wavPath, mp3Path, refusal);
 }
 
-Mp3Converter::Result Mp3Converter::Run(Direction direction, const std::string& source,
-                                       const std::string& target) const
+std::unique_ptr<ConversionRun> Mp3Converter::Prepare(Direction direction, const std::string& source,
+                                                     const std::string& target, Result& refusal) const
 {
     if (!ProgramExists())
-        return {Outcome::NotFound, {}};
+    {
+        refusal = {Outcome::NotFound, {}};
+        return nullptr;
+    }
+    // The source is looked at before anything reads it: a pipe, device, socket or folder would block
+    // the reader or never end, and is refused at once.
+    if (std::string notRegular = SourceRefusal(source); !notRegular.empty())
+    {
+        refusal = {Outcome::Failed, notRegular};
+        return nullptr;
+    }
     // The converter reports success for inputs it cannot read (it decodes noise from random bytes
     // and encodes any file as raw samples), so the input is checked first.
     if (direction == Direction::Decode && !IsMp3Stream(source))
-        return {Outcome::Failed, source + " is not an MP3 file: no MPEG audio frame begins within its first 64 KiB."};
+    {
+        refusal = {Outcome::Failed,
+                   source + " is not an MP3 file: no MPEG audio frame begins within its first 64 KiB."};
+        return nullptr;
+    }
     if (direction == Direction::Encode && !IsPlayableWav(source))
-        return {Outcome::Failed, source + " is not a WAV file with sample data."};
+    {
+        refusal = {Outcome::Failed, source + " is not a WAV file with sample data."};
+        return nullptr;
+    }
 
-    // The output goes to a fresh file beside the target; the target is replaced only by a checked output.
-    const QFileInfo targetInfo(QString::fromStdString(target));
-    PendingOutput output(targetInfo);
-    if (!output.Created())
-        return {Outcome::Failed, "Cannot create a file in " + targetInfo.absolutePath().toStdString()};
-    const QString outputPath = QString::fromStdString(output.Path());
-
-    QStringList arguments;
+    ConversionRun::Job job;
+    job.program = ProgramPath();
     if (direction == Direction::Decode)
-        arguments << QStringLiteral("--decode");
-    arguments << QString::fromStdString(source) << outputPath;
-
-    QProcess process;
-    process.setProgram(QString::fromStdString(ProgramPath()));
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1))
-        return {Outcome::NotStarted, {}};
-    process.waitForFinished(-1);
-
-    const std::string messages = ConverterMessages(process);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        job.arguments << QStringLiteral("--decode");
+    job.arguments << QString::fromStdString(source);
+    job.target = target;
+    if (direction == Direction::Decode)
     {
-        std::string text = process.exitStatus() != QProcess::NormalExit
-                               ? std::string("The converter stopped abnormally.")
-                               : "The converter ended with exit code " + std::to_string(process.exitCode()) + ".";
-        if (!messages.empty())
-            text += "\n" + messages;
-        return {Outcome::Failed, text};
+        job.outputUsable = &Mp3Converter::IsPlayableWav;
+        job.unusableText = "The converter produced no playable WAV data.";
     }
-
-    const std::string& written = output.Path();
-    const bool usable = direction == Direction::Decode ? IsPlayableWav(written) : IsMp3Stream(written);
-    if (!usable)
+    else
     {
-        std::string text = direction == Direction::Decode ? "The converter produced no playable WAV data."
-                                                           : "The converter produced no MP3 data.";
-        if (!messages.empty())
-            text += "\n" + messages;
-        return {Outcome::Failed, text};
+        job.outputUsable = &Mp3Converter::IsMp3Stream;
+        job.unusableText = "The converter produced no MP3 data.";
     }
-
-    std::error_code error;
-    if (!output.Commit(target, error))
-        return {Outcome::Failed, "Cannot write " + target + ": " + error.message()};
-    return {Outcome::Converted, {}};
+    return std::make_unique<ConversionRun>(std::move(job));
 }
 
+std::string Mp3Converter::SourceRefusal(const std::string& path)
+{
+    std::string refusal;
+    const int fd = OpenRegularFile(path, refusal);
+    if (fd >= 0)
+        ::close(fd);
+    return refusal;
+}
 bool Mp3Converter::IsPlayableWav(const std::string& path)
 {
     audio::CWaveFileReader reader;
@@ -297,29 +256,28 @@ bool Mp3Converter::IsPlayableWav(const std::string& path)
 
 bool Mp3Converter::IsMp3Stream(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string refusal;
+    const int fd = OpenRegularFile(path, refusal);
+    if (fd < 0)
         return false;
+    const FileDescriptor file(fd);
     std::uint8_t head[10] = {};
-    file.read(reinterpret_cast<char*>(head), sizeof head);
-    if (file.gcount() < 4)
+    const std::size_t headBytes = ReadAt(fd, 0, head, sizeof head);
+    if (headBytes < 4)
         return false;
 
-    std::streamoff start = 0;
+    off_t start = 0;
     // An ID3v2 tag before the first frame: 10 header bytes, a size in 7-bit groups, and 10 bytes of
     // footer when its flags say so.
-    if (file.gcount() == 10 && head[0] == 'I' && head[1] == 'D' && head[2] == '3')
-        start = 10 + ((std::streamoff(head[6] & 0x7F) << 21) | (std::streamoff(head[7] & 0x7F) << 14) |
-                      (std::streamoff(head[8] & 0x7F) << 7) | std::streamoff(head[9] & 0x7F)) +
+    if (headBytes == 10 && head[0] == 'I' && head[1] == 'D' && head[2] == '3')
+        start = 10 + ((off_t(head[6] & 0x7F) << 21) | (off_t(head[7] & 0x7F) << 14) | (off_t(head[8] & 0x7F) << 7) |
+                      off_t(head[9] & 0x7F)) +
                 ((head[5] & 0x10) != 0 ? 10 : 0);
-    file.clear();
-    file.seekg(start);
 
     // Enough to confirm a frame that starts at the last place searched.
     const std::size_t wanted = kFrameSearchBytes + (kConfirmingFrames + 1) * kLongestFrameBytes + 4;
     std::vector<std::uint8_t> bytes(wanted);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(wanted));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    bytes.resize(ReadAt(fd, start, bytes.data(), wanted));
     const bool toEnd = bytes.size() < wanted;
     if (bytes.size() < 4)
         return false;

@@ -1,11 +1,15 @@
 #pragma once
 // The external MP3 converter ("lame"): decodes an MP3 file into a WAV file for playback and encodes
-// a recording into an MP3 file. It is started as a child process with an argument list (never a
-// shell) and waited for. The converter's exit status alone is not trusted (it reports success for
-// some inputs it could not convert), so every output is checked before it replaces anything: it is
+// a recording into an MP3 file. It runs as a child process with an argument list (never a shell),
+// driven by the event loop (ConversionRun), so the window never waits on it. The converter's exit
+// status alone is not trusted (it reports success for some inputs it could not convert), so its
+// source is checked before it starts and every output before it replaces anything: the output is
 // written under a temporary name beside the target and renamed onto the target only when it passed.
 // That temporary is created with the mode of any new file of the user, which the target thus keeps.
 
+#include "ConversionRun.h"
+
+#include <memory>
 #include <string>
 
 namespace tesmira::ui
@@ -14,20 +18,8 @@ namespace tesmira::ui
 class Mp3Converter
 {
 public:
-    enum class Outcome
-    {
-        Converted,
-        NotFound,      // no converter program
-        NotStarted,    // the program could not be started
-        Failed,        // it ran, but exited with an error or wrote no usable output
-    };
-
-    struct Result
-    {
-        Outcome outcome = Outcome::Failed;
-        // For Failed: what went wrong, with the converter's own error text when it gave one.
-        std::string errorText;
-    };
+    using Outcome = ConversionOutcome;
+    using Result = ConversionResult;
 
     // `installDirectory` ends with a separator; the converter is looked for there first.
     explicit Mp3Converter(std::string installDirectory);
@@ -37,16 +29,24 @@ public:
     std::string ProgramPath() const;
     bool ProgramExists() const;
 
-    // "--decode <mp3> <wav>": the source must hold an MPEG audio frame within its first 64 KiB (after any
-    // ID3v2 tag); the target must come out a readable WAV file with sample data.
-    Result Decode(const std::string& mp3Path, const std::string& wavPath) const;
-    // "<wav> <mp3>": the target must come out a non-empty MP3 stream starting with a frame header.
-    Result Encode(const std::string& wavPath, const std::string& mp3Path) const;
+    // The run of "--decode <mp3> <wav>", not yet started: the source must be a regular file holding an
+    // MPEG audio frame within its first 64 KiB (after any ID3v2 tag); the target must come out a
+    // readable WAV file with sample data. Null, with `refusal` saying why, when the converter is
+    // missing or the source is refused; nothing was started or written then.
+    std::unique_ptr<ConversionRun> PrepareDecode(const std::string& mp3Path, const std::string& wavPath,
+                                                 Result& refusal) const;
+    // The run of "<wav> <mp3>": the source must be a regular WAV file with sample data; the target
+    // must come out a non-empty MP3 stream starting with a frame header.
+    std::unique_ptr<ConversionRun> PrepareEncode(const std::string& wavPath, const std::string& mp3Path,
+                                                 Result& refusal) const;
 
     // The input and output checks, also used by tests. An MP3 stream has a frame header right at its
     // start (after any ID3v2 tag), or within the first 64 KiB followed in step by more frames.
     static bool IsPlayableWav(const std::string& path);
     static bool IsMp3Stream(const std::string& path);
+    // Why `path` cannot be a converter's source without anything blocking on it (missing, unreadable,
+    // or a FIFO, device, socket or folder); empty for a regular file that opens.
+    static std::string SourceRefusal(const std::string& path);
 
 private:
     enum class Direction
@@ -54,7 +54,8 @@ private:
         Decode,
         Encode,
     };
-    Result Run(Direction direction, const std::string& source, const std::string& target) const;
+    std::unique_ptr<ConversionRun> Prepare(Direction direction, const std::string& source, const std::string& target,
+                                           Result& refusal) const;
 
     std::string m_strInstallDirectory;
 };

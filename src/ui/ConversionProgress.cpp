@@ -1,0 +1,62 @@
+#include "ConversionProgress.h"
+
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QTimer>
+
+namespace tesmira::ui
+{
+
+ConversionProgress::ConversionProgress(QWidget* window, QString label, QString caption)
+    : m_window(window), m_label(std::move(label)), m_caption(std::move(caption))
+{
+}
+
+ConversionResult ConversionProgress::Run(ConversionRun& run)
+{
+    QProgressDialog dialog(m_label, QStringLiteral("Cancel"), 0, 100, m_window);
+    dialog.setWindowTitle(m_caption);
+    dialog.setWindowModality(Qt::WindowModal);
+    // The dialog is shown by the timer below, never by itself, and stays up until the run ends.
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(kShowAfterMs);
+    // The bar is driven directly: the dialog's own setValue would process events from inside the
+    // converter's output handler.
+    auto* bar = new QProgressBar(&dialog);
+    // A busy indicator until the converter's first progress report.
+    bar->setRange(0, 0);
+    dialog.setBar(bar);
+    dialog.hide();
+    m_dialog = &dialog;
+
+    QEventLoop loop;
+    QTimer showTimer;
+    showTimer.setSingleShot(true);
+    QObject::connect(&showTimer, &QTimer::timeout, &dialog, [&dialog, &run] {
+        if (!run.IsEnded() && !run.IsCancelling())
+            dialog.show();
+    });
+    QObject::connect(&run, &ConversionRun::Progress, bar, [bar](int percent) {
+        if (bar->maximum() != 100)
+            bar->setRange(0, 100);
+        bar->setValue(percent);
+    });
+    QObject::connect(&dialog, &QProgressDialog::canceled, &run, [&run, &showTimer] {
+        showTimer.stop();
+        run.Cancel();
+    });
+    QObject::connect(&run, &ConversionRun::Ended, &loop, &QEventLoop::quit);
+
+    showTimer.start(kShowAfterMs);
+    run.Start();
+    if (!run.IsEnded())
+        loop.exec();
+    showTimer.stop();
+    m_dialog = nullptr;
+    dialog.hide();
+    return run.Result();
+}
+
+} // namespace tesmira::ui

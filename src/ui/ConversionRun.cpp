@@ -1,0 +1,142 @@
+#include "ConversionRun.h"
+
+#include "PendingOutput.h"
+
+#include <QFileInfo>
+
+#include <system_error>
+
+namespace tesmira::ui
+{
+
+ConversionRun::ConversionRun(Job job, QObject* parent) : QObject(parent), m_job(std::move(job))
+{
+    m_killTimer.setSingleShot(true);
+    m_killTimer.setInterval(kKillGraceMs);
+    connect(&m_killTimer, &QTimer::timeout, &m_process, &QProcess::kill);
+    connect(&m_process, &QProcess::readyReadStandardError, this, &ConversionRun::OnOutput);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &ConversionRun::OnOutput);
+    connect(&m_process, &QProcess::finished, this, &ConversionRun::OnFinished);
+    connect(&m_process, &QProcess::errorOccurred, this, &ConversionRun::OnError);
+}
+
+ConversionRun::~ConversionRun()
+{
+    // Only reached with a converter still running when its owner goes away mid-run: it must not
+    // outlive the window, nor write on into the removed output.
+    if (m_process.state() != QProcess::NotRunning)
+    {
+        m_process.disconnect(this);
+        m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+}
+
+void ConversionRun::Start()
+{
+    const QFileInfo target(QString::fromStdString(m_job.target));
+    m_pOutput = std::make_unique<PendingOutput>(target);
+    if (!m_pOutput->Created())
+    {
+        End({ConversionOutcome::Failed, "Cannot create a file in " + target.absolutePath().toStdString()});
+        return;
+    }
+    m_process.setProgram(QString::fromStdString(m_job.program));
+    m_process.setArguments(QStringList(m_job.arguments) << QString::fromStdString(m_pOutput->Path()));
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.start();
+}
+
+void ConversionRun::Cancel()
+{
+    if (m_bEnded || m_bCancelled)
+        return;
+    m_bCancelled = true;
+    if (m_process.state() == QProcess::NotRunning)
+    {
+        End({ConversionOutcome::Cancelled, {}});
+        return;
+    }
+    m_process.terminate();
+    m_killTimer.start();
+}
+
+void ConversionRun::OnOutput()
+{
+    m_errors.Append(m_process.readAllStandardError());
+    m_messages.Append(m_process.readAllStandardOutput());
+    std::optional<ConverterProgress> progress = m_errors.LatestProgress();
+    if (!progress)
+        progress = m_messages.LatestProgress();
+    if (!progress || m_bCancelled)
+        return;
+    const int percent = progress->Percent();
+    if (percent == m_nLastPercent)
+        return;
+    m_nLastPercent = percent;
+    emit Progress(percent);
+}
+
+void ConversionRun::OnError(QProcess::ProcessError error)
+{
+    // A converter that crashed or was stopped ends through OnFinished; only a start that failed
+    // ends here (no finished signal follows it).
+    if (error != QProcess::FailedToStart)
+        return;
+    End({m_bCancelled ? ConversionOutcome::Cancelled : ConversionOutcome::NotStarted, {}});
+}
+
+void ConversionRun::OnFinished(int exitCode, QProcess::ExitStatus status)
+{
+    m_killTimer.stop();
+    OnOutput();
+    if (m_bCancelled)
+    {
+        End({ConversionOutcome::Cancelled, {}});
+        return;
+    }
+    const std::string messages = MessagesText();
+    if (status != QProcess::NormalExit || exitCode != 0)
+    {
+        std::string text = status != QProcess::NormalExit
+                               ? std::string("The converter stopped abnormally.")
+                               : "The converter ended with exit code " + std::to_string(exitCode) + ".";
+        if (!messages.empty())
+            text += "\n" + messages;
+        End({ConversionOutcome::Failed, text});
+        return;
+    }
+    if (!m_job.outputUsable(m_pOutput->Path()))
+    {
+        std::string text = m_job.unusableText;
+        if (!messages.empty())
+            text += "\n" + messages;
+        End({ConversionOutcome::Failed, text});
+        return;
+    }
+    std::error_code error;
+    if (!m_pOutput->Commit(m_job.target, error))
+    {
+        End({ConversionOutcome::Failed, "Cannot write " + m_job.target + ": " + error.message()});
+        return;
+    }
+    End({ConversionOutcome::Converted, {}});
+}
+
+std::string ConversionRun::MessagesText() const
+{
+    return m_errors.Empty() ? m_messages.Text() : m_errors.Text();
+}
+
+void ConversionRun::End(ConversionResult result)
+{
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    m_result = std::move(result);
+    // The output of a run that did not convert goes now, not when the run object goes.
+    m_pOutput.reset();
+    emit Ended();
+}
+
+} // namespace tesmira::ui
