@@ -1,5 +1,7 @@
 #include "CBufferedFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -28,9 +30,18 @@ bool CBufferedFile::OpenForReading(const std::string& path)
 {
     Close();
     m_lastErrno = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    platform::ReadableFile file = platform::OpenRegularFileForReading(path);
+    if (!file.IsOpen())
+        return Fail(file.Error() != 0 ? file.Error() : EINVAL);
+    return AdoptForReading(file.Release());
+}
+
+bool CBufferedFile::AdoptForReading(int fd)
+{
+    Close();
+    m_lastErrno = 0;
     if (fd < 0)
-        return Fail(errno);
+        return Fail(EBADF);
     m_fd = fd;
     m_writing = false;
     m_bufferUsed = m_bufferOffset = 0;
@@ -129,6 +140,14 @@ bool CBufferedFile::Seek(std::uint64_t offset)
     m_bufferStart = offset;
     m_bufferUsed = m_bufferOffset = 0;
     return true;
+}
+
+std::uint64_t CBufferedFile::FileSize() const
+{
+    struct stat info{};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || info.st_size < 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::uint64_t CBufferedFile::Tell() const

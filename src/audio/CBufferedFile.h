@@ -22,7 +22,10 @@ public:
     CBufferedFile(const CBufferedFile&) = delete;
     CBufferedFile& operator=(const CBufferedFile&) = delete;
 
+    // Opens only a regular file (platform/RegularFile.h: nothing waits on a FIFO or device).
     bool OpenForReading(const std::string& path);
+    // Takes over a descriptor that is open for reading, such as one OpenRegularFileForReading gave.
+    bool AdoptForReading(int fd);
     // Creates the file or cuts it to length 0. Fails when another writer holds the file (an
     // exclusive advisory lock is kept while the file is open, so two recordings never share a file).
     bool CreateForWriting(const std::string& path);
@@ -37,6 +40,8 @@ public:
     bool Seek(std::uint64_t offset);
     // Reading: offset of the next byte. Writing: the file's length including the buffered bytes.
     std::uint64_t Tell() const;
+    // Reading: the file's length now (0 when the system cannot tell).
+    std::uint64_t FileSize() const;
     // Writing: bytes that have reached the file (the file's length without the buffered bytes).
     std::uint64_t FlushedBytes() const { return m_bufferStart; }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -28,7 +30,7 @@ void CWaveFileReader::Reset()
     m_extraFormat.shrink_to_fit();
     m_riffChunk = Chunk{};
     m_dataChunk = Chunk{};
-    m_nRemaining = m_nDuration = m_nBlockAlign = m_nAvgBytesPerSec = m_nDataSize = m_nPosition = 0;
+    m_nRemaining = m_nDuration = m_nBlockAlign = m_nAvgBytesPerSec = m_nDataSize = m_nHeaderDataSize = m_nPosition = 0;
 }
 
 void CWaveFileReader::Close()
@@ -40,14 +42,34 @@ void CWaveFileReader::Close()
 bool CWaveFileReader::Open(const std::string& path)
 {
     Close();
-    if (!m_file.OpenForReading(path) || !ReadHeader())
+    m_openError = WaveOpenError::None;
+    m_nOpenErrno = 0;
+    m_notRegularType = platform::FileType::Regular;
+
+    platform::ReadableFile file = platform::OpenRegularFileForReading(path);
+    if (!file.IsOpen())
     {
+        m_notRegularType = file.Type();
+        m_nOpenErrno = file.Error();
+        m_openError = file.Type() != platform::FileType::Regular ? WaveOpenError::NotRegularFile
+                                                                  : WaveOpenError::CannotOpen;
+        return false;
+    }
+    m_file.AdoptForReading(file.Release());
+    const WaveOpenError error = ReadHeader();
+    if (error != WaveOpenError::None)
+    {
+        // A read the system failed is told apart from a file that is simply not WAV.
+        const int readErrno = m_file.LastErrno();
         Close();
+        m_openError = readErrno != 0 ? WaveOpenError::ReadFailed : error;
+        m_nOpenErrno = readErrno;
         return false;
     }
     // A file without a data chunk still opens: its data size stays 0 and reads give nothing.
     SeekData(0);
-    m_nDataSize = m_dataChunk.size;
+    MeasureData();
+    m_nRemaining = m_nDataSize;
     m_nDuration = 0;
     if (m_nAvgBytesPerSec != 0)
     {
@@ -58,28 +80,70 @@ bool CWaveFileReader::Open(const std::string& path)
     return true;
 }
 
-bool CWaveFileReader::ReadHeader()
+void CWaveFileReader::MeasureData()
+{
+    m_nHeaderDataSize = m_dataChunk.size;
+    m_nDataSize = m_dataChunk.size;
+    if (m_dataChunk.size == 0)
+        return;
+    const std::uint64_t fileSize = m_file.FileSize();
+    const std::uint64_t held = fileSize > m_dataChunk.dataOffset ? fileSize - m_dataChunk.dataOffset : 0;
+    if (held >= m_dataChunk.size)
+        return;
+    // Cut short (a copy that stopped, a full disk): what is there plays, up to the last whole frame.
+    auto size = static_cast<std::uint32_t>(held);
+    if (m_nBlockAlign > 1)
+        size -= size % m_nBlockAlign;
+    m_nDataSize = size;
+}
+
+std::string CWaveFileReader::DescribeOpenError(const std::string& path) const
+{
+    const std::string notWav = path + " is not a readable WAV file: ";
+    switch (m_openError)
+    {
+    case WaveOpenError::None:
+        break;
+    case WaveOpenError::CannotOpen:
+        return "cannot open " + path + ": " + std::strerror(m_nOpenErrno != 0 ? m_nOpenErrno : EIO);
+    case WaveOpenError::NotRegularFile:
+        return path + " " + platform::FileTypeText(m_notRegularType) + ", not a regular file";
+    case WaveOpenError::NotRiffWave:
+        return notWav + "it does not start with a RIFF WAVE header";
+    case WaveOpenError::NoFormatChunk:
+        return notWav + "it has no format chunk";
+    case WaveOpenError::BadFormatChunk:
+        return notWav + "its format chunk is incomplete";
+    case WaveOpenError::ReadFailed:
+        return "cannot read " + path + ": " + std::strerror(m_nOpenErrno != 0 ? m_nOpenErrno : EIO);
+    }
+    return {};
+}
+
+WaveOpenError CWaveFileReader::ReadHeader()
 {
     std::array<std::uint8_t, 12> header{};
     if (m_file.Read(header.data(), header.size()) != header.size())
-        return false;
+        return WaveOpenError::NotRiffWave;
     if (riff::Get32(&header[0]) != riff::kRiff || riff::Get32(&header[8]) != riff::kWave)
-        return false;
+        return WaveOpenError::NotRiffWave;
     m_riffChunk = Chunk{riff::kRiff, riff::Get32(&header[4]), kChunkHeaderBytes};
 
     Chunk formatChunk;
-    return FindSubChunk(riff::kFmt, formatChunk) && ReadFormat(formatChunk);
+    if (!FindSubChunk(riff::kFmt, formatChunk))
+        return WaveOpenError::NoFormatChunk;
+    return ReadFormat(formatChunk);
 }
 
-bool CWaveFileReader::ReadFormat(const Chunk& formatChunk)
+WaveOpenError CWaveFileReader::ReadFormat(const Chunk& formatChunk)
 {
     // Every field is read from inside the chunk: a short chunk is refused rather than filled with the
     // bytes of the chunk after it.
     if (formatChunk.size < kPcmFieldsBytes)
-        return false;
+        return WaveOpenError::BadFormatChunk;
     std::array<std::uint8_t, kPcmFormatBytes> fields{};
     if (m_file.Read(fields.data(), kPcmFieldsBytes) != kPcmFieldsBytes)
-        return false;
+        return WaveOpenError::BadFormatChunk;
 
     std::uint16_t extraSize = 0;
     const std::uint16_t tag = riff::Get16(&fields[0]);
@@ -88,10 +152,10 @@ bool CWaveFileReader::ReadFormat(const Chunk& formatChunk)
     if (tag != kWaveFormatPcm && formatChunk.size >= kPcmFormatBytes)
     {
         if (m_file.Read(&fields[kPcmFieldsBytes], 2) != 2)
-            return false;
+            return WaveOpenError::BadFormatChunk;
         extraSize = riff::Get16(&fields[kPcmFieldsBytes]);
         if (kPcmFormatBytes + std::uint32_t{extraSize} > formatChunk.size)
-            return false;
+            return WaveOpenError::BadFormatChunk;
     }
     fields[16] = static_cast<std::uint8_t>(extraSize);
     fields[17] = static_cast<std::uint8_t>(extraSize >> 8);
@@ -105,14 +169,14 @@ bool CWaveFileReader::ReadFormat(const Chunk& formatChunk)
         }
         catch (const std::bad_alloc&)
         {
-            return false;
+            return WaveOpenError::BadFormatChunk;
         }
         if (m_file.Read(m_extraFormat.data(), extraSize) != extraSize)
-            return false;
+            return WaveOpenError::BadFormatChunk;
     }
     m_nBlockAlign = m_format.nBlockAlign;
     m_nAvgBytesPerSec = m_format.nAvgBytesPerSec;
-    return true;
+    return WaveOpenError::None;
 }
 
 bool CWaveFileReader::FindSubChunk(std::uint32_t id, Chunk& found)
@@ -149,7 +213,7 @@ bool CWaveFileReader::SeekData(std::uint32_t offset)
     }
     m_dataChunk = dataChunk;
     m_nPosition = offset;
-    m_nRemaining = offset < dataChunk.size ? dataChunk.size - offset : 0;
+    m_nRemaining = offset < m_nDataSize ? m_nDataSize - offset : 0;
     if (offset != 0 && !m_file.Seek(dataChunk.dataOffset + offset))
     {
         m_nRemaining = 0;
@@ -166,9 +230,18 @@ std::uint32_t CWaveFileReader::Read(void* buffer, std::uint32_t length)
     m_nRemaining -= length;
     if (length == 0)
         return 0;
-    // A file that ends inside its data chunk: this read is dropped whole, as are all after it.
-    if (m_file.Read(buffer, length) != length)
-        return 0;
+    const std::size_t got = m_file.Read(buffer, length);
+    if (got != length)
+    {
+        // The file got shorter since it was opened, or the system failed the read: the whole
+        // frames that came are handed out, and the data ends there.
+        auto whole = static_cast<std::uint32_t>(got);
+        if (m_nBlockAlign > 1)
+            whole -= whole % m_nBlockAlign;
+        m_nRemaining = 0;
+        m_nPosition += whole;
+        return whole;
+    }
     m_nPosition += length;
     return length;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Reads RIFF WAVE files: the format, the size and the duration of the sample data, and the sample
 // data in pieces from any position. Chunks may come in any order; sizes are the format's 32 bits,
-// so a file of up to 4 GiB opens and seeks without its data being read.
+// so a file of up to 4 GiB opens and seeks without its data being read. Only a regular file is
+// opened (nothing waits on a FIFO or a device), and a file that ends before its data chunk does is
+// read up to its last whole frame.
 
 #include "audio/CBufferedFile.h"
 #include "audio/PcmFormat.h"
+#include "platform/RegularFile.h"
 
 #include <cstdint>
 #include <string>
@@ -12,6 +15,18 @@
 
 namespace tesmira::audio
 {
+
+// Why the last Open failed.
+enum class WaveOpenError
+{
+    None,
+    CannotOpen,     // the system refused the open (OpenErrno() tells why)
+    NotRegularFile, // a FIFO, device, socket or directory (NotRegularType() tells which)
+    NotRiffWave,    // too short for a RIFF WAVE header, or another kind of file
+    NoFormatChunk,
+    BadFormatChunk, // shorter than its fields, or naming more extra bytes than it holds
+    ReadFailed      // the system failed a read of the header (OpenErrno() tells why)
+};
 
 class CWaveFileReader
 {
@@ -23,12 +38,18 @@ public:
     CWaveFileReader& operator=(const CWaveFileReader&) = delete;
 
     // Opens the file and reads its header; the reader is then at data offset 0. On false the reader
-    // is closed and empty.
+    // is closed and empty, and OpenError() says why.
     bool Open(const std::string& path);
+    WaveOpenError OpenError() const { return m_openError; }
+    int OpenErrno() const { return m_nOpenErrno; }
+    platform::FileType NotRegularType() const { return m_notRegularType; }
+    // One line naming `path` (the path given to the failed Open) and what was wrong with it.
+    std::string DescribeOpenError(const std::string& path) const;
     // Makes the next Read start `offset` bytes into the sample data.
     bool SeekData(std::uint32_t offset);
     // Copies up to `length` bytes of sample data; fewer at the end of the data, 0 at the end or on
-    // an error (a file that ends before its data chunk does gives 0 for the read that meets the end).
+    // an error. When the file turns out shorter than it was at open, or a read fails, the read hands
+    // out the whole frames it got and the data ends there.
     std::uint32_t Read(void* buffer, std::uint32_t length);
     void Close();
 
@@ -45,8 +66,13 @@ public:
     std::uint32_t BlockAlign() const { return m_nBlockAlign; }
     std::uint32_t AvgBytesPerSec() const { return m_nAvgBytesPerSec; }
 
-    // Bytes of the data chunk at open (0 when the file has none); not changed by reading.
+    // Bytes of sample data the file held at open (0 when it has no data chunk); not changed by
+    // reading. The data chunk's size, or for a truncated file the whole frames it still holds.
     std::uint32_t DataSize() const { return m_nDataSize; }
+    // The size the data chunk's header gives.
+    std::uint32_t HeaderDataSize() const { return m_nHeaderDataSize; }
+    // Whether the file ends before the data chunk its header describes.
+    bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize; }
     // Milliseconds: data size × 1000 ÷ average bytes per second in 64-bit arithmetic, 0 when the
     // average is 0, saturated at the largest 32-bit value.
     std::uint32_t Duration() const { return m_nDuration; }
@@ -61,8 +87,10 @@ private:
         std::uint64_t dataOffset = 0; // file offset of the chunk's first data byte
     };
 
-    bool ReadHeader();
-    bool ReadFormat(const Chunk& formatChunk);
+    WaveOpenError ReadHeader();
+    // The data the file holds of its data chunk, in whole frames when it is cut short.
+    void MeasureData();
+    WaveOpenError ReadFormat(const Chunk& formatChunk);
     // Looks for a sub-chunk of the RIFF form from the current file position on; leaves the file at
     // the found chunk's data.
     bool FindSubChunk(std::uint32_t id, Chunk& found);
@@ -78,7 +106,11 @@ private:
     std::uint32_t m_nBlockAlign = 0;
     std::uint32_t m_nAvgBytesPerSec = 0;
     std::uint32_t m_nDataSize = 0;
+    std::uint32_t m_nHeaderDataSize = 0;
     std::uint32_t m_nPosition = 0;
+    WaveOpenError m_openError = WaveOpenError::None;
+    int m_nOpenErrno = 0;
+    platform::FileType m_notRegularType = platform::FileType::Regular;
 };
 
 } // namespace tesmira::audio

@@ -1,6 +1,7 @@
 #include "audio/CWaveFileReader.h"
 
 #include "RunProgram.h"
+#include "SpecialFiles.h"
 #include "TestSandbox.h"
 #include "WavBytes.h"
 
@@ -178,20 +179,59 @@ TEST_F(WaveFileReaderTest, SeekDataThenReadStartsAtTheOffset)
     }
 }
 
-TEST_F(WaveFileReaderTest, TruncatedFileReadsUpToTheLastFullRead)
+TEST_F(WaveFileReaderTest, TruncatedFileReadsEveryWholeFrameItHolds)
 {
-    // The data chunk claims 4096 bytes; the file ends after 3000 of them.
-    const Bytes present = Pattern(3000);
-    ASSERT_TRUE(m_reader.Open(
-        Store(RiffWave({Chunk("fmt ", kPcm16Format), test::ChunkWithSize("data", 4096, present)})).string()));
-    EXPECT_EQ(m_reader.DataSize(), 4096u);
-    Bytes buffer(1024);
-    EXPECT_EQ(m_reader.Read(buffer.data(), 1024), 1024u);
-    EXPECT_EQ(m_reader.Read(buffer.data(), 1024), 1024u);
-    EXPECT_EQ(buffer, Pattern(1024, 1024));
+    struct Case
+    {
+        const char* name;
+        Bytes format;
+        std::size_t present; // bytes of the data chunk in the file
+        std::uint32_t dataSize;
+    };
+    const Case cases[] = {
+        {"mono16", kPcm16Format, 3000, 3000},
+        {"mono16CutInsideASample", kPcm16Format, 3001, 3000},
+        {"stereo24CutInsideAFrame", FormatBody(1, 2, 16000, 96000, 6, 24), 3004, 3000},
+        {"nothingLeft", kPcm16Format, 0, 0},
+        {"oneByteOfAFrame", kPcm16Format, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The data chunk claims 4096 bytes; the file ends after `present` of them.
+        const auto path = Store(RiffWave({Chunk("fmt ", c.format), Chunk("data", Pattern(4096))}));
+        std::filesystem::resize_file(path, 44 + c.present);
+        ASSERT_TRUE(m_reader.Open(path.string()));
+        EXPECT_TRUE(m_reader.IsTruncated());
+        EXPECT_EQ(m_reader.HeaderDataSize(), 4096u);
+        EXPECT_EQ(m_reader.DataSize(), c.dataSize);
+        EXPECT_EQ(m_reader.Duration(), std::uint64_t{c.dataSize} * 1000 / m_reader.AvgBytesPerSec());
+        EXPECT_EQ(ReadAll(m_reader, 1024), Pattern(c.dataSize));
+        EXPECT_EQ(m_reader.Position(), c.dataSize);
+        ASSERT_TRUE(m_reader.SeekData(c.dataSize / 2));
+        EXPECT_EQ(ReadAll(m_reader, 1000), Pattern(c.dataSize - c.dataSize / 2, c.dataSize / 2));
+    }
+
+    // A whole file is not truncated, and a longer one is read only up to its data chunk's size.
+    ASSERT_TRUE(m_reader.Open(Store(RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)})).string()));
+    EXPECT_FALSE(m_reader.IsTruncated());
+    EXPECT_EQ(m_reader.HeaderDataSize(), kSamples.size());
+    EXPECT_EQ(m_reader.DataSize(), kSamples.size());
+}
+
+TEST_F(WaveFileReaderTest, FileCutShortAfterOpenHandsOutTheWholeFramesOfTheLastRead)
+{
+    // More data than the file's buffer holds, so the cut is met by a read of the file itself.
+    const auto path = Store(RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", Pattern(100000))}));
+    ASSERT_TRUE(m_reader.Open(path.string()));
+    Bytes buffer(60000);
+    ASSERT_EQ(m_reader.Read(buffer.data(), 1024), 1024u);
+    // 44 header bytes and 40001 of the data stay: the next read meets the end inside a sample.
+    std::filesystem::resize_file(path, 44 + 40001);
+    EXPECT_EQ(m_reader.Read(buffer.data(), 60000), 38976u);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 38976), Pattern(38976, 1024));
+    EXPECT_EQ(m_reader.Position(), 40000u);
     EXPECT_EQ(m_reader.Read(buffer.data(), 1024), 0u);
-    EXPECT_EQ(m_reader.Read(buffer.data(), 1024), 0u);
-    EXPECT_EQ(m_reader.Position(), 2048u);
 }
 
 TEST_F(WaveFileReaderTest, DurationOfLargeAndOddFormats)
@@ -213,7 +253,10 @@ TEST_F(WaveFileReaderTest, DurationOfLargeAndOddFormats)
         SCOPED_TRACE(c.avgBytes);
         Bytes header = RiffWave({Chunk("fmt ", FormatBody(1, 1, 16000, c.avgBytes, 2, 16)),
                                  test::ChunkWithSize("data", c.dataSize, {})});
-        ASSERT_TRUE(m_reader.Open(Store(header).string()));
+        // The file holds the data it declares (a sparse file: nothing is written).
+        const auto path = Store(header);
+        std::filesystem::resize_file(path, header.size() + c.dataSize);
+        ASSERT_TRUE(m_reader.Open(path.string()));
         EXPECT_EQ(m_reader.DataSize(), c.dataSize);
         EXPECT_EQ(m_reader.Duration(), c.durationMs);
         EXPECT_EQ(m_reader.AvgBytesPerSec(), c.avgBytes);
@@ -263,6 +306,73 @@ TEST_F(WaveFileReaderTest, CloseReopenAndFailedOpenLeaveNothingBehind)
     EXPECT_EQ(m_reader.SamplesPerSec(), PcmFormat{}.nSamplesPerSec);
     EXPECT_FALSE(m_reader.SeekData(0));
     EXPECT_FALSE(m_reader.Open((m_sandbox.Root() / "missing.wav").string()));
+}
+
+TEST_F(WaveFileReaderTest, RefusesWhatIsNotARegularFileWithoutWaitingOnIt)
+{
+    const auto fifo = m_sandbox.Root() / "fifo.wav";
+    test::MakeFifo(fifo);
+    const test::BoundSocket socket(m_sandbox.Root() / "socket.wav");
+    std::filesystem::create_directory(m_sandbox.Root() / "folder.wav");
+    std::filesystem::create_symlink(fifo, m_sandbox.Root() / "link-to-fifo.wav");
+    const std::pair<std::string, const char*> cases[] = {
+        {fifo.string(), "is a FIFO"},
+        {(m_sandbox.Root() / "link-to-fifo.wav").string(), "is a FIFO"},
+        {(m_sandbox.Root() / "socket.wav").string(), "is a socket"},
+        {(m_sandbox.Root() / "folder.wav").string(), "is a directory"},
+        {"/dev/null", "is a character device"},
+    };
+    const test::FifoHangGuard guard(fifo, std::chrono::seconds(2));
+    for (const auto& [path, what] : cases)
+    {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(m_reader.Open(path));
+        EXPECT_FALSE(m_reader.IsOpen());
+        EXPECT_EQ(m_reader.OpenError(), WaveOpenError::NotRegularFile);
+        EXPECT_EQ(m_reader.DescribeOpenError(path), path + " " + what + ", not a regular file");
+    }
+    EXPECT_FALSE(guard.Rescued()) << "the FIFO was opened and waited on";
+}
+
+TEST_F(WaveFileReaderTest, OpenErrorSaysWhichCheckFailed)
+{
+    Bytes notWave = RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)});
+    notWave[8] = 'A';
+    const auto unreadable = Store(RiffWave({Chunk("fmt ", kPcm16Format)}), "unreadable.wav");
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    const bool rootReadsAnyway = ::access(unreadable.c_str(), R_OK) == 0;
+    struct Case
+    {
+        std::string path;
+        WaveOpenError error;
+        std::string text;
+    };
+    const std::string missing = (m_sandbox.Root() / "missing.wav").string();
+    std::vector<Case> cases = {
+        {missing, WaveOpenError::CannotOpen, "cannot open " + missing + ": No such file or directory"},
+        {Store({}, "empty.wav").string(), WaveOpenError::NotRiffWave,
+         "is not a readable WAV file: it does not start with a RIFF WAVE header"},
+        {Store(notWave, "notwave.wav").string(), WaveOpenError::NotRiffWave,
+         "is not a readable WAV file: it does not start with a RIFF WAVE header"},
+        {Store(RiffWave({Chunk("data", kSamples)}), "nofmt.wav").string(), WaveOpenError::NoFormatChunk,
+         "is not a readable WAV file: it has no format chunk"},
+        {Store(RiffWave({Chunk("fmt ", Bytes(14, 1)), Chunk("data", kSamples)}), "shortfmt.wav").string(),
+         WaveOpenError::BadFormatChunk, "is not a readable WAV file: its format chunk is incomplete"},
+    };
+    if (!rootReadsAnyway)
+        cases.push_back({unreadable.string(), WaveOpenError::CannotOpen,
+                         "cannot open " + unreadable.string() + ": Permission denied"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(m_reader.Open(c.path));
+        EXPECT_EQ(m_reader.OpenError(), c.error);
+        const std::string text = m_reader.DescribeOpenError(c.path);
+        EXPECT_NE(text.find(c.path), std::string::npos) << text;
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    }
+    ASSERT_TRUE(m_reader.Open(Store(RiffWave({Chunk("fmt ", kPcm16Format)}), "good.wav").string()));
+    EXPECT_EQ(m_reader.OpenError(), WaveOpenError::None);
 }
 
 // Files written by sox: the format and every data byte match what sox itself decodes.

@@ -1,5 +1,6 @@
 #include "RunProgram.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,7 +26,7 @@ std::string ReadAllAndClose(std::FILE* file)
 }
 } // namespace
 
-ProgramResult RunProgram(const std::vector<std::string>& argv)
+ProgramResult RunProgram(const std::vector<std::string>& argv, unsigned timeoutSeconds)
 {
     ProgramResult result;
     // Temporary files instead of pipes: no deadlock however much the program prints.
@@ -45,12 +46,16 @@ ProgramResult RunProgram(const std::vector<std::string>& argv)
         dup2(fileno(err), STDERR_FILENO);
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
+        // The alarm outlives exec; its default action ends the program.
+        if (timeoutSeconds != 0)
+            alarm(timeoutSeconds);
         execvp(args[0], args.data());
         _exit(127);
     }
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
+    result.timedOut = child > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
     result.out = ReadAllAndClose(out);
     result.err = ReadAllAndClose(err);
     return result;

@@ -5,6 +5,7 @@ tesmira_add_test(audio_wavfile_tests
             ${CMAKE_CURRENT_LIST_DIR}/CWaveFileWriterTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/WavBytes.cpp
             ${CMAKE_CURRENT_LIST_DIR}/RunProgram.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/SpecialFiles.cpp
     LIBS tesmira_audio)
 target_compile_definitions(audio_wavfile_tests PRIVATE
     TESMIRA_WAV_FIXTURES="${PROJECT_SOURCE_DIR}/tests/data/wav")
