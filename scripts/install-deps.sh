@@ -24,6 +24,9 @@ packages=(
   clang libclang-rt-14-dev
   # speech fixtures and the side-by-side enhancement benchmark
   espeak-ng libspeexdsp-dev libwebrtc-audio-processing-dev
+  # the Debian package (scripts/package.sh): CPack's dependency scan, and the checks of the desktop
+  # entry, the AppStream record and the package
+  file desktop-file-utils appstream lintian
 )
 
 if [ "$(id -u)" -eq 0 ]; then

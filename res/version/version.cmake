@@ -15,3 +15,7 @@ add_library(tesmira_version_block OBJECT ${TESMIRA_VERSION_BLOCK_SOURCE})
 function(tesmira_embed_version_block target)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:tesmira_version_block>)
 endfunction()
+
+# The same version as text, for programs that print it (tesmira --version): TESMIRA_VERSION_TEXT.
+add_library(tesmira_version_text INTERFACE)
+target_compile_definitions(tesmira_version_text INTERFACE TESMIRA_VERSION_TEXT="${PROJECT_VERSION}")

@@ -1,8 +1,9 @@
 #pragma once
 // Choosing the sound devices at start-up: the --audio option (with "virtual:demo" naming the demo
-// speakerphone that ships beside the program), and the offer of the demo on a machine without any
-// sound device.
+// speakerphone that ships beside the program: DemoOption.h), and the offer of the demo on a machine
+// without any sound device.
 
+#include "DemoOption.h"
 #include "platform/IWaveDeviceService.h"
 #include "settings/CConfiguration.h"
 
@@ -11,19 +12,10 @@
 namespace tesmira::app
 {
 
-// The demo scenario beside the program: <program folder>demo/demo.json.
-std::string DemoScenarioPath(const std::string& programFolder);
-
-// "virtual:demo" becomes "virtual:<demo scenario>"; every other value is returned unchanged.
-std::string ExpandAudioOption(const std::string& option, const std::string& programFolder);
-
 // True when the user left the choice to us (no --audio, no TESMIRA_AUDIO), the backend in use shows
 // no capture device (nothing to record from: a sound server often has a stand-in output but no
 // input), and the demo is there to offer.
 bool ShouldOfferDemo(const std::string& option, int captureDevices, const std::string& programFolder);
-
-// True for the demo speakerphone's option ("virtual:demo").
-bool IsDemoOption(const std::string& option);
 
 // With the demo speakerphone, a device name the user has not chosen yet names the demo's first device
 // of that direction, so Record and Play work at once. The demo's names stay in memory: saving the

@@ -1,6 +1,7 @@
 #include "DevicesCommand.h"
 
 #include "cli/CCommandTable.h"
+#include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
 #include "platform/backends/AudioBackend.h"
 
@@ -17,7 +18,7 @@ void PrintDevices(const platform::IWaveDeviceService& service, std::ostream& out
 
 int RunDevicesCommand(CommandContext& context, const std::vector<std::string>& args)
 {
-    if (!args.empty())
+    if (!ReadCommandWords(args).empty())
     {
         context.err << "tesmira devices: takes no arguments\n";
         return kExitUsage;

@@ -4,6 +4,7 @@
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
 #include "cli/CCommandTable.h"
+#include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
 #include "enhance/COlvekAlg.h"
 
@@ -214,10 +215,10 @@ int RunEnhanceCommand(CommandContext& context, const std::vector<std::string>& a
 {
     std::vector<std::string> files;
     bool agc = false;
-    for (const std::string& arg : args) {
-        if (arg == "--agc") {
+    for (const auto& [arg, operand] : ReadCommandWords(args)) {
+        if (!operand && arg == "--agc") {
             agc = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
+        } else if (!operand && arg.size() > 1 && arg[0] == '-') {
             context.err << "tesmira enhance: unknown option " << arg << '\n';
             return kExitUsage;
         } else {
@@ -234,17 +235,19 @@ int RunEnhanceCommand(CommandContext& context, const std::vector<std::string>& a
 
 int RunHarmonicCommand(CommandContext& context, const std::vector<std::string>& args)
 {
-    for (const std::string& arg : args) {
-        if (arg.size() > 1 && arg[0] == '-') {
+    std::vector<std::string> files;
+    for (const auto& [arg, operand] : ReadCommandWords(args)) {
+        if (!operand && arg.size() > 1 && arg[0] == '-') {
             context.err << "tesmira harmonic: unknown option " << arg << '\n';
             return kExitUsage;
         }
+        files.push_back(arg);
     }
-    if (args.size() != 2) {
+    if (files.size() != 2) {
         context.err << "tesmira harmonic: expected an input and an output WAV file name\n";
         return kExitUsage;
     }
-    return EnhanceWaveFile(args[0], args[1], EnhanceMode::Harmonic, "harmonic", context.err,
+    return EnhanceWaveFile(files[0], files[1], EnhanceMode::Harmonic, "harmonic", context.err,
                            StderrIsTerminal(context));
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/CWaveFileReader.h"
 #include "cli/CCommandTable.h"
+#include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
 
 #include <cerrno>
@@ -15,12 +16,14 @@ namespace
 {
 int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args)
 {
-    if (args.size() != 1)
+    // Any word is a file name ("--" only lets a name that starts with "--" read as one).
+    const std::vector<CommandWord> words = ReadCommandWords(args);
+    if (words.size() != 1)
     {
         context.err << "tesmira info: expected one WAV file name\n";
         return kExitUsage;
     }
-    const std::string& path = args[0];
+    const std::string& path = words[0].text;
     audio::CWaveFileReader reader;
     if (!reader.Open(path))
     {

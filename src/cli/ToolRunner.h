@@ -1,10 +1,15 @@
 #pragma once
 // The tesmira tool's command line: global options, the command name, the command's arguments.
 //
-//     tesmira [--audio pulse|alsa|virtual:SCENARIO.json] COMMAND [ARGUMENTS...]
+//     tesmira [--audio pulse|alsa|virtual:SCENARIO.json|virtual:demo] COMMAND [ARGUMENTS...]
+//     tesmira help COMMAND          (also: tesmira COMMAND --help, tesmira COMMAND -h)
+//     tesmira --version
 //
-// --audio (also --audio=VALUE) is accepted before or after the command name; "--" ends option
-// handling, so later words reach the command unchanged. -h, --help and "help" list the commands.
+// --audio (also --audio=VALUE) is accepted before or after the command name; "virtual:demo" names the
+// demo speakerphone beside the program, as in the window. "--" ends option handling: later words reach
+// the command as operands, with the "--" itself, so the command's own option parsing stops there too
+// (CommandWords.h). -h, --help and "help" without a command list the commands; help goes to stdout
+// with status 0, usage errors to stderr with kExitUsage.
 
 #include <ostream>
 #include <string>

@@ -1,5 +1,7 @@
 #include "TransportOptions.h"
 
+#include "cli/CommandWords.h"
+
 namespace tesmira::cli
 {
 
@@ -11,10 +13,11 @@ bool ParseTransportOptions(const std::vector<std::string>& args, const std::set<
     valued.insert("--device");
     std::vector<std::string> files;
     bool haveDevice = false;
-    for (std::size_t i = 0; i < args.size(); ++i)
+    const std::vector<CommandWord> words = ReadCommandWords(args);
+    for (std::size_t i = 0; i < words.size(); ++i)
     {
-        const std::string& word = args[i];
-        if (word.size() < 2 || word.compare(0, 2, "--") != 0)
+        const std::string& word = words[i].text;
+        if (words[i].operand || word.size() < 2 || word.compare(0, 2, "--") != 0)
         {
             files.push_back(word);
             continue;
@@ -34,8 +37,8 @@ bool ParseTransportOptions(const std::vector<std::string>& args, const std::set<
         std::string value;
         if (equals != std::string::npos)
             value = word.substr(equals + 1);
-        else if (i + 1 < args.size())
-            value = args[++i];
+        else if (i + 1 < words.size() && !words[i + 1].operand)
+            value = words[++i].text;
         else
         {
             err << "tesmira " << command << ": " << name << " needs a value\n";

@@ -1,8 +1,12 @@
 // The command line's parsing, in-process: a recording command shows what a command receives.
 
+#include "app/DemoOption.h"
 #include "cli/CCommandTable.h"
+#include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
 #include "cli/ToolRunner.h"
+#include "cli/TransportOptions.h"
+#include "settings/DefaultPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,7 @@ int RecordCall(CommandContext& context, const std::vector<std::string>& args)
 }
 
 TESMIRA_CLI_COMMAND(probe, "[WORDS...]", "records what it receives", RecordCall);
+TESMIRA_CLI_COMMAND_HELP(probe, "Records the words it receives.\n\narguments:\n  WORDS  anything\n");
 
 struct ParseCase
 {
@@ -50,8 +55,18 @@ TEST(ToolRunner, HandsCommandsTheirArgumentsAndTheAudioOption)
         {{"--audio", "pulse", "probe"}, kExitSuccess, "pulse", {}},
         {{"probe", "x", "--audio", "virtual:/tmp/s.json"}, kExitSuccess, "virtual:/tmp/s.json", {"x"}},
         {{"--audio=virtual:demo.json", "probe"}, kExitSuccess, "virtual:demo.json", {}},
-        {{"probe", "--", "--audio", "alsa", "-v"}, kExitSuccess, "", {"--audio", "alsa", "-v"}},
+        // "--" ends the tool's options and reaches the command, whose own options end there too.
+        {{"probe", "--", "--audio", "alsa", "-v"}, kExitSuccess, "", {"--", "--audio", "alsa", "-v"}},
+        {{"--", "probe", "--help", "-x.wav"}, kExitSuccess, "", {"--", "--help", "-x.wav"}},
+        {{"--audio", "pulse", "--", "probe", "help"}, kExitSuccess, "pulse", {"--", "help"}},
+        {{"probe", "a", "--", "--"}, kExitSuccess, "", {"a", "--", "--"}},
         {{"probe", "-v", "--level=3"}, kExitSuccess, "", {"-v", "--level=3"}},
+        {{"probe", "-"}, kExitSuccess, "", {"-"}},
+        // The demo speakerphone is the scenario beside the program, as in the window.
+        {{"--audio", "virtual:demo", "probe"}, kExitSuccess,
+         "virtual:" + app::DemoScenarioPath(settings::InstallFolder()), {}},
+        {{"probe", "--audio=virtual:demo"}, kExitSuccess,
+         "virtual:" + app::DemoScenarioPath(settings::InstallFolder()), {}},
     };
     for (const ParseCase& c : cases)
     {
@@ -77,6 +92,9 @@ TEST(ToolRunner, UsageErrorsNeverRunACommand)
         {"--audio", "oss", "probe"},
         {"--audio", "virtual:", "probe"},
         {"--audio="},
+        {"--", "--audio", "alsa", "probe"},
+        {"help", "nosuchcommand"},
+        {"--version=1"},
     };
     for (const auto& args : cases)
     {
@@ -113,10 +131,101 @@ TEST(ToolRunner, HelpListsTheCommands)
     }
 }
 
+TEST(ToolRunner, HelpDescribesOneCommandWithoutRunningIt)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"help", "probe"}, {"probe", "--help"}, {"probe", "-h"}, {"--help", "probe"},
+        {"probe", "a.wav", "-h"}, {"--audio", "alsa", "help", "probe"},
+    };
+    for (const auto& args : cases)
+    {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        g_received = {};
+        std::ostringstream out, err;
+        EXPECT_EQ(RunTool(args, out, err), kExitSuccess);
+        EXPECT_EQ(g_received.calls, 0);
+        EXPECT_EQ(out.str().rfind("usage: tesmira probe [WORDS...]\n\nRecords the words it receives.\n", 0), 0u)
+            << out.str();
+        EXPECT_NE(out.str().find("  WORDS  anything\n"), std::string::npos);
+        EXPECT_NE(out.str().find("--audio VALUE"), std::string::npos);
+        EXPECT_EQ(err.str(), "");
+    }
+}
+
+TEST(ToolRunner, VersionIsTheProgramVersion)
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTool({"--version"}, out, err), kExitSuccess);
+    EXPECT_EQ(out.str(), std::string("tesmira ") + TESMIRA_VERSION_TEXT + "\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST(ToolRunner, HelpJoinsItsCommandWhicheverComesFirst)
+{
+    // Commands and their help register during static initialisation, in an order no one chooses.
+    CCommandTable& table = CCommandTable::Instance();
+    table.AddHelp("helpfirst", "Help registered first.\n");
+    ASSERT_TRUE(table.Add(CommandEntry{"helpfirst", "", "help came first", RecordCall, {}}));
+    ASSERT_TRUE(table.Add(CommandEntry{"helplater", "", "help comes later", RecordCall, {}}));
+    table.AddHelp("helplater", "Help registered later.\n");
+    EXPECT_EQ(table.Find("helpfirst")->help, "Help registered first.\n");
+    EXPECT_EQ(table.Find("helplater")->help, "Help registered later.\n");
+    EXPECT_EQ(table.Find("probe")->help.rfind("Records the words", 0), 0u);
+}
+
+TEST(CommandWords, DoubleDashEndsTheOptionsOnce)
+{
+    const auto words = ReadCommandWords({"-a", "x", "--", "--", "-b", "--c"});
+    ASSERT_EQ(words.size(), 5u);
+    const std::pair<std::string, bool> expected[] = {{"-a", false}, {"x", false}, {"--", true}, {"-b", true},
+                                                     {"--c", true}};
+    for (std::size_t i = 0; i < words.size(); ++i)
+    {
+        EXPECT_EQ(words[i].text, expected[i].first) << i;
+        EXPECT_EQ(words[i].operand, expected[i].second) << i;
+    }
+}
+
+TEST(TransportOptions, FileNamesAfterDoubleDashAreNeverOptions)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool ok;
+        std::string file;
+        std::string device;
+        bool nr;
+    };
+    const Case cases[] = {
+        {{"--device", "Mic", "--", "--nr"}, true, "--nr", "Mic", false},
+        {{"--nr", "--device=Mic", "--", "-take.wav"}, true, "-take.wav", "Mic", true},
+        {{"-take.wav", "--device", "Mic"}, true, "-take.wav", "Mic", false},
+        {{"--device", "--", "x.wav"}, false, "", "", false}, // the value may not come after "--"
+        {{"--", "x.wav", "--device", "Mic"}, false, "", "", false},
+        {{"--device", "Mic", "--", "a.wav", "b.wav"}, false, "", "", false},
+        {{"--device", "Mic", "--bogus", "--", "a.wav"}, false, "", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args.back());
+        TransportOptions options;
+        std::ostringstream err;
+        EXPECT_EQ(ParseTransportOptions(c.args, {"--nr"}, {}, "record", options, err), c.ok) << err.str();
+        if (!c.ok)
+        {
+            EXPECT_NE(err.str(), "");
+            continue;
+        }
+        EXPECT_EQ(options.file, c.file);
+        EXPECT_EQ(options.device, c.device);
+        EXPECT_EQ(options.Has("--nr"), c.nr);
+    }
+}
+
 TEST(ToolRunner, CommandNamesAreUnique)
 {
-    EXPECT_FALSE(CCommandTable::Instance().Add(CommandEntry{"probe", "", "again", RecordCall}));
-    EXPECT_FALSE(CCommandTable::Instance().Add(CommandEntry{"", "", "nameless", RecordCall}));
+    EXPECT_FALSE(CCommandTable::Instance().Add(CommandEntry{"probe", "", "again", RecordCall, {}}));
+    EXPECT_FALSE(CCommandTable::Instance().Add(CommandEntry{"", "", "nameless", RecordCall, {}}));
 }
 
 } // namespace

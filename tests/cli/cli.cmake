@@ -5,9 +5,11 @@ tesmira_add_test(cli_tests
             ${CMAKE_CURRENT_LIST_DIR}/ToolRunnerTest.cpp
             ${PROJECT_SOURCE_DIR}/src/cli/ToolRunner.cpp
             ${PROJECT_SOURCE_DIR}/src/cli/CCommandTable.cpp
+            ${PROJECT_SOURCE_DIR}/src/cli/CommandWords.cpp
+            ${PROJECT_SOURCE_DIR}/src/cli/TransportOptions.cpp
             ${PROJECT_SOURCE_DIR}/tests/audio/WavBytes.cpp
             ${PROJECT_SOURCE_DIR}/tests/audio/RunProgram.cpp
-    LIBS tesmira_audio tesmira_platform_backends)
+    LIBS tesmira_audio tesmira_platform_backends tesmira_demo_option tesmira_version_text)
 target_include_directories(cli_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
 target_compile_definitions(cli_tests PRIVATE
     TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>"

@@ -1,0 +1,66 @@
+// The longer help of every command (`tesmira help COMMAND`): what it does, its arguments and its
+// options. Kept together so the texts read alike and match the manual page (res/linux/tesmira.1).
+
+#include "cli/CCommandTable.h"
+
+namespace tesmira::cli
+{
+
+TESMIRA_CLI_COMMAND_HELP(devices,
+                         "Lists the capture devices, then the playback devices, of the audio backend in use,\n"
+                         "one per line: \"capture N: NAME\" or \"playback N: NAME\". The backend and the sound\n"
+                         "server it reached are named on stderr.\n");
+
+TESMIRA_CLI_COMMAND_HELP(info, "Shows the format, the channel count, the sample rate, the sample size, the data\n"
+                               "size and the duration of a WAV file, as the program's WAV reader sees it.\n"
+                               "\n"
+                               "arguments:\n"
+                               "  FILE.wav            the WAV file to describe\n");
+
+TESMIRA_CLI_COMMAND_HELP(enhance,
+                         "Writes a noise-reduced copy of a 16-bit PCM WAV file (8000 Hz to 128000 Hz, any\n"
+                         "number of channels). OUT.wav takes its name only once it is complete.\n"
+                         "\n"
+                         "arguments:\n"
+                         "  IN.wav              the WAV file to enhance\n"
+                         "  OUT.wav             the enhanced copy\n"
+                         "\n"
+                         "options:\n"
+                         "  --agc               add automatic gain control to the noise reduction\n");
+
+TESMIRA_CLI_COMMAND_HELP(harmonic,
+                         "Writes a copy of a 16-bit PCM WAV file without the narrow bands around every\n"
+                         "multiple of 1000 Hz. OUT.wav takes its name only once it is complete.\n"
+                         "\n"
+                         "arguments:\n"
+                         "  IN.wav              the WAV file to filter\n"
+                         "  OUT.wav             the filtered copy\n");
+
+TESMIRA_CLI_COMMAND_HELP(record,
+                         "Records 16 kHz mono 16-bit sound from a capture device into a WAV file, until\n"
+                         "--seconds have passed or Ctrl-C (or SIGTERM) ends it; the file is finished either\n"
+                         "way.\n"
+                         "\n"
+                         "arguments:\n"
+                         "  OUT.wav             the WAV file to record into\n"
+                         "\n"
+                         "options:\n"
+                         "  --device NAME       the capture device, as 'tesmira devices' names it (required)\n"
+                         "  --seconds S         stop after S seconds (a positive number)\n"
+                         "  --nr                noise reduction\n"
+                         "  --agc               automatic gain control\n"
+                         "  --at-playback       leave --nr and --agc for playback: the file keeps the sound\n"
+                         "                      as it came in\n");
+
+TESMIRA_CLI_COMMAND_HELP(play, "Plays a WAV file on a playback device to its end, or until Ctrl-C (or SIGTERM).\n"
+                               "\n"
+                               "arguments:\n"
+                               "  IN.wav              the WAV file to play\n"
+                               "\n"
+                               "options:\n"
+                               "  --device NAME       the playback device, as 'tesmira devices' names it (required)\n"
+                               "  --loop              start again at the end, until Ctrl-C\n"
+                               "  --nr                noise reduction while playing\n"
+                               "  --agc               automatic gain control while playing\n");
+
+} // namespace tesmira::cli
