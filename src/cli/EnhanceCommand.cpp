@@ -6,7 +6,10 @@
 #include "cli/CCommandTable.h"
 #include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
+#include "cli/InputWave.h"
 #include "enhance/COlvekAlg.h"
+#include "platform/PendingFile.h"
+#include "platform/RegularFile.h"
 
 #include <unistd.h>
 
@@ -14,8 +17,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <system_error>
 #include <vector>
@@ -44,39 +45,6 @@ const char* WriteErrorText(audio::WaveWriteError error, int errnoValue)
     }
     return "the file could not be written";
 }
-
-// The temporary file the output is written to before it takes OUT's name.
-class PendingOutput
-{
-public:
-    explicit PendingOutput(const std::string& finalPath)
-        : m_finalPath(finalPath), m_tempPath(finalPath + ".partial-" + std::to_string(::getpid()))
-    {
-    }
-    ~PendingOutput()
-    {
-        if (!m_committed) {
-            std::error_code ignored;
-            std::filesystem::remove(m_tempPath, ignored);
-        }
-    }
-    PendingOutput(const PendingOutput&) = delete;
-    PendingOutput& operator=(const PendingOutput&) = delete;
-
-    const std::string& TempPath() const { return m_tempPath; }
-
-    bool Commit(std::error_code& error)
-    {
-        std::filesystem::rename(m_tempPath, m_finalPath, error);
-        m_committed = !error;
-        return m_committed;
-    }
-
-private:
-    std::string m_finalPath;
-    std::string m_tempPath;
-    bool m_committed = false;
-};
 
 class ProgressLine
 {
@@ -127,14 +95,8 @@ int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode m
 {
     const std::string prefix = "tesmira " + commandName + ": ";
     audio::CWaveFileReader reader;
-    if (!reader.Open(in)) {
-        std::ifstream probe(in, std::ios::binary);
-        if (!probe)
-            err << prefix << "cannot open " << in << ": " << std::strerror(errno) << '\n';
-        else
-            err << prefix << in << " is not a readable WAV file\n";
+    if (!OpenInputWave(reader, in, prefix, err))
         return kExitFailure;
-    }
     if (reader.FormatTag() != audio::kWaveFormatPcm || reader.BitsPerSample() != 16) {
         err << prefix << in << " holds ";
         if (reader.FormatTag() != audio::kWaveFormatPcm)
@@ -156,9 +118,25 @@ int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode m
         return kExitFailure;
     }
 
-    PendingOutput pending(out);
+    if (!CheckInputWaveData(reader, in, prefix, err))
+        return kExitFailure;
+
+    // Only a regular file is replaced: a device, FIFO or folder (or a link to one) named as OUT is
+    // refused, not swapped for our file.
+    platform::FileType outType = platform::FileType::Regular;
+    if (platform::ExistsAsNonRegularFile(out, outType)) {
+        err << prefix << out << " " << platform::FileTypeText(outType) << ", not a regular file; it is not replaced\n";
+        return kExitFailure;
+    }
+    platform::PendingFile pending(out);
+    if (!pending.Created()) {
+        err << prefix << "cannot create " << out << ": " << std::strerror(pending.Error()) << '\n';
+        return kExitFailure;
+    }
     audio::CWaveFileWriter writer;
-    if (!writer.Create(pending.TempPath(), audio::PcmFormat::CopyOf(reader.Format()))) {
+    // Through the descriptor's own name: the writer writes into the file created above whatever
+    // happens to its folder entry meanwhile.
+    if (!writer.Create(pending.OpenPath(), audio::PcmFormat::CopyOf(reader.Format()))) {
         err << prefix << "cannot create " << out << ": " << std::strerror(errno) << '\n';
         return kExitFailure;
     }

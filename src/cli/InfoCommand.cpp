@@ -4,10 +4,7 @@
 #include "cli/CCommandTable.h"
 #include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "cli/InputWave.h"
 
 namespace tesmira::cli
 {
@@ -25,19 +22,17 @@ int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args
     }
     const std::string& path = words[0].text;
     audio::CWaveFileReader reader;
-    if (!reader.Open(path))
-    {
-        // Tell a file that cannot be read at all from one that is not a WAV file.
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe)
-            context.err << "tesmira info: cannot open " << path << ": " << std::strerror(errno) << '\n';
-        else
-            context.err << "tesmira info: " << path << " is not a readable WAV file\n";
+    if (!OpenInputWave(reader, path, "tesmira info: ", context.err))
         return kExitFailure;
-    }
+    // What the file holds; a truncated file also shows what its header claims.
     context.out << "format " << reader.FormatTag() << ", " << reader.Channels() << " ch, " << reader.SamplesPerSec()
                 << " Hz, " << reader.BitsPerSample() << " bit, block align " << reader.BlockAlign() << ", data "
-                << reader.DataSize() << " bytes, duration " << reader.Duration() << " ms\n";
+                << reader.DataSize() << " bytes";
+    if (reader.IsTruncated())
+        context.out << " (header says " << reader.HeaderDataSize() << ")";
+    context.out << ", duration " << reader.Duration() << " ms\n";
+    if (!CheckInputWaveData(reader, path, "tesmira info: ", context.err))
+        return kExitFailure;
     return kExitSuccess;
 }
 } // namespace

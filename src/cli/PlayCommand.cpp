@@ -2,10 +2,12 @@
 
 #include "audio/CEngineShared.h"
 #include "audio/CRecUtilAudio.h"
+#include "audio/CWaveFileReader.h"
 #include "audio/EngineTexts.h"
 #include "cli/CCommandTable.h"
 #include "cli/CToolWindow.h"
 #include "cli/ExitStatus.h"
+#include "cli/InputWave.h"
 #include "cli/TransportOptions.h"
 #include "cli/TransportRun.h"
 #include "platform/backends/AudioBackend.h"
@@ -19,6 +21,15 @@ int RunPlayCommand(CommandContext& context, const std::vector<std::string>& args
     TransportOptions options;
     if (!ParseTransportOptions(args, {"--loop", "--nr", "--agc"}, {}, "play", options, context.err))
         return kExitUsage;
+
+    // The file is looked at before any device is: the engine's own box for a file it cannot play
+    // is the window's text and does not say what is wrong with the file.
+    {
+        audio::CWaveFileReader reader;
+        if (!OpenInputWave(reader, options.file, "tesmira play: ", context.err) ||
+            !CheckInputWaveData(reader, options.file, "tesmira play: ", context.err))
+            return kExitFailure;
+    }
 
     std::string error;
     platform::AudioBackendChoice choice;

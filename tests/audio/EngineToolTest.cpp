@@ -176,7 +176,7 @@ TEST_F(EngineTool, PlaysAFileToTheEndAndReportsFailures)
          "RecUtilAudio: Unable to open file: " + Path("no folder/x.wav").string() + "\n"},
         {{"play", missing, "--device", kSpeaker, "--audio", audio},
          1,
-         "Tesmira Recording: No file was selected for playback.\nUse the <Open> button to select a file.\n"},
+         "tesmira play: cannot open " + missing + ": No such file or directory\n"},
         {{"play", in, "--device", "Broken Speaker", "--audio", audio},
          1,
          "SpeakerThread: Unable to open USB device for playing\nStopping test\n"},
@@ -191,6 +191,20 @@ TEST_F(EngineTool, PlaysAFileToTheEndAndReportsFailures)
         EXPECT_EQ(result.exitStatus, c.status) << c.args[0] << " " << c.args[1] << " " << c.args[3];
         EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
     }
+}
+
+TEST_F(EngineTool, PlaysEveryWholeFrameOfATruncatedFile)
+{
+    const auto audio = Scenario(TestSignal(1000));
+    const auto samples = TestSignal(20000, 4);
+    WriteWav(Path("in.wav"), PcmFormat(1, 16000, 16), samples);
+    // The file loses its last 10 001 bytes: 14 999 whole samples and half of one stay.
+    std::filesystem::resize_file(Path("in.wav"), std::filesystem::file_size(Path("in.wav")) - 10001);
+    const auto played = Tesmira({"play", Path("in.wav").string(), "--device", kSpeaker, "--audio", audio});
+    EXPECT_EQ(played.exitStatus, 0) << played.err;
+    EXPECT_NE(played.err.find(Path("in.wav").string() + " is truncated"), std::string::npos) << played.err;
+    const std::vector<std::int16_t> kept(samples.begin(), samples.begin() + 14999);
+    EXPECT_TRUE(ReadWavData(Path("played.wav")) == AsBytes(kept));
 }
 
 TEST_F(EngineTool, CtrlCEndsARecordingAndALoopedPlaybackCleanly)

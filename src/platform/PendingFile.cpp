@@ -1,0 +1,101 @@
+#include "PendingFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tesmira::platform
+{
+
+namespace
+{
+constexpr int kAttempts = 100;
+
+std::string RandomLetters()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device device; // the system's random source: names nobody can work out beforehand
+    std::string letters;
+    for (int i = 0; i < 12; ++i)
+        letters += kLetters[device() % (sizeof kLetters - 1)];
+    return letters;
+}
+} // namespace
+
+PendingFile::PendingFile(const std::string& target, UniquePart unique) : m_target(target)
+{
+    if (!unique)
+        unique = RandomLetters;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    {
+        const std::string path = folder + "." + name + ".partial-" + unique();
+        // O_EXCL: a name that exists (a file, or a link planted there) is never opened; O_NOFOLLOW
+        // says the same for links in so many words.
+        int fd;
+        do
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0)
+        {
+            m_fd = fd;
+            m_path = path;
+            m_error = 0;
+            return;
+        }
+        m_error = errno;
+        if (m_error != EEXIST)
+            return;
+    }
+}
+
+PendingFile::~PendingFile()
+{
+    if (m_fd < 0)
+        return;
+    // Only our own file is removed, not whatever may have been put under its name since.
+    if (!m_committed && NameStillOurs())
+        ::unlink(m_path.c_str());
+    ::close(m_fd);
+}
+
+std::string PendingFile::OpenPath() const
+{
+    return m_fd >= 0 ? "/proc/self/fd/" + std::to_string(m_fd) : m_path;
+}
+
+bool PendingFile::NameStillOurs() const
+{
+    struct stat ours{};
+    struct stat named{};
+    return ::fstat(m_fd, &ours) == 0 && ::lstat(m_path.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
+           ours.st_ino == named.st_ino;
+}
+
+bool PendingFile::Commit(std::error_code& error)
+{
+    error.clear();
+    if (m_fd < 0)
+    {
+        error = std::error_code(m_error != 0 ? m_error : EBADF, std::generic_category());
+        return false;
+    }
+    if (!NameStillOurs())
+    {
+        error = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    if (::rename(m_path.c_str(), m_target.c_str()) != 0)
+    {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    m_committed = true;
+    return true;
+}
+
+} // namespace tesmira::platform

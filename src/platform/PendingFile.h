@@ -1,0 +1,49 @@
+#pragma once
+// A file we write goes first into a fresh temporary beside its target and takes the target's name
+// only once it is complete. The temporary is created exclusively under a name nobody can guess,
+// never through a link planted in its place, and with the mode any new file gets (0666 less the
+// umask, or the folder's default ACL); it is removed on every path that does not commit it.
+
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace tesmira::platform
+{
+
+class PendingFile
+{
+public:
+    // Random letters for the temporary's name; tests hand in their own to show what happens when
+    // a name is taken.
+    using UniquePart = std::function<std::string()>;
+
+    // Creates ".<target's name>.partial-<random>" in the target's folder. Created() tells whether
+    // that worked; Error() is the errno when it did not.
+    explicit PendingFile(const std::string& target, UniquePart unique = {});
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    bool Created() const { return m_fd >= 0; }
+    int Error() const { return m_error; }
+    const std::string& Path() const { return m_path; }
+    // A name that opens the very file created here, even if the folder entry was changed since:
+    // hand it to code that opens by name.
+    std::string OpenPath() const;
+
+    // Gives the temporary the target's name (replacing what is there). Refused when the temporary's
+    // name no longer leads to the file created here.
+    bool Commit(std::error_code& error);
+
+private:
+    bool NameStillOurs() const;
+
+    std::string m_target;
+    std::string m_path;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_committed = false;
+};
+
+} // namespace tesmira::platform

@@ -1,0 +1,134 @@
+#include "platform/PendingFile.h"
+
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <memory>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tesmira::platform
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string Text(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteThrough(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+// Names handed out in turn, as if the random letters had been guessed.
+PendingFile::UniquePart Names(std::vector<std::string> names)
+{
+    auto next = std::make_shared<std::size_t>(0);
+    return [names, next] { return names[std::min((*next)++, names.size() - 1)]; };
+}
+
+class PendingFileTest : public ::testing::Test
+{
+protected:
+    PendingFileTest() { fs::create_directory(Root()); }
+    fs::path Root() const { return m_sandbox.Root() / "files"; }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Root()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    test::TestSandbox m_sandbox;
+};
+
+TEST_F(PendingFileTest, PlantedLinkAtTheTemporaryNameIsNeverFollowed)
+{
+    const fs::path victim = Root() / "victim.txt";
+    std::ofstream(victim) << "precious";
+    const fs::path target = Root() / "out.wav";
+    // The first name tried is taken by a link to another file, the second by a link to nowhere.
+    fs::create_symlink(victim, Root() / ".out.wav.partial-first");
+    fs::create_symlink(Root() / "made-by-the-link", Root() / ".out.wav.partial-second");
+    {
+        PendingFile pending(target.string(), Names({"first", "second", "third"}));
+        ASSERT_TRUE(pending.Created());
+        EXPECT_EQ(pending.Path(), (Root() / ".out.wav.partial-third").string());
+        WriteThrough(pending.OpenPath(), "result");
+        std::error_code error;
+        ASSERT_TRUE(pending.Commit(error)) << error.message();
+    }
+    EXPECT_EQ(Text(victim), "precious");
+    EXPECT_FALSE(fs::exists(Root() / "made-by-the-link"));
+    EXPECT_EQ(Text(target), "result");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+}
+
+TEST_F(PendingFileTest, GetsTheModeOfANewFileAndLeavesNothingWhenNotCommitted)
+{
+    const mode_t previous = ::umask(027);
+    {
+        PendingFile pending((Root() / "out.wav").string());
+        ::umask(previous);
+        ASSERT_TRUE(pending.Created());
+        struct stat info{};
+        ASSERT_EQ(::stat(pending.Path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        // Two temporaries for one target never share a name.
+        PendingFile other((Root() / "out.wav").string());
+        ASSERT_TRUE(other.Created());
+        EXPECT_NE(other.Path(), pending.Path());
+    }
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(PendingFileTest, WritesGoToTheFileCreatedEvenWhenItsNameIsTakenOver)
+{
+    const fs::path victim = Root() / "victim.txt";
+    std::ofstream(victim) << "precious";
+    const fs::path target = Root() / "out.wav";
+    std::ofstream(target) << "earlier";
+    {
+        PendingFile pending(target.string(), Names({"x"}));
+        ASSERT_TRUE(pending.Created());
+        // Someone swaps a link to another file in for the temporary.
+        fs::remove(pending.Path());
+        fs::create_symlink(victim, pending.Path());
+        WriteThrough(pending.OpenPath(), "result");
+        std::error_code error;
+        EXPECT_FALSE(pending.Commit(error));
+        EXPECT_TRUE(error);
+    }
+    EXPECT_EQ(Text(victim), "precious");
+    EXPECT_EQ(Text(target), "earlier");
+    // The swapped-in link is not ours to remove.
+    EXPECT_TRUE(fs::is_symlink(Root() / ".out.wav.partial-x"));
+}
+
+TEST_F(PendingFileTest, FolderThatCannotTakeTheTemporaryIsReported)
+{
+    PendingFile pending((Root() / "no such folder" / "out.wav").string());
+    EXPECT_FALSE(pending.Created());
+    EXPECT_EQ(pending.Error(), ENOENT);
+    std::error_code error;
+    EXPECT_FALSE(pending.Commit(error));
+}
+
+} // namespace
+} // namespace tesmira::platform
