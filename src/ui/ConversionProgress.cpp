@@ -43,10 +43,13 @@ ConversionResult ConversionProgress::Run(ConversionRun& run)
             bar->setRange(0, 100);
         bar->setValue(percent);
     });
-    QObject::connect(&dialog, &QProgressDialog::canceled, &run, [&run, &showTimer] {
+    // Cancel, the close box and the Escape key all stop the converter.
+    const auto cancel = [&run, &showTimer] {
         showTimer.stop();
         run.Cancel();
-    });
+    };
+    QObject::connect(&dialog, &QProgressDialog::canceled, &run, cancel);
+    QObject::connect(&dialog, &QDialog::rejected, &run, cancel);
     QObject::connect(&run, &ConversionRun::Ended, &loop, &QEventLoop::quit);
 
     showTimer.start(kShowAfterMs);
