@@ -14,7 +14,9 @@
 
 namespace tesmira::enhance::kernels_avx2
 {
+#define TESMIRA_KERNEL_LANES 4
 #include "enhance/EnhanceKernelsImpl.h"
+#undef TESMIRA_KERNEL_LANES
 } // namespace tesmira::enhance::kernels_avx2
 
 #if defined(TESMIRA_KERNEL_TARGET_PUSHED) && defined(__clang__)

@@ -14,7 +14,9 @@
 
 namespace tesmira::enhance::kernels_avx512
 {
+#define TESMIRA_KERNEL_LANES 8
 #include "enhance/EnhanceKernelsImpl.h"
+#undef TESMIRA_KERNEL_LANES
 } // namespace tesmira::enhance::kernels_avx512
 
 #if defined(TESMIRA_KERNEL_TARGET_PUSHED) && defined(__clang__)

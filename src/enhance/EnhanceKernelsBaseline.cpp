@@ -5,5 +5,7 @@
 
 namespace tesmira::enhance::kernels_baseline
 {
+#define TESMIRA_KERNEL_LANES 2
 #include "enhance/EnhanceKernelsImpl.h"
+#undef TESMIRA_KERNEL_LANES
 } // namespace tesmira::enhance::kernels_baseline

@@ -17,6 +17,54 @@ namespace
 
 constexpr int kBlocks = 8;
 
+// Vectors of the including file's width (TESMIRA_KERNEL_LANES doubles: 2 for the baseline's SSE2,
+// 4 for AVX2, 8 for AVX-512). Loops the compiler will not vectorise on its own (selects, divisions
+// under a condition) are written on these: every lane gets the same IEEE operation as the scalar
+// code, so the scalar remainder loops and the vector loops agree value for value.
+constexpr int kLanes = TESMIRA_KERNEL_LANES;
+typedef double Vec __attribute__((vector_size(kLanes * sizeof(double))));
+
+TESMIRA_KERNEL_INLINE Vec Load(const double* p)
+{
+    Vec v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+TESMIRA_KERNEL_INLINE void Store(double* p, Vec v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// x in every lane (no arithmetic: a broadcast keeps the sign of a zero).
+template <typename T>
+TESMIRA_KERNEL_INLINE T Broadcast(double x)
+{
+    if constexpr (sizeof(T) == sizeof(double)) {
+        return x;
+    } else {
+        T v;
+        for (int i = 0; i < kLanes; ++i)
+            v[i] = x;
+        return v;
+    }
+}
+
+// 0, 1, 2, ... as doubles, for loops that need their index as a value.
+constexpr int kMaxStep = 128;
+struct IndexValues
+{
+    double v[kMaxStep + kLanes];
+};
+constexpr IndexValues MakeIndexValues()
+{
+    IndexValues values{};
+    for (int i = 0; i < kMaxStep + kLanes; ++i)
+        values.v[i] = i;
+    return values;
+}
+alignas(64) constexpr IndexValues kIndexValues = MakeIndexValues();
+
 // Stages of span 1 and 2 in one pass over groups of four, reading the input (natural order) at the
 // group's bit-reversed positions.
 template <int Points, bool Forward>
@@ -373,38 +421,54 @@ void TrackMinima(EstimatorBands e, int count)
     }
 }
 
+template <typename T>
+TESMIRA_KERNEL_INLINE T FollowedNoise(T p, T minPrev, T noise, double theta, double beta, double oneMinusBeta)
+{
+    const T followed = oneMinusBeta * p + beta * noise;
+    return theta * p < minPrev ? followed : noise;
+}
+
 void FollowNoise(EstimatorBands e, double theta, double beta, double oneMinusBeta, int count)
 {
     const double* __restrict p = e.smoothed;
     const double* __restrict minPrev = e.minimumPrev;
     double* __restrict noise = e.noise;
-    for (int k = 0; k < count; ++k) {
-        const double followed = oneMinusBeta * p[k] + beta * noise[k];
-        noise[k] = theta * p[k] < minPrev[k] ? followed : noise[k];
-    }
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes)
+        Store(noise + k, FollowedNoise(Load(p + k), Load(minPrev + k), Load(noise + k), theta, beta, oneMinusBeta));
+    for (; k < count; ++k)
+        noise[k] = FollowedNoise(p[k], minPrev[k], noise[k], theta, beta, oneMinusBeta);
 }
 
 // d = 1 where P is 0, 0 where N > P, (P - N) / P otherwise. (The quotient is computed for every
 // band and only used where it applies.)
-TESMIRA_KERNEL_INLINE double Share(double p, double n)
+template <typename T>
+TESMIRA_KERNEL_INLINE T Share(T p, T n)
 {
-    const double quotient = (p - n) / p;
-    const double share = n > p ? 0.0 : quotient;
-    return p == 0.0 ? 1.0 : share;
+    const T quotient = (p - n) / p;
+    const T share = n > p ? Broadcast<T>(0.0) : quotient;
+    return p == Broadcast<T>(0.0) ? Broadcast<T>(1.0) : share;
 }
 
 // A band clearly above its noise (3 N < P) takes its share at once; others move towards it.
-TESMIRA_KERNEL_INLINE double NextGain(double d, double p, double n, double gain, double floor, double keep, double take)
+template <typename T>
+TESMIRA_KERNEL_INLINE T NextGain(T d, T p, T n, T gain, double floor, double keep, double take)
 {
-    const double smoothedGain = d * take + gain * keep;
-    const double g = n * 3 < p ? d : smoothedGain;
-    return g < floor ? floor : g;
+    const T smoothedGain = d * take + gain * keep;
+    const T g = n * 3.0 < p ? d : smoothedGain;
+    return g < floor ? Broadcast<T>(floor) : g;
 }
 
 void BandGains(const double* __restrict smoothed, const double* __restrict noise, double* __restrict gains,
                double floor, double keep, double take, int bands)
 {
-    for (int k = 0; k < bands; ++k) {
+    int k = 0;
+    for (; k + kLanes <= bands; k += kLanes) {
+        const Vec p = Load(smoothed + k);
+        const Vec n = Load(noise + k);
+        Store(gains + k, NextGain(Share(p, n), p, n, Load(gains + k), floor, keep, take));
+    }
+    for (; k < bands; ++k) {
         const double d = Share(smoothed[k], noise[k]);
         gains[k] = NextGain(d, smoothed[k], noise[k], gains[k], floor, keep, take);
     }
@@ -413,7 +477,15 @@ void BandGains(const double* __restrict smoothed, const double* __restrict noise
 void BandGainsPair(const double* __restrict smoothed, const double* __restrict noise, double* __restrict gainsA,
                    double floorA, double* __restrict gainsB, double floorB, double keep, double take, int bands)
 {
-    for (int k = 0; k < bands; ++k) {
+    int k = 0;
+    for (; k + kLanes <= bands; k += kLanes) {
+        const Vec p = Load(smoothed + k);
+        const Vec n = Load(noise + k);
+        const Vec d = Share(p, n);
+        Store(gainsA + k, NextGain(d, p, n, Load(gainsA + k), floorA, keep, take));
+        Store(gainsB + k, NextGain(d, p, n, Load(gainsB + k), floorB, keep, take));
+    }
+    for (; k < bands; ++k) {
         const double d = Share(smoothed[k], noise[k]);
         gainsA[k] = NextGain(d, smoothed[k], noise[k], gainsA[k], floorA, keep, take);
         gainsB[k] = NextGain(d, smoothed[k], noise[k], gainsB[k], floorB, keep, take);
@@ -436,16 +508,28 @@ double PeakMagnitude(const double* __restrict values, int count)
     return peak;
 }
 
+// The gain of position j ramps from previous to current; up to unity a is taken, the amplified
+// part from b. (j + 1 comes in as a value: kIndexValues holds the integers as doubles.)
+template <typename T>
+TESMIRA_KERNEL_INLINE T MixedSample(T a, T b, T jPlusOne, double previous, double rise, double maxGain, double step)
+{
+    const T gj = previous + rise * jPlusOne / step;
+    T w = (maxGain - gj) / (maxGain - 1);
+    w = w > 1.0 ? Broadcast<T>(1.0) : w;
+    return maxGain * ((1 - w) * b) + w * a;
+}
+
 void MixGain(const double* __restrict a, const double* __restrict b, double* __restrict frame, double previous,
              double current, double maxGain, int step)
 {
     const double rise = current - previous;
-    for (int j = 0; j < step; ++j) {
-        const double gj = previous + rise * (j + 1) / step;
-        double w = (maxGain - gj) / (maxGain - 1);
-        w = w > 1 ? 1 : w;
-        frame[j] = maxGain * ((1 - w) * b[j]) + w * a[j];
-    }
+    const double steps = step;
+    int j = 0;
+    for (; j + kLanes <= step; j += kLanes)
+        Store(frame + j, MixedSample(Load(a + j), Load(b + j), Load(kIndexValues.v + j + 1), previous, rise, maxGain,
+                                     steps));
+    for (; j < step; ++j)
+        frame[j] = MixedSample(a[j], b[j], static_cast<double>(j + 1), previous, rise, maxGain, steps);
 }
 
 // floor(x + 0.5) clipped to ±clip. Both limits are whole numbers, so clamping before the floor
