@@ -1,6 +1,7 @@
 #include "VirtualMixerScenarioParser.h"
 
 #include "VirtualMixerBuilder.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -222,12 +223,15 @@ std::optional<VirtualMixerScenario> ParseVirtualMixers(const QJsonObject& root, 
 
 std::optional<VirtualMixerScenario> LoadVirtualMixers(const std::string& path, std::string& error)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO or a device named here would hold the program's start.
+    ReadableFile source = OpenRegularFileForReading(path);
+    QFile file;
+    if (!source.IsOpen() || !file.open(source.Fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
     {
-        error = "cannot open " + path;
+        error = "cannot open " + path + ": " + (source.IsOpen() ? file.errorString().toStdString() : source.Problem());
         return std::nullopt;
     }
+    source.Release();
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (document.isNull() || !document.isObject())

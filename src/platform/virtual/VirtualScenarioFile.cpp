@@ -1,5 +1,7 @@
 #include "VirtualScenarioFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -237,14 +239,17 @@ bool ParseVirtualScenario(const std::string& json, const std::string& baseFolder
 
 bool LoadVirtualScenario(const std::string& path, VirtualScenario& scenario, std::string& error)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO or a device named as the scenario would hold the program's start.
+    ReadableFile source = OpenRegularFileForReading(path);
+    QFile file;
+    if (!source.IsOpen() || !file.open(source.Fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
     {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": " + (source.IsOpen() ? file.errorString().toStdString() : source.Problem());
         return false;
     }
+    source.Release();
     const QByteArray text = file.readAll();
-    const std::string folder = QFileInfo(file).absolutePath().toStdString();
+    const std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
     if (!ParseVirtualScenario(text.toStdString(), folder, scenario, error))
     {
         error = path + ": " + error;

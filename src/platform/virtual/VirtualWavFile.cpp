@@ -1,6 +1,9 @@
 #include "VirtualWavFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -40,12 +43,15 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
 bool ReadPcmWavFile(const std::string& path, WaveDeviceFormat& format, std::vector<char>& data, std::string& error)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    // Only a regular file: a FIFO or a device named as a device's source would hold the program.
+    ReadableFile source = OpenRegularFileForReading(path);
+    std::unique_ptr<std::FILE, FileCloser> file(source.IsOpen() ? ::fdopen(source.Fd(), "rb") : nullptr);
     if (!file)
     {
-        error = "cannot open " + path;
+        error = "cannot open " + path + ": " + (source.IsOpen() ? std::string(std::strerror(errno)) : source.Problem());
         return false;
     }
+    source.Release();
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, file.get()) != sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "WAVE", 4) != 0)
