@@ -7,6 +7,9 @@
 #include "TestSandbox.h"
 #include "platform/RecordingPrompt.h"
 #include "settings/CConfiguration.h"
+#include "platform/CurrentMixerService.h"
+#include "platform/IWaveDeviceService.h"
+#include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/ConversionProgress.h"
 #include "ui/ConverterMessages.h"
@@ -16,6 +19,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -47,7 +53,7 @@ namespace fs = std::filesystem;
 using platform::PromptIcon;
 
 // How the stand-in converter behaves: `steps` progress reports `stepSeconds` apart (in the encoder's
-// or, with --decode, the decoder's format), then `holdSeconds` of silence, then either the real
+// or, with --decode, the decoder's format) as percentages of `outOf` steps, then `holdSeconds` of silence, then either the real
 // converter on the same arguments or junk written to the output.
 struct StandIn
 {
@@ -55,6 +61,8 @@ struct StandIn
     double stepSeconds = 0.0;
     double holdSeconds = 0.0;
     bool junkOutput = false;
+    // How many steps make the whole conversion; 0: the reports end at 100%.
+    int outOf = 0;
 };
 
 void InstallStandIn(const fs::path& folder, const StandIn& standIn, const std::string& realConverter)
@@ -67,7 +75,7 @@ void InstallStandIn(const fs::path& folder, const StandIn& standIn, const std::s
            "nap() { sleep \"$1\" & napper=$!; wait $napper; }\n"
            "i=0\n"
         << "while [ $i -lt " << standIn.steps << " ]; do\n"
-        << "  i=$((i+1)); pct=$((i*100/" << standIn.steps << "))\n"
+        << "  i=$((i+1)); pct=$((i*100/" << (standIn.outOf > 0 ? standIn.outOf : standIn.steps) << "))\n"
         << "  if [ \"$1\" = --decode ]; then printf '\\rFrame#%6d/100   24 kbps        ' $pct >&2\n"
         << "  else printf '\\r%6d/100   (%2d%%)|    0:00/    0:00|' $pct $pct >&2; fi\n"
         << "  nap " << standIn.stepSeconds << "\n"
@@ -503,6 +511,66 @@ TEST_F(Mp3ConversionProgressTest, SourceThatIsNoRegularFileIsRefusedAtOnce)
         m_config.MicrophoneFile = recording;
         fs::remove_all(source);
         m_prompt.Clear();
+    }
+}
+
+// The progress dialog over the main window, saving and opening, rendered off screen. With
+// TESMIRA_SCREENSHOT_DIR set the pictures are written there (docs/screenshots/ holds the committed ones).
+TEST_F(Mp3ConversionProgressTest, ScreenshotsOfTheProgressDialogOverTheWindow)
+{
+    // Four reports up to 40%, then a pause the picture is taken in; Cancel ends it.
+    Install({4, 0.15, 60.0, false, 10});
+    const fs::path take = m_dir / "Interview take 3.wav";
+    const std::vector<std::uint8_t> tone = test::ToneBytes(95.0);
+    test::WriteWav(take, 1, 16000, static_cast<std::uint32_t>(tone.size()), tone);
+    m_config.SpeakerFile = m_config.PlaybackWavFile = take.string();
+    m_config.Save();
+
+    for (const bool open : {false, true})
+    {
+        SCOPED_TRACE(open ? "open" : "save");
+        CRecUtilDlg window(&m_config, &m_deviceSelection, nullptr);
+        CMainWindowTransport parts(window, m_config, platform::CurrentWaveDeviceService(),
+                                   platform::CurrentMixerService());
+        window.SetFileChooser(&m_chooser);
+        window.OnInitDialog();
+        window.show();
+        QCoreApplication::processEvents();
+        m_prompt.Clear();
+
+        ConversionWatch watch(window);
+        QImage shot;
+        QRect dialogRect;
+        bool taken = false;
+        watch.onTick = [&](ConversionWatch& w) {
+            if (taken || w.Bar() == nullptr || w.Bar()->value() < 40 || !w.Dialog()->isVisible())
+                return;
+            taken = true;
+            QCoreApplication::processEvents();
+            shot = window.grab().toImage();
+            dialogRect = w.Dialog()->geometry().translated(-window.geometry().topLeft());
+            QPainter painter(&shot);
+            painter.drawPixmap(dialogRect.topLeft(), w.Dialog()->grab());
+            painter.end();
+            w.ClickCancel();
+        };
+        m_chooser.answers = {open ? m_mp3.string() : (m_recorded / "Interview take 3.mp3").string()};
+        if (open)
+            window.OnFileOpen();
+        else
+            window.OnFileSaveAs();
+
+        ASSERT_TRUE(taken);
+        EXPECT_TRUE(m_prompt.Requests().empty());
+        EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatioF());
+        // The dialog lies over the window, not beside it.
+        EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(dialogRect)) << dialogRect.x() << "," << dialogRect.y();
+        if (const char* dir = std::getenv("TESMIRA_SCREENSHOT_DIR"))
+        {
+            const QString name = open ? QStringLiteral("/mp3-opening-progress.png") : QStringLiteral("/mp3-saving-progress.png");
+            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + name));
+        }
+        window.close();
     }
 }
 
