@@ -77,7 +77,8 @@ void CBaseView::paintEvent(QPaintEvent* event)
     if (m_backBuffer.isNull())
         painter.fillRect(event->rect(), m_clrBackground);
     else
-        painter.drawImage(QPoint(0, 0), m_backBuffer);
+        // Only what is asked for: a block repaints the rows its trace reaches.
+        painter.drawImage(event->rect().topLeft(), m_backBuffer, event->rect());
 }
 
 } // namespace tesmira::display

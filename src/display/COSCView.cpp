@@ -3,6 +3,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tesmira::display
 {
 namespace
@@ -25,32 +28,57 @@ bool COSCView::Create(QWidget* parent, int controlId)
     // Width 0: one-pixel cosmetic lines whatever the scaling.
     m_penGrid = QPen(QColor(0, 128, 0), 0, Qt::SolidLine);
     m_penTrace = QPen(QColor(0, 255, 0), 0, Qt::SolidLine);
-    ClearBuffer();
-    DrawGrid();
+    m_background = m_backBuffer;
+    m_background.detach();
+    m_bBackground = false;
+    DrawGrid(m_backBuffer);
     m_trace = std::make_unique<COscTrace>(m_rcClient.width(), m_rcClient.height());
-    m_polyline = QPolygon(static_cast<int>(m_trace->Points().size()));
+    m_layer = std::make_unique<CTraceLayer>(m_rcClient.width(), m_rcClient.height(), m_penTrace.color());
+    m_nTraceTop = 0;
+    m_nTraceBottom = -1;
     return true;
 }
 
 void COSCView::Reset(int samplesPerScreen)
 {
     if (m_trace)
+    {
         m_trace->Reset(samplesPerScreen);
+        m_layer->Invalidate();
+    }
 }
 
 void COSCView::Update(std::int16_t* samples, int count, const QString& status)
 {
     if (samples != nullptr && m_trace && count >= 0)
     {
+        // The columns this build scrolls the trace by, as the trace itself reckons them.
+        const int span = m_trace->SamplesPerScreen();
+        const int scrolled = span > 0 ? COscTrace::NewColumns(m_trace->Width(), span, std::min(count, span)) : 0;
         BuildTrace(samples, count);
-        ShowStatus(status);
-        DrawTrace();
-        Present();
+        const bool newBackground = ShowStatus(status);
+        DrawTrace(scrolled);
+        // The rows that held the trace before and the rows that hold it now; all of them after a
+        // new status.
+        const int top = newBackground ? 0 : std::min(m_nTraceTop, m_layer->TopRow());
+        const int bottom = newBackground ? m_rcClient.height() - 1 : std::max(m_nTraceBottom, m_layer->BottomRow());
+        Compose(top, bottom);
+        m_nTraceTop = m_layer->TopRow();
+        m_nTraceBottom = m_layer->BottomRow();
+        Present(top, bottom);
         return;
     }
     ShowStatus(status);
+    // The status without a trace.
+    if (!m_backBuffer.isNull())
+        m_backBuffer = m_background.copy();
+    m_nTraceTop = 0;
+    m_nTraceBottom = -1;
     if (m_trace)
+    {
         m_trace->Flatten();
+        m_layer->Invalidate();
+    }
 }
 
 void COSCView::PaintFromParent()
@@ -59,32 +87,29 @@ void COSCView::PaintFromParent()
     QWidget::update();
 }
 
-void COSCView::ClearBuffer()
+void COSCView::DrawGrid(QImage& image)
 {
-    if (m_backBuffer.isNull())
-        return;
-    m_backBuffer.fill(m_clrBackground);
-}
-
-void COSCView::DrawGrid()
-{
-    if (m_backBuffer.isNull())
+    if (image.isNull())
         return;
     const int w = m_rcClient.width();
     const int h = m_rcClient.height();
-    QPainter painter(&m_backBuffer);
+    QPainter painter(&image);
     painter.setPen(m_penGrid);
     for (const int row : {h / 2, h / 4, (3 * h) / 4})
         painter.drawLine(0, row, w, row);
 }
 
-void COSCView::ShowStatus(const QString& status)
+bool COSCView::ShowStatus(const QString& status)
 {
-    ClearBuffer();
-    DrawGrid();
-    if (m_backBuffer.isNull() || status.isEmpty())
-        return;
-    QPainter painter(&m_backBuffer);
+    if (m_background.isNull() || (m_bBackground && status == m_strBackground))
+        return false;
+    m_strBackground = status;
+    m_bBackground = true;
+    m_background.fill(m_clrBackground);
+    DrawGrid(m_background);
+    if (status.isEmpty())
+        return true;
+    QPainter painter(&m_background);
     painter.setFont(m_statusFont);
     const QFontMetrics metrics(m_statusFont);
     const int top = m_rcClient.height() / 2 - kStatusAboveMiddle;
@@ -92,6 +117,7 @@ void COSCView::ShowStatus(const QString& status)
     painter.fillRect(QRect(kStatusLeft, top, metrics.horizontalAdvance(status), metrics.height()), m_clrBackground);
     painter.setPen(m_clrText);
     painter.drawText(QPoint(kStatusLeft, top + metrics.ascent()), status);
+    return true;
 }
 
 void COSCView::BuildTrace(std::int16_t* samples, int count)
@@ -99,27 +125,40 @@ void COSCView::BuildTrace(std::int16_t* samples, int count)
     m_trace->Build(samples, count);
 }
 
-void COSCView::DrawTrace()
+void COSCView::DrawTrace(int scrolledColumns)
 {
-    if (m_backBuffer.isNull())
-        return;
-    const int pointCount = m_trace->PointCount();
-    if (pointCount <= 0)
-        return;
-    const std::vector<TracePoint>& points = m_trace->Points();
-    for (int i = 0; i < pointCount; ++i)
-        m_polyline[i] = QPoint(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y);
-    QPainter painter(&m_backBuffer);
-    painter.setPen(m_penTrace);
-    painter.drawPolyline(m_polyline.constData(), pointCount);
+    m_layer->Draw(m_trace->Points(), m_trace->PointCount(), scrolledColumns);
 }
 
-void COSCView::Present()
+void COSCView::Compose(int first, int last)
+{
+    const QImage& trace = m_layer->Image();
+    if (m_backBuffer.isNull() || trace.size() != m_backBuffer.size() || m_background.size() != m_backBuffer.size())
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, m_backBuffer.height() - 1);
+    const int w = m_backBuffer.width();
+    for (int y = first; y <= last; ++y)
+    {
+        const auto* under = reinterpret_cast<const std::uint32_t*>(m_background.constScanLine(y));
+        const auto* over = reinterpret_cast<const std::uint32_t*>(trace.constScanLine(y));
+        auto* out = reinterpret_cast<std::uint32_t*>(m_backBuffer.scanLine(y));
+        // The layer is black where there is no trace.
+        for (int x = 0; x < w; ++x)
+            out[x] = (over[x] & 0x00ffffffu) != 0 ? over[x] : under[x];
+    }
+}
+
+void COSCView::Present(int first, int last)
 {
     ++m_nPresents;
-    // Shown at once, not at the next paint, so the trace follows the blocks as they arrive.
-    if (isVisible())
-        repaint();
+    first = std::max(first, 0);
+    last = std::min(last, m_rcClient.height() - 1);
+    m_rcPresented = last >= first ? QRect(0, first, m_rcClient.width(), last - first + 1) : QRect();
+    // Only the rows that changed, at the window's next paint: the paint of the whole window then
+    // takes them together with whatever else changed (the time text) in one trip to the screen.
+    if (isVisible() && !m_rcPresented.isEmpty())
+        update(m_rcPresented);
 }
 
 } // namespace tesmira::display

@@ -3,6 +3,11 @@
 // transport status in large grey letters and a bright-green min/max trace of the latest samples
 // that scrolls from right to left as blocks arrive.
 //
+// A block costs little: the grid and the status text are drawn once per status into a background
+// picture, the trace is kept in a layer of its own that scrolls and strokes only its new columns, and
+// the back buffer takes the two again only in the rows the trace reaches; only those rows of the view
+// are painted on the screen, at the window's next paint.
+//
 // Use from the window's thread only:
 //   view.Create(window, 1002);   // once; 1002 is the frame control the view takes over
 //   view.show();                 // shown with its control already; harmless
@@ -13,9 +18,9 @@
 
 #include "display/CBaseView.h"
 #include "display/COscTrace.h"
+#include "display/CTraceLayer.h"
 
 #include <QPen>
-#include <QPolygon>
 #include <QString>
 
 #include <cstdint>
@@ -37,7 +42,9 @@ public:
     // Sets the samples that span the full width and flattens the trace.
     void Reset(int samplesPerScreen);
     // With samples (and a point array, and count ≥ 0): scrolls them into the trace, redraws the
-    // back buffer with `status` and shows it at once. A sample of −32768 is rewritten as −32767.
+    // back buffer with `status` and asks for the changed rows to be painted (they reach the screen
+    // as soon as the window's thread is back in its event loop, before the next block).
+    // A sample of −32768 is rewritten as −32767.
     // Without samples: redraws the status with no trace and flattens the trace; the new picture
     // reaches the screen at the next paint.
     void Update(std::int16_t* samples, int count, const QString& status);
@@ -46,21 +53,35 @@ public:
 
     // The trace's arithmetic; null before Create.
     const COscTrace* Trace() const { return m_trace.get(); }
-    // How many times the back buffer was copied to the screen at once (each Present).
+    // How many times the back buffer was handed to the screen (each Present).
     int PresentCount() const { return m_nPresents; }
+    // The rows of the view the last Present asked to paint (empty when none).
+    const QRect& PresentedRect() const { return m_rcPresented; }
+    // The trace alone as kept between blocks; null before Create.
+    const CTraceLayer* TraceLayer() const { return m_layer.get(); }
 
 private:
-    void ClearBuffer();
-    void DrawGrid();
-    void ShowStatus(const QString& status);
+    void DrawGrid(QImage& image);
+    // Draws the grid and `status` into the background when it does not show them yet; true when
+    // it drew.
+    bool ShowStatus(const QString& status);
     void BuildTrace(std::int16_t* samples, int count);
-    void DrawTrace();
-    void Present();
+    void DrawTrace(int scrolledColumns);
+    // Back buffer rows first..last = background with the trace layer over it.
+    void Compose(int first, int last);
+    void Present(int first, int last);
 
     QPen m_penGrid;
     QPen m_penTrace;
     std::unique_ptr<COscTrace> m_trace;
-    QPolygon m_polyline;
+    std::unique_ptr<CTraceLayer> m_layer;
+    QImage m_background;     // the grid and the status text, without the trace
+    QString m_strBackground; // the status m_background shows
+    bool m_bBackground = false;
+    // The back buffer's rows that may hold trace pixels (first > last: none).
+    int m_nTraceTop = 0;
+    int m_nTraceBottom = -1;
+    QRect m_rcPresented;
     int m_nPresents = 0;
 };
 

@@ -2,4 +2,5 @@ tesmira_add_test(display_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/COscTraceTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/CWaveformBufferTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/COSCViewTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/TraceLayerTest.cpp
     LIBS tesmira_display)
