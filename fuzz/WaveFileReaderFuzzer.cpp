@@ -43,8 +43,10 @@ std::uint64_t ReadToEnd(tesmira::audio::CWaveFileReader& reader, std::uint32_t p
         Require(reader.Position() == start + total, "position does not follow the reads");
         Require(total <= fileBytes, "read more bytes than the file has");
     }
-    Require(start >= reader.DataSize() ? total == 0 : total <= reader.DataSize() - start,
-            "read beyond the data chunk");
+    // The data size is what the file holds (whole frames of a truncated file): every piece size
+    // hands out exactly that much.
+    Require(start >= reader.DataSize() ? total == 0 : total == reader.DataSize() - start,
+            "read other than the data the reader promised");
     return total;
 }
 
@@ -74,8 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(reader.Position() == 0, "open did not start at data offset 0");
 
     // Whole data in small and large pieces, then from a few offsets derived from the input.
-    // (A file that ends inside its data chunk may give different totals for different piece sizes:
-    // the read that meets the end is dropped whole.)
     ReadToEnd(reader, 7, size);
     Require(reader.SeekData(0) || reader.DataSize() == 0, "seek to 0 failed on a file with data");
     ReadToEnd(reader, 8192, size);
