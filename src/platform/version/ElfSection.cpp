@@ -18,6 +18,13 @@ bool ReadAt(std::ifstream& in, std::uint64_t offset, void* out, std::size_t size
     return static_cast<std::size_t>(in.gcount()) == size;
 }
 
+// True when the `size` bytes at `offset` lie within a file of `fileSize` bytes. Offset and size come
+// from the file, so their sum may wrap around.
+bool WithinFile(std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize)
+{
+    return offset <= fileSize && size <= fileSize - offset;
+}
+
 template <typename Ehdr, typename Shdr>
 bool FindSection(std::ifstream& in, std::uint64_t fileSize, const std::string& name, std::vector<std::uint8_t>& bytes)
 {
@@ -29,7 +36,7 @@ bool FindSection(std::ifstream& in, std::uint64_t fileSize, const std::string& n
         return ReadAt(in, header.e_shoff + index * sizeof(Shdr), &section, sizeof section);
     };
     Shdr names{};
-    if (!readSection(header.e_shstrndx, names) || names.sh_offset + names.sh_size > fileSize)
+    if (!readSection(header.e_shstrndx, names) || !WithinFile(names.sh_offset, names.sh_size, fileSize))
         return false;
     std::vector<char> nameTable(names.sh_size + 1, '\0');
     if (!ReadAt(in, names.sh_offset, nameTable.data(), names.sh_size))
@@ -41,7 +48,8 @@ bool FindSection(std::ifstream& in, std::uint64_t fileSize, const std::string& n
             continue;
         if (std::strcmp(&nameTable[section.sh_name], name.c_str()) != 0)
             continue;
-        if (section.sh_type == SHT_NOBITS || section.sh_size == 0 || section.sh_offset + section.sh_size > fileSize)
+        if (section.sh_type == SHT_NOBITS || section.sh_size == 0 ||
+            !WithinFile(section.sh_offset, section.sh_size, fileSize))
             return false;
         bytes.resize(section.sh_size);
         return ReadAt(in, section.sh_offset, bytes.data(), bytes.size());

@@ -78,8 +78,12 @@ std::string ToUtf8(const std::u16string& text)
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         std::uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size())
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+        // A surrogate pair is one character; a surrogate without its partner (a damaged block) is
+        // shown as the replacement character, and the unit after a lone high surrogate stays its own.
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        else if (cp >= 0xD800 && cp < 0xE000)
+            cp = 0xFFFD;
         if (cp < 0x80)
             out += static_cast<char>(cp);
         else if (cp < 0x800)
