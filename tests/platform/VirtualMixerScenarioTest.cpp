@@ -121,6 +121,11 @@ TEST(VirtualMixerScenario, MalformedMixersAreRefusedWithAReason)
          "names no source"},
         {R"({ "mixers": [ { "captureDevices": "all" } ] })", "lists of device ids"},
         {R"({ "mixers": [ { "destinations": [ { "type": "speakers", "channels": 0 } ] } ] })", "at least 1"},
+        // Counts the service would size its values by: negative (read as 2^32 - 1 before) or too many.
+        {R"({ "mixers": [ { "destinations": [ { "type": "speakers", "channels": -1 } ] } ] })", "at most 32"},
+        {R"({ "mixers": [ { "destinations": [ { "type": "speakers", "channels": 33 } ] } ] })", "at most 32"},
+        {R"({ "mixers": [ { "destinations": [ { "type": "speakers" }, { "type": "waveIn",
+             "sources": [ { "type": "microphone", "channels": 4000000000 } ] } ] } ] })", "at most 32"},
     };
     for (const auto& [json, reason] : cases)
     {

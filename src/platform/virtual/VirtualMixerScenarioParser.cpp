@@ -38,6 +38,8 @@ constexpr std::array kControlTypes{
     NamedCode{"singleSelect", kControlTypeSingleSelect},
 };
 
+constexpr qint64 kMaxLineChannels = 32;
+
 // A type given by its name from `table` or as a number.
 template <std::size_t N>
 bool ReadType(const QJsonValue& value, const std::array<NamedCode, N>& table, std::uint32_t& type)
@@ -119,9 +121,12 @@ private:
         if (!known)
             return Fail(what + ": unknown line type");
         const std::string name = object.value("name").toString().toStdString();
-        const auto channels = static_cast<std::uint32_t>(object.value("channels").toInteger(1));
-        if (channels < 1)
-            return Fail(what + ": \"channels\" must be at least 1");
+        // The service keeps a value per channel of every fader: a count from the file is bounded
+        // before anything is sized by it (ALSA names at most 32 channels of a mixer element).
+        const qint64 channelCount = object.value("channels").toInteger(1);
+        if (channelCount < 1 || channelCount > kMaxLineChannels)
+            return Fail(what + ": \"channels\" must be at least 1 and at most " + std::to_string(kMaxLineChannels));
+        const auto channels = static_cast<std::uint32_t>(channelCount);
         if (destination)
             m_builder.Destination(type, name, channels);
         else
