@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang (AddressSanitizer, UndefinedBehaviorSanitizer, leak
-# detection) in their own build folder and runs each for a bounded time. A crash, a leak, a
-# sanitizer report or a broken invariant fails the script and leaves the input in the build folder.
-#   FUZZ_SECONDS (default 60)   time per harness
-#   FUZZ_BUILD_DIR              build folder (default build-fuzz/ at the top of the tree)
+# detection) in their own build folder and runs each for a bounded time, one after the other: the
+# WAV reader, the virtual scenario file, the MP3 frame search, the version block and the settings
+# file. A crash, a leak, a sanitizer report or a broken invariant fails the script and leaves the
+# input in the build folder (fuzz/artifacts/<harness>/).
+#   FUZZ_SECONDS     time per harness, for every harness (default: 60 s for the WAV reader and 45 s
+#                    for each of the others, about four minutes in all)
+#   FUZZ_BUILD_DIR   build folder (default build-fuzz/ at the top of the tree)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
-seconds="${FUZZ_SECONDS:-60}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESMIRA_BUILD_FUZZ=ON -DTESMIRA_BUILD_TESTS=OFF -DTESMIRA_WERROR=ON >/dev/null
 cmake --build "$build" --target tesmira_fuzzers -j"$(nproc)"
 
-# Seeds for each harness: the WAV fixtures of the tests.
+# Each harness, in order, with its seeds (the WAV fixtures of the tests, small files in fuzz/seeds/
+# for the others) and its default time in seconds.
+harnesses=(wave_file_reader_fuzzer virtual_scenario_fuzzer mp3_frame_search_fuzzer version_block_fuzzer
+           settings_file_fuzzer)
 declare -A seeds=([wave_file_reader_fuzzer]="$root/tests/data/wav")
+declare -A seconds=([wave_file_reader_fuzzer]=60)
+for harness in "${harnesses[@]}"; do
+    seeds[$harness]="${seeds[$harness]:-$root/fuzz/seeds/$harness}"
+    seconds[$harness]="${FUZZ_SECONDS:-${seconds[$harness]:-45}}"
+done
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-for harness in "${!seeds[@]}"; do
+for harness in "${harnesses[@]}"; do
     corpus="$build/fuzz/corpus/$harness"
     artifacts="$build/fuzz/artifacts/$harness/"
     mkdir -p "$corpus" "$artifacts"
-    echo "== $harness for ${seconds}s"
-    "$build/fuzz/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$artifacts" "$corpus" "${seeds[$harness]}"
+    echo "== $harness for ${seconds[$harness]}s"
+    "$build/fuzz/$harness" -max_total_time="${seconds[$harness]}" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "${seeds[$harness]}"
 done
