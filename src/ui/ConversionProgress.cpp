@@ -18,10 +18,11 @@ ConversionResult ConversionProgress::Run(ConversionRun& run)
     QProgressDialog dialog(m_label, QStringLiteral("Cancel"), 0, 100, m_window);
     dialog.setWindowTitle(m_caption);
     dialog.setWindowModality(Qt::WindowModal);
-    // The dialog is shown by the timer below, never by itself, and stays up until the run ends.
+    // The dialog is shown by the timer below, never by itself (reset stops its own show timer), and
+    // stays up until the run ends or is cancelled.
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
-    dialog.setMinimumDuration(kShowAfterMs);
+    dialog.reset();
     // The bar is driven directly: the dialog's own setValue would process events from inside the
     // converter's output handler.
     auto* bar = new QProgressBar(&dialog);
