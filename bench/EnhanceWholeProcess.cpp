@@ -6,7 +6,10 @@
 // so that the machine's other work falls on all of them alike. Prints the best and the median of N
 // runs each and speexdsp's time over ours, and checks that every kernel set wrote the same file.
 //
-//   enhance_whole_process [--repeat N] [--tesmira PATH] [--speex PATH]    (N defaults to 5)
+//   enhance_whole_process [--repeat N] [--tesmira PATH] [--speex PATH] [--before PATH]
+//
+// N defaults to 5. --before adds the rows of another build of the tool (say, the one before a
+// change), measured in the same rounds.
 
 #include "EnhanceSignals.h"
 #include "enhance/EnhanceKernels.h"
@@ -189,6 +192,7 @@ int main(int argc, char** argv)
     int repeat = 5;
     std::string tesmira = TESMIRA_TOOL_PATH;
     std::string speex = SPEEX_TOOL_PATH;
+    std::string before;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
@@ -196,8 +200,10 @@ int main(int argc, char** argv)
             tesmira = argv[++i];
         else if (std::strcmp(argv[i], "--speex") == 0 && i + 1 < argc)
             speex = argv[++i];
+        else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc)
+            before = argv[++i];
         else {
-            std::fprintf(stderr, "usage: enhance_whole_process [--repeat N] [--tesmira PATH] [--speex PATH]\n");
+            std::fprintf(stderr, "usage: enhance_whole_process [--repeat N] [--tesmira PATH] [--speex PATH] [--before PATH]\n");
             return 2;
         }
     }
@@ -223,6 +229,17 @@ int main(int argc, char** argv)
         programs.push_back({std::string("tesmira enhance --agc (") + kernels + ")",
                             {tesmira, "enhance", "--agc", input, out}, kernels, out, {}, {}, {}});
     }
+    const std::size_t kernelSets = programs.size();
+    if (!before.empty()) {
+        for (std::size_t i = 0; i < kernelSets; ++i) {
+            Program earlier = programs[i];
+            earlier.label = "before: " + earlier.label;
+            earlier.args[0] = before;
+            earlier.output = dir + "/out-before-" + earlier.kernels + ".wav";
+            earlier.args.back() = earlier.output;
+            programs.push_back(earlier);
+        }
+    }
     const std::size_t speexIndex = programs.size();
     programs.push_back({"speexdsp preprocess (denoise + AGC)", {speex, input, dir + "/out-speex.wav"}, "", "", {}, {}, {}});
     programs.push_back({"tesmira --help (start-up alone)", {tesmira, "--help"}, "", "", {}, {}, {}});
@@ -242,6 +259,7 @@ int main(int argc, char** argv)
     }
     const std::string loadAfter = LoadAverage();
     if (ok) {
+        // Every kernel set, and the earlier build, must have written the same samples.
         for (std::size_t i = 1; i < speexIndex; ++i) {
             if (!SameFile(programs[0].output, programs[i].output)) {
                 std::fprintf(stderr, "%s and %s wrote different files\n", programs[0].label.c_str(),
@@ -269,6 +287,6 @@ int main(int argc, char** argv)
             std::printf(" %9.2fx\n", speexBest / program.cpu[best]);
     }
     if (speexIndex > 0)
-        std::printf("every kernel set wrote the same file\n");
+        std::printf("every kernel set%s wrote the same file\n", before.empty() ? "" : " of both builds");
     return 0;
 }

@@ -129,18 +129,199 @@ TESMIRA_KERNEL_INLINE void LaterStages(double* re, double* im, const double* twi
     }
 }
 
+// Vectors of a chosen lane count (the FFT uses at most four lanes, see FftVector).
+template <int Lanes>
+struct LaneVector
+{
+    typedef double type __attribute__((vector_size(Lanes * sizeof(double))));
+};
+
+template <typename V>
+TESMIRA_KERNEL_INLINE V LoadAs(const double* p)
+{
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+TESMIRA_KERNEL_INLINE void StoreAs(double* p, V v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Column j of the Lanes × Lanes block rows[0..Lanes-1] into cols[j] (lanes only move).
+template <int Lanes>
+TESMIRA_KERNEL_INLINE void Transpose(const typename LaneVector<Lanes>::type* rows, typename LaneVector<Lanes>::type* cols)
+{
+    if constexpr (Lanes == 2) {
+        cols[0] = __builtin_shufflevector(rows[0], rows[1], 0, 2);
+        cols[1] = __builtin_shufflevector(rows[0], rows[1], 1, 3);
+    } else {
+        const auto t0 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
+        const auto t1 = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
+        const auto t2 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 2, 6);
+        const auto t3 = __builtin_shufflevector(rows[2], rows[3], 1, 5, 3, 7);
+        cols[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        cols[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        cols[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        cols[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    }
+}
+
+// The FFT on vectors of Lanes (2 or 4) doubles: the same butterflies with the same twiddles as Fft
+// below, value for value; only where the values sit while they are worked on differs.
+//
+// Stages of span Lanes and more pair values Lanes apart or further, so in natural order they are
+// whole vectors against whole vectors. The first two stages pair neighbours; for them a vector
+// holds, instead, the values r + (Points / Lanes) × reverse(l) of the bit-reversed sequence in its
+// lanes l: their inputs are Lanes neighbours of the natural-order input (one plain load), and the
+// butterflies pair vector with vector again. A Lanes × Lanes transpose per block then puts the
+// values into natural order for the later stages.
+template <int Span, int Points, int Lanes>
+TESMIRA_KERNEL_INLINE void StageVector(double* re, double* im, const double* __restrict twiddleRe,
+                                       const double* __restrict twiddleIm)
+{
+    using V = typename LaneVector<Lanes>::type;
+    for (int base = 0; base < Points; base += 2 * Span) {
+        for (int j = 0; j < Span; j += Lanes) {
+            const V ur = LoadAs<V>(twiddleRe + (Span - 1) + j);
+            const V ui = LoadAs<V>(twiddleIm + (Span - 1) + j);
+            const V r0 = LoadAs<V>(re + base + j);
+            const V i0 = LoadAs<V>(im + base + j);
+            const V r1 = LoadAs<V>(re + base + Span + j);
+            const V i1 = LoadAs<V>(im + base + Span + j);
+            const V t1 = ur * r1 - ui * i1;
+            const V t2 = ur * i1 + ui * r1;
+            StoreAs(re + base + Span + j, r0 - t1);
+            StoreAs(im + base + Span + j, i0 - t2);
+            StoreAs(re + base + j, r0 + t1);
+            StoreAs(im + base + j, i0 + t2);
+        }
+    }
+}
+
+template <int Span, int Points, int Lanes>
+TESMIRA_KERNEL_INLINE void LaterStagesVector(double* re, double* im, const double* twiddleRe, const double* twiddleIm)
+{
+    if constexpr (Span < Points) {
+        StageVector<Span, Points, Lanes>(re, im, twiddleRe, twiddleIm);
+        LaterStagesVector<2 * Span, Points, Lanes>(re, im, twiddleRe, twiddleIm);
+    }
+}
+
+template <int Order, bool Forward, int Lanes>
+TESMIRA_KERNEL_INLINE void FftVector(const BankTables& t, const double* inRe, const double* inIm, double* outRe,
+                                     double* outIm)
+{
+    using V = typename LaneVector<Lanes>::type;
+    constexpr int points = 1 << Order;
+    constexpr int quarter = points / 4;
+    constexpr int blocks = points / (Lanes * Lanes);  // natural-order vectors per transposed lane
+    for (int g = 0; g < points / Lanes; g += 4) {
+        // Rows g .. g + 3: the four values of a first-two-stages group in every lane.
+        const int q = t.bitReversed[g];
+        const V r0 = LoadAs<V>(inRe + q), r1 = LoadAs<V>(inRe + q + 2 * quarter);
+        const V r2 = LoadAs<V>(inRe + q + quarter), r3 = LoadAs<V>(inRe + q + 3 * quarter);
+        const V i0 = LoadAs<V>(inIm + q), i1 = LoadAs<V>(inIm + q + 2 * quarter);
+        const V i2 = LoadAs<V>(inIm + q + quarter), i3 = LoadAs<V>(inIm + q + 3 * quarter);
+        const V a0r = r0 + r1, a1r = r0 - r1, a2r = r2 + r3, a3r = r2 - r3;
+        const V a0i = i0 + i1, a1i = i0 - i1, a2i = i2 + i3, a3i = i2 - i3;
+        V yr[4];
+        V yi[4];
+        yr[0] = a0r + a2r;
+        yi[0] = a0i + a2i;
+        yr[2] = a0r - a2r;
+        yi[2] = a0i - a2i;
+        if constexpr (Forward) {
+            yr[1] = a1r + a3i;
+            yi[1] = a1i - a3r;
+            yr[3] = a1r - a3i;
+            yi[3] = a1i + a3r;
+        } else {
+            yr[1] = a1r - a3i;
+            yi[1] = a1i + a3r;
+            yr[3] = a1r + a3i;
+            yi[3] = a1i - a3r;
+        }
+        // Row g + b × Lanes + k, lane l, is value (g + b × Lanes + k) + (Points / Lanes) × reverse(l):
+        // natural-order vector m + blocks × reverse(l), lane k, with m = g / Lanes + b.
+        for (int b = 0; b < 4 / Lanes; ++b) {
+            V cr[Lanes];
+            V ci[Lanes];
+            Transpose<Lanes>(yr + b * Lanes, cr);
+            Transpose<Lanes>(yi + b * Lanes, ci);
+            const int m = g / Lanes + b;
+            for (int l = 0; l < Lanes; ++l) {
+                const int reversed = Lanes == 2 ? l : ((l & 1) << 1) | (l >> 1);
+                StoreAs(outRe + (m + blocks * reversed) * Lanes, cr[l]);
+                StoreAs(outIm + (m + blocks * reversed) * Lanes, ci[l]);
+            }
+        }
+    }
+    if constexpr (Forward)
+        LaterStagesVector<4, points, Lanes>(outRe, outIm, t.fftForwardRe, t.fftForwardIm);
+    else
+        LaterStagesVector<4, points, Lanes>(outRe, outIm, t.fftInverseRe, t.fftInverseIm);
+}
+
 // FFT of 2^Order points from natural-order input into out (natural order), without the forward
-// scale (the analysis rotation table carries it).
+// scale (the analysis rotation table carries it). Sizes that fill vectors take FftVector: four
+// lanes need at least 16 points, two at least 8 (a block of Lanes × Lanes, and four rows per group).
 template <int Order, bool Forward>
 TESMIRA_KERNEL_INLINE void Fft(const BankTables& t, const double* inRe, const double* inIm, double* outRe,
                                double* outIm)
 {
     constexpr int points = 1 << Order;
-    FirstTwoStages<points, Forward>(inRe, inIm, outRe, outIm, t.bitReversed);
-    if constexpr (Forward)
-        LaterStages<4, points>(outRe, outIm, t.fftForwardRe, t.fftForwardIm);
-    else
-        LaterStages<4, points>(outRe, outIm, t.fftInverseRe, t.fftInverseIm);
+    if constexpr (kLanes >= 4 && points >= 16) {
+        FftVector<Order, Forward, 4>(t, inRe, inIm, outRe, outIm);
+    } else if constexpr (kLanes >= 2 && points >= 8) {
+        FftVector<Order, Forward, 2>(t, inRe, inIm, outRe, outIm);
+    } else {
+        FirstTwoStages<points, Forward>(inRe, inIm, outRe, outIm, t.bitReversed);
+        if constexpr (Forward)
+            LaterStages<4, points>(outRe, outIm, t.fftForwardRe, t.fftForwardIm);
+        else
+            LaterStages<4, points>(outRe, outIm, t.fftInverseRe, t.fftInverseIm);
+    }
+}
+
+// Windows and folds the eight blocks of M history values (block 0 first, each later block added on
+// in turn) and twiddles the sums, a vector of bands at a time so that the sums stay in registers
+// across the blocks.
+template <int Bands>
+TESMIRA_KERNEL_INLINE void FoldAndTwiddle(const BankTables& t, const double* __restrict history, double* __restrict u,
+                                          double* __restrict v)
+{
+    const double* __restrict ac = t.analysisCos;
+    const double* __restrict as = t.analysisSin;
+    const double* __restrict tc = t.twiddleCos;
+    const double* __restrict ts = t.twiddleSin;
+    int k = 0;
+    for (; k + kLanes <= Bands; k += kLanes) {
+        Vec h = Load(history + k);
+        Vec uk = Load(ac + k) * h;
+        Vec vk = Load(as + k) * h;
+        for (int r = 1; r < kBlocks; ++r) {
+            h = Load(history + r * Bands + k);
+            uk = uk + Load(ac + r * Bands + k) * h;
+            vk = vk + Load(as + r * Bands + k) * h;
+        }
+        const Vec c = Load(tc + k);
+        const Vec s = Load(ts + k);
+        Store(u + k, uk * c - vk * s);
+        Store(v + k, vk * c + uk * s);
+    }
+    for (; k < Bands; ++k) {
+        double uk = ac[k] * history[k];
+        double vk = as[k] * history[k];
+        for (int r = 1; r < kBlocks; ++r) {
+            uk = uk + ac[r * Bands + k] * history[r * Bands + k];
+            vk = vk + as[r * Bands + k] * history[r * Bands + k];
+        }
+        u[k] = uk * tc[k] - vk * ts[k];
+        v[k] = vk * tc[k] + uk * ts[k];
+    }
 }
 
 template <int Order>
@@ -151,32 +332,70 @@ void AnalyseFixed(const BankTables& t, const double* __restrict history, int pha
     alignas(64) double v[bands];
     alignas(64) double fr[bands];
     alignas(64) double fi[bands];
-    const double* __restrict ac = t.analysisCos;
-    const double* __restrict as = t.analysisSin;
-    for (int k = 0; k < bands; ++k) {
-        u[k] = ac[k] * history[k];
-        v[k] = as[k] * history[k];
-    }
-    // Fold the eight blocks of M: block 0 first, each later block added on in turn.
-    for (int r = 1; r < kBlocks; ++r) {
-        for (int k = 0; k < bands; ++k) {
-            u[k] = u[k] + ac[r * bands + k] * history[r * bands + k];
-            v[k] = v[k] + as[r * bands + k] * history[r * bands + k];
-        }
-    }
-    const double* __restrict tc = t.twiddleCos;
-    const double* __restrict ts = t.twiddleSin;
-    for (int k = 0; k < bands; ++k) {
-        const double uk = u[k];
-        const double vk = v[k];
-        u[k] = uk * tc[k] - vk * ts[k];
-        v[k] = vk * tc[k] + uk * ts[k];
-    }
+    FoldAndTwiddle<bands>(t, history, u, v);
     Fft<Order, true>(t, u, v, fr, fi);
     const double* __restrict rc = t.analysisRotCos + phase * bands;
     const double* __restrict rs = t.analysisRotSin + phase * bands;
     for (int k = 0; k < bands; ++k)
         bandValues[k] = rc[k] * fr[k] - rs[k] * fi[k];
+}
+
+// Adds the eight modulated copies of one synthesis into its accumulator window, a vector of bands
+// at a time: the transform's values stay in registers across the blocks, and every accumulator
+// value still gets its one addition per step.
+template <int Bands>
+TESMIRA_KERNEL_INLINE void OverlapAdd(const BankTables& t, const double* __restrict fr, const double* __restrict fi,
+                                      double* __restrict accumulator)
+{
+    const double* __restrict sc = t.synthesisCos;
+    const double* __restrict ss = t.synthesisSin;
+    int k = 0;
+    for (; k + kLanes <= Bands; k += kLanes) {
+        const Vec r = Load(fr + k);
+        const Vec i = Load(fi + k);
+        for (int b = 0; b < kBlocks; ++b) {
+            const int n = b * Bands + k;
+            Store(accumulator + n, (Load(sc + n) * r - i * Load(ss + n)) + Load(accumulator + n));
+        }
+    }
+    for (; k < Bands; ++k) {
+        for (int b = 0; b < kBlocks; ++b) {
+            const int n = b * Bands + k;
+            accumulator[n] = (sc[n] * fr[k] - fi[k] * ss[n]) + accumulator[n];
+        }
+    }
+}
+
+// The same for two syntheses at once, reading the window tables once for both.
+template <int Bands>
+TESMIRA_KERNEL_INLINE void OverlapAddPair(const BankTables& t, const double* __restrict fra,
+                                          const double* __restrict fia, const double* __restrict frb,
+                                          const double* __restrict fib, double* __restrict accumulatorA,
+                                          double* __restrict accumulatorB)
+{
+    const double* __restrict sc = t.synthesisCos;
+    const double* __restrict ss = t.synthesisSin;
+    int k = 0;
+    for (; k + kLanes <= Bands; k += kLanes) {
+        const Vec ra = Load(fra + k);
+        const Vec ia = Load(fia + k);
+        const Vec rb = Load(frb + k);
+        const Vec ib = Load(fib + k);
+        for (int b = 0; b < kBlocks; ++b) {
+            const int n = b * Bands + k;
+            const Vec c = Load(sc + n);
+            const Vec s = Load(ss + n);
+            Store(accumulatorA + n, (c * ra - ia * s) + Load(accumulatorA + n));
+            Store(accumulatorB + n, (c * rb - ib * s) + Load(accumulatorB + n));
+        }
+    }
+    for (; k < Bands; ++k) {
+        for (int b = 0; b < kBlocks; ++b) {
+            const int n = b * Bands + k;
+            accumulatorA[n] = (sc[n] * fra[k] - fia[k] * ss[n]) + accumulatorA[n];
+            accumulatorB[n] = (sc[n] * frb[k] - fib[k] * ss[n]) + accumulatorB[n];
+        }
+    }
 }
 
 template <int Order>
@@ -195,14 +414,7 @@ void SynthesiseFixed(const BankTables& t, const double* __restrict bandValues, i
         v[k] = rsNeg[k] * bandValues[k];
     }
     Fft<Order, false>(t, u, v, fr, fi);
-    const double* __restrict sc = t.synthesisCos;
-    const double* __restrict ss = t.synthesisSin;
-    for (int r = 0; r < kBlocks; ++r) {
-        for (int k = 0; k < bands; ++k) {
-            const int n = r * bands + k;
-            accumulator[n] = (sc[n] * fr[k] - fi[k] * ss[n]) + accumulator[n];
-        }
-    }
+    OverlapAdd<bands>(t, fr, fi, accumulator);
     for (int j = 0; j < bands / 2; ++j)
         out[j] = accumulator[j] * 2.0;
 }
@@ -233,15 +445,7 @@ void SynthesisePairFixed(const BankTables& t, const double* __restrict bandValue
     }
     Fft<Order, false>(t, ua, va, fra, fia);
     Fft<Order, false>(t, ub, vb, frb, fib);
-    const double* __restrict sc = t.synthesisCos;
-    const double* __restrict ss = t.synthesisSin;
-    for (int r = 0; r < kBlocks; ++r) {
-        for (int k = 0; k < bands; ++k) {
-            const int n = r * bands + k;
-            accumulatorA[n] = (sc[n] * fra[k] - fia[k] * ss[n]) + accumulatorA[n];
-            accumulatorB[n] = (sc[n] * frb[k] - fib[k] * ss[n]) + accumulatorB[n];
-        }
-    }
+    OverlapAddPair<bands>(t, fra, fia, frb, fib, accumulatorA, accumulatorB);
     for (int j = 0; j < bands / 2; ++j) {
         outA[j] = accumulatorA[j] * 2.0;
         outB[j] = accumulatorB[j] * 2.0;
