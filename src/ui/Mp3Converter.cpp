@@ -3,6 +3,7 @@
 #include "Mp3FrameSearch.h"
 
 #include "audio/CWaveFileReader.h"
+#include "platform/RegularFile.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -11,11 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tesmira::ui
@@ -29,43 +27,6 @@ bool IsExecutableFile(const std::string& path)
     const QFileInfo info(QString::fromStdString(path));
     return info.isFile() && info.isExecutable();
 }
-
-// Opens `path` for reading only when it is a regular file, without blocking on it: an ordinary open
-// of a FIFO waits for a writer, and a device or socket never ends. Returns -1 and says why otherwise.
-int OpenRegularFile(const std::string& path, std::string& refusal)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        const int openError = errno;
-        // A socket does not open at all; it is named for what it is, like the others.
-        struct stat info = {};
-        refusal = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)
-                      ? path + " is not a regular file."
-                      : path + " cannot be opened: " + std::strerror(openError) + ".";
-        return -1;
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ::close(fd);
-        refusal = path + " is not a regular file.";
-        return -1;
-    }
-    return fd;
-}
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { ::close(m_fd); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-private:
-    int m_fd;
-};
 
 // Up to `size` bytes from `offset`; fewer only at the end of the file or on an error.
 std::size_t ReadAt(int fd, off_t offset, std::uint8_t* buffer, std::size_t size)
@@ -167,12 +128,10 @@ std::unique_ptr<ConversionRun> Mp3Converter::Prepare(Direction direction, const 
 
 std::string Mp3Converter::SourceRefusal(const std::string& path)
 {
-    std::string refusal;
-    const int fd = OpenRegularFile(path, refusal);
-    if (fd >= 0)
-        ::close(fd);
-    return refusal;
+    const platform::ReadableFile file = platform::OpenRegularFileForReading(path);
+    return file.IsOpen() ? std::string() : platform::DescribeUnreadableFile(path, file) + ".";
 }
+
 bool Mp3Converter::IsPlayableWav(const std::string& path)
 {
     audio::CWaveFileReader reader;
@@ -185,11 +144,10 @@ bool Mp3Converter::IsPlayableWav(const std::string& path)
 
 bool Mp3Converter::IsMp3Stream(const std::string& path)
 {
-    std::string refusal;
-    const int fd = OpenRegularFile(path, refusal);
-    if (fd < 0)
+    const platform::ReadableFile file = platform::OpenRegularFileForReading(path);
+    if (!file.IsOpen())
         return false;
-    const FileDescriptor file(fd);
+    const int fd = file.Fd();
     std::uint8_t head[10] = {};
     const std::size_t headBytes = ReadAt(fd, 0, head, sizeof head);
     if (headBytes < 4)

@@ -504,7 +504,8 @@ TEST_F(Mp3ConversionProgressTest, SourceThatIsNoRegularFileIsRefusedAtOnce)
         const std::string text = m_prompt.Requests()[0].text;
         EXPECT_EQ(text.rfind(c.open ? "Could not convert the mp3 file\n" : "Could not convert the recording\n", 0), 0u)
             << text;
-        EXPECT_NE(text.find("is not a regular file"), std::string::npos) << text;
+        EXPECT_NE(text.find(source.string() + " is a "), std::string::npos) << text;
+        EXPECT_NE(text.find(", not a regular file"), std::string::npos) << text;
         EXPECT_FALSE(fs::exists(started)) << "the converter was never started";
         EXPECT_FALSE(fs::exists(target));
         ExpectNothingChanged(*window, title, maximum);
