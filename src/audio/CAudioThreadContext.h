@@ -33,6 +33,16 @@ struct CAudioThreadContext
     std::shared_ptr<CWaveFileWriter> m_pWriter;
     std::shared_ptr<CWaveFileReader> m_pReader;
 
+    // Who tells the user that the recording file could not be finished once the run flag was
+    // cleared. While the engine waits for the thread on the window's thread, a box raised by the
+    // thread would wait for that window in turn: the thread leaves the report to the engine then,
+    // and reports itself only once the engine has stopped waiting. Each side moves the value away
+    // from kFinishWaiting; whoever fails to do so reports.
+    static constexpr int kFinishWaiting = 0;
+    static constexpr int kFinishEngineDone = 1;  // the engine has stopped waiting
+    static constexpr int kFinishFailed = 2;      // the thread could not finish the file
+    std::atomic<int> m_iFinishReport{kFinishWaiting};
+
     bool Running() const { return m_bRun.load(); }
 };
 

@@ -49,31 +49,87 @@ bool CBufferedFile::AdoptForReading(int fd)
     return true;
 }
 
-bool CBufferedFile::CreateForWriting(const std::string& path)
+bool CBufferedFile::OpenForWriting(const std::string& path)
 {
     Close();
     m_lastErrno = 0;
-    // Not O_TRUNC: the file is cut only once the lock shows that no other writer is using it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    m_bNotRegular = false;
+    m_bCreatedHere = false;
+    // What is there is looked at before it is opened: opening a device or a pipe for writing can
+    // already act on it (a pipe without a reader would even hold the caller until one comes).
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        m_bNotRegular = true;
+        return Fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    }
+    bool created = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno == EEXIST)
+    {
+        created = false;
+        // O_NONBLOCK: something swapped in for the file since the look must not hold us either.
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && (errno == ENXIO || errno == EISDIR))
+            m_bNotRegular = true;
+    }
     if (fd < 0)
         return Fail(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
         const int error = errno;
         ::close(fd);
-        return Fail(error);
+        m_bNotRegular = true;
+        return Fail(error != 0 ? error : EINVAL);
     }
-    struct stat info{};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
         const int error = errno;
+        if (created)
+            ::unlink(path.c_str());
         ::close(fd);
         return Fail(error);
     }
     m_fd = fd;
     m_writing = true;
+    m_bCreatedHere = created;
+    m_path = path;
     m_bufferUsed = m_bufferOffset = 0;
-    m_bufferStart = 0;
+    m_bufferStart = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+bool CBufferedFile::CreateForWriting(const std::string& path)
+{
+    // The file is cut only once the lock shows that no other writer is using it.
+    if (!OpenForWriting(path))
+        return false;
+    if (!Truncate(0))
+    {
+        const int error = m_lastErrno;
+        Discard();
+        return Fail(error);
+    }
+    return true;
+}
+
+bool CBufferedFile::Truncate(std::uint64_t length)
+{
+    if (m_fd < 0 || !m_writing)
+        return Fail(EBADF);
+    if (length > static_cast<std::uint64_t>(INT64_MAX))
+        return Fail(EINVAL);
+    int result;
+    do
+        result = ::ftruncate(m_fd, static_cast<off_t>(length));
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return Fail(errno);
+    m_bufferUsed = 0;
+    m_bufferStart = length;
     return true;
 }
 
@@ -83,13 +139,40 @@ bool CBufferedFile::Close()
         return true;
     bool ok = true;
     if (m_writing)
+    {
         ok = Flush();
+        // A file system that accepts writes into its cache may still fail to store them (a full
+        // disk seen late, a network share): only the sync tells.
+        if (::fdatasync(m_fd) != 0 && ok)
+            ok = Fail(errno);
+    }
     if (::close(m_fd) != 0 && ok)
         ok = Fail(errno);
     m_fd = -1;
+    m_bCreatedHere = false;
     m_bufferUsed = m_bufferOffset = 0;
     m_bufferStart = 0;
     return ok;
+}
+
+void CBufferedFile::Discard()
+{
+    if (m_fd < 0)
+        return;
+    if (m_writing && m_bCreatedHere)
+    {
+        // Only the file this object made, and only while it is still empty and still under its name.
+        struct stat opened{};
+        struct stat named{};
+        if (::fstat(m_fd, &opened) == 0 && opened.st_size == 0 && ::stat(m_path.c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlink(m_path.c_str());
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    m_bCreatedHere = false;
+    m_bufferUsed = m_bufferOffset = 0;
+    m_bufferStart = 0;
 }
 
 std::size_t CBufferedFile::Read(void* out, std::size_t bytes)

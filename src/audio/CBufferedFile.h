@@ -26,12 +26,23 @@ public:
     bool OpenForReading(const std::string& path);
     // Takes over a descriptor that is open for reading, such as one OpenRegularFileForReading gave.
     bool AdoptForReading(int fd);
-    // Creates the file or cuts it to length 0. Fails when another writer holds the file (an
-    // exclusive advisory lock is kept while the file is open, so two recordings never share a file).
+    // Opens a regular file, or creates a new one, for writing without changing what it holds.
+    // Anything else (a folder, a device, a pipe, or a link to one) is refused without being opened
+    // for writing: TargetNotRegular() then turns true. Fails too when another writer holds the file
+    // (an exclusive advisory lock is kept while the file is open, so two recordings never share one).
+    bool OpenForWriting(const std::string& path);
+    // OpenForWriting, then cuts the file to length 0.
     bool CreateForWriting(const std::string& path);
-    // Writes out what is buffered and closes; false when either step failed.
+    // Writing: cuts (or extends) the file to `length` bytes; whatever is still buffered is dropped.
+    bool Truncate(std::uint64_t length);
+    // Writes out what is buffered, hands the file's data to the disk (fdatasync) and closes; false
+    // when any step failed (LastErrno() says why).
     bool Close();
+    // Writing: closes without writing out the buffer; a file that OpenForWriting created and that
+    // is still empty is removed, so an abandoned recording leaves nothing behind.
+    void Discard();
     bool IsOpen() const { return m_fd >= 0; }
+    bool TargetNotRegular() const { return m_bNotRegular; }
 
     // Reading: copies up to `bytes` into `out`, refilling the buffer as needed; fewer at the end of
     // the file or on an error (then LastErrno() is not 0).
@@ -61,6 +72,9 @@ private:
 
     int m_fd = -1;
     bool m_writing = false;
+    bool m_bNotRegular = false;
+    bool m_bCreatedHere = false; // OpenForWriting made the file (Discard may remove it)
+    std::string m_path;
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_bufferUsed = 0;    // bytes held in the buffer (read: filled; write: pending)
     std::size_t m_bufferOffset = 0;  // read: next byte of the buffer to hand out

@@ -2,6 +2,7 @@
 
 #include "audio/EngineTexts.h"
 #include "audio/MicrophoneThread.h"
+#include "audio/RecordingFailureText.h"
 #include "audio/SpeakerThread.h"
 #include "audio/TextFormat.h"
 #include "platform/IPrompt.h"
@@ -147,17 +148,19 @@ bool CRecUtilAudio::StartRecording()
         ShowMessage(std::strerror(ENOMEM), caption::kError, PromptIcon::Error);
         return false;
     }
-    const PcmFormat format(m_nChannels, m_nSampleRate, 16);
-    if (!m_pWriter->Create(m_strRecordFile, format))
-    {
-        ShowMessage(FormatWithText(text::kUnableToOpenFile, m_strRecordFile), caption::kRecUtilAudio,
-                    PromptIcon::Error);
-        return false;
-    }
+    // Nothing touches the file before the recording can start: the device is looked up first, the
+    // file is then only opened (a mistyped device name must not cost an existing recording), and the
+    // capture thread cuts it once its device records.
     m_iCaptureDeviceId = FindWaveInId(m_pConfig->RecordingDevice);
     if (m_iCaptureDeviceId == -1)
     {
         ShowMessage(text::kNoDevice, caption::kRecUtilAudio, PromptIcon::Error);
+        return false;
+    }
+    const PcmFormat format(m_nChannels, m_nSampleRate, 16);
+    if (!m_pWriter->Open(m_strRecordFile, format))
+    {
+        ShowMessage(RecordingOpenFailureText(m_strRecordFile, *m_pWriter), caption::kRecUtilAudio, PromptIcon::Error);
         return false;
     }
 
@@ -167,6 +170,7 @@ bool CRecUtilAudio::StartRecording()
     auto thread = m_threadCreator([run] { return MicrophoneThread(run); });
     if (thread == nullptr)
     {
+        m_pWriter->Abandon();
         ShowMessage(text::kUnableToCreateMicThread, caption::kRecUtilDlg, PromptIcon::Error);
         return false;
     }
@@ -186,6 +190,15 @@ bool CRecUtilAudio::Stop()
         m_pCaptureRun->m_bRun.store(false);
     if (m_pCaptureThread != nullptr)
         m_pCaptureThread->WaitForEnd(kCaptureStopWait);
+    if (m_pCaptureRun != nullptr)
+    {
+        // A file the thread could not finish is reported here, on the caller's thread, while the
+        // thread's own box would wait for a window that waits for the thread (CAudioThreadContext).
+        int waiting = CAudioThreadContext::kFinishWaiting;
+        if (!m_pCaptureRun->m_iFinishReport.compare_exchange_strong(waiting, CAudioThreadContext::kFinishEngineDone))
+            ShowMessage(RecordingWriteFailureText(m_pCaptureRun->m_strFile, *m_pCaptureRun->m_pWriter),
+                        caption::kMicrophoneThread, PromptIcon::Error);
+    }
 
     if (m_pPlaybackRun != nullptr)
         m_pPlaybackRun->m_bRun.store(false);

@@ -32,37 +32,70 @@ WaveWriteError ErrorFor(int errnoValue)
 }
 } // namespace
 
+CWaveFileWriter::CWaveFileWriter(std::uint32_t maxDataBytes) : m_nMaxDataBytes(std::min(maxDataBytes, kMaxDataBytes)) {}
+
 CWaveFileWriter::~CWaveFileWriter()
 {
     Close();
 }
 
-bool CWaveFileWriter::Create(const std::string& path, const PcmFormat& format)
+bool CWaveFileWriter::Open(const std::string& path, const PcmFormat& format)
 {
     Close();
     m_lastError = WaveWriteError::None;
     m_lastErrno = 0;
-    if (!m_file.CreateForWriting(path))
+    m_bBegun = false;
+    if (!m_file.OpenForWriting(path))
         return false;
     m_format = format;
     m_nDataBytes = 0;
     m_nBytesSinceFixUp = 0;
     m_fixedOnce = false;
+    return true;
+}
+
+bool CWaveFileWriter::Begin()
+{
+    if (!m_file.IsOpen() || m_bBegun)
+        return Fail(WaveWriteError::NotOpen, 0);
+    if (!m_file.Truncate(0))
+    {
+        FailFromFile();
+        m_file.Discard();
+        return false;
+    }
+    m_bBegun = true;
 
     std::array<std::uint8_t, kHeaderBytes> header{};
     riff::Put32(&header[0], riff::kRiff);
     riff::Put32(&header[8], riff::kWave);
     riff::Put32(&header[12], riff::kFmt);
     riff::Put32(&header[16], kPcmFormatBytes);
-    PcmFormat written = format;
+    PcmFormat written = m_format;
     written.cbSize = 0;
     const auto formatBytes = written.ToBytes();
     std::copy(formatBytes.begin(), formatBytes.end(), header.begin() + 20);
     riff::Put32(&header[38], riff::kData);
-    // Sizes stay 0 until the first fix-up. A failure here shows up at the first Write.
+    // Sizes stay 0 until the first fix-up. The header only reaches the buffer here; a failure to
+    // store it shows up at the first Write or at Close.
     if (!m_file.Write(header.data(), header.size()))
-        Fail(ErrorFor(m_file.LastErrno()), m_file.LastErrno());
+        FailFromFile();
     return true;
+}
+
+void CWaveFileWriter::Abandon()
+{
+    if (m_bBegun)
+    {
+        Close();
+        return;
+    }
+    m_file.Discard();
+}
+
+bool CWaveFileWriter::Create(const std::string& path, const PcmFormat& format)
+{
+    return Open(path, format) && Begin();
 }
 
 std::uint32_t CWaveFileWriter::FixUpInterval() const
@@ -80,9 +113,27 @@ bool CWaveFileWriter::Fail(WaveWriteError error, int errnoValue)
     return false;
 }
 
+bool CWaveFileWriter::FailFromFile()
+{
+    return Fail(ErrorFor(m_file.LastErrno()), m_file.LastErrno());
+}
+
+void CWaveFileWriter::KeepWhatReachedTheFile()
+{
+    const std::uint64_t onDisk = m_file.FlushedBytes();
+    std::uint64_t data = onDisk > kHeaderBytes ? onDisk - kHeaderBytes : 0;
+    // A frame cut by the failure is no sample: the data ends with the last whole frame, and so does
+    // the file (cutting a file shorter needs no room on the disk).
+    const std::uint32_t frame = m_format.nBlockAlign != 0 ? m_format.nBlockAlign : 1u;
+    data -= data % frame;
+    m_nDataBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(data, m_nMaxDataBytes));
+    if (onDisk >= kHeaderBytes)
+        m_file.Truncate(kHeaderBytes + m_nDataBytes);
+}
+
 std::int64_t CWaveFileWriter::Write(const void* data, std::size_t bytes)
 {
-    if (!m_file.IsOpen())
+    if (!m_file.IsOpen() || !m_bBegun)
     {
         m_lastError = WaveWriteError::NotOpen;
         m_lastErrno = 0;
@@ -90,19 +141,29 @@ std::int64_t CWaveFileWriter::Write(const void* data, std::size_t bytes)
     }
     if (m_lastError != WaveWriteError::None)
         return -1;
-    if (bytes > kMaxDataBytes - m_nDataBytes)
+    if (bytes > m_nMaxDataBytes - m_nDataBytes)
     {
+        // The whole frames that still fit are kept, so the file ends exactly at the limit's frame.
+        const std::uint32_t frame = m_format.nBlockAlign != 0 ? m_format.nBlockAlign : 1u;
+        const std::uint32_t room = m_nMaxDataBytes - m_nDataBytes;
+        const std::uint32_t fits = room - room % frame;
+        if (fits > 0 && Append(data, fits) < 0)
+            return -1;
         Fail(WaveWriteError::FileTooLarge, 0);
         return -1;
     }
+    return Append(data, bytes);
+}
+
+std::int64_t CWaveFileWriter::Append(const void* data, std::size_t bytes)
+{
     if (bytes == 0)
         return 0;
     if (!m_file.Write(data, bytes))
     {
         // Whatever reached the file before the failure is sample data too.
-        const std::uint64_t onDisk = m_file.FlushedBytes();
-        m_nDataBytes = onDisk > kHeaderBytes ? static_cast<std::uint32_t>(onDisk - kHeaderBytes) : 0;
-        Fail(ErrorFor(m_file.LastErrno()), m_file.LastErrno());
+        FailFromFile();
+        KeepWhatReachedTheFile();
         return -1;
     }
     m_nDataBytes += static_cast<std::uint32_t>(bytes);
@@ -120,13 +181,15 @@ bool CWaveFileWriter::FixSizes(bool withPad)
     m_fixedOnce = true;
     m_nBytesSinceFixUp = 0;
     const bool flushed = m_file.Flush();
-    // After a failed flush only the bytes that reached the file count; the sizes are still fixed
-    // so the file stays readable up to there.
-    const std::uint64_t onDisk = m_file.FlushedBytes();
+    // After a failed flush only the whole frames that reached the file count; the sizes are still
+    // fixed so the file stays readable up to there.
     if (!flushed)
-        m_nDataBytes = onDisk > kHeaderBytes ? static_cast<std::uint32_t>(onDisk - kHeaderBytes) : 0;
-    if (onDisk < kHeaderBytes)
-        return Fail(ErrorFor(m_file.LastErrno()), m_file.LastErrno());
+    {
+        FailFromFile();
+        KeepWhatReachedTheFile();
+    }
+    if (m_file.FlushedBytes() < kHeaderBytes)
+        return FailFromFile();
 
     const std::uint32_t pad = withPad && flushed ? (m_nDataBytes & 1u) : 0u;
     std::array<std::uint8_t, 4> riffSize{};
@@ -135,24 +198,32 @@ bool CWaveFileWriter::FixSizes(bool withPad)
     riff::Put32(dataSize.data(), m_nDataBytes);
     bool written = m_file.WriteAt(kDataSizeOffset, dataSize.data(), dataSize.size());
     written = m_file.WriteAt(kRiffSizeOffset, riffSize.data(), riffSize.size()) && written;
-    if (!flushed || !written)
-        return Fail(ErrorFor(m_file.LastErrno()), m_file.LastErrno());
-    return true;
+    if (!written)
+        FailFromFile();
+    return flushed && written;
 }
 
 bool CWaveFileWriter::Close()
 {
     if (!m_file.IsOpen())
         return true;
-    bool ok = true;
-    if (m_lastError == WaveWriteError::None && (m_nDataBytes & 1u) != 0)
+    if (!m_bBegun)
+    {
+        // Opened for a recording that never began: nothing was written.
+        m_file.Discard();
+        return true;
+    }
+    bool ok = m_lastError == WaveWriteError::None;
+    if (ok && (m_nDataBytes & 1u) != 0)
     {
         const std::uint8_t pad = 0;
-        ok = m_file.Write(&pad, 1);
+        ok = m_file.Write(&pad, 1) || FailFromFile();
     }
     // The sizes are fixed even after a failure, so the data that did reach the file plays.
-    ok = FixSizes(ok && m_lastError == WaveWriteError::None) && ok;
-    ok = m_file.Close() && ok;
+    ok = FixSizes(ok) && ok;
+    if (!m_file.Close())
+        ok = FailFromFile();
+    m_bBegun = false;
     return ok;
 }
 

@@ -24,6 +24,14 @@ inline constexpr const char* kUnableToWriteRecording =
     "Unable to write to file: %s\nThe disk is full or the file is not writable.\n"
     "The recording has been stopped; the file keeps the sound recorded until then.";
 
+// The recording file reached the largest size the 32-bit sizes of a WAV file can describe.
+inline constexpr const char* kRecordingSizeLimit =
+    "Unable to write to file: %s\nThe recording has reached 4 GiB, the largest size a WAV file can have.\n"
+    "The recording has been stopped; the file keeps the sound recorded until then.";
+// Follows "Unable to open file: %s" when the recording's target is a folder, a device or a pipe.
+inline constexpr const char* kNotARegularFile =
+    "\nIt is not a regular file (a folder, a device or a pipe); a recording is written only into a file.";
+
 inline constexpr const char* kExitingMicrophoneThread = "Exiting MicrophoneThread()\n";
 inline constexpr const char* kExitingSpeakerThread = "Exiting SpeakerThread()\n";
 } // namespace text
@@ -44,7 +52,7 @@ inline constexpr int kCaptureExitNoContext = 201;   // no engine context or no w
 inline constexpr int kCaptureExitOpenFailed = 202;
 inline constexpr int kCaptureExitQueueFailed = 203;
 inline constexpr int kCaptureExitNoBlocks = 204;      // no block within three waits, or the device was lost
-inline constexpr int kCaptureExitWriteFailed = 205;   // the recording file refused data
+inline constexpr int kCaptureExitWriteFailed = 205;   // the recording file refused data, or could not be finished
 
 // Exit codes of the playback thread.
 inline constexpr int kPlaybackExitNormal = 100;

@@ -4,6 +4,7 @@
 #include "audio/CaptureBlockWait.h"
 #include "audio/CWaveInDevice.h"
 #include "audio/EngineTexts.h"
+#include "audio/RecordingFailureText.h"
 #include "audio/TextFormat.h"
 #include "enhance/COlvekAlg.h"
 #include "platform/DebugOutput.h"
@@ -50,8 +51,10 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
 
+    // The file was only opened: it is cut (or kept, when new) only once the device records.
     if (!device.Open(format))
     {
+        writer.Abandon();
         ShowMessage(FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId), caption::kMicrophoneThread,
                     PromptIcon::Error);
         shared.m_notify.PostStopRequest(kStopRequestCapture);
@@ -59,9 +62,17 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     }
     if (!device.QueueAll())
     {
+        writer.Abandon();
         ShowMessage(text::kUnableToCreateRecordQueue, caption::kMicrophoneThread, PromptIcon::Error);
         shared.m_notify.PostStopRequest(kStopRequestCapture);
         return kCaptureExitQueueFailed; // the wrapper's destructor resets and closes the device
+    }
+    if (!writer.Begin())
+    {
+        EndDevice(device);
+        ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread, PromptIcon::Error);
+        shared.m_notify.PostStopRequest(kStopRequestCapture);
+        return kCaptureExitWriteFailed;
     }
     device.ResetEvent();
     device.Start();
@@ -87,8 +98,11 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
             // The device stopped delivering. The file is finished now with everything taken so far,
             // so a copy saved after the user's Stop holds the whole recording.
             EndDevice(device);
-            writer.Close();
+            const bool finished = writer.Close();
             ShowMessage(text::kUnableToOpenMicrophone, text::kTesmiraRecording, PromptIcon::Error);
+            if (!finished)
+                ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread,
+                            PromptIcon::Error);
             // The engine's threads are stopped (this is the only one); no stop request is posted:
             // the window stays in its recording state until the user presses Stop.
             run->m_bRun.store(false);
@@ -117,7 +131,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
             // once and ask the window to stop, as for a device that fails.
             EndDevice(device);
             writer.Close();
-            ShowMessage(FormatWithText(text::kUnableToWriteRecording, run->m_strFile), caption::kMicrophoneThread,
+            ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread,
                         PromptIcon::Error);
             shared.m_notify.PostStopRequest(kStopRequestCapture);
             return kCaptureExitWriteFailed;
@@ -137,9 +151,16 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     }
 
     EndDevice(device);
-    writer.Close();
+    // The last block, the final sizes and the sync to disk can fail too (a disk that fills up just
+    // now): that is a failed recording like any other.
+    const bool finished = writer.Close();
     platform::OutputDebugText(text::kExitingMicrophoneThread);
-    return kCaptureExitNormal;
+    if (finished)
+        return kCaptureExitNormal;
+    int waiting = CAudioThreadContext::kFinishWaiting;
+    if (!run->m_iFinishReport.compare_exchange_strong(waiting, CAudioThreadContext::kFinishFailed))
+        ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread, PromptIcon::Error);
+    return kCaptureExitWriteFailed;
 }
 
 } // namespace tesmira::audio

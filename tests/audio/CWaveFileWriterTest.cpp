@@ -1,5 +1,6 @@
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
+#include "audio/RecordingFailureText.h"
 
 #include "RunProgram.h"
 #include "TestSandbox.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,18 +119,6 @@ TEST_F(WaveFileWriterTest, CreateFailsWhereNoFileCanBeMadeOrAnotherWriterHoldsIt
     EXPECT_TRUE(second.Create(PathOf("held.wav"), PcmFormat(1, 16000, 16)));
 }
 
-TEST_F(WaveFileWriterTest, FullDiskIsReportedByWrite)
-{
-    CWaveFileWriter writer;
-    ASSERT_TRUE(writer.Create("/dev/full", PcmFormat(1, 16000, 16)));
-    const Bytes block = Pattern(2048);
-    EXPECT_EQ(writer.Write(block.data(), block.size()), -1);
-    EXPECT_EQ(writer.LastError(), WaveWriteError::DiskFull);
-    EXPECT_EQ(writer.LastErrno(), ENOSPC);
-    EXPECT_EQ(writer.Write(block.data(), block.size()), -1) << "a failed writer must keep refusing";
-    EXPECT_FALSE(writer.Close());
-}
-
 // Runs `body` in a child process and returns its exit code (the body reports by exit code).
 template <typename Body>
 int InChild(Body body)
@@ -166,6 +156,158 @@ TEST_F(WaveFileWriterTest, FileSizeLimitIsReportedAndTheFileStaysReadable)
     });
     ASSERT_EQ(code, 0);
     EXPECT_EQ(ReadAllData(path), Pattern(10000));
+}
+
+// The file system refuses data (the process's file size limit, as a full disk would) at the point
+// each case names, the last block written out by Close included: the writer says so, and the file
+// stays a WAV whose sizes match exactly the whole frames it holds.
+TEST_F(WaveFileWriterTest, RefusedDataIsReportedEvenAtTheLastBlockAndTheHeaderMatchesTheFile)
+{
+    struct Case
+    {
+        const char* where;
+        std::size_t dataBytes; // written in blocks of 2048 bytes
+        rlim_t limit;          // file bytes the system takes
+        bool writeFails;    // a Write sees it (else only Close)
+    };
+    // The first block is written out at once, the next ones wait in the 32 KiB buffer until a
+    // fix-up (32 000 bytes) or Close; an odd limit cuts a frame in two.
+    const Case cases[] = {
+        {"a block in the middle", 40 * 2048, 46 + 40001, true},
+        {"the last blocks, written out by Close", 5 * 2048, 46 + 4 * 2048 + 1001, false},
+        {"the pad byte, written by Close", 2047, 46 + 2047, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        const std::string path = PathOf("full.wav");
+        const Bytes data = Pattern(c.dataBytes);
+        const std::size_t dataBytes = c.dataBytes;
+        const int code = InChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 10;
+            CWaveFileWriter writer;
+            if (!writer.Create(path, PcmFormat(1, 16000, 16)))
+                return 11;
+            bool refused = false;
+            for (std::size_t done = 0; done < dataBytes && !refused; done += 2048)
+                refused = writer.Write(data.data() + done, std::min<std::size_t>(2048, dataBytes - done)) < 0;
+            if (refused != c.writeFails)
+                return 12;
+            if (writer.Close())
+                return 13;
+            if (writer.LastError() != WaveWriteError::FileTooLarge || writer.LastErrno() != EFBIG ||
+                writer.ReachedSizeLimit())
+                return 14;
+            return 0;
+        });
+        ASSERT_EQ(code, 0);
+
+        const Bytes file = test::ReadBytes(path);
+        ASSERT_GE(file.size(), 46u);
+        const std::uint32_t kept = Read32At(file, 42);
+        EXPECT_EQ(kept % 2, 0u) << "a frame cut in two counts as data";
+        EXPECT_EQ(file.size(), 46u + kept);
+        EXPECT_EQ(Read32At(file, 4), 38u + kept);
+        EXPECT_GT(46 + kept + 2, c.limit) << "data that reached the file is not counted";
+        EXPECT_EQ(ReadAllData(path), Pattern(kept));
+    }
+}
+
+// Only a regular file (or a new name) takes a recording: a pipe would hold the writer until a
+// reader comes, a device or a folder is no WAV file. Each is refused before anything is written.
+TEST_F(WaveFileWriterTest, AnythingButARegularFileIsRefused)
+{
+    const auto root = m_sandbox.Root();
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(root / "folder");
+    std::filesystem::create_symlink(root / "pipe", root / "link-to-pipe");
+    std::filesystem::create_symlink(root / "folder", root / "link-to-folder");
+    std::filesystem::create_symlink("/dev/null", root / "link-to-null");
+    for (const std::string& path : {(root / "pipe").string(), (root / "folder").string(), std::string("/dev/null"),
+                                   (root / "link-to-pipe").string(), (root / "link-to-folder").string(),
+                                   (root / "link-to-null").string()})
+    {
+        SCOPED_TRACE(path);
+        CWaveFileWriter writer;
+        EXPECT_FALSE(writer.Create(path, PcmFormat(1, 16000, 16)));
+        EXPECT_TRUE(writer.TargetNotRegular());
+        EXPECT_FALSE(writer.IsOpen());
+        EXPECT_EQ(RecordingOpenFailureText(path, writer),
+                  "Unable to open file: " + path +
+                      "\nIt is not a regular file (a folder, a device or a pipe); a recording is written only into a file.");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(root / "pipe"));
+    EXPECT_TRUE(std::filesystem::is_empty(root / "folder"));
+
+    // A link to a regular file is written through, in place; the link stays a link.
+    test::WriteBytes(root / "target.wav", Bytes(100, 7));
+    std::filesystem::create_symlink(root / "target.wav", root / "link.wav");
+    WriteFile(PathOf("link.wav"), PcmFormat(1, 16000, 16), Pattern(64), 64);
+    EXPECT_TRUE(std::filesystem::is_symlink(root / "link.wav"));
+    EXPECT_EQ(ReadAllData(PathOf("target.wav")), Pattern(64));
+}
+
+// Open takes the file without changing it; only Begin cuts it. A recording that never begins
+// leaves an existing file as it was and no new file behind.
+TEST_F(WaveFileWriterTest, AnOpenedFileIsCutOnlyWhenTheRecordingBegins)
+{
+    const Bytes old = Pattern(5000, 9);
+    test::WriteBytes(PathOf("old.wav"), old);
+    const std::string fresh = PathOf("new.wav");
+    for (const std::string& path : {PathOf("old.wav"), fresh})
+    {
+        SCOPED_TRACE(path);
+        CWaveFileWriter writer;
+        ASSERT_TRUE(writer.Open(path, PcmFormat(1, 16000, 16)));
+        CWaveFileWriter second;
+        EXPECT_FALSE(second.Open(path, PcmFormat(1, 16000, 16))) << "the lock is held from Open on";
+        EXPECT_EQ(writer.Write("ab", 2), -1) << "nothing is written before Begin";
+        writer.Abandon();
+        EXPECT_FALSE(writer.IsOpen());
+    }
+    EXPECT_EQ(test::ReadBytes(PathOf("old.wav")), old);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    CWaveFileWriter writer;
+    ASSERT_TRUE(writer.Open(PathOf("old.wav"), PcmFormat(1, 16000, 16)));
+    ASSERT_TRUE(writer.Begin());
+    ASSERT_EQ(writer.Write("abcd", 4), 4);
+    writer.Abandon(); // after Begin: the file is finished as by Close
+    EXPECT_EQ(ReadAllData(PathOf("old.wav")), Bytes({'a', 'b', 'c', 'd'}));
+}
+
+// The RIFF sizes end at about 4 GiB (lowered here, so the test writes kilobytes): the whole frames
+// that still fit are kept, and the failure is the size limit, told as such, not a full disk.
+TEST_F(WaveFileWriterTest, TheSizeLimitKeepsWhatFitsAndIsToldAsTheLimit)
+{
+    const std::string path = PathOf("limit.wav");
+    const Bytes data = Pattern(3 * 2048);
+    {
+        CWaveFileWriter writer(5001);
+        ASSERT_TRUE(writer.Create(path, PcmFormat(1, 16000, 16)));
+        EXPECT_EQ(writer.Write(data.data(), 2048), 2048);
+        EXPECT_EQ(writer.Write(data.data() + 2048, 2048), 2048);
+        EXPECT_EQ(writer.Write(data.data() + 4096, 2048), -1);
+        EXPECT_EQ(writer.DataBytes(), 5000u);
+        EXPECT_TRUE(writer.ReachedSizeLimit());
+        EXPECT_EQ(writer.LastErrno(), 0);
+        EXPECT_EQ(RecordingWriteFailureText(path, writer),
+                  "Unable to write to file: " + path +
+                      "\nThe recording has reached 4 GiB, the largest size a WAV file can have.\n"
+                      "The recording has been stopped; the file keeps the sound recorded until then.");
+        EXPECT_FALSE(writer.Close()) << "a recording cut by the limit is not a whole recording";
+    }
+    EXPECT_EQ(ReadAllData(path), Pattern(5000));
+    EXPECT_EQ(test::ReadBytes(path).size(), 46u + 5000u);
+    EXPECT_EQ(CWaveFileWriter().Create(path, PcmFormat(1, 16000, 16)), true);
+    CWaveFileWriter fresh;
+    EXPECT_EQ(RecordingWriteFailureText(path, fresh),
+              "Unable to write to file: " + path +
+                  "\nThe disk is full or the file is not writable.\n"
+                  "The recording has been stopped; the file keeps the sound recorded until then.");
 }
 
 // A recording process killed at any moment leaves a file that plays up to its last fix-up, which

@@ -10,6 +10,7 @@
 #include "platform/virtual/VirtualScenarioBuilder.h"
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace tesmira::audio::test
@@ -235,10 +236,16 @@ TEST_P(CaptureDeviceFailure, ShowsItsBoxThenAsksTheWindowToStopWithWParam1)
 {
     const DeviceFailureCase& c = GetParam();
     UseScenario(c.scenario);
+    // An earlier recording under the same name: a recording whose device fails never cuts it.
+    const std::vector<std::uint8_t> earlier = AsBytes(TestSignal(3000, 5));
+    std::ofstream(RecordFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(earlier.data()), static_cast<std::streamsize>(earlier.size()));
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
     Engine().Stop();
     EXPECT_EQ(Engine().ThreadExitCode(), c.exitCode);
+    std::ifstream file(RecordFile(), std::ios::binary);
+    EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), earlier);
 
     const auto events = m_log.Events();
     ASSERT_EQ(events.size(), 2u);

@@ -1,5 +1,7 @@
-// A recording whose file stops taking data (here: the process's file size limit) is finished with
-// what was written, the user is told once, and the window is asked to stop.
+// A recording whose file stops taking data (here: the process's file size limit, as a full disk
+// would) is finished with what was written and the user is told once: in the middle of a recording
+// the window is asked to stop; when only the last blocks, written out as the file is finished after
+// Stop, do not fit, the engine's Stop tells it and the thread's exit code says the recording failed.
 //
 // The limit applies to the whole process, so the recording runs in a child: the parent sets the
 // limit between fork and exec and re-runs this program with only the child test selected.
@@ -25,6 +27,8 @@ using platform::VirtualScenarioBuilder;
 using Kind = EngineEvent::Kind;
 
 constexpr const char* kChildEnv = "TESMIRA_ENGINE_WRITE_FAILURE_FOLDER";
+// Set: the child pauses the recording after that many blocks and stops it (else it records on).
+constexpr const char* kBlocksEnv = "TESMIRA_ENGINE_WRITE_FAILURE_BLOCKS";
 constexpr std::uint32_t kFileLimit = 46 + 10 * 2048 + 700;
 
 class CaptureWriteFailure : public EngineFixture
@@ -40,8 +44,19 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
         GTEST_SKIP() << "runs as the child of RefusedWritesFinishTheFileAndStopTheRecording";
     m_config.MicrophoneFile = (std::filesystem::path(folder) / "TesmiraRecorded.wav").string();
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Build());
+    const char* blocksText = std::getenv(kBlocksEnv);
+    const int blocks = blocksText != nullptr ? std::atoi(blocksText) : 0;
+    int taken = 0;
+    if (blocks > 0)
+        m_window.onBlock = [&](const BlockArrivedNotice&) {
+            if (++taken == blocks)
+                Engine().SetTransportState(kStatePauseRecording);
+        };
     ASSERT_TRUE(StartRecording());
-    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s));
+    if (blocks > 0)
+        ASSERT_TRUE(m_log.WaitFor(Kind::Block, static_cast<std::size_t>(blocks), 20s));
+    else
+        ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s));
     Engine().Stop();
 
     std::ofstream report(std::filesystem::path(folder) / "report.txt");
@@ -58,60 +73,93 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
     report << "blocks " << m_log.Count(Kind::Block) << '\n';
 }
 
-TEST(CaptureWriteFailureParent, RefusedWritesFinishTheFileAndStopTheRecording)
+// Runs the child test under a file size limit of `limit` bytes; returns its report.
+std::string RecordInChild(const std::filesystem::path& folder, rlim_t limit, int blocks)
 {
-    if (std::getenv(kChildEnv) != nullptr)
-        GTEST_SKIP() << "the child runs the recording only";
-    const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize");
     char self[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    EXPECT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string env = std::string(kChildEnv) + "=" + folder.string();
+    const std::string blocksEnv = std::string(kBlocksEnv) + "=" + std::to_string(blocks);
     const std::string filter = "--gtest_filter=CaptureWriteFailure.DISABLED_ChildRecordsUntilTheFileIsFull";
     const std::string alsoDisabled = "--gtest_also_run_disabled_tests";
 
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    EXPECT_GE(child, 0);
     if (child == 0)
     {
         // Only async-signal-safe calls between fork and exec. A write past the limit then fails
         // with EFBIG instead of killing the process; both settings survive the exec.
         ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{kFileLimit, kFileLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit fileLimit{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &fileLimit);
         ::putenv(const_cast<char*>(env.c_str()));
+        ::putenv(const_cast<char*>(blocksEnv.c_str()));
         char* argv[] = {self, const_cast<char*>(filter.c_str()), const_cast<char*>(alsoDisabled.c_str()), nullptr};
         ::execv(self, argv);
         ::_exit(127);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "child died with signal " << WTERMSIG(status);
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "child died with signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-
     std::ifstream reportFile(folder / "report.txt");
-    const std::string report((std::istreambuf_iterator<char>(reportFile)), std::istreambuf_iterator<char>());
-    const auto file = folder / "TesmiraRecorded.wav";
-    const std::string expectedBox = "box\nMicrophoneThread\n" + std::to_string(static_cast<int>(platform::PromptIcon::Error)) +
-                                    "\nUnable to write to file: " + file.string() +
-                                    "\nThe disk is full or the file is not writable.\n"
-                                    "The recording has been stopped; the file keeps the sound recorded until then.\n.\n";
-    // Told once, then the stop request as for a failing device.
-    EXPECT_EQ(report.find(expectedBox), 0u) << report;
-    EXPECT_NE(report.find(".\nstop 1\nexit 205\n"), std::string::npos) << report;
+    return {std::istreambuf_iterator<char>(reportFile), std::istreambuf_iterator<char>()};
+}
 
-    // The file is finished: its sizes match the whole samples it holds (up to the limit, the part
-    // of the last block that still fitted included).
+// The file is finished: its sizes match the whole samples it holds (up to the limit, the part of
+// the last block that still fitted included).
+void ExpectFinishedUpTo(const std::filesystem::path& file, rlim_t limit, std::uint32_t atLeast)
+{
     CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(file.string()));
-    EXPECT_GT(reader.DataSize(), 0u);
     EXPECT_EQ(reader.DataSize() % 2, 0u);
-    EXPECT_GE(reader.DataSize(), 10u * 2048u);
-    EXPECT_LE(46 + reader.DataSize(), kFileLimit);
+    EXPECT_GE(reader.DataSize(), atLeast);
+    EXPECT_LE(46 + reader.DataSize(), limit);
+    EXPECT_GT(46 + reader.DataSize() + 2, limit) << "data that reached the file is not counted";
+    EXPECT_EQ(std::filesystem::file_size(file), 46u + reader.DataSize());
     std::ifstream raw(file, std::ios::binary);
     std::uint8_t header[8] = {};
     raw.read(reinterpret_cast<char*>(header), sizeof header);
     const std::uint32_t riffSize = header[4] | (header[5] << 8) | (header[6] << 16) | (std::uint32_t{header[7]} << 24);
     EXPECT_EQ(riffSize, 38u + reader.DataSize());
+}
+
+std::string WriteFailureBox(const std::filesystem::path& file)
+{
+    return "box\nMicrophoneThread\n" + std::to_string(static_cast<int>(platform::PromptIcon::Error)) +
+           "\nUnable to write to file: " + file.string() +
+           "\nThe disk is full or the file is not writable.\n"
+           "The recording has been stopped; the file keeps the sound recorded until then.\n.\n";
+}
+
+TEST(CaptureWriteFailureParent, RefusedWritesFinishTheFileAndStopTheRecording)
+{
+    if (std::getenv(kChildEnv) != nullptr)
+        GTEST_SKIP() << "the child runs the recording only";
+    const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize");
+    const std::string report = RecordInChild(folder, kFileLimit, 0);
+    const auto file = folder / "TesmiraRecorded.wav";
+    // Told once, then the stop request as for a failing device.
+    EXPECT_EQ(report.find(WriteFailureBox(file)), 0u) << report;
+    EXPECT_NE(report.find(".\nstop 1\nexit 205\n"), std::string::npos) << report;
+    ExpectFinishedUpTo(file, kFileLimit, 10u * 2048u);
+    std::filesystem::remove_all(folder);
+}
+
+// Five blocks: the first reaches the file at once, the other four wait in the writer's buffer until
+// the file is finished after Stop, and only part of them fits then.
+TEST(CaptureWriteFailureParent, LastBlocksThatDoNotFitWhenTheFileIsFinishedFailTheRecording)
+{
+    if (std::getenv(kChildEnv) != nullptr)
+        GTEST_SKIP() << "the child runs the recording only";
+    const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize-last");
+    constexpr rlim_t kLimit = 46 + 3 * 2048 + 1001;
+    const std::string report = RecordInChild(folder, kLimit, 5);
+    const auto file = folder / "TesmiraRecorded.wav";
+    // Told once (by the engine's Stop: the window waits for the thread then), no stop request (the
+    // recording was being stopped already), and the thread's exit code is the write failure's.
+    EXPECT_EQ(report, WriteFailureBox(file) + "exit 205\nblocks 5\n");
+    ExpectFinishedUpTo(file, kLimit, 3u * 2048u);
     std::filesystem::remove_all(folder);
 }
 

@@ -6,8 +6,13 @@
 #include "audio/CWaveFileReader.h"
 #include "audio/EngineTexts.h"
 #include "platform/virtual/VirtualScenarioBuilder.h"
+#include "platform/virtual/VirtualWaveDeviceService.h"
 
 #include <fstream>
+#include <sys/stat.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace tesmira::audio::test
@@ -102,14 +107,71 @@ TEST_F(EngineStart, TwoDevicesOfOneNameGiveTheLowerId)
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(EngineStart, WithNoCaptureDeviceTheRecordingFileIsCreatedBeforeTheMessage)
+// A recording that cannot start leaves its file as it was: an earlier recording under that name
+// keeps every byte (a mistyped device name must not cost it), a new name is not created.
+TEST_F(EngineStart, ARecordingThatCannotStartNeverTouchesItsFile)
 {
-    UseScenario(VirtualScenarioBuilder().Playback(kDevice).Build());
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Build());
+    const std::vector<std::uint8_t> earlier = AsBytes(TestSignal(3000, 5));
+    const struct
+    {
+        const char* why;
+        bool refuseThread;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {"mistyped device name", false, "No Tesmira audio device is found", "RecUtilAudio"},
+        {"no thread", true, "Unable to create MicThread", "RecUtilDlg"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        if (c.refuseThread)
+            Engine().SetThreadCreator([](std::function<int()>) { return std::shared_ptr<CAudioThread>(); });
+        else
+            m_config.RecordingDevice = std::string(kDevice) + "x";
+        for (const bool exists : {true, false})
+        {
+            SCOPED_TRACE(exists ? "existing file" : "new name");
+            std::filesystem::remove(RecordFile());
+            if (exists)
+                std::ofstream(RecordFile(), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(earlier.data()), static_cast<std::streamsize>(earlier.size()));
+            const std::size_t before = Boxes().size();
+            EXPECT_FALSE(StartRecording());
+            const auto boxes = Boxes();
+            ASSERT_EQ(boxes.size(), before + 1);
+            EXPECT_EQ(boxes.back().text, c.text);
+            EXPECT_EQ(boxes.back().caption, c.caption);
+            EXPECT_TRUE(Engine().Stop());
+            if (exists)
+            {
+                std::ifstream file(RecordFile(), std::ios::binary);
+                const std::vector<std::uint8_t> now{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+                EXPECT_EQ(now, earlier);
+            }
+            else
+            {
+                EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+            }
+            EXPECT_TRUE(Engine().Writer() == nullptr || !Engine().Writer()->IsOpen());
+        }
+        m_config.RecordingDevice = kDevice;
+    }
+}
+
+// A folder, a device or a pipe never takes a recording: refused at the start with the reason.
+TEST_F(EngineStart, ARecordingTargetThatIsNoRegularFileIsRefusedWithTheReason)
+{
+    const auto pipe = (Folder() / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    m_config.MicrophoneFile = pipe;
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Build());
     EXPECT_FALSE(StartRecording());
-    ExpectOneBox("No Tesmira audio device is found", "RecUtilAudio", PromptIcon::Error);
-    EXPECT_TRUE(std::filesystem::exists(RecordFile()));
-    ASSERT_NE(Engine().Writer(), nullptr);
-    EXPECT_TRUE(Engine().Writer()->IsOpen());
+    ExpectOneBox("Unable to open file: " + pipe +
+                     "\nIt is not a regular file (a folder, a device or a pipe); a recording is written only into a file.",
+                 "RecUtilAudio", PromptIcon::Error);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST_F(EngineStart, ARecordingFileThatCannotBeCreatedIsNamedInTheMessage)
@@ -198,33 +260,106 @@ std::uint32_t RiffSizeField(const std::filesystem::path& path)
     return bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<std::uint32_t>(bytes[7]) << 24);
 }
 
+// Virtual devices whose first opened capture device does not return from Stop until released: the
+// capture thread that stops it then still holds its recording open, beyond the engine's wait.
+class StallingStopDevices final : public platform::IWaveDeviceService
+{
+public:
+    explicit StallingStopDevices(const platform::VirtualScenario& scenario) : m_inner(scenario) {}
+    void Release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+    int CaptureDeviceCount() const override { return m_inner.CaptureDeviceCount(); }
+    std::string CaptureDeviceName(int id) const override { return m_inner.CaptureDeviceName(id); }
+    int PlaybackDeviceCount() const override { return m_inner.PlaybackDeviceCount(); }
+    std::string PlaybackDeviceName(int id) const override { return m_inner.PlaybackDeviceName(id); }
+    std::unique_ptr<platform::IWaveDeviceHandle> OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
+                                                                   platform::AutoResetEvent& completion) override
+    {
+        auto device = m_inner.OpenCaptureDevice(id, format, completion);
+        if (device == nullptr || m_opened++ != 0)
+            return device;
+        return std::make_unique<Stalling>(std::move(device), *this);
+    }
+    std::unique_ptr<platform::IWaveDeviceHandle> OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
+                                                                    platform::AutoResetEvent& completion) override
+    {
+        return m_inner.OpenPlaybackDevice(id, format, completion);
+    }
+
+private:
+    class Stalling final : public platform::IWaveDeviceHandle
+    {
+    public:
+        Stalling(std::unique_ptr<platform::IWaveDeviceHandle> inner, StallingStopDevices& owner)
+            : m_device(std::move(inner)), m_owner(owner)
+        {
+        }
+        bool Prepare(platform::WaveBlockHeader& header) override { return m_device->Prepare(header); }
+        bool Unprepare(platform::WaveBlockHeader& header) override { return m_device->Unprepare(header); }
+        bool Queue(platform::WaveBlockHeader& header) override { return m_device->Queue(header); }
+        bool Start() override { return m_device->Start(); }
+        bool Stop() override
+        {
+            std::unique_lock<std::mutex> lock(m_owner.m_mutex);
+            m_owner.m_changed.wait(lock, [this] { return m_owner.m_released; });
+            return m_device->Stop();
+        }
+        bool Reset() override { return m_device->Reset(); }
+        bool Close() override { return m_device->Close(); }
+        bool IsLost() const override { return m_device->IsLost(); }
+
+    private:
+        std::unique_ptr<platform::IWaveDeviceHandle> m_device;
+        StallingStopDevices& m_owner;
+    };
+
+    platform::VirtualWaveDeviceService m_inner;
+    std::atomic<int> m_opened{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+};
+
 TEST_F(EngineStart, AWriterIsNeverDestroyedUnderACaptureThreadThatOutlivedItsStop)
 {
-    // The first device fails to open; its thread then sits in its message box beyond Stop's wait.
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).OpenFails().Capture("Second").Tone(440, 8000).Fast().Build());
-    m_prompt.Hold();
+    // The first recording's thread sits in its device's Stop, its file still open, beyond Stop's wait.
+    auto owned = std::make_unique<StallingStopDevices>(
+        VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Capture("Second").Tone(440, 8000).Fast().Build());
+    StallingStopDevices& devices = *owned;
+    UseDevices(std::move(owned));
     ASSERT_TRUE(StartRecording());
-    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 2, 10s));
     EXPECT_TRUE(Engine().Stop());
     EXPECT_TRUE(Engine().IsThreadRunning());
 
-    // A new recording replaces the engine's writer; the old thread still holds the first file open.
+    // A new recording replaces the engine's writer; the old thread still holds the first file open
+    // (its writer's lock is still on it).
     const auto firstFile = RecordFile();
+    const std::size_t firstBlocks = m_log.Count(Kind::Block);
     m_config.MicrophoneFile = (Folder() / "second.wav").string();
     m_config.RecordingDevice = "Second";
     ASSERT_TRUE(StartRecording());
-    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
-    EXPECT_EQ(RiffSizeField(firstFile), 0u);
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, firstBlocks + 3, 10s));
+    EXPECT_FALSE(CWaveFileWriter().Open(firstFile.string(), PcmFormat(1, 16000, 16)));
 
     // Once the old thread ends, its writer goes with it and finishes the first file.
-    m_prompt.Release();
-    for (int i = 0; i < 300 && RiffSizeField(firstFile) == 0; ++i)
+    devices.Release();
+    const std::uint32_t finished = 38u + static_cast<std::uint32_t>(firstBlocks) * 2048u;
+    for (int i = 0; i < 300 && RiffSizeField(firstFile) != finished; ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(RiffSizeField(firstFile), 38u);
+    EXPECT_EQ(RiffSizeField(firstFile), finished);
     Engine().Stop();
     CWaveFileReader second;
     ASSERT_TRUE(second.Open(m_config.MicrophoneFile));
     EXPECT_GE(second.DataSize(), 3u * 2048u);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(EngineStart, AReaderIsNeverClosedUnderAPlaybackThreadThatOutlivedItsStop)
