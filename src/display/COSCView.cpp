@@ -13,6 +13,30 @@ namespace
 // Where the status text's top-left corner sits: 180 pixels in, 24 pixels above the middle row.
 constexpr int kStatusLeft = 180;
 constexpr int kStatusAboveMiddle = 24;
+
+// One pixel of the back buffer: the trace's where the layer has one (it is black elsewhere), the
+// background's otherwise.
+inline std::uint32_t ComposePixel(std::uint32_t under, std::uint32_t over)
+{
+    const std::uint32_t trace = (over & 0x00ffffffu) != 0 ? 0xffffffffu : 0u;
+    return (over & trace) | (under & ~trace);
+}
+
+// One row, four pixels per step without branches, which the compiler turns into vector operations.
+void ComposeRow(const std::uint32_t* __restrict under, const std::uint32_t* __restrict over,
+                std::uint32_t* __restrict out, int width)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        out[x] = ComposePixel(under[x], over[x]);
+        out[x + 1] = ComposePixel(under[x + 1], over[x + 1]);
+        out[x + 2] = ComposePixel(under[x + 2], over[x + 2]);
+        out[x + 3] = ComposePixel(under[x + 3], over[x + 3]);
+    }
+    for (; x < width; ++x)
+        out[x] = ComposePixel(under[x], over[x]);
+}
 } // namespace
 
 COSCView::COSCView(QWidget* parent) : CBaseView(parent)
@@ -139,14 +163,9 @@ void COSCView::Compose(int first, int last)
     last = std::min(last, m_backBuffer.height() - 1);
     const int w = m_backBuffer.width();
     for (int y = first; y <= last; ++y)
-    {
-        const auto* under = reinterpret_cast<const std::uint32_t*>(m_background.constScanLine(y));
-        const auto* over = reinterpret_cast<const std::uint32_t*>(trace.constScanLine(y));
-        auto* out = reinterpret_cast<std::uint32_t*>(m_backBuffer.scanLine(y));
-        // The layer is black where there is no trace.
-        for (int x = 0; x < w; ++x)
-            out[x] = (over[x] & 0x00ffffffu) != 0 ? over[x] : under[x];
-    }
+        ComposeRow(reinterpret_cast<const std::uint32_t*>(m_background.constScanLine(y)),
+                   reinterpret_cast<const std::uint32_t*>(trace.constScanLine(y)),
+                   reinterpret_cast<std::uint32_t*>(m_backBuffer.scanLine(y)), w);
 }
 
 void COSCView::Present(int first, int last)
