@@ -7,6 +7,7 @@
 //
 // All tables and buffers are allocated by the constructor; Forward and Inverse allocate nothing.
 
+#include "enhance/AlignedBuffer.h"
 #include "enhance/EnhanceExport.h"
 #include "enhance/EnhanceKernels.h"
 
@@ -64,37 +65,37 @@ private:
 
     // Rotation tables stored phase-major ([t][m]); the analysis one carries the FFT's 1 / M scale,
     // the synthesis sine one carries the negation of the synthesis rotation.
-    std::vector<double> m_analysisRotCos;
-    std::vector<double> m_analysisRotSin;
-    std::vector<double> m_synthesisRotCos;
-    std::vector<double> m_synthesisRotSinNeg;
-    std::vector<double> m_twiddleCos;
-    std::vector<double> m_twiddleSin;
-    std::vector<double> m_analysisCos;   // 8M
-    std::vector<double> m_analysisSin;   // 8M
-    std::vector<double> m_synthesisCos;  // 8M
-    std::vector<double> m_synthesisSin;  // 8M
+    AlignedVector<double> m_analysisRotCos;
+    AlignedVector<double> m_analysisRotSin;
+    AlignedVector<double> m_synthesisRotCos;
+    AlignedVector<double> m_synthesisRotSinNeg;
+    AlignedVector<double> m_twiddleCos;
+    AlignedVector<double> m_twiddleSin;
+    AlignedVector<double> m_analysisCos;   // 8M
+    AlignedVector<double> m_analysisSin;   // 8M
+    AlignedVector<double> m_synthesisCos;  // 8M
+    AlignedVector<double> m_synthesisSin;  // 8M
 
     // FFT: bit-reversed index of each position, and every butterfly's twiddle in the order the
     // stage recurrence produces them (M - 1 per direction: 1 + 2 + ... + M/2).
-    std::vector<int> m_bitReversed;
-    std::vector<double> m_fftForwardRe;
-    std::vector<double> m_fftForwardIm;
-    std::vector<double> m_fftInverseRe;
-    std::vector<double> m_fftInverseIm;
+    AlignedVector<int> m_bitReversed;
+    AlignedVector<double> m_fftForwardRe;
+    AlignedVector<double> m_fftForwardIm;
+    AlignedVector<double> m_fftInverseRe;
+    AlignedVector<double> m_fftInverseIm;
 
     // The input history is a window of 8M values sliding over a buffer of 16M, and so is the
     // overlap-add accumulator: a step moves the window start by H, and only once the window reaches
     // the end of the buffer are its values moved back to the start.
-    std::vector<double> m_history;
+    AlignedVector<double> m_history;
     int m_nHistoryStart = 0;
-    std::vector<double> m_accumulator;
+    AlignedVector<double> m_accumulator;
     int m_nAccumulatorStart = 0;
 
     int m_nAnalysisPhase = 0;
     int m_nSynthesisPhase = 0;
 
-    std::vector<double> m_output;  // M
+    AlignedVector<double> m_output;  // M
 
     const EnhanceKernels& m_kernels;
     BankTables m_tables{};

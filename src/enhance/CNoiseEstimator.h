@@ -5,6 +5,7 @@
 //
 // The four arrays are allocated by the constructor; Update allocates nothing.
 
+#include "enhance/AlignedBuffer.h"
 #include "enhance/EnhanceExport.h"
 #include "enhance/EnhanceKernels.h"
 
@@ -51,10 +52,10 @@ private:
     int m_nWindow = 16;
     int m_nWindowCounter;
     int m_nSteps = 0;
-    std::vector<double> m_smoothed;     // P
-    std::vector<double> m_minimumPrev;  // A: minimum over the previous and the current window
-    std::vector<double> m_minimumCur;   // B: minimum over the current window
-    std::vector<double> m_noise;        // N
+    AlignedVector<double> m_smoothed;     // P
+    AlignedVector<double> m_minimumPrev;  // A: minimum over the previous and the current window
+    AlignedVector<double> m_minimumCur;   // B: minimum over the current window
+    AlignedVector<double> m_noise;        // N
     const EnhanceKernels& m_kernels;
 };
 

@@ -126,7 +126,7 @@ void COlvekAlg::RunSteps(std::int16_t* samples, std::uint32_t count, StepFunctio
     const auto length = static_cast<std::uint32_t>(m_nStep);
     const std::uint32_t steps = count / length;
     const double clip = m_dClipLevel;
-    double frame[kWorkingFrame];
+    alignas(64) double frame[kWorkingFrame];
     for (std::uint32_t s = 0; s < steps; ++s) {
         std::int16_t* block = samples + static_cast<std::size_t>(s) * length;
         for (std::uint32_t j = 0; j < length; ++j)

@@ -7,6 +7,7 @@
 //
 // The capture and playback threads build one per recording or playback, on their own stack.
 
+#include "enhance/AlignedBuffer.h"
 #include "enhance/CLappedTransform.h"
 #include "enhance/CNoiseEstimator.h"
 #include "enhance/EnhanceExport.h"
@@ -101,12 +102,12 @@ private:
     double m_dFloorA = 0.0;
     double m_dFloorB = 0.0;
 
-    std::vector<double> m_gainsA;
-    std::vector<double> m_gainsB;
-    std::vector<double> m_product;
-    std::vector<double> m_productB;
+    AlignedVector<double> m_gainsA;
+    AlignedVector<double> m_gainsB;
+    AlignedVector<double> m_product;
+    AlignedVector<double> m_productB;
     std::vector<double> m_harmonicMask;      // band order
-    std::vector<double> m_harmonicMaskBank;  // the same in bank order
+    AlignedVector<double> m_harmonicMaskBank;  // the same in bank order
     std::vector<int> m_speechBandPositions;  // bank positions of bands lo to hi - 1
 
     // The level history as a ring: m_nNewestLevel is where the newest value is; the value i steps
