@@ -448,6 +448,40 @@ TEST_F(Mp3ConversionProgressTest, SlowConverterWithBadOutputGetsTheError)
     }
 }
 
+// A converter that exists but cannot be started (its interpreter is missing): the start failure is
+// reported as before, and its temporary output is gone.
+TEST_F(Mp3ConversionProgressTest, ConverterThatCannotStartIsReported)
+{
+    {
+        std::ofstream script(m_install / "lame", std::ios::trunc);
+        script << "#!/no/such/interpreter\n";
+    }
+    fs::permissions(m_install / "lame", fs::perms::owner_all);
+    for (const bool open : {false, true})
+    {
+        SCOPED_TRACE(open ? "open" : "save");
+        auto window = OpenWindow();
+        const QString title = window->windowTitle();
+        const int maximum = window->Slider(IDC_POSITION_SLIDER)->maximum();
+        const fs::path target = m_recorded / "never.mp3";
+        m_chooser.answers = {open ? m_mp3.string() : target.string()};
+        if (open)
+            window->OnFileOpen();
+        else
+            window->OnFileSaveAs();
+        ASSERT_EQ(m_prompt.Count(), 1u);
+        const platform::PromptRequest box = m_prompt.Requests()[0];
+        const std::string program = (m_install / "lame").string();
+        EXPECT_EQ(box.text, (open ? "Failed to start mp3 to wav conversion process " : "Failed to start wav to mp3 conversion process ") +
+                                program + " not found ! ");
+        EXPECT_EQ(box.caption, "Tesmira Recording Utility");
+        EXPECT_EQ(box.icon, PromptIcon::Error);
+        EXPECT_FALSE(fs::exists(target));
+        ExpectNothingChanged(*window, title, maximum);
+        m_prompt.Clear();
+    }
+}
+
 // A source that is no regular file is refused before anything opens it for reading: nothing blocks
 // on a FIFO without a writer or an endless device, and the converter is never started.
 TEST_F(Mp3ConversionProgressTest, SourceThatIsNoRegularFileIsRefusedAtOnce)
