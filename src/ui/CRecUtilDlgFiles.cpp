@@ -286,7 +286,8 @@ ConversionResult CRecUtilDlg::RunConversion(ConversionRun& run, const QString& l
 {
     // Nothing that would start another conversion or touch this one's files runs meanwhile: the
     // window goes on handling its events while the converter works.
-    const ControlsHeld held({m_btnRecord, m_btnPlay, m_btnSave, m_btnOpen}, {m_actOpen, m_actSaveAs, m_actSettings});
+    const ControlsHeld held({m_btnRecord, m_btnPlay, m_btnSave, m_btnOpen},
+                            {m_actOpen, m_actSaveAs, m_actSettings});
     m_pConversion = &run;
     BeginWaitCursor();
     ConversionProgress progress(this, label, QString::fromLatin1(kCaptionUtility));

@@ -35,17 +35,22 @@ ConversionResult ConversionProgress::Run(ConversionRun& run)
     QEventLoop loop;
     QTimer showTimer;
     showTimer.setSingleShot(true);
-    QObject::connect(&showTimer, &QTimer::timeout, &dialog, [&dialog, &run] {
-        if (!run.IsEnded() && !run.IsCancelling())
-            dialog.show();
-    });
-    QObject::connect(&run, &ConversionRun::Progress, bar, [bar](int percent) {
-        if (bar->maximum() != 100)
-            bar->setRange(0, 100);
-        bar->setValue(percent);
-    });
+    QObject::connect(&showTimer, &QTimer::timeout, &dialog,
+                     [&dialog, &run]
+                     {
+                         if (!run.IsEnded() && !run.IsCancelling())
+                             dialog.show();
+                     });
+    QObject::connect(&run, &ConversionRun::Progress, bar,
+                     [bar](int percent)
+                     {
+                         if (bar->maximum() != 100)
+                             bar->setRange(0, 100);
+                         bar->setValue(percent);
+                     });
     // Cancel, the close box and the Escape key all stop the converter.
-    const auto cancel = [&run, &showTimer] {
+    const auto cancel = [&run, &showTimer]
+    {
         showTimer.stop();
         run.Cancel();
     };

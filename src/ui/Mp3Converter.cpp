@@ -66,14 +66,14 @@ bool Mp3Converter::ProgramExists() const
     return IsExecutableFile(ProgramPath());
 }
 
-std::unique_ptr<ConversionRun> Mp3Converter::PrepareDecode(const std::string& mp3Path, const std::string& wavPath,
-                                                           Result& refusal) const
+std::unique_ptr<ConversionRun> Mp3Converter::PrepareDecode(const std::string& mp3Path,
+                                                           const std::string& wavPath, Result& refusal) const
 {
     return Prepare(Direction::Decode, mp3Path, wavPath, refusal);
 }
 
-std::unique_ptr<ConversionRun> Mp3Converter::PrepareEncode(const std::string& wavPath, const std::string& mp3Path,
-                                                           Result& refusal) const
+std::unique_ptr<ConversionRun> Mp3Converter::PrepareEncode(const std::string& wavPath,
+                                                           const std::string& mp3Path, Result& refusal) const
 {
     return Prepare(Direction::Encode, wavPath, mp3Path, refusal);
 }

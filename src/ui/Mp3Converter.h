@@ -54,8 +54,8 @@ private:
         Decode,
         Encode,
     };
-    std::unique_ptr<ConversionRun> Prepare(Direction direction, const std::string& source, const std::string& target,
-                                           Result& refusal) const;
+    std::unique_ptr<ConversionRun> Prepare(Direction direction, const std::string& source,
+                                           const std::string& target, Result& refusal) const;
 
     std::string m_strInstallDirectory;
 };

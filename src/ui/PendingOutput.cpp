@@ -25,8 +25,8 @@ PendingOutput::PendingOutput(const QFileInfo& target)
         for (int i = 0; i < 6; ++i)
             unique += kLetters[letter(random)];
         const std::string path =
-            (target.absolutePath() + QStringLiteral("/.") + target.completeBaseName()).toStdString() + "-" + unique +
-            "." + target.suffix().toStdString();
+            (target.absolutePath() + QStringLiteral("/.") + target.completeBaseName()).toStdString() + "-" +
+            unique + "." + target.suffix().toStdString();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
         {

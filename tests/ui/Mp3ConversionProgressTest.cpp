@@ -5,10 +5,10 @@
 #include "UiTestSupport.h"
 
 #include "TestSandbox.h"
-#include "platform/RecordingPrompt.h"
-#include "settings/CConfiguration.h"
 #include "platform/CurrentMixerService.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/RecordingPrompt.h"
+#include "settings/CConfiguration.h"
 #include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/ConversionProgress.h"
@@ -53,8 +53,8 @@ namespace fs = std::filesystem;
 using platform::PromptIcon;
 
 // How the stand-in converter behaves: `steps` progress reports `stepSeconds` apart (in the encoder's
-// or, with --decode, the decoder's format) as percentages of `outOf` steps, then `holdSeconds` of silence, then either the real
-// converter on the same arguments or junk written to the output.
+// or, with --decode, the decoder's format) as percentages of `outOf` steps, then `holdSeconds` of silence,
+// then either the real converter on the same arguments or junk written to the output.
 struct StandIn
 {
     int steps = 0;
@@ -181,7 +181,8 @@ public:
         m_config.PlaybackDir = m_dir.string() + "/";
         m_config.MicrophoneFile = (m_dir / "TesmiraRecorded.wav").string();
         m_recording = test::ToneBytes(1.5);
-        test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(m_recording.size()), m_recording);
+        test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(m_recording.size()),
+                       m_recording);
         // The file loaded for playback before each command: a WAV of another length.
         const std::vector<std::uint8_t> other = test::ToneBytes(1.0, 8000);
         test::WriteWav(m_loaded, 1, 8000, static_cast<std::uint32_t>(other.size()), other);
@@ -197,7 +198,8 @@ public:
 
     void ConvertWithRealConverter(const fs::path& from, const fs::path& to) const
     {
-        const std::string command = "'" + m_realConverter + "' --quiet '" + from.string() + "' '" + to.string() + "'";
+        const std::string command =
+            "'" + m_realConverter + "' --quiet '" + from.string() + "' '" + to.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -283,9 +285,10 @@ TEST_F(Mp3ConversionProgressTest, CancelStopsTheConverterAndChangesNothing)
     };
     // Progress over about a second, then a long silence the stop must cut short.
     Install({10, 0.1, 60.0, false});
-    for (const Case& c : {Case{"save, Cancel", false, Stop::CancelButton}, Case{"open, Cancel", true, Stop::CancelButton},
-                          Case{"save, Escape", false, Stop::EscapeOnTheDialog},
-                          Case{"open, closing the window", true, Stop::ClosingTheWindow}})
+    for (const Case& c :
+         {Case{"save, Cancel", false, Stop::CancelButton}, Case{"open, Cancel", true, Stop::CancelButton},
+          Case{"save, Escape", false, Stop::EscapeOnTheDialog},
+          Case{"open, closing the window", true, Stop::ClosingTheWindow}})
     {
         SCOPED_TRACE(c.name);
         auto window = OpenWindow();
@@ -298,7 +301,8 @@ TEST_F(Mp3ConversionProgressTest, CancelStopsTheConverterAndChangesNothing)
         ConversionWatch watch(*window);
         bool secondCommandAsked = false;
         bool stopped = false;
-        watch.onTick = [&](ConversionWatch& w) {
+        watch.onTick = [&](ConversionWatch& w)
+        {
             if (stopped || w.barValues.size() < 2 || w.Dialog() == nullptr || !w.Dialog()->isVisible())
                 return;
             // A second command while the first runs does nothing (not even a file dialog).
@@ -312,9 +316,15 @@ TEST_F(Mp3ConversionProgressTest, CancelStopsTheConverterAndChangesNothing)
             stopped = true;
             switch (c.stop)
             {
-            case Stop::CancelButton: w.ClickCancel(); break;
-            case Stop::EscapeOnTheDialog: QTest::keyClick(w.Dialog(), Qt::Key_Escape); break;
-            case Stop::ClosingTheWindow: window->close(); break;
+            case Stop::CancelButton:
+                w.ClickCancel();
+                break;
+            case Stop::EscapeOnTheDialog:
+                QTest::keyClick(w.Dialog(), Qt::Key_Escape);
+                break;
+            case Stop::ClosingTheWindow:
+                window->close();
+                break;
             }
         };
         m_chooser.requests.clear();
@@ -325,7 +335,8 @@ TEST_F(Mp3ConversionProgressTest, CancelStopsTheConverterAndChangesNothing)
             window->OnFileSaveAs();
 
         EXPECT_TRUE(watch.dialogShown);
-        EXPECT_EQ(watch.label, c.open ? QStringLiteral("Opening MP3\u2026") : QStringLiteral("Saving as MP3\u2026"));
+        EXPECT_EQ(watch.label,
+                  c.open ? QStringLiteral("Opening MP3\u2026") : QStringLiteral("Saving as MP3\u2026"));
         EXPECT_EQ(watch.modality, Qt::WindowModal);
         EXPECT_EQ(watch.dialogParent, window.get());
         EXPECT_GE(watch.barValues.size(), 2u) << "the progress moved";
@@ -333,8 +344,9 @@ TEST_F(Mp3ConversionProgressTest, CancelStopsTheConverterAndChangesNothing)
         EXPECT_EQ(m_chooser.requests.size(), 1u) << "the second commands did not run";
         EXPECT_TRUE(watch.commandsHeld);
         EXPECT_TRUE(m_prompt.Requests().empty()) << m_prompt.Requests().front().text;
-        EXPECT_EQ(test::FileBytes(target), (std::vector<std::uint8_t>{'t', 'h', 'e', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r',
-                                                                      ' ', 't', 'a', 'k', 'e'}));
+        EXPECT_EQ(test::FileBytes(target),
+                  (std::vector<std::uint8_t>{'t', 'h', 'e', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 't',
+                                             'a', 'k', 'e'}));
         ExpectNothingChanged(*window, title, maximum);
         fs::remove(target);
     }
@@ -438,9 +450,12 @@ TEST_F(Mp3ConversionProgressTest, SlowConverterWithBadOutputGetsTheError)
         EXPECT_TRUE(watch.dialogShown);
         ASSERT_EQ(m_prompt.Count(), 1u);
         const platform::PromptRequest box = m_prompt.Requests()[0];
-        EXPECT_EQ(box.text.rfind(open ? "Could not convert the mp3 file\n" : "Could not convert the recording\n", 0), 0u)
+        EXPECT_EQ(box.text.rfind(
+                      open ? "Could not convert the mp3 file\n" : "Could not convert the recording\n", 0),
+                  0u)
             << box.text;
-        EXPECT_NE(box.text.find(open ? "no playable WAV data" : "no MP3 data"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(open ? "no playable WAV data" : "no MP3 data"), std::string::npos)
+            << box.text;
         EXPECT_EQ(box.icon, PromptIcon::Error);
         EXPECT_FALSE(fs::exists(target));
         ExpectNothingChanged(*window, title, maximum);
@@ -472,7 +487,8 @@ TEST_F(Mp3ConversionProgressTest, ConverterThatCannotStartIsReported)
         ASSERT_EQ(m_prompt.Count(), 1u);
         const platform::PromptRequest box = m_prompt.Requests()[0];
         const std::string program = (m_install / "lame").string();
-        EXPECT_EQ(box.text, (open ? "Failed to start mp3 to wav conversion process " : "Failed to start wav to mp3 conversion process ") +
+        EXPECT_EQ(box.text, (open ? "Failed to start mp3 to wav conversion process "
+                                  : "Failed to start wav to mp3 conversion process ") +
                                 program + " not found ! ");
         EXPECT_EQ(box.caption, "Tesmira Recording Utility");
         EXPECT_EQ(box.icon, PromptIcon::Error);
@@ -504,7 +520,8 @@ TEST_F(Mp3ConversionProgressTest, SourceThatIsNoRegularFileIsRefusedAtOnce)
         {"folder to open", true, [](const fs::path& p) { fs::create_directory(p); }},
         {"device to open", true, [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
         {"socket to open", true,
-         [](const fs::path& p) {
+         [](const fs::path& p)
+         {
              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un address = {};
              address.sun_family = AF_UNIX;
@@ -522,7 +539,8 @@ TEST_F(Mp3ConversionProgressTest, SourceThatIsNoRegularFileIsRefusedAtOnce)
         auto window = OpenWindow();
         const QString title = window->windowTitle();
         const int maximum = window->Slider(IDC_POSITION_SLIDER)->maximum();
-        const fs::path source = m_dir / (std::string(c.open ? "odd" : "recording") + (c.open ? ".mp3" : ".wav"));
+        const fs::path source =
+            m_dir / (std::string(c.open ? "odd" : "recording") + (c.open ? ".mp3" : ".wav"));
         fs::remove_all(source);
         c.make(source);
         const fs::path target = m_recorded / "from-odd.mp3";
@@ -536,7 +554,9 @@ TEST_F(Mp3ConversionProgressTest, SourceThatIsNoRegularFileIsRefusedAtOnce)
 
         ASSERT_EQ(m_prompt.Count(), 1u);
         const std::string text = m_prompt.Requests()[0].text;
-        EXPECT_EQ(text.rfind(c.open ? "Could not convert the mp3 file\n" : "Could not convert the recording\n", 0), 0u)
+        EXPECT_EQ(
+            text.rfind(c.open ? "Could not convert the mp3 file\n" : "Could not convert the recording\n", 0),
+            0u)
             << text;
         EXPECT_NE(text.find(source.string() + " is a "), std::string::npos) << text;
         EXPECT_NE(text.find(", not a regular file"), std::string::npos) << text;
@@ -577,7 +597,8 @@ TEST_F(Mp3ConversionProgressTest, ScreenshotsOfTheProgressDialogOverTheWindow)
         QImage shot;
         QRect dialogRect;
         bool taken = false;
-        watch.onTick = [&](ConversionWatch& w) {
+        watch.onTick = [&](ConversionWatch& w)
+        {
             if (taken || w.Bar() == nullptr || w.Bar()->value() < 40 || !w.Dialog()->isVisible())
                 return;
             taken = true;
@@ -599,10 +620,12 @@ TEST_F(Mp3ConversionProgressTest, ScreenshotsOfTheProgressDialogOverTheWindow)
         EXPECT_TRUE(m_prompt.Requests().empty());
         EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatioF());
         // The dialog lies over the window, not beside it.
-        EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(dialogRect)) << dialogRect.x() << "," << dialogRect.y();
+        EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(dialogRect))
+            << dialogRect.x() << "," << dialogRect.y();
         if (const char* dir = std::getenv("TESMIRA_SCREENSHOT_DIR"))
         {
-            const QString name = open ? QStringLiteral("/mp3-opening-progress.png") : QStringLiteral("/mp3-saving-progress.png");
+            const QString name = open ? QStringLiteral("/mp3-opening-progress.png")
+                                      : QStringLiteral("/mp3-saving-progress.png");
             EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + name));
         }
         window.close();
@@ -618,19 +641,26 @@ TEST(ConverterMessages, ReadsTheProgressOfBothDirections)
         std::vector<QByteArray> pieces;
         std::optional<int> percent;
     };
-    const QByteArray encoderHead = "LAME 3.100 64bits (http://lame.sf.net)\nEncoding t.wav to t.mp3\n"
-                                   "\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \n"
-                                   "     0/       ( 0%)|    0:00/     :  |    0:00/     :  |         x|     :  \r";
+    const QByteArray encoderHead =
+        "LAME 3.100 64bits (http://lame.sf.net)\nEncoding t.wav to t.mp3\n"
+        "\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \n"
+        "     0/       ( 0%)|    0:00/     :  |    0:00/     :  |         x|     :  \r";
     const std::vector<Case> cases = {
         {"encoder before its first frame", {encoderHead}, std::nullopt},
         {"encoder",
          {encoderHead, "\x1b[A\x1b[A\r   100/3336   ( 3%)|    0:00/    0:00|\n02:00-----\x1b[K\n",
           "\x1b[A\r  1668/3336   (50%)|    0:00/    0:00|    0:00/    0:00|   700.18x|    0:00 \n"},
          50},
-        {"encoder report split between pieces", {encoderHead, "\r  2502/33", "36   (75%)|    0:00/    0:00|"}, 75},
-        {"decoder", {"input:  t.mp3  (16 kHz, 1 channel, MPEG-2 Layer III)\n", "\rFrame#     3/3338    24 kbps  \b\b\b\b"}, 0},
+        {"encoder report split between pieces",
+         {encoderHead, "\r  2502/33", "36   (75%)|    0:00/    0:00|"},
+         75},
+        {"decoder",
+         {"input:  t.mp3  (16 kHz, 1 channel, MPEG-2 Layer III)\n",
+          "\rFrame#     3/3338    24 kbps  \b\b\b\b"},
+         0},
         {"decoder further on",
-         {"\rFrame#  1669/3338    24 kbps  \b\b\b\b\b\b\b\b", "\rFrame#  3338/3338    24 kbps  \b\b\b\b"}, 100},
+         {"\rFrame#  1669/3338    24 kbps  \b\b\b\b\b\b\b\b", "\rFrame#  3338/3338    24 kbps  \b\b\b\b"},
+         100},
         {"decoder whose estimate was short", {"\rFrame#  3400/3338    24 kbps  "}, 100},
         {"an error message only", {"Error reading headers in mp3 input file t.mp3.\n"}, std::nullopt},
     };
