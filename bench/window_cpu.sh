@@ -54,6 +54,11 @@ cpu_ticks() {
     echo $((${12} + ${13}))
 }
 
+# Voluntary context switches of a thread (each one a sleep and a wake-up).
+switches() {
+    awk '/^voluntary_ctxt_switches/ { print $2 }' "$1" 2>/dev/null || echo 0
+}
+
 percent() { # ticks seconds -> "x.yy"
     awk -v t="$1" -v s="$2" -v hz="$ticks" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }
@@ -129,9 +134,10 @@ measure_once() {
         sleep 0.5
     fi
     local task
-    declare -A threads0=()
+    declare -A threads0=() switches0=()
     for task in /proc/"$app_pid"/task/*; do
         threads0[${task##*/}]=$(cpu_ticks "$task/stat")
+        switches0[${task##*/}]=$(switches "$task/status")
     done
     t0=$(date +%s.%N)
     app0=$(cpu_ticks "/proc/$app_pid/stat")
@@ -139,6 +145,11 @@ measure_once() {
     x0=$(cpu_ticks "/proc/$xvfb_pid/stat")
     sleep "$seconds"
     app1=$(cpu_ticks "/proc/$app_pid/stat")
+    declare -A threads1=() switches1=()
+    for task in /proc/"$app_pid"/task/*; do
+        threads1[${task##*/}]=$(cpu_ticks "$task/stat")
+        switches1[${task##*/}]=$(switches "$task/status")
+    done
     win1=$(cpu_ticks "/proc/$app_pid/task/$app_pid/stat")
     x1=$(cpu_ticks "/proc/$xvfb_pid/stat")
     t1=$(date +%s.%N)
@@ -157,9 +168,11 @@ measure_once() {
 
     # Each thread's share (its name from comm), busiest first.
     for task in /proc/"$app_pid"/task/*; do
-        local id=${task##*/} now
-        now=$(cpu_ticks "$task/stat")
-        printf '    %s %% %s (%s)\n' "$(percent $((now - ${threads0[$id]:-0})) "$span")" "$(cat "$task/comm")" "$id"
+        local id=${task##*/}
+        [ -n "${threads1[$id]:-}" ] || continue
+        printf '    %s %% %s (%s), %s wake-ups/s\n' "$(percent $((threads1[$id] - ${threads0[$id]:-0})) "$span")" \
+            "$(cat "$task/comm")" "$id" \
+            "$(awk -v n=$((switches1[$id] - ${switches0[$id]:-0})) -v s="$span" 'BEGIN { printf "%.0f", n / s }')"
     done | sort -rn -k1,1 | head -n 8
 
     kill "$app_pid" 2>/dev/null

@@ -59,7 +59,8 @@ void CTraceLayer::Draw(const std::vector<TracePoint>& points, int count, int scr
         full = dirty > m_width / 2;
         if (!full)
         {
-            ScrollLeft(k);
+            if (k > 0)
+                ScrollLeft(k);
             for (int first = 0; first < m_width;)
             {
                 if (m_dirty[static_cast<std::size_t>(first)] == 0)

@@ -82,7 +82,12 @@ void CTransportWindowLink::ResetView(int samplesPerScreen)
 
 void CTransportWindowLink::UpdateView(std::int16_t* samples, int count, const std::string& status)
 {
-    m_view.Update(samples, count, QString::fromStdString(status));
+    if (status != m_strStatus || m_qstrStatus.isNull())
+    {
+        m_strStatus = status;
+        m_qstrStatus = QString::fromStdString(status);
+    }
+    m_view.Update(samples, count, m_qstrStatus);
 }
 
 void CTransportWindowLink::SetTimeText(const std::string& text)

@@ -4,6 +4,10 @@
 
 #include "transport/ITransportWindow.h"
 
+#include <QString>
+
+#include <string>
+
 namespace tesmira::audio
 {
 class CPositionExchange;
@@ -50,6 +54,9 @@ private:
     CRecUtilDlg& m_window;
     display::COSCView& m_view;
     audio::CPositionExchange& m_position;
+    // The last status handed to the view, converted once: it stays the same for a whole recording.
+    std::string m_strStatus;
+    QString m_qstrStatus;
 };
 
 } // namespace tesmira::ui
