@@ -2,6 +2,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/ToolRunner.h"
+#include "settings/CRegHelper.h"
 
 #include <csignal>
 #include <iostream>
@@ -11,6 +12,9 @@ int main(int argc, char** argv)
     // A file size limit must make writes fail (EFBIG, reported by the WAV writer) rather than end
     // the process with SIGXFSZ in the middle of a file.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The tool reads the window's settings but never writes them (record and play build the
+    // configuration record, whose construction would otherwise write the file back).
+    tesmira::settings::CRegHelper::SetReadOnlyStore(true);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = tesmira::cli::RunTool(args, std::cout, std::cerr);
     std::cout.flush();

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -245,9 +246,26 @@ void CRegHelper::SetRoot(RegRoot root)
     m_root = root;
 }
 
+namespace
+{
+std::atomic<bool> g_readOnlyStore{false};
+} // namespace
+
+void CRegHelper::SetReadOnlyStore(bool readOnly)
+{
+    g_readOnlyStore.store(readOnly);
+}
+
+bool CRegHelper::ReadOnlyStore()
+{
+    return g_readOnlyStore.load();
+}
+
 bool CRegHelper::Create(const std::string& subKey)
 {
     Close();
+    if (g_readOnlyStore.load())
+        return false;
     std::string group;
     const std::string file = FileForSubKey(subKey, &group);
     if (file.empty())
