@@ -1,12 +1,14 @@
 #pragma once
 // The tool's stand-in for the main window during `record` and `play`: it takes the engine's two
 // messages on the audio thread (without ever waiting), remembers a stop request, and ends a
-// recording at an exact length by pausing the transport right after the block that reaches it.
+// recording at an exact length by pausing the transport right after the block that reaches it. While
+// recording it also keeps the level of the last block for the terminal's meter.
 
 #include "audio/CRecUtilAudio.h"
 #include "audio/IEngineNotify.h"
 
 #include <atomic>
+#include <optional>
 
 namespace tesmira::cli
 {
@@ -21,6 +23,11 @@ public:
     void PostStopRequest(int wParam) override;
     void PostBlockArrived(audio::BlockArrivedNotice notice) override;
 
+    // Measure the level of every block (a recording's blocks are 16-bit; a playback's need not be).
+    void SetMeasureLevel(bool on) { m_bMeasureLevel.store(on); }
+    // The peak of the last block in dBFS; nullopt before the first block and for silence.
+    std::optional<double> LevelDbfs() const;
+
     bool StopRequested() const { return m_bStopRequested.load(); }
     int StopWParam() const { return m_iStopWParam.load(); }
     bool LimitReached() const { return m_bLimitReached.load(); }
@@ -33,6 +40,9 @@ private:
     std::atomic<int> m_iStopWParam{-1};
     std::atomic<bool> m_bLimitReached{false};
     std::atomic<float> m_fElapsed{0.0f};
+    std::atomic<bool> m_bMeasureLevel{false};
+    std::atomic<bool> m_bHasLevel{false};
+    std::atomic<double> m_dLevelDbfs{0.0};
 };
 
 } // namespace tesmira::cli

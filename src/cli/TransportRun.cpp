@@ -1,5 +1,8 @@
 #include "TransportRun.h"
 
+#include "audio/CEngineShared.h"
+#include "cli/ProgressLine.h"
+
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -45,13 +48,13 @@ private:
     struct sigaction m_previousTerm = {};
 };
 
-void ShowElapsed(float seconds, bool terminal)
+// On a terminal only: the line is rewritten in place (\r), which a file or a pipe would only collect.
+void ShowProgress(const CToolWindow& window, bool withLevel, bool terminal)
 {
     if (!terminal)
         return;
-    // The window's time text: minutes, then seconds with two decimals.
-    const int minutes = static_cast<int>(seconds / 60);
-    std::fprintf(stderr, "\r%i:%05.2f", minutes, static_cast<double>(seconds - 60.0f * minutes));
+    const std::string line = ProgressLine(window.Elapsed(), withLevel, window.LevelDbfs());
+    std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
 }
 } // namespace
@@ -63,15 +66,18 @@ int RunTransport(audio::CRecUtilAudio& engine, CToolWindow& window, int state,
     InterruptHandlers handlers;
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
 
+    const bool withLevel = state == audio::kStateRecording;
+    window.SetMeasureLevel(withLevel);
+
     engine.SetTransportState(state);
     if (!engine.Start(&window))
         return -1;
     while (!g_interrupted && !window.StopRequested() && !finished() && engine.IsThreadRunning())
     {
-        ShowElapsed(window.Elapsed(), terminal);
+        ShowProgress(window, withLevel, terminal);
         std::this_thread::sleep_for(50ms);
     }
-    ShowElapsed(window.Elapsed(), terminal);
+    ShowProgress(window, withLevel, terminal);
     if (terminal)
         std::fputc('\n', stderr);
 

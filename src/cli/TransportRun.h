@@ -1,6 +1,7 @@
 #pragma once
 // What `record` and `play` share: installing the audio backend, Ctrl-C/SIGTERM handling, running
-// one transport of the engine until it should end, and the elapsed-time line on a terminal.
+// one transport of the engine until it should end, and on a terminal the line of elapsed time (and,
+// while recording, the level) rewritten in place.
 
 #include "audio/CRecUtilAudio.h"
 #include "cli/CToolWindow.h"

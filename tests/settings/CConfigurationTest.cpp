@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -269,6 +270,37 @@ TEST_F(ConfigurationTest, DamagedStoreKeepsTheReadableValuesAndACopy)
                                                    "TesmiraRecording.conf.damaged.2", "TesmiraRecording.conf.damaged.3"}));
         std::filesystem::remove(linkTarget);
     }
+}
+
+// The command-line tool's store: the record reads the settings (a damaged file included) and
+// neither its construction nor Save creates, copies or rewrites anything.
+TEST_F(ConfigurationTest, AReadOnlyStoreIsReadButNeverWritten)
+{
+    CRegHelper::SetReadOnlyStore(true);
+    {
+        CConfiguration absent;
+        absent.Save();
+        EXPECT_FALSE(std::filesystem::exists(StoreFile().parent_path()));
+    }
+    std::filesystem::create_directories(StoreFile().parent_path());
+    const std::string text = "[General]\nApply%20NR=1\nthis line is no setting\n";
+    std::ofstream(StoreFile()) << text;
+    const auto changed = std::filesystem::last_write_time(StoreFile()) - std::chrono::hours(1);
+    std::filesystem::last_write_time(StoreFile(), changed);
+    {
+        CConfiguration config;
+        EXPECT_EQ(config.ApplyNR, 1u);
+        config.ApplyAGC = 1;
+        config.Save();
+    }
+    CRegHelper::SetReadOnlyStore(false);
+    std::ifstream file(StoreFile());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), text);
+    EXPECT_EQ(std::filesystem::last_write_time(StoreFile()), changed);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(StoreFile().parent_path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no copy of the damaged file is kept: nothing is written over it";
 }
 
 TEST_F(ConfigurationTest, OpenNeverCreatesButCreateDoes)
