@@ -27,32 +27,22 @@ CNoiseEstimator::~CNoiseEstimator() = default;
 
 void CNoiseEstimator::Update(const double* bandValues)
 {
-    const int bands = m_nBands;
-    double* p = m_smoothed.data();
-    double* minPrev = m_minimumPrev.data();
-    double* minCur = m_minimumCur.data();
-    double* noise = m_noise.data();
-
     if (++m_nSteps > kStepCountLimit)
         m_nSteps = kStepCountLimit;
+    EstimateStep step{m_dAlpha, m_dOneMinusAlpha, m_dThreshold, m_dBeta, m_dOneMinusBeta, false, false};
     // Early in a stream the noise estimate simply follows the smoothed magnitude of the step before.
-    if (m_nSteps < kFollowSteps)
-        std::copy(p, p + bands, noise);
-
-    m_kernels.smoothMagnitude(bandValues, p, m_dAlpha, m_dOneMinusAlpha, bands);
-
+    step.followPrevious = m_nSteps < kFollowSteps;
     if (++m_nWindowCounter > m_nWindow) {
         // The search window is complete: it becomes the previous window, and a longer one begins.
         m_nWindow = std::min(2 * m_nWindow, m_nMaxWindow);
         m_nWindowCounter = 0;
-        std::copy(minCur, minCur + bands, minPrev);
-        std::copy(p, p + bands, minCur);
-    } else {
-        m_kernels.trackMinima(EstimatorBands{p, minPrev, minCur, noise}, bands);
+        step.windowComplete = true;
     }
-
-    // Bands whose smoothed magnitude stays near the running minimum hold noise only.
-    m_kernels.followNoise(EstimatorBands{p, minPrev, minCur, noise}, m_dThreshold, m_dBeta, m_dOneMinusBeta, bands);
+    // Then per band: the smoothed magnitude, the minima, and the noise estimate, which follows the
+    // smoothed magnitude where it stays near its running minimum (bands holding noise only).
+    m_kernels.updateEstimate(bandValues, EstimatorBands{m_smoothed.data(), m_minimumPrev.data(), m_minimumCur.data(),
+                                                        m_noise.data()},
+                             step, m_nBands);
 }
 
 void CNoiseEstimator::CopyStateFrom(const CNoiseEstimator& other)

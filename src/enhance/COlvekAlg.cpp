@@ -200,24 +200,25 @@ void COlvekAlg::Apply(double* frame, bool agc)
     const double* spectrumA = m_pTransformA->Output();
     const double* spectrumB = m_bChainsShareAnalysis ? spectrumA : m_pTransformB->Output();
 
-    // Band gains: both chains from one pass while their estimates are the same.
+    // Band gains and products: both chains from one pass while their estimates and band values are
+    // the same. (Both products are formed before either synthesis: while the chains share their
+    // analysis, chain B's band values are chain A's output, which chain A's synthesis overwrites.)
     const double keep = kGainSmoothing;
     const double take = 1.0 - kGainSmoothing;
     if (m_bChainsShareAnalysis) {
-        m_kernels.bandGainsPair(m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(), m_gainsA.data(),
-                                m_dFloorA, m_gainsB.data(), m_dFloorB, keep, take, m_nBands);
+        m_kernels.bandGainsPairWithProducts(m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(),
+                                            spectrumA, m_gainsA.data(), m_dFloorA, m_product.data(), m_gainsB.data(),
+                                            m_dFloorB, m_productB.data(), keep, take, m_nBands);
     } else {
         m_kernels.bandGains(m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(), m_gainsA.data(),
                             m_dFloorA, keep, take, m_nBands);
         m_kernels.bandGains(estimatorB.SmoothedMagnitude(), estimatorB.NoiseEstimate(), m_gainsB.data(), m_dFloorB,
                             keep, take, m_nBands);
+        m_kernels.multiply(m_gainsA.data(), spectrumA, m_product.data(), m_nBands);
+        m_kernels.multiply(m_gainsB.data(), spectrumB, m_productB.data(), m_nBands);
     }
     const bool speech = SpeechPresent(estimatorB);
 
-    // Both products are formed before either synthesis: while the chains share their analysis,
-    // chain B's band values are chain A's output, which chain A's synthesis overwrites.
-    m_kernels.multiply(m_gainsA.data(), spectrumA, m_product.data(), m_nBands);
-    m_kernels.multiply(m_gainsB.data(), spectrumB, m_productB.data(), m_nBands);
     CLappedTransform::InversePair(*m_pTransformA, m_product.data(), *m_pTransformB, m_productB.data());
 
     const double* a = m_pTransformA->Output();

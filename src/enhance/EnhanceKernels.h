@@ -45,6 +45,18 @@ struct EstimatorBands
     double* noise;        // N
 };
 
+// The settings of one noise-estimate step.
+struct EstimateStep
+{
+    double alpha;  // magnitude smoothing a
+    double oneMinusAlpha;
+    double theta;  // presence threshold
+    double beta;   // noise smoothing b
+    double oneMinusBeta;
+    bool followPrevious;  // N takes the P of the step before first (the start of a stream)
+    bool windowComplete;  // the search window ends: A takes B and B takes the new P
+};
+
 struct EnhanceKernels
 {
     // Windows and folds the newest 8M history values, twiddles, transforms and rotates them into
@@ -60,19 +72,19 @@ struct EnhanceKernels
     // The FFT of the tables' order on re / im in natural order; forward includes the 1 / M scale.
     void (*fft)(const BankTables& tables, bool forward, double* re, double* im);
 
-    // P = |X| (1 - a) + P a.
-    void (*smoothMagnitude)(const double* bandValues, double* smoothed, double alpha, double oneMinusAlpha,
-                            int bands);
-    // A = min(A, P) and B = min(B, P), as "replace when greater".
-    void (*trackMinima)(EstimatorBands bands, int count);
-    // N = (1 - b) P + b N where theta P < A.
-    void (*followNoise)(EstimatorBands bands, double theta, double beta, double oneMinusBeta, int count);
+    // One step of the noise estimate on every band: (N = P when following the previous step),
+    // P = |X| (1 - a) + P a, then the minima (A = min(A, P) and B = min(B, P) as "replace when
+    // greater", or A = B and B = P when the window is complete), then N = (1 - b) P + b N where
+    // theta P < A. Each band on its own, in one pass.
+    void (*updateEstimate)(const double* bandValues, EstimatorBands bands, const EstimateStep& step, int count);
     // The per-band gains of one chain from P and N, smoothed, with a floor.
     void (*bandGains)(const double* smoothed, const double* noise, double* gains, double floor, double keep,
                       double take, int bands);
-    // The same for two chains that share P and N.
-    void (*bandGainsPair)(const double* smoothed, const double* noise, double* gainsA, double floorA, double* gainsB,
-                          double floorB, double keep, double take, int bands);
+    // The same for two chains that share P, N and their band values, each chain's gains then
+    // multiplied onto the band values (product = gains × values) in the same pass.
+    void (*bandGainsPairWithProducts)(const double* smoothed, const double* noise, const double* values,
+                                      double* gainsA, double floorA, double* productA, double* gainsB, double floorB,
+                                      double* productB, double keep, double take, int bands);
     // target = gains × values.
     void (*multiply)(const double* gains, const double* values, double* target, int bands);
     // Largest |x| of count values (0 for none).

@@ -607,24 +607,6 @@ void FftWithTables(const BankTables& t, bool forward, double* re, double* im)
     }
 }
 
-void SmoothMagnitude(const double* __restrict bandValues, double* __restrict smoothed, double alpha,
-                     double oneMinusAlpha, int bands)
-{
-    for (int k = 0; k < bands; ++k)
-        smoothed[k] = __builtin_fabs(bandValues[k]) * oneMinusAlpha + smoothed[k] * alpha;
-}
-
-void TrackMinima(EstimatorBands e, int count)
-{
-    const double* __restrict p = e.smoothed;
-    double* __restrict minPrev = e.minimumPrev;
-    double* __restrict minCur = e.minimumCur;
-    for (int k = 0; k < count; ++k) {
-        minPrev[k] = minPrev[k] > p[k] ? p[k] : minPrev[k];
-        minCur[k] = minCur[k] > p[k] ? p[k] : minCur[k];
-    }
-}
-
 template <typename T>
 TESMIRA_KERNEL_INLINE T FollowedNoise(T p, T minPrev, T noise, double theta, double beta, double oneMinusBeta)
 {
@@ -632,16 +614,72 @@ TESMIRA_KERNEL_INLINE T FollowedNoise(T p, T minPrev, T noise, double theta, dou
     return theta * p < minPrev ? followed : noise;
 }
 
-void FollowNoise(EstimatorBands e, double theta, double beta, double oneMinusBeta, int count)
+TESMIRA_KERNEL_INLINE double Magnitude(double x)
 {
-    const double* __restrict p = e.smoothed;
-    const double* __restrict minPrev = e.minimumPrev;
+    return __builtin_fabs(x);
+}
+
+// |x| on every lane: the sign bit cleared, as fabs does it.
+TESMIRA_KERNEL_INLINE Vec Magnitude(Vec x)
+{
+    typedef unsigned long long Bits __attribute__((vector_size(sizeof(Vec))));
+    Bits bits;
+    __builtin_memcpy(&bits, &x, sizeof x);
+    bits &= 0x7FFFFFFFFFFFFFFFull;
+    Vec magnitude;
+    __builtin_memcpy(&magnitude, &bits, sizeof x);
+    return magnitude;
+}
+
+template <bool FollowPrevious, bool WindowComplete, typename T>
+TESMIRA_KERNEL_INLINE void EstimateBand(T x, T& p, T& minPrev, T& minCur, T& noise, const EstimateStep& s)
+{
+    if constexpr (FollowPrevious)
+        noise = p;
+    p = Magnitude(x) * s.oneMinusAlpha + p * s.alpha;
+    if constexpr (WindowComplete) {
+        minPrev = minCur;
+        minCur = p;
+    } else {
+        minPrev = minPrev > p ? p : minPrev;
+        minCur = minCur > p ? p : minCur;
+    }
+    noise = FollowedNoise(p, minPrev, noise, s.theta, s.beta, s.oneMinusBeta);
+}
+
+template <bool FollowPrevious, bool WindowComplete>
+void UpdateEstimateBands(const double* __restrict bandValues, EstimatorBands e, const EstimateStep& s, int count)
+{
+    double* __restrict p = e.smoothed;
+    double* __restrict minPrev = e.minimumPrev;
+    double* __restrict minCur = e.minimumCur;
     double* __restrict noise = e.noise;
     int k = 0;
-    for (; k + kLanes <= count; k += kLanes)
-        Store(noise + k, FollowedNoise(Load(p + k), Load(minPrev + k), Load(noise + k), theta, beta, oneMinusBeta));
+    for (; k + kLanes <= count; k += kLanes) {
+        Vec pk = Load(p + k), ak = Load(minPrev + k), bk = Load(minCur + k), nk = Load(noise + k);
+        EstimateBand<FollowPrevious, WindowComplete>(Load(bandValues + k), pk, ak, bk, nk, s);
+        Store(p + k, pk);
+        Store(minPrev + k, ak);
+        Store(minCur + k, bk);
+        Store(noise + k, nk);
+    }
     for (; k < count; ++k)
-        noise[k] = FollowedNoise(p[k], minPrev[k], noise[k], theta, beta, oneMinusBeta);
+        EstimateBand<FollowPrevious, WindowComplete>(bandValues[k], p[k], minPrev[k], minCur[k], noise[k], s);
+}
+
+void UpdateEstimate(const double* bandValues, EstimatorBands e, const EstimateStep& s, int count)
+{
+    if (s.followPrevious) {
+        if (s.windowComplete)
+            UpdateEstimateBands<true, true>(bandValues, e, s, count);
+        else
+            UpdateEstimateBands<true, false>(bandValues, e, s, count);
+    } else {
+        if (s.windowComplete)
+            UpdateEstimateBands<false, true>(bandValues, e, s, count);
+        else
+            UpdateEstimateBands<false, false>(bandValues, e, s, count);
+    }
 }
 
 // d = 1 where P is 0, 0 where N > P, (P - N) / P otherwise. (The quotient is computed for every
@@ -678,21 +716,30 @@ void BandGains(const double* __restrict smoothed, const double* __restrict noise
     }
 }
 
-void BandGainsPair(const double* __restrict smoothed, const double* __restrict noise, double* __restrict gainsA,
-                   double floorA, double* __restrict gainsB, double floorB, double keep, double take, int bands)
+void BandGainsPairWithProducts(const double* __restrict smoothed, const double* __restrict noise,
+                               const double* __restrict values, double* __restrict gainsA, double floorA,
+                               double* __restrict productA, double* __restrict gainsB, double floorB,
+                               double* __restrict productB, double keep, double take, int bands)
 {
     int k = 0;
     for (; k + kLanes <= bands; k += kLanes) {
         const Vec p = Load(smoothed + k);
         const Vec n = Load(noise + k);
+        const Vec x = Load(values + k);
         const Vec d = Share(p, n);
-        Store(gainsA + k, NextGain(d, p, n, Load(gainsA + k), floorA, keep, take));
-        Store(gainsB + k, NextGain(d, p, n, Load(gainsB + k), floorB, keep, take));
+        const Vec ga = NextGain(d, p, n, Load(gainsA + k), floorA, keep, take);
+        const Vec gb = NextGain(d, p, n, Load(gainsB + k), floorB, keep, take);
+        Store(gainsA + k, ga);
+        Store(gainsB + k, gb);
+        Store(productA + k, ga * x);
+        Store(productB + k, gb * x);
     }
     for (; k < bands; ++k) {
         const double d = Share(smoothed[k], noise[k]);
         gainsA[k] = NextGain(d, smoothed[k], noise[k], gainsA[k], floorA, keep, take);
         gainsB[k] = NextGain(d, smoothed[k], noise[k], gainsB[k], floorB, keep, take);
+        productA[k] = gainsA[k] * values[k];
+        productB[k] = gainsB[k] * values[k];
     }
 }
 
@@ -753,8 +800,8 @@ void RoundSamples(const double* __restrict frame, std::int16_t* __restrict sampl
 } // namespace
 
 const EnhanceKernels kSet = {
-    Analyse,       Synthesise, SynthesisePair, FftWithTables, SmoothMagnitude, TrackMinima, FollowNoise,
-    BandGains,     BandGainsPair, Multiply,   PeakMagnitude, MixGain, RoundSamples,
+    Analyse,  Synthesise, SynthesisePair, FftWithTables, UpdateEstimate, BandGains, BandGainsPairWithProducts,
+    Multiply, PeakMagnitude, MixGain, RoundSamples,
 };
 
 #undef TESMIRA_KERNEL_INLINE
