@@ -133,6 +133,8 @@ int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode m
         err << prefix << "cannot create " << out << ": " << std::strerror(pending.Error()) << '\n';
         return kExitFailure;
     }
+    // Ctrl-C in the middle of a long file takes the temporary away with the process.
+    const platform::PendingFileSignalCleanup cleanup(pending);
     audio::CWaveFileWriter writer;
     // Through the descriptor's own name: the writer writes into the file created above whatever
     // happens to its folder entry meanwhile.

@@ -1,6 +1,9 @@
 #include "PendingFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -96,6 +99,65 @@ bool PendingFile::Commit(std::error_code& error)
     }
     m_committed = true;
     return true;
+}
+
+namespace
+{
+// What the signal handler needs, set before the handler is installed and cleared after it is gone.
+std::atomic<const char*> g_signalPath{nullptr};
+std::atomic<int> g_signalFd{-1};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previousActions[std::size(kCleanupSignals)];
+
+extern "C" void RemovePendingFileAndEnd(int signalNumber)
+{
+    // Only async-signal-safe calls here.
+    const char* path = g_signalPath.exchange(nullptr);
+    const int fd = g_signalFd.load();
+    struct stat ours{};
+    struct stat named{};
+    if (path != nullptr && fd >= 0 && ::fstat(fd, &ours) == 0 && ::lstat(path, &named) == 0 &&
+        ours.st_dev == named.st_dev && ours.st_ino == named.st_ino)
+        ::unlink(path);
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    ::sigaction(signalNumber, &standard, nullptr);
+    ::raise(signalNumber);
+}
+} // namespace
+
+PendingFileSignalCleanup::PendingFileSignalCleanup(const PendingFile& pending)
+{
+    if (!pending.Created() || g_signalPath.load() != nullptr)
+        return;
+    g_signalFd.store(pending.m_fd);
+    g_signalPath.store(pending.m_path.c_str());
+    struct sigaction action{};
+    action.sa_handler = RemovePendingFileAndEnd;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kCleanupSignals)
+        ::sigaddset(&action.sa_mask, signalNumber);
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
+    {
+        struct sigaction previous{};
+        ::sigaction(kCleanupSignals[i], nullptr, &previous);
+        g_previousActions[i] = previous;
+        // A signal the process was told to ignore (nohup) stays ignored.
+        if (previous.sa_handler != SIG_IGN)
+            ::sigaction(kCleanupSignals[i], &action, nullptr);
+    }
+    m_installed = true;
+}
+
+PendingFileSignalCleanup::~PendingFileSignalCleanup()
+{
+    if (!m_installed)
+        return;
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
+        ::sigaction(kCleanupSignals[i], &g_previousActions[i], nullptr);
+    g_signalPath.store(nullptr);
+    g_signalFd.store(-1);
 }
 
 } // namespace tesmira::platform

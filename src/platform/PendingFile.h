@@ -37,6 +37,7 @@ public:
     bool Commit(std::error_code& error);
 
 private:
+    friend class PendingFileSignalCleanup;
     bool NameStillOurs() const;
 
     std::string m_target;
@@ -44,6 +45,21 @@ private:
     int m_fd = -1;
     int m_error = 0;
     bool m_committed = false;
+};
+
+// While it lives, SIGINT, SIGTERM and SIGHUP (Ctrl-C, a stop, a closed terminal in the middle of a
+// long run) remove the pending file's temporary, when its name still leads to it, and then end the
+// process as the signal would have; the earlier actions of the three come back after. One at a time.
+class PendingFileSignalCleanup
+{
+public:
+    explicit PendingFileSignalCleanup(const PendingFile& pending);
+    ~PendingFileSignalCleanup();
+    PendingFileSignalCleanup(const PendingFileSignalCleanup&) = delete;
+    PendingFileSignalCleanup& operator=(const PendingFileSignalCleanup&) = delete;
+
+private:
+    bool m_installed = false;
 };
 
 } // namespace tesmira::platform

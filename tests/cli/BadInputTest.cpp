@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tesmira::cli
 {
@@ -259,6 +264,53 @@ TEST_F(BadInputTest, FailedWriteLeavesTheTargetAndNoTemporary)
     EXPECT_NE(result.err.find("writing " + out + " failed"), std::string::npos) << result.err;
     EXPECT_EQ(Text(out), "an earlier file");
     EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(BadInputTest, InterruptedEnhanceTakesItsTemporaryAlong)
+{
+    // An hour of silence (a sparse file): long enough to be stopped in the middle.
+    const std::uint32_t dataBytes = 16000u * 2u * 3600u;
+    const std::string in = Path("long.wav");
+    test::WriteBytes(in, test::RiffWave({test::Chunk("fmt ", test::FormatBody(1, 1, 16000, 32000, 2, 16)),
+                                         test::ChunkWithSize("data", dataBytes, {})}));
+    fs::resize_file(in, 44 + dataBytes);
+    const std::string out = Path("out.wav");
+    std::ofstream(out) << "an earlier file";
+    for (const int signalNumber : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signalNumber);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            const int devNull = ::open("/dev/null", O_RDWR);
+            ::dup2(devNull, STDOUT_FILENO);
+            ::dup2(devNull, STDERR_FILENO);
+            ::alarm(kTimeLimitSeconds);
+            ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "enhance", in.c_str(), out.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        // Stopped once the work is under way: the temporary holds more than the header.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
+        bool working = false;
+        while (!working && std::chrono::steady_clock::now() < deadline)
+        {
+            for (const std::string& name : Leftovers())
+            {
+                std::error_code error;
+                working = working || fs::file_size(Dir() / name, error) > 46;
+            }
+            if (!working)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(working);
+        ::kill(child, signalNumber);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_EQ(Text(out), "an earlier file");
+    }
 }
 
 } // namespace
