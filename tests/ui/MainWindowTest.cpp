@@ -53,12 +53,19 @@ protected:
         return window;
     }
 
-    // A window over a loaded 16000 Hz mono file of `seconds` (only its header needs to be there).
+    // A file of silence that holds `dataBytes` of samples: a sparse file, the data is never written.
+    static void WriteSilence(const fs::path& wav, std::uint16_t channels, std::uint32_t rate, std::uint32_t dataBytes)
+    {
+        test::WriteWav(wav, channels, rate, dataBytes, {});
+        fs::resize_file(wav, 44 + std::uint64_t{dataBytes});
+    }
+
+    // A window over a loaded 16000 Hz mono file of `seconds`.
     std::unique_ptr<CRecUtilDlg> WindowWithFile(std::uint32_t seconds, std::uint16_t channels = 1,
                                                 std::uint32_t rate = 16000)
     {
         const fs::path wav = m_dir / "loaded.wav";
-        test::WriteWav(wav, channels, rate, seconds * rate * 2u * channels, {});
+        WriteSilence(wav, channels, rate, seconds * rate * 2u * channels);
         auto window = OpenWindow(m_config);
         window->LoadPlaybackFile(wav.string(), false);
         return window;
@@ -275,7 +282,7 @@ TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
             writer.Close();
         }
         else if (c.writeFile)
-            test::WriteWav(wav, c.channels, c.rate, c.dataBytes, {});
+            WriteSilence(wav, c.channels, c.rate, c.dataBytes);
         window->SetTimeText("junk");
         window->SetPositionRange(wav.string());
         QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
