@@ -34,6 +34,8 @@ ConversionRun::~ConversionRun()
 
 void ConversionRun::Start()
 {
+    if (m_bEnded || m_pOutput)
+        return;
     const QFileInfo target(QString::fromStdString(m_job.target));
     m_pOutput = std::make_unique<PendingOutput>(target);
     if (!m_pOutput->Created())

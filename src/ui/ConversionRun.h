@@ -58,8 +58,9 @@ public:
     // A converter still running is killed and reaped; its output is removed.
     ~ConversionRun() override;
 
-    // Starts the converter. The run may end before this returns (no output file could be created, the
-    // program could not be started): Ended is emitted either way.
+    // Starts the converter, once; a run cancelled before it started stays ended. The run may end before
+    // this returns (no output file could be created, the program could not be started): Ended is
+    // emitted either way.
     void Start();
     // Stops the converter; the run ends Cancelled once it is gone.
     void Cancel();
