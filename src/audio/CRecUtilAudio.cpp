@@ -141,7 +141,7 @@ bool CRecUtilAudio::StartRecording()
     m_pWriter.reset();
     try
     {
-        m_pWriter = std::make_shared<CWaveFileWriter>();
+        m_pWriter = std::make_shared<CWaveFileWriter>(m_nRecordingSizeLimit);
     }
     catch (const std::bad_alloc&)
     {

@@ -86,6 +86,9 @@ public:
     const CWaveFileWriter* Writer() const { return m_pWriter.get(); }
     bool IsReaderOpen() const { return m_pReader->IsOpen(); }
 
+    // The data size at which a recording stops (the WAV format's limit; lowered by tests).
+    void SetRecordingSizeLimit(std::uint32_t dataBytes) { m_nRecordingSizeLimit = dataBytes; }
+
     // Makes the worker threads; replaced by tests to see a refused thread creation.
     using ThreadCreator = std::function<std::shared_ptr<CAudioThread>(std::function<int()>)>;
     void SetThreadCreator(ThreadCreator creator) { m_threadCreator = std::move(creator); }
@@ -120,6 +123,7 @@ private:
     std::shared_ptr<CAudioThread> m_pLastThread;
 
     ThreadCreator m_threadCreator;
+    std::uint32_t m_nRecordingSizeLimit = CWaveFileWriter::kMaxDataBytes;
 };
 
 } // namespace tesmira::audio

@@ -271,6 +271,27 @@ INSTANTIATE_TEST_SUITE_P(
                           "Unable to create record Queue\nStopping test", kCaptureExitQueueFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A recording that reaches the WAV format's size limit (lowered here) keeps the whole frames up to
+// it, says that the limit was reached (not that the disk is full) and asks the window to stop.
+TEST_F(CaptureThread, TheSizeLimitStopsTheRecordingAndIsNamed)
+{
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Build());
+    Engine().SetRecordingSizeLimit(5001);
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitWriteFailed);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to write to file: " + RecordFile().string() +
+                                 "\nThe recording has reached 4 GiB, the largest size a WAV file can have.\n"
+                                 "The recording has been stopped; the file keeps the sound recorded until then.");
+    EXPECT_EQ(boxes[0].caption, "MicrophoneThread");
+    CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(RecordFile().string()));
+    EXPECT_EQ(reader.DataSize(), 5000u);
+}
+
 TEST(CaptureThreadProcedure, EndsAt201WithoutAContextOrAWriter)
 {
     EXPECT_EQ(MicrophoneThread(nullptr), kCaptureExitNoContext);
