@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace tesmira::display
 {
@@ -86,7 +87,10 @@ void COSCView::Update(std::int16_t* samples, int count, const QString& status)
         // new status.
         const int top = newBackground ? 0 : std::min(m_nTraceTop, m_layer->TopRow());
         const int bottom = newBackground ? m_rcClient.height() - 1 : std::max(m_nTraceBottom, m_layer->BottomRow());
-        Compose(top, bottom);
+        if (newBackground || m_layer->LastScrolledColumns() < 0)
+            Compose(top, bottom);
+        else
+            ComposeScrolled(top, bottom, m_layer->LastScrolledColumns());
         m_nTraceTop = m_layer->TopRow();
         m_nTraceBottom = m_layer->BottomRow();
         Present(top, bottom);
@@ -132,7 +136,10 @@ bool COSCView::ShowStatus(const QString& status)
     m_background.fill(m_clrBackground);
     DrawGrid(m_background);
     if (status.isEmpty())
+    {
+        FindBackgroundSpans();
         return true;
+    }
     QPainter painter(&m_background);
     painter.setFont(m_statusFont);
     const QFontMetrics metrics(m_statusFont);
@@ -141,7 +148,34 @@ bool COSCView::ShowStatus(const QString& status)
     painter.fillRect(QRect(kStatusLeft, top, metrics.horizontalAdvance(status), metrics.height()), m_clrBackground);
     painter.setPen(m_clrText);
     painter.drawText(QPoint(kStatusLeft, top + metrics.ascent()), status);
+    painter.end();
+    FindBackgroundSpans();
     return true;
+}
+
+void COSCView::FindBackgroundSpans()
+{
+    const int w = m_background.width();
+    m_backgroundSpans.assign(static_cast<std::size_t>(m_background.height()), {w, -1});
+    for (int y = 0; y < m_background.height(); ++y)
+    {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(m_background.constScanLine(y));
+        auto& [first, last] = m_backgroundSpans[static_cast<std::size_t>(y)];
+        if (row[0] != row[w - 1])
+        {
+            first = 0;
+            last = w - 1;
+            continue;
+        }
+        for (int x = 0; x < w; ++x)
+        {
+            if (row[x] != row[0])
+            {
+                first = std::min(first, x);
+                last = x;
+            }
+        }
+    }
 }
 
 void COSCView::BuildTrace(std::int16_t* samples, int count)
@@ -166,6 +200,36 @@ void COSCView::Compose(int first, int last)
         ComposeRow(reinterpret_cast<const std::uint32_t*>(m_background.constScanLine(y)),
                    reinterpret_cast<const std::uint32_t*>(trace.constScanLine(y)),
                    reinterpret_cast<std::uint32_t*>(m_backBuffer.scanLine(y)), w);
+}
+
+void COSCView::ComposeScrolled(int first, int last, int columns)
+{
+    const QImage& trace = m_layer->Image();
+    if (m_backBuffer.isNull() || trace.size() != m_backBuffer.size() || m_background.size() != m_backBuffer.size() ||
+        m_backgroundSpans.size() != static_cast<std::size_t>(m_backBuffer.height()))
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, m_backBuffer.height() - 1);
+    const int w = m_backBuffer.width();
+    const std::size_t kept = sizeof(std::uint32_t) * static_cast<std::size_t>(w - columns);
+    for (int y = first; y <= last; ++y)
+    {
+        const auto* under = reinterpret_cast<const std::uint32_t*>(m_background.constScanLine(y));
+        const auto* over = reinterpret_cast<const std::uint32_t*>(trace.constScanLine(y));
+        auto* out = reinterpret_cast<std::uint32_t*>(m_backBuffer.scanLine(y));
+        if (columns > 0)
+        {
+            std::memmove(out, out + columns, kept);
+            const auto [bgFirst, bgLast] = m_backgroundSpans[static_cast<std::size_t>(y)];
+            if (bgFirst <= bgLast)
+            {
+                const int from = std::max(bgFirst - columns, 0);
+                ComposeRow(under + from, over + from, out + from, bgLast - from + 1);
+            }
+        }
+        for (const auto& [runFirst, runEnd] : m_layer->StrokedRuns())
+            ComposeRow(under + runFirst, over + runFirst, out + runFirst, runEnd - runFirst);
+    }
 }
 
 void COSCView::Present(int first, int last)

@@ -25,6 +25,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tesmira::display
 {
@@ -69,6 +71,12 @@ private:
     void DrawTrace(int scrolledColumns);
     // Back buffer rows first..last = background with the trace layer over it.
     void Compose(int first, int last);
+    // The same after the layer moved by `columns`: the rows are moved alike, and only the columns
+    // the layer stroked again and those where the background is not the same `columns` further
+    // right are composed again.
+    void ComposeScrolled(int first, int last, int columns);
+    // Per background row, the columns (first, last) outside which the row is one colour.
+    void FindBackgroundSpans();
     void Present(int first, int last);
 
     QPen m_penGrid;
@@ -77,6 +85,7 @@ private:
     std::unique_ptr<CTraceLayer> m_layer;
     QImage m_background;     // the grid and the status text, without the trace
     QString m_strBackground; // the status m_background shows
+    std::vector<std::pair<int, int>> m_backgroundSpans;
     bool m_bBackground = false;
     // The back buffer's rows that may hold trace pixels (first > last: none).
     int m_nTraceTop = 0;

@@ -61,20 +61,9 @@ void CTraceLayer::Draw(const std::vector<TracePoint>& points, int count, int scr
         {
             if (k > 0)
                 ScrollLeft(k);
-            for (int first = 0; first < m_width;)
-            {
-                if (m_dirty[static_cast<std::size_t>(first)] == 0)
-                {
-                    ++first;
-                    continue;
-                }
-                int end = first;
-                while (end < m_width && m_dirty[static_cast<std::size_t>(end)] != 0)
-                    ++end;
-                StrokeColumns(points, count, first, end);
-                first = end;
-            }
+            StrokeDirtyColumns(points, count);
             m_nLastStroked = dirty;
+            m_nLastScrolled = k;
         }
     }
     if (full)
@@ -105,40 +94,65 @@ void CTraceLayer::ScrollLeft(int columns)
     }
 }
 
-void CTraceLayer::StrokeColumns(const std::vector<TracePoint>& points, int count, int first, int end)
+void CTraceLayer::StrokeDirtyColumns(const std::vector<TracePoint>& points, int count)
 {
-    // The strokes that reach the columns, with two more on each side: the first and the last stroke
-    // of a polyline end differently from the inner ones, and those ends must fall outside the clip.
-    int firstStroke = -1;
-    int lastStroke = -1;
-    for (int j = 0; j + 1 < count; ++j)
+    // The runs of dirty columns, cleared first straight in the pixels, then stroked with one painter.
+    m_runs.clear();
+    for (int first = 0; first < m_width;)
     {
-        const TracePoint& a = points[static_cast<std::size_t>(j)];
-        const TracePoint& b = points[static_cast<std::size_t>(j + 1)];
-        if (std::max(a.x, b.x) >= first - 1 && std::min(a.x, b.x) <= end)
+        if (m_dirty[static_cast<std::size_t>(first)] == 0)
         {
-            if (firstStroke < 0)
-                firstStroke = j;
-            lastStroke = j;
+            ++first;
+            continue;
         }
+        int end = first;
+        while (end < m_width && m_dirty[static_cast<std::size_t>(end)] != 0)
+            ++end;
+        m_runs.emplace_back(first, end);
+        first = end;
     }
-    const QRect columns(first, 0, end - first, m_height);
+    const std::uint32_t black = QColor(Qt::black).rgb();
+    for (int y = 0; y < m_height; ++y)
+    {
+        auto* row = reinterpret_cast<std::uint32_t*>(m_image.scanLine(y));
+        for (const auto& [first, end] : m_runs)
+            std::fill(row + first, row + end, black);
+    }
     QPainter painter(&m_image);
-    painter.fillRect(columns, Qt::black);
-    if (firstStroke < 0)
-        return;
-    const int from = std::max(firstStroke - 2, 0);
-    const int to = std::min(lastStroke + 3, count - 1);
-    for (int i = from; i <= to; ++i)
-        m_polyline[i] = QPoint(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y);
-    painter.setClipRect(columns);
     painter.setPen(m_pen);
-    painter.drawPolyline(m_polyline.constData() + from, to - from + 1);
+    for (const auto& [first, end] : m_runs)
+    {
+        // The strokes that reach the columns, with two more on each side: the first and the last
+        // stroke of a polyline end differently from the inner ones, and those ends must fall
+        // outside the clip.
+        int firstStroke = -1;
+        int lastStroke = -1;
+        for (int j = 0; j + 1 < count; ++j)
+        {
+            const TracePoint& a = points[static_cast<std::size_t>(j)];
+            const TracePoint& b = points[static_cast<std::size_t>(j + 1)];
+            if (std::max(a.x, b.x) >= first - 1 && std::min(a.x, b.x) <= end)
+            {
+                if (firstStroke < 0)
+                    firstStroke = j;
+                lastStroke = j;
+            }
+        }
+        if (firstStroke < 0)
+            continue;
+        const int from = std::max(firstStroke - 2, 0);
+        const int to = std::min(lastStroke + 3, count - 1);
+        for (int i = from; i <= to; ++i)
+            m_polyline[i] = QPoint(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y);
+        painter.setClipRect(QRect(first, 0, end - first, m_height));
+        painter.drawPolyline(m_polyline.constData() + from, to - from + 1);
+    }
 }
 
 void CTraceLayer::DrawAll(const std::vector<TracePoint>& points, int count)
 {
     m_nLastStroked = m_width;
+    m_nLastScrolled = -1;
     if (m_image.isNull())
         return;
     m_image.fill(Qt::black);

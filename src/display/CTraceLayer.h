@@ -16,6 +16,7 @@
 #include <QPen>
 #include <QPolygon>
 
+#include <utility>
 #include <vector>
 
 namespace tesmira::display
@@ -39,15 +40,21 @@ public:
     // there is no trace.
     int TopRow() const { return m_top; }
     int BottomRow() const { return m_bottom; }
-    // How many columns the last Draw stroked again (the width for a full stroke), for the tests.
+    // How many columns the last Draw stroked again (the width for a full stroke).
     int LastStrokedColumns() const { return m_nLastStroked; }
+    // The columns the last Draw moved the picture by; −1 when it stroked everything.
+    int LastScrolledColumns() const { return m_nLastScrolled; }
+    // The runs of columns (first, end) the last Draw stroked again after its move; all others hold
+    // the pixels of the column LastScrolledColumns() to their right.
+    const std::vector<std::pair<int, int>>& StrokedRuns() const { return m_runs; }
 
 private:
     void DrawAll(const std::vector<TracePoint>& points, int count);
     // Marks the columns the stroke from point a to point b touches, moved by `shift` columns.
     void MarkStroke(const TracePoint& a, const TracePoint& b, int shift);
     void ScrollLeft(int columns);
-    void StrokeColumns(const std::vector<TracePoint>& points, int count, int first, int end);
+    // Clears the dirty columns and strokes the points again within them.
+    void StrokeDirtyColumns(const std::vector<TracePoint>& points, int count);
     void Remember(const std::vector<TracePoint>& points, int count);
 
     int m_width;
@@ -58,10 +65,12 @@ private:
     std::vector<TracePoint> m_drawn; // the points of the picture
     int m_drawnCount = 0;
     std::vector<char> m_dirty;       // per column: stroke again
+    std::vector<std::pair<int, int>> m_runs; // runs of dirty columns (first, end)
     bool m_bValid = false;
     int m_top = 0;
     int m_bottom = -1;
     int m_nLastStroked = 0;
+    int m_nLastScrolled = -1;
 };
 
 } // namespace tesmira::display
