@@ -157,7 +157,14 @@ TEST_P(LappedTransformPassThroughTest, ZerosGiveZerosFromTheFirstStep)
         ASSERT_EQ(v, 0.0);
 }
 
-TEST_P(LappedTransformPassThroughTest, ForwardAndInverseMatchThePlainTranscription)
+// Every band count the bank supports, against the plain transcription: each size takes its own
+// path through the kernels (scalar FFT for M = 2 and 4, vectors of two or four lanes from M = 8,
+// blocks of the transposes from one to sixteen).
+class LappedTransformPlainTranscriptionTest : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(LappedTransformPlainTranscriptionTest, ForwardAndInverseMatchValueForValue)
 {
     const int bands = GetParam();
     CLappedTransform fast(bands);
@@ -186,6 +193,8 @@ TEST_P(LappedTransformPassThroughTest, ForwardAndInverseMatchThePlainTranscripti
 }
 
 INSTANTIATE_TEST_SUITE_P(BandCounts, LappedTransformPassThroughTest, testing::Values(16, 32, 64));
+INSTANTIATE_TEST_SUITE_P(BandCounts, LappedTransformPlainTranscriptionTest,
+                         testing::Values(2, 4, 8, 16, 32, 64, 128, 256));
 
 TEST(LappedTransformTest, StepBackWrapsThePhase)
 {
