@@ -59,7 +59,7 @@ bool COSCView::Create(QWidget* parent, int controlId)
     DrawGrid(m_backBuffer);
     m_trace = std::make_unique<COscTrace>(m_rcClient.width(), m_rcClient.height());
     m_layer = std::make_unique<CTraceLayer>(m_rcClient.width(), m_rcClient.height(), m_penTrace.color());
-    m_nTraceTop = 0;
+    m_nTraceTop = m_rcClient.height();
     m_nTraceBottom = -1;
     return true;
 }
@@ -100,7 +100,7 @@ void COSCView::Update(std::int16_t* samples, int count, const QString& status)
     // The status without a trace.
     if (!m_backBuffer.isNull())
         m_backBuffer = m_background.copy();
-    m_nTraceTop = 0;
+    m_nTraceTop = m_rcClient.height();
     m_nTraceBottom = -1;
     if (m_trace)
     {

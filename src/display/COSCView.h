@@ -85,7 +85,7 @@ private:
     std::unique_ptr<CTraceLayer> m_layer;
     QImage m_background;     // the grid and the status text, without the trace
     QString m_strBackground; // the status m_background shows
-    std::vector<std::pair<int, int>> m_backgroundSpans;
+    std::vector<std::pair<int, int>> m_backgroundSpans; // per row, see FindBackgroundSpans
     bool m_bBackground = false;
     // The back buffer's rows that may hold trace pixels (first > last: none).
     int m_nTraceTop = 0;
