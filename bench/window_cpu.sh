@@ -11,6 +11,7 @@
 #            load average is printed with every figure
 # Environment:
 #   WINDOW_CPU_IDLE=1   measure the window standing Ready instead (Record is not clicked)
+#   WINDOW_CPU_SHOTS=DIR  keep screenshots: ready, recording (settled) and measured-RUN (at the end)
 #   WINDOW_CPU_PERF=FILE  also record a call-graph profile of the program over the stretch into FILE
 #                         (perf record -e cpu-clock --call-graph dwarf, or WINDOW_CPU_CALLGRAPH=fp;
 #                         read it with perf report -i FILE)
@@ -160,6 +161,11 @@ measure_once() {
         perf_pid=""
     fi
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while measured"
+    if [ -n "${WINDOW_CPU_SHOTS:-}" ]; then
+        mkdir -p "$WINDOW_CPU_SHOTS"
+        import -window root "$WINDOW_CPU_SHOTS/measured-$1.png"
+        cp "$work"/*.png "$WINDOW_CPU_SHOTS"/ 2>/dev/null
+    fi
     local span
     span=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }')
     printf 'run %d: program %s %%, window thread %s %%, Xvfb %s %% of one core over %s s (load %s)\n' \
