@@ -178,8 +178,37 @@ TESMIRA_KERNEL_INLINE void Transpose(const typename LaneVector<Lanes>::type* row
 // lanes l: their inputs are Lanes neighbours of the natural-order input (one plain load), and the
 // butterflies pair vector with vector again. A Lanes × Lanes transpose per block then puts the
 // values into natural order for the later stages.
-template <int Span, int Points, int Lanes>
-TESMIRA_KERNEL_INLINE void StageVector(double* re, double* im, const double* __restrict twiddleRe,
+// Natural-order inputs of the vector FFT: two arrays, or band values with the synthesis rotation
+// applied as they are read (u = rc × x, v = -rs × x, the products SynthesiseFixed forms first).
+struct ArrayInput
+{
+    const double* re;
+    const double* im;
+    template <typename V>
+    TESMIRA_KERNEL_INLINE void Get(int at, V& r, V& i) const
+    {
+        r = LoadAs<V>(re + at);
+        i = LoadAs<V>(im + at);
+    }
+};
+
+struct RotatedInput
+{
+    const double* values;
+    const double* rotCos;
+    const double* rotSinNeg;
+    template <typename V>
+    TESMIRA_KERNEL_INLINE void Get(int at, V& r, V& i) const
+    {
+        const V x = LoadAs<V>(values + at);
+        r = LoadAs<V>(rotCos + at) * x;
+        i = LoadAs<V>(rotSinNeg + at) * x;
+    }
+};
+
+// One butterfly stage of Count transforms of the same size (they share the twiddle loads).
+template <int Span, int Points, int Lanes, int Count>
+TESMIRA_KERNEL_INLINE void StageVector(double* const* re, double* const* im, const double* __restrict twiddleRe,
                                        const double* __restrict twiddleIm)
 {
     using V = typename LaneVector<Lanes>::type;
@@ -187,102 +216,151 @@ TESMIRA_KERNEL_INLINE void StageVector(double* re, double* im, const double* __r
         for (int j = 0; j < Span; j += Lanes) {
             const V ur = LoadAs<V>(twiddleRe + (Span - 1) + j);
             const V ui = LoadAs<V>(twiddleIm + (Span - 1) + j);
-            const V r0 = LoadAs<V>(re + base + j);
-            const V i0 = LoadAs<V>(im + base + j);
-            const V r1 = LoadAs<V>(re + base + Span + j);
-            const V i1 = LoadAs<V>(im + base + Span + j);
-            const V t1 = ur * r1 - ui * i1;
-            const V t2 = ur * i1 + ui * r1;
-            StoreAs(re + base + Span + j, r0 - t1);
-            StoreAs(im + base + Span + j, i0 - t2);
-            StoreAs(re + base + j, r0 + t1);
-            StoreAs(im + base + j, i0 + t2);
+            for (int c = 0; c < Count; ++c) {
+                double* __restrict rc = re[c];
+                double* __restrict ic = im[c];
+                const V r0 = LoadAs<V>(rc + base + j);
+                const V i0 = LoadAs<V>(ic + base + j);
+                const V r1 = LoadAs<V>(rc + base + Span + j);
+                const V i1 = LoadAs<V>(ic + base + Span + j);
+                const V t1 = ur * r1 - ui * i1;
+                const V t2 = ur * i1 + ui * r1;
+                StoreAs(rc + base + Span + j, r0 - t1);
+                StoreAs(ic + base + Span + j, i0 - t2);
+                StoreAs(rc + base + j, r0 + t1);
+                StoreAs(ic + base + j, i0 + t2);
+            }
         }
     }
 }
 
-template <int Span, int Points, int Lanes>
-TESMIRA_KERNEL_INLINE void LaterStagesVector(double* re, double* im, const double* twiddleRe, const double* twiddleIm)
+template <int Span, int Points, int Lanes, int Count>
+TESMIRA_KERNEL_INLINE void LaterStagesVector(double* const* re, double* const* im, const double* twiddleRe,
+                                             const double* twiddleIm)
 {
     if constexpr (Span < Points) {
-        StageVector<Span, Points, Lanes>(re, im, twiddleRe, twiddleIm);
-        LaterStagesVector<2 * Span, Points, Lanes>(re, im, twiddleRe, twiddleIm);
+        StageVector<Span, Points, Lanes, Count>(re, im, twiddleRe, twiddleIm);
+        LaterStagesVector<2 * Span, Points, Lanes, Count>(re, im, twiddleRe, twiddleIm);
     }
 }
 
-template <int Order, bool Forward, int Lanes>
-TESMIRA_KERNEL_INLINE void FftVector(const BankTables& t, const double* inRe, const double* inIm, double* outRe,
-                                     double* outIm)
+template <int Order, bool Forward, int Lanes, int Count, typename Input>
+TESMIRA_KERNEL_INLINE void FftVector(const BankTables& t, const Input* in, double* const* outRe, double* const* outIm)
 {
     using V = typename LaneVector<Lanes>::type;
     constexpr int points = 1 << Order;
     constexpr int quarter = points / 4;
     constexpr int blocks = points / (Lanes * Lanes);  // natural-order vectors per transposed lane
     for (int g = 0; g < points / Lanes; g += 4) {
-        // Rows g .. g + 3: the four values of a first-two-stages group in every lane.
         const int q = t.bitReversed[g];
-        const V r0 = LoadAs<V>(inRe + q), r1 = LoadAs<V>(inRe + q + 2 * quarter);
-        const V r2 = LoadAs<V>(inRe + q + quarter), r3 = LoadAs<V>(inRe + q + 3 * quarter);
-        const V i0 = LoadAs<V>(inIm + q), i1 = LoadAs<V>(inIm + q + 2 * quarter);
-        const V i2 = LoadAs<V>(inIm + q + quarter), i3 = LoadAs<V>(inIm + q + 3 * quarter);
-        const V a0r = r0 + r1, a1r = r0 - r1, a2r = r2 + r3, a3r = r2 - r3;
-        const V a0i = i0 + i1, a1i = i0 - i1, a2i = i2 + i3, a3i = i2 - i3;
-        V yr[4];
-        V yi[4];
-        yr[0] = a0r + a2r;
-        yi[0] = a0i + a2i;
-        yr[2] = a0r - a2r;
-        yi[2] = a0i - a2i;
-        if constexpr (Forward) {
-            yr[1] = a1r + a3i;
-            yi[1] = a1i - a3r;
-            yr[3] = a1r - a3i;
-            yi[3] = a1i + a3r;
-        } else {
-            yr[1] = a1r - a3i;
-            yi[1] = a1i + a3r;
-            yr[3] = a1r + a3i;
-            yi[3] = a1i - a3r;
-        }
-        // Row g + b × Lanes + k, lane l, is value (g + b × Lanes + k) + (Points / Lanes) × reverse(l):
-        // natural-order vector m + blocks × reverse(l), lane k, with m = g / Lanes + b.
-        for (int b = 0; b < 4 / Lanes; ++b) {
-            V cr[Lanes];
-            V ci[Lanes];
-            Transpose<Lanes>(yr + b * Lanes, cr);
-            Transpose<Lanes>(yi + b * Lanes, ci);
-            const int m = g / Lanes + b;
-            for (int l = 0; l < Lanes; ++l) {
-                const int reversed = Lanes == 2 ? l : ((l & 1) << 1) | (l >> 1);
-                StoreAs(outRe + (m + blocks * reversed) * Lanes, cr[l]);
-                StoreAs(outIm + (m + blocks * reversed) * Lanes, ci[l]);
+        for (int c = 0; c < Count; ++c) {
+            // Rows g .. g + 3: the four values of a first-two-stages group in every lane.
+            V r0, r1, r2, r3, i0, i1, i2, i3;
+            in[c].Get(q, r0, i0);
+            in[c].Get(q + 2 * quarter, r1, i1);
+            in[c].Get(q + quarter, r2, i2);
+            in[c].Get(q + 3 * quarter, r3, i3);
+            const V a0r = r0 + r1, a1r = r0 - r1, a2r = r2 + r3, a3r = r2 - r3;
+            const V a0i = i0 + i1, a1i = i0 - i1, a2i = i2 + i3, a3i = i2 - i3;
+            V yr[4];
+            V yi[4];
+            yr[0] = a0r + a2r;
+            yi[0] = a0i + a2i;
+            yr[2] = a0r - a2r;
+            yi[2] = a0i - a2i;
+            if constexpr (Forward) {
+                yr[1] = a1r + a3i;
+                yi[1] = a1i - a3r;
+                yr[3] = a1r - a3i;
+                yi[3] = a1i + a3r;
+            } else {
+                yr[1] = a1r - a3i;
+                yi[1] = a1i + a3r;
+                yr[3] = a1r + a3i;
+                yi[3] = a1i - a3r;
+            }
+            // Row g + b × Lanes + k, lane l, is value (g + b × Lanes + k) + (Points / Lanes) × reverse(l):
+            // natural-order vector m + blocks × reverse(l), lane k, with m = g / Lanes + b.
+            for (int b = 0; b < 4 / Lanes; ++b) {
+                V cr[Lanes];
+                V ci[Lanes];
+                Transpose<Lanes>(yr + b * Lanes, cr);
+                Transpose<Lanes>(yi + b * Lanes, ci);
+                const int m = g / Lanes + b;
+                for (int l = 0; l < Lanes; ++l) {
+                    const int reversed = Lanes == 2 ? l : ((l & 1) << 1) | (l >> 1);
+                    StoreAs(outRe[c] + (m + blocks * reversed) * Lanes, cr[l]);
+                    StoreAs(outIm[c] + (m + blocks * reversed) * Lanes, ci[l]);
+                }
             }
         }
     }
     if constexpr (Forward)
-        LaterStagesVector<4, points, Lanes>(outRe, outIm, t.fftForwardRe, t.fftForwardIm);
+        LaterStagesVector<4, points, Lanes, Count>(outRe, outIm, t.fftForwardRe, t.fftForwardIm);
     else
-        LaterStagesVector<4, points, Lanes>(outRe, outIm, t.fftInverseRe, t.fftInverseIm);
+        LaterStagesVector<4, points, Lanes, Count>(outRe, outIm, t.fftInverseRe, t.fftInverseIm);
+}
+
+// Lanes of the vector FFT for 2^Order points: four need at least 16 points, two at least 8 (a block
+// of Lanes × Lanes, and four rows per group); 0 for the scalar FFT.
+template <int Order>
+constexpr int FftLanes()
+{
+    constexpr int points = 1 << Order;
+    if constexpr (kLanes >= 4 && points >= 16)
+        return 4;
+    else if constexpr (kLanes >= 2 && points >= 8)
+        return 2;
+    else
+        return 0;
 }
 
 // FFT of 2^Order points from natural-order input into out (natural order), without the forward
-// scale (the analysis rotation table carries it). Sizes that fill vectors take FftVector: four
-// lanes need at least 16 points, two at least 8 (a block of Lanes × Lanes, and four rows per group).
+// scale (the analysis rotation table carries it).
 template <int Order, bool Forward>
 TESMIRA_KERNEL_INLINE void Fft(const BankTables& t, const double* inRe, const double* inIm, double* outRe,
                                double* outIm)
 {
     constexpr int points = 1 << Order;
-    if constexpr (kLanes >= 4 && points >= 16) {
-        FftVector<Order, Forward, 4>(t, inRe, inIm, outRe, outIm);
-    } else if constexpr (kLanes >= 2 && points >= 8) {
-        FftVector<Order, Forward, 2>(t, inRe, inIm, outRe, outIm);
+    constexpr int lanes = FftLanes<Order>();
+    if constexpr (lanes > 0) {
+        const ArrayInput in{inRe, inIm};
+        FftVector<Order, Forward, lanes, 1>(t, &in, &outRe, &outIm);
     } else {
         FirstTwoStages<points, Forward>(inRe, inIm, outRe, outIm, t.bitReversed);
         if constexpr (Forward)
             LaterStages<4, points>(outRe, outIm, t.fftForwardRe, t.fftForwardIm);
         else
             LaterStages<4, points>(outRe, outIm, t.fftInverseRe, t.fftInverseIm);
+    }
+}
+
+// The inverse FFTs of Count sets of band values after the synthesis rotation of `phase`. The vector
+// FFT reads the rotated values as it goes; the scalar one gets them in arrays first.
+template <int Order, int Count>
+TESMIRA_KERNEL_INLINE void InverseOfRotated(const BankTables& t, int phase, const double* const* bandValues,
+                                            double* const* fr, double* const* fi)
+{
+    constexpr int bands = 1 << Order;
+    const double* __restrict rc = t.synthesisRotCos + phase * bands;
+    const double* __restrict rsNeg = t.synthesisRotSinNeg + phase * bands;
+    constexpr int lanes = FftLanes<Order>();
+    if constexpr (lanes > 0) {
+        RotatedInput in[Count];
+        for (int c = 0; c < Count; ++c)
+            in[c] = RotatedInput{bandValues[c], rc, rsNeg};
+        FftVector<Order, false, lanes, Count>(t, in, fr, fi);
+    } else {
+        for (int c = 0; c < Count; ++c) {
+            alignas(64) double u[bands];
+            alignas(64) double v[bands];
+            const double* __restrict x = bandValues[c];
+            for (int k = 0; k < bands; ++k) {
+                u[k] = rc[k] * x[k];
+                v[k] = rsNeg[k] * x[k];
+            }
+            Fft<Order, false>(t, u, v, fr[c], fi[c]);
+        }
     }
 }
 
@@ -403,48 +481,33 @@ void SynthesiseFixed(const BankTables& t, const double* __restrict bandValues, i
                      double* __restrict accumulator, double* __restrict out)
 {
     constexpr int bands = 1 << Order;
-    alignas(64) double u[bands];
-    alignas(64) double v[bands];
     alignas(64) double fr[bands];
     alignas(64) double fi[bands];
-    const double* __restrict rc = t.synthesisRotCos + phase * bands;
-    const double* __restrict rsNeg = t.synthesisRotSinNeg + phase * bands;
-    for (int k = 0; k < bands; ++k) {
-        u[k] = rc[k] * bandValues[k];
-        v[k] = rsNeg[k] * bandValues[k];
-    }
-    Fft<Order, false>(t, u, v, fr, fi);
+    const double* values[1] = {bandValues};
+    double* frs[1] = {fr};
+    double* fis[1] = {fi};
+    InverseOfRotated<Order, 1>(t, phase, values, frs, fis);
     OverlapAdd<bands>(t, fr, fi, accumulator);
     for (int j = 0; j < bands / 2; ++j)
         out[j] = accumulator[j] * 2.0;
 }
 
 // Two syntheses at the same phase (the two chains of the algorithm object): each value gets the
-// same operations as in SynthesiseFixed, and the window tables are read once for both.
+// same operations as in SynthesiseFixed; the twiddles and the window tables are read once for both.
 template <int Order>
 void SynthesisePairFixed(const BankTables& t, const double* __restrict bandValuesA,
                          const double* __restrict bandValuesB, int phase, double* __restrict accumulatorA,
                          double* __restrict accumulatorB, double* __restrict outA, double* __restrict outB)
 {
     constexpr int bands = 1 << Order;
-    alignas(64) double ua[bands];
-    alignas(64) double va[bands];
-    alignas(64) double ub[bands];
-    alignas(64) double vb[bands];
     alignas(64) double fra[bands];
     alignas(64) double fia[bands];
     alignas(64) double frb[bands];
     alignas(64) double fib[bands];
-    const double* __restrict rc = t.synthesisRotCos + phase * bands;
-    const double* __restrict rsNeg = t.synthesisRotSinNeg + phase * bands;
-    for (int k = 0; k < bands; ++k) {
-        ua[k] = rc[k] * bandValuesA[k];
-        va[k] = rsNeg[k] * bandValuesA[k];
-        ub[k] = rc[k] * bandValuesB[k];
-        vb[k] = rsNeg[k] * bandValuesB[k];
-    }
-    Fft<Order, false>(t, ua, va, fra, fia);
-    Fft<Order, false>(t, ub, vb, frb, fib);
+    const double* values[2] = {bandValuesA, bandValuesB};
+    double* frs[2] = {fra, frb};
+    double* fis[2] = {fia, fib};
+    InverseOfRotated<Order, 2>(t, phase, values, frs, fis);
     OverlapAddPair<bands>(t, fra, fia, frb, fib, accumulatorA, accumulatorB);
     for (int j = 0; j < bands / 2; ++j) {
         outA[j] = accumulatorA[j] * 2.0;
