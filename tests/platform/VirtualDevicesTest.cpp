@@ -161,6 +161,47 @@ TEST(VirtualDevices, RealTimeCaptureTakesAsLongAsTheSoundLasts)
     EXPECT_GE(elapsed, std::chrono::milliseconds(240));
 }
 
+// The paced device moves its sound in slices that follow the block it fills (at most 64 ms at a
+// time): whatever the block size, every frame arrives once, in order, and never before it is due.
+TEST(VirtualDevices, RealTimeCaptureDeliversEveryFrameInOrderAndOnTimeWhateverTheBlockSize)
+{
+    struct Case
+    {
+        std::uint32_t blockBytes;
+        int blocks;
+    };
+    // One frame, less than a slice, exactly a slice, several slices with a short rest.
+    for (const Case c : {Case{2, 40}, Case{300, 8}, Case{2048, 3}, Case{5000, 2}})
+    {
+        SCOPED_TRACE(c.blockBytes);
+        VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(700, 9000).RealTime().Build());
+        AutoResetEvent event;
+        auto device = service.OpenCaptureDevice(0, kSpeech, event);
+        Blocks blocks(c.blocks, c.blockBytes);
+        ASSERT_TRUE(QueueAll(*device, blocks));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(device->Start());
+        ASSERT_TRUE(WaitDone(event, blocks.headers.back()));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        std::vector<std::int16_t> samples;
+        for (int i = 0; i < c.blocks; ++i)
+        {
+            ASSERT_TRUE(blocks.headers[i].IsDone());
+            EXPECT_EQ(blocks.headers[i].dwBytesRecorded.load(), c.blockBytes);
+            const auto* s = reinterpret_cast<const std::int16_t*>(blocks.data[i].data());
+            samples.insert(samples.end(), s, s + c.blockBytes / 2);
+        }
+        for (std::size_t n = 0; n < samples.size(); ++n)
+            ASSERT_EQ(samples[n], static_cast<std::int16_t>(std::floor(9000 * std::sin(2 * std::numbers::pi * 700 * n / 16000.0) + 0.5)))
+                << n;
+        // Only a lower bound: a loaded machine may take longer, never less.
+        EXPECT_GE(elapsed, std::chrono::microseconds(samples.size() * 1000000 / 16000));
+        device->Stop();
+        device->Reset();
+        EXPECT_TRUE(device->Close());
+    }
+}
+
 struct FaultCase
 {
     const char* what;

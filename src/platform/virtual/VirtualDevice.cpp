@@ -7,8 +7,14 @@ namespace tesmira::platform
 {
 namespace
 {
-constexpr auto kLongestWait = std::chrono::milliseconds(20);
-constexpr std::uint32_t kSliceMs = 10;
+// The most sound one wake-up of the device thread moves, as a sound server hands a reader 64 ms
+// fragments: a paced device sleeps until a whole slice (or the rest of the block, if less) is due
+// and then moves it at once, so recording wakes the thread once per block rather than every few
+// milliseconds. It is also the longest the device thread sleeps, so commands wait no longer.
+constexpr std::uint32_t kSliceMs = 64;
+constexpr auto kLongestWait = std::chrono::milliseconds(kSliceMs);
+// How late the device thread may come, beyond a whole slice, before a capture device overruns.
+constexpr std::uint32_t kOverrunMs = 100;
 } // namespace
 
 VirtualDevice::VirtualDevice(Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion,
@@ -46,25 +52,36 @@ std::optional<BlockQueueDevice::TransferResult> VirtualDevice::FaultNow()
     return std::nullopt;
 }
 
-std::size_t VirtualDevice::FramesAllowed(std::size_t wantedFrames)
+std::uint64_t VirtualDevice::FramesDueNow()
 {
-    if (m_pacing == VirtualPacing::AsFastAsQueued)
-        return wantedFrames;
+    const std::uint64_t rate = Format().samplesPerSec;
     std::uint64_t due = m_pacer.FramesDue();
     // A capture device that had no block to fill for a while overruns, as a real one does: the sound
     // of that time is lost, not delivered late.
-    if (GetDirection() == Direction::Capture && due > m_nFramesMoved + Format().samplesPerSec / 10)
+    if (GetDirection() == Direction::Capture && due > m_nFramesMoved + rate * (kSliceMs + kOverrunMs) / 1000)
     {
         m_pacer.Restart(m_nFramesMoved);
         due = m_nFramesMoved;
     }
-    const std::size_t slice = std::max<std::size_t>(1, Format().samplesPerSec * kSliceMs / 1000);
-    if (due > m_nFramesMoved)
-        return static_cast<std::size_t>(std::min<std::uint64_t>({due - m_nFramesMoved, wantedFrames, slice}));
-    const auto wait = std::min<std::chrono::steady_clock::duration>(
-        m_pacer.TimeUntil(m_nFramesMoved + std::min(wantedFrames, slice)), kLongestWait);
-    std::this_thread::sleep_for(wait);
-    return 0;
+    return due;
+}
+
+std::size_t VirtualDevice::FramesAllowed(std::size_t wantedFrames)
+{
+    if (m_pacing == VirtualPacing::AsFastAsQueued)
+        return wantedFrames;
+    const std::size_t longest = std::max<std::size_t>(1, Format().samplesPerSec * kSliceMs / 1000);
+    const std::size_t slice = std::clamp<std::size_t>(wantedFrames, 1, longest);
+    std::uint64_t due = FramesDueNow();
+    if (due < m_nFramesMoved + slice)
+    {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            m_pacer.TimeUntil(m_nFramesMoved + slice), kLongestWait));
+        due = FramesDueNow();
+    }
+    if (due <= m_nFramesMoved)
+        return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>({due - m_nFramesMoved, wantedFrames, slice}));
 }
 
 } // namespace tesmira::platform

@@ -26,8 +26,8 @@ protected:
 
     // The fault that applies now, if any (unplugging marks the device unplugged for good).
     std::optional<TransferResult> FaultNow();
-    // How many of `wantedFrames` may move now. With real-time pacing this may wait a little and
-    // give 0, and it never gives more than a short slice, so the device stays responsive.
+    // How many of `wantedFrames` may move now. With real-time pacing this waits until a slice of
+    // them (at most 64 ms of sound) is due and gives it, or gives 0 after a wait no longer than that.
     std::size_t FramesAllowed(std::size_t wantedFrames);
     void RestartClock() { m_pacer.Restart(m_nFramesMoved); }
     void CountMoved(std::size_t frames) { m_nFramesMoved += frames; }
@@ -35,6 +35,9 @@ protected:
     VirtualDeviceState& State() { return *m_state; }
 
 private:
+    // Frames the wall clock allows by now; a capture device left too long without a block overruns.
+    std::uint64_t FramesDueNow();
+
     const VirtualPacing m_pacing;
     const VirtualFaults m_faults;
     std::shared_ptr<VirtualDeviceState> m_state;
