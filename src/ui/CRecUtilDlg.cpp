@@ -11,6 +11,7 @@
 #include "ResourceArt.h"
 #include "ResourceIds.h"
 #include "SliderMath.h"
+#include "TimeEditText.h"
 #include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
 #include "settings/CDialogUnits.h"
@@ -394,9 +395,7 @@ void CRecUtilDlg::UpdateData(bool saveAndValidate)
         m_strTime = m_editTime->text().toStdString();
         return;
     }
-    const QString text = QString::fromStdString(m_strTime);
-    if (m_editTime->text() != text)
-        m_editTime->setText(text);
+    SetTimeEditText(*m_editTime, QString::fromStdString(m_strTime));
 }
 
 void CRecUtilDlg::OnTimeTextUpdate()
