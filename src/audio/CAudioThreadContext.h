@@ -7,11 +7,13 @@
 #include "audio/CEngineShared.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
+#include "platform/AutoResetEvent.h"
 #include "platform/IWaveDeviceService.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tesmira::audio
@@ -44,6 +46,28 @@ struct CAudioThreadContext
     std::atomic<int> m_iFinishReport{kFinishWaiting};
 
     bool Running() const { return m_bRun.load(); }
+
+    // Clears the run flag and wakes the thread if it is waiting for its device, so a Stop is seen at
+    // once and not only when the device next finishes a block (a stalled device finishes none).
+    void RequestStop()
+    {
+        m_bRun.store(false);
+        const std::lock_guard lock(m_wakeMutex);
+        if (m_pWakeEvent != nullptr)
+            m_pWakeEvent->Set();
+    }
+
+    // The event the thread waits on for its device's blocks while it has one (null: none). The
+    // thread clears it before that event goes away.
+    void SetWakeEvent(platform::AutoResetEvent* event)
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        m_pWakeEvent = event;
+    }
+
+private:
+    std::mutex m_wakeMutex;
+    platform::AutoResetEvent* m_pWakeEvent = nullptr;
 };
 
 } // namespace tesmira::audio

@@ -187,7 +187,7 @@ bool CRecUtilAudio::StartRecording()
 bool CRecUtilAudio::Stop()
 {
     if (m_pCaptureRun != nullptr)
-        m_pCaptureRun->m_bRun.store(false);
+        m_pCaptureRun->RequestStop();
     if (m_pCaptureThread != nullptr)
         m_pCaptureThread->WaitForEnd(kCaptureStopWait);
     if (m_pCaptureRun != nullptr)

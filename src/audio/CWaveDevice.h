@@ -35,6 +35,8 @@ public:
     void ResetEvent() { m_ring.ResetEvent(); }
     // True when the device signalled a finished block within `timeoutMs`, false on time-out.
     bool WaitForEvent(int timeoutMs) { return m_ring.WaitForEvent(timeoutMs); }
+    // The completion event itself, for whoever must wake the thread that waits on it.
+    platform::AutoResetEvent& Event() { return m_ring.Event(); }
 
     void SetDeviceId(int id) { m_iDeviceId = id; }
     int GetDeviceId() const { return m_iDeviceId; }

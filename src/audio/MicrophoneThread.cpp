@@ -21,18 +21,30 @@ namespace
 using platform::PromptIcon;
 using platform::ShowMessage;
 
-// The capture block wait (three waits of 1000 ms for one block) is made of short slices, so that a
-// device the backend reports lost, or a cleared run flag, ends it at once instead of after the
-// second in progress. Only slices that time out count, as only waits that time out do.
-constexpr int kWaitSliceMs = 50;
-constexpr int kTimedOutSlicesBeforeFailure = kCaptureMaxTimedOutWaits * (kCaptureWaitMs / kWaitSliceMs);
-
 void EndDevice(CWaveInDevice& device)
 {
     device.Stop();
     device.Reset();
     device.Close();
 }
+
+// While it lives, the engine's Stop wakes this thread through the device's completion event: the
+// block wait (three waits of 1000 ms) then ends at once, without waking every few milliseconds to
+// look at the run flag. A device the backend reports lost signals the same event.
+class StopWakesTheWait
+{
+public:
+    StopWakesTheWait(CAudioThreadContext& run, CWaveInDevice& device) : m_run(run)
+    {
+        m_run.SetWakeEvent(&device.Event());
+    }
+    ~StopWakesTheWait() { m_run.SetWakeEvent(nullptr); }
+    StopWakesTheWait(const StopWakesTheWait&) = delete;
+    StopWakesTheWait& operator=(const StopWakesTheWait&) = delete;
+
+private:
+    CAudioThreadContext& m_run;
+};
 } // namespace
 
 int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
@@ -50,6 +62,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     device.SetCount(kCaptureBlockCount);
     device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
+    const StopWakesTheWait stopWakes(*run, device);
 
     // The file was only opened: it is cut (or kept, when new) only once the device records.
     if (!device.Open(format))
@@ -89,9 +102,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
 
         CWaveBlock& block = *device.GetBlock(ringIndex);
         const CaptureBlockState taken =
-            WaitForCaptureBlock(device, ringIndex, [&run] { return run->Running(); }, kWaitSliceMs,
-                                kTimedOutSlicesBeforeFailure)
-                .state;
+            WaitForCaptureBlock(device, ringIndex, [&run] { return run->Running(); }).state;
         if (taken == CaptureBlockState::GaveUp || taken == CaptureBlockState::DeviceLost)
         {
             // Blocks complete in ring order: a lost device has had every block it finished taken.

@@ -196,6 +196,23 @@ TEST_F(CaptureThread, ADeviceThatNeverDeliversShowsText151AndPostsNoStopRequest)
     EXPECT_EQ(std::filesystem::file_size(RecordFile()), 46u + 3 * kBlockBytes);
 }
 
+TEST_F(CaptureThread, StopEndsTheWaitForADeviceThatStoppedDeliveringAtOnce)
+{
+    // The thread waits for the fourth block, which never comes; Stop must not wait out the thread's
+    // one-second wait for it, and the three blocks that came are in the finished file.
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().StopsDeliveringAfter(3).Build());
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
+    std::this_thread::sleep_for(100ms); // well inside the wait for the fourth block
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Engine().Stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 500ms);
+    EXPECT_FALSE(Engine().IsThreadRunning());
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ReadWavData(RecordFile()).size(), 3 * kBlockBytes);
+}
+
 TEST_F(CaptureThread, AnUnpluggedDeviceEndsTheRecordingAtOnceKeepingEverySampleUpToTheLoss)
 {
     const auto signal = TestSignal(30 * kBlockSamples, 3);
