@@ -2,7 +2,8 @@
 # What the window costs while it records: starts the built program under Xvfb on the demo
 # speakerphone, clicks Record with a real X event, lets the recording settle, then reads the CPU time
 # of the whole program (all its threads), of its window thread alone and of the X server over the
-# measured stretch, from /proc/<pid>/stat (utime + stime). Prints each as % of one core.
+# measured stretch, from the scheduler's account (/proc/<pid>/task/*/schedstat). Prints each as % of one core;
+# the whole program is also given from the tick-sampled utime + stime of /proc/<pid>/stat.
 #
 # usage: bench/window_cpu.sh PROGRAM [SECONDS] [RUNS]
 #   PROGRAM  the built tesmira-recording (e.g. build/src/app/tesmira-recording)
@@ -55,6 +56,25 @@ cpu_ticks() {
     echo $((${12} + ${13}))
 }
 
+# CPU time in nanoseconds of a task, from the scheduler's own account (/proc/.../schedstat, its first
+# field). Exact, unlike the tick-sampled utime + stime: a thread that wakes 16 times a second for a
+# fraction of a tick is charged whole ticks or none, depending on where the ticks fall, and a 20 s
+# figure from ticks can be off by a factor of two either way.
+cpu_ns() {
+    local run _
+    read -r run _ <"$1/schedstat" 2>/dev/null || { echo 0; return; }
+    echo "$run"
+}
+
+# The same summed over every thread a process has now.
+process_ns() {
+    local task sum=0
+    for task in /proc/"$1"/task/*; do
+        sum=$((sum + $(cpu_ns "$task")))
+    done
+    echo "$sum"
+}
+
 # Voluntary context switches of a thread (each one a sleep and a wake-up).
 switches() {
     awk '/^voluntary_ctxt_switches/ { print $2 }' "$1" 2>/dev/null || echo 0
@@ -62,6 +82,10 @@ switches() {
 
 percent() { # ticks seconds -> "x.yy"
     awk -v t="$1" -v s="$2" -v hz="$ticks" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+}
+
+percent_ns() { # nanoseconds seconds -> "x.yy"
+    awk -v t="$1" -v s="$2" 'BEGIN { printf "%.2f", 100 * t / 1e9 / s }'
 }
 
 # Centre of the pixels of a screenshot region that satisfy an awk condition on r, g, b.
@@ -128,7 +152,7 @@ measure_once() {
         sleep 1
     fi
 
-    local app0 win0 x0 t0 app1 win1 x1 t1 load
+    local app0 appt0 win0 x0 t0 app1 appt1 win1 x1 t1 load
     if [ -n "${WINDOW_CPU_PERF:-}" ]; then
         perf record -e cpu-clock --call-graph "${WINDOW_CPU_CALLGRAPH:-dwarf}" -o "${WINDOW_CPU_PERF}" -p "$app_pid" >"$work/perf.log" 2>&1 &
         perf_pid=$!
@@ -137,22 +161,24 @@ measure_once() {
     local task
     declare -A threads0=() switches0=()
     for task in /proc/"$app_pid"/task/*; do
-        threads0[${task##*/}]=$(cpu_ticks "$task/stat")
+        threads0[${task##*/}]=$(cpu_ns "$task")
         switches0[${task##*/}]=$(switches "$task/status")
     done
     t0=$(date +%s.%N)
-    app0=$(cpu_ticks "/proc/$app_pid/stat")
-    win0=$(cpu_ticks "/proc/$app_pid/task/$app_pid/stat")
-    x0=$(cpu_ticks "/proc/$xvfb_pid/stat")
+    app0=$(process_ns "$app_pid")
+    appt0=$(cpu_ticks "/proc/$app_pid/stat")
+    win0=$(cpu_ns "/proc/$app_pid/task/$app_pid")
+    x0=$(process_ns "$xvfb_pid")
     sleep "$seconds"
-    app1=$(cpu_ticks "/proc/$app_pid/stat")
+    app1=$(process_ns "$app_pid")
+    appt1=$(cpu_ticks "/proc/$app_pid/stat")
     declare -A threads1=() switches1=()
     for task in /proc/"$app_pid"/task/*; do
-        threads1[${task##*/}]=$(cpu_ticks "$task/stat")
+        threads1[${task##*/}]=$(cpu_ns "$task")
         switches1[${task##*/}]=$(switches "$task/status")
     done
-    win1=$(cpu_ticks "/proc/$app_pid/task/$app_pid/stat")
-    x1=$(cpu_ticks "/proc/$xvfb_pid/stat")
+    win1=$(cpu_ns "/proc/$app_pid/task/$app_pid")
+    x1=$(process_ns "$xvfb_pid")
     t1=$(date +%s.%N)
     load=$(cut -d' ' -f1-3 /proc/loadavg)
     if [ -n "$perf_pid" ]; then
@@ -168,15 +194,15 @@ measure_once() {
     fi
     local span
     span=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }')
-    printf 'run %d: program %s %%, window thread %s %%, Xvfb %s %% of one core over %s s (load %s)\n' \
-        "$1" "$(percent $((app1 - app0)) "$span")" "$(percent $((win1 - win0)) "$span")" \
-        "$(percent $((x1 - x0)) "$span")" "$span" "$load"
+    printf 'run %d: program %s %%, window thread %s %%, Xvfb %s %% of one core over %s s (load %s; the program from ticks: %s %%)\n' \
+        "$1" "$(percent_ns $((app1 - app0)) "$span")" "$(percent_ns $((win1 - win0)) "$span")" \
+        "$(percent_ns $((x1 - x0)) "$span")" "$span" "$load" "$(percent $((appt1 - appt0)) "$span")"
 
     # Each thread's share (its name from comm), busiest first.
     for task in /proc/"$app_pid"/task/*; do
         local id=${task##*/}
         [ -n "${threads1[$id]:-}" ] || continue
-        printf '    %s %% %s (%s), %s wake-ups/s\n' "$(percent $((threads1[$id] - ${threads0[$id]:-0})) "$span")" \
+        printf '    %s %% %s (%s), %s wake-ups/s\n' "$(percent_ns $((threads1[$id] - ${threads0[$id]:-0})) "$span")" \
             "$(cat "$task/comm")" "$id" \
             "$(awk -v n=$((switches1[$id] - ${switches0[$id]:-0})) -v s="$span" 'BEGIN { printf "%.0f", n / s }')"
     done | sort -rn -k1,1 | head -n 8

@@ -198,6 +198,7 @@ void BlockQueueDevice::ThreadMain()
             const Command command = m_pending;
             const bool lost = m_bLost;
             lock.unlock();
+            SignalCompletions();
             // A lost device is not asked to do anything more; its blocks are still handed back, and
             // it has nothing left to play out.
             bool result;
@@ -211,6 +212,8 @@ void BlockQueueDevice::ThreadMain()
             if (lost && command == Command::Reset)
                 result = true;
             ApplyCommand(command);
+            // A block a command finished is signalled before the command counts as done.
+            SignalCompletions();
             m_bCommandResult = result;
             m_pending = Command::None;
             ++m_nCommandSerial;
@@ -224,6 +227,13 @@ void BlockQueueDevice::ThreadMain()
                              (m_direction == Direction::Playback || m_bRunning);
         if (!canMove)
         {
+            if (m_bCompletionPending)
+            {
+                lock.unlock();
+                SignalCompletions();
+                lock.lock();
+                continue;
+            }
             m_cv.wait(lock);
             continue;
         }
@@ -239,6 +249,7 @@ void BlockQueueDevice::ThreadMain()
         char* data = header->pData + m_nFrontOffset;
         const std::size_t remaining = usable - m_nFrontOffset;
         lock.unlock();
+        SignalCompletions();
         std::size_t moved = 0;
         const TransferResult result = Transfer(data, remaining, moved);
         lock.lock();
@@ -272,6 +283,16 @@ void BlockQueueDevice::CompleteFront()
     header->dwFlags.store((flags & ~kWaveHeaderInQueue) | kWaveHeaderDone, std::memory_order_release);
     m_nFrontOffset = 0;
     ++m_nCompleted;
+    // Signalled once the device's lock is let go (SignalCompletions): the thread that wakes takes
+    // that lock at once to hand the block back, and would only go to sleep again on it.
+    m_bCompletionPending = true;
+}
+
+void BlockQueueDevice::SignalCompletions()
+{
+    if (!m_bCompletionPending)
+        return;
+    m_bCompletionPending = false;
     m_completion.Set();
 }
 

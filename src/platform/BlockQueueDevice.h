@@ -97,6 +97,8 @@ private:
     void ThreadMain();
     void CompleteFront();
     void CompleteAll();
+    // Sets the completion event for the blocks CompleteFront finished, if any; called without the lock.
+    void SignalCompletions();
 
     const Direction m_direction;
     const WaveDeviceFormat m_format;
@@ -107,6 +109,7 @@ private:
     std::deque<WaveBlockHeader*> m_queue;
     std::size_t m_nFrontOffset = 0;
     std::uint64_t m_nCompleted = 0;
+    bool m_bCompletionPending = false; // only the device thread touches it
     bool m_bRunning = false;
     bool m_bLost = false;
     bool m_bStalled = false;
