@@ -97,7 +97,8 @@ private:
     void ThreadMain();
     void CompleteFront();
     void CompleteAll();
-    // Sets the completion event for the blocks CompleteFront finished, if any; called without the lock.
+    // Sets the completion event for the blocks CompleteFront finished, if any. Device thread only; on
+    // the way to a transfer or a wait it is called with the lock let go.
     void SignalCompletions();
 
     const Direction m_direction;
