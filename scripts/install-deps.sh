@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  # the view and the time text put their pixels into their X windows themselves
+  libxcb1-dev
   # metric-compatible stand-ins for the dialog templates' Arial and the view's fonts
   fonts-liberation2
   # audio: ALSA, the PulseAudio test daemon and its ALSA plugin, WAV tools

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -68,11 +69,37 @@ bool CBaseView::CreateBuffers(QWidget* parent, int controlId)
     m_statusFont = MakeStatusFont();
     m_backBuffer = QImage(m_rcClient.size(), QImage::Format_RGB32);
     m_backBuffer.fill(m_clrBackground);
+    m_surface = CDirectSurface::Attach(*this);
+    m_bScreenStale = true;
     return true;
+}
+
+QPaintEngine* CBaseView::paintEngine() const
+{
+    return m_surface ? nullptr : QWidget::paintEngine();
+}
+
+void CBaseView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_surface)
+    {
+        m_surface->Resize(event->size());
+        m_bScreenStale = true;
+    }
 }
 
 void CBaseView::paintEvent(QPaintEvent* event)
 {
+    if (m_surface)
+    {
+        if (m_backBuffer.isNull())
+            return;
+        // An exposed area, or all of the picture when the server's copy may be behind.
+        m_surface->PutAndShow(m_backBuffer, m_bScreenStale ? m_backBuffer.rect() : event->rect());
+        m_bScreenStale = false;
+        return;
+    }
     QPainter painter(this);
     if (m_backBuffer.isNull())
         painter.fillRect(event->rect(), m_clrBackground);

@@ -3,11 +3,15 @@
 // screen in one piece, so nothing flickers. The view takes over a control of a dialog: it lies
 // over the control's client area (inside its frame) or, when it is the control itself, fills it.
 
+#include "display/CDirectSurface.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+
+#include <memory>
 
 namespace tesmira::display
 {
@@ -34,6 +38,11 @@ public:
     // lowest, weight 900, italic — or the closest typeface installed, sized to the same height.
     static QFont MakeStatusFont();
 
+    // The surface the view puts its pixels through; null where it paints the usual way.
+    const CDirectSurface* Surface() const { return m_surface.get(); }
+    // Null while the view puts its pixels itself, so Qt makes no painter for it.
+    QPaintEngine* paintEngine() const override;
+
 protected:
     // Stores the parent, finds the control `controlId` below it, takes its client rectangle and
     // makes the black back buffer and the status font. False when there is no such control.
@@ -41,6 +50,13 @@ protected:
 
     // Copies the back buffer to the screen.
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The back buffer changed where the screen was not told: the next paint or hand-over puts all
+    // of it.
+    void MarkScreenStale() { m_bScreenStale = true; }
+
+    std::unique_ptr<CDirectSurface> m_surface;
+    bool m_bScreenStale = true;
 
     QWidget* m_pParent = nullptr;
     QWidget* m_pControl = nullptr;

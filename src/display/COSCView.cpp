@@ -87,19 +87,21 @@ void COSCView::Update(std::int16_t* samples, int count, const QString& status)
         // new status.
         const int top = newBackground ? 0 : std::min(m_nTraceTop, m_layer->TopRow());
         const int bottom = newBackground ? m_rcClient.height() - 1 : std::max(m_nTraceBottom, m_layer->BottomRow());
-        if (newBackground || m_layer->LastScrolledColumns() < 0)
+        const int moved = newBackground ? -1 : m_layer->LastScrolledColumns();
+        if (moved < 0)
             Compose(top, bottom);
         else
-            ComposeScrolled(top, bottom, m_layer->LastScrolledColumns());
+            ComposeScrolled(top, bottom, moved);
         m_nTraceTop = m_layer->TopRow();
         m_nTraceBottom = m_layer->BottomRow();
-        Present(top, bottom);
+        Present(top, bottom, moved);
         return;
     }
     ShowStatus(status);
     // The status without a trace.
     if (!m_backBuffer.isNull())
         m_backBuffer = m_background.copy();
+    MarkScreenStale();
     m_nTraceTop = m_rcClient.height();
     m_nTraceBottom = -1;
     if (m_trace)
@@ -232,16 +234,70 @@ void COSCView::ComposeScrolled(int first, int last, int columns)
     }
 }
 
-void COSCView::Present(int first, int last)
+void COSCView::Present(int first, int last, int movedColumns)
 {
     ++m_nPresents;
     first = std::max(first, 0);
     last = std::min(last, m_rcClient.height() - 1);
     m_rcPresented = last >= first ? QRect(0, first, m_rcClient.width(), last - first + 1) : QRect();
+    if (!isVisible() || m_rcPresented.isEmpty())
+    {
+        if (!m_rcPresented.isEmpty())
+            MarkScreenStale();
+        return;
+    }
+    if (m_surface)
+    {
+        PutOnScreen(movedColumns);
+        return;
+    }
     // Only the rows that changed, at the window's next paint: the paint of the whole window then
     // takes them together with whatever else changed (the time text) in one trip to the screen.
-    if (isVisible() && !m_rcPresented.isEmpty())
-        update(m_rcPresented);
+    update(m_rcPresented);
+}
+
+void COSCView::PutOnScreen(int movedColumns)
+{
+    if (m_bScreenStale)
+    {
+        m_surface->PutAndShow(m_backBuffer, m_backBuffer.rect());
+        m_bScreenStale = false;
+        return;
+    }
+    const QRect& rows = m_rcPresented;
+    if (movedColumns < 0 || m_backgroundSpans.size() != static_cast<std::size_t>(m_backBuffer.height()))
+    {
+        m_surface->PutAndShow(m_backBuffer, rows);
+        return;
+    }
+    // The server's copy does what ComposeScrolled did to the back buffer: the rows move left, then
+    // the columns composed again are sent (per band of rows with background detail, the union of
+    // their spans; the stroked runs over all the rows).
+    m_surface->ScrollLeft(rows, movedColumns);
+    if (movedColumns > 0)
+    {
+        for (int y = rows.top(); y <= rows.bottom();)
+        {
+            const auto span = [&](int row) { return m_backgroundSpans[static_cast<std::size_t>(row)]; };
+            if (span(y).first > span(y).second)
+            {
+                ++y;
+                continue;
+            }
+            const int bandTop = y;
+            int left = m_rcClient.width();
+            int right = -1;
+            for (; y <= rows.bottom() && span(y).first <= span(y).second; ++y)
+            {
+                left = std::min(left, std::max(span(y).first - movedColumns, 0));
+                right = std::max(right, span(y).second);
+            }
+            m_surface->Put(m_backBuffer, QRect(left, bandTop, right - left + 1, y - bandTop));
+        }
+    }
+    for (const auto& [runFirst, runEnd] : m_layer->StrokedRuns())
+        m_surface->Put(m_backBuffer, QRect(runFirst, rows.top(), runEnd - runFirst, rows.height()));
+    m_surface->Show(rows);
 }
 
 } // namespace tesmira::display

@@ -77,7 +77,11 @@ private:
     void ComposeScrolled(int first, int last, int columns);
     // Per background row, the columns (first, last) outside which the row is one colour.
     void FindBackgroundSpans();
-    void Present(int first, int last);
+    // Rows first..last changed; `movedColumns` ≥ 0 when they are the rows before moved left by that
+    // many columns with some columns composed again (ComposeScrolled), −1 when composed whole.
+    void Present(int first, int last, int movedColumns);
+    // The same straight into the view's window, through the surface.
+    void PutOnScreen(int movedColumns);
 
     QPen m_penGrid;
     QPen m_penTrace;

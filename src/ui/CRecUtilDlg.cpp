@@ -2,6 +2,7 @@
 
 #include "CAboutDlg.h"
 #include "CBitmapButton.h"
+#include "CDirectEditText.h"
 #include "ConversionRun.h"
 #include "FileNames.h"
 #include "HelpManual.h"
@@ -339,6 +340,9 @@ bool CRecUtilDlg::OnInitDialog()
     m_wndViewFrame->show();
     if (m_pView != nullptr)
         m_pView->Update(nullptr, 0, "Ready");
+    // The elapsed time changes with every block: on X11 it goes to the screen directly.
+    if (m_pTimeDirect == nullptr)
+        m_pTimeDirect = CDirectEditText::Attach(*m_editTime);
     // 9: members into the controls.
     UpdateData(false);
     // 10: no settings store: the user must configure first.
@@ -395,7 +399,7 @@ void CRecUtilDlg::UpdateData(bool saveAndValidate)
         m_strTime = m_editTime->text().toStdString();
         return;
     }
-    SetTimeEditText(*m_editTime, QString::fromStdString(m_strTime));
+    SetTimeEditText(*m_editTime, QString::fromStdString(m_strTime), m_pTimeDirect);
 }
 
 void CRecUtilDlg::OnTimeTextUpdate()

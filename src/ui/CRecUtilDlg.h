@@ -24,6 +24,7 @@ namespace tesmira::ui
 {
 
 class CBitmapButton;
+class CDirectEditText;
 class ConversionProgress;
 class ConversionRun;
 struct ConversionResult;
@@ -190,6 +191,7 @@ private:
     QSlider* m_sliderMicrophone = nullptr;
     QLabel* m_iconMicrophone = nullptr;
     QLineEdit* m_editTime = nullptr;
+    CDirectEditText* m_pTimeDirect = nullptr; // the edit's inside straight to the screen; may be null
     CBitmapButton* m_btnRecord = nullptr;
     CBitmapButton* m_btnPlay = nullptr;
     CBitmapButton* m_btnPause = nullptr;

@@ -1,12 +1,14 @@
 #include "TimeEditText.h"
 
+#include "CDirectEditText.h"
+
 #include <QLineEdit>
 #include <QStyle>
 
 namespace tesmira::ui
 {
 
-void SetTimeEditText(QLineEdit& edit, const QString& text)
+void SetTimeEditText(QLineEdit& edit, const QString& text, CDirectEditText* direct)
 {
     if (edit.text() == text)
         return;
@@ -23,6 +25,8 @@ void SetTimeEditText(QLineEdit& edit, const QString& text)
     edit.setAttribute(Qt::WA_UpdatesDisabled, true);
     edit.setText(text);
     edit.setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (direct != nullptr && direct->Refresh())
+        return;
     const int frame = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit) : 0;
     edit.update(edit.rect().adjusted(frame, frame, -frame, -frame));
 }

@@ -8,8 +8,11 @@ class QString;
 namespace tesmira::ui
 {
 
+class CDirectEditText;
+
 // Sets `text` into `edit` (nothing happens when it is already there) and repaints only the area
-// inside the edit's frame, where the text is drawn; looks the same as QLineEdit::setText.
-void SetTimeEditText(QLineEdit& edit, const QString& text);
+// inside the edit's frame, where the text is drawn; looks the same as QLineEdit::setText. With
+// `direct` showing, that area goes to the screen through it instead.
+void SetTimeEditText(QLineEdit& edit, const QString& text, CDirectEditText* direct = nullptr);
 
 } // namespace tesmira::ui

@@ -3,4 +3,5 @@ tesmira_add_test(display_tests
             ${CMAKE_CURRENT_LIST_DIR}/CWaveformBufferTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/COSCViewTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/TraceLayerTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/DirectPixelLayoutTest.cpp
     LIBS tesmira_display)
