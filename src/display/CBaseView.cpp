@@ -70,8 +70,14 @@ bool CBaseView::CreateBuffers(QWidget* parent, int controlId)
     m_backBuffer = QImage(m_rcClient.size(), QImage::Format_RGB32);
     m_backBuffer.fill(m_clrBackground);
     m_surface = CDirectSurface::Attach(*this);
-    m_bScreenStale = true;
+    MarkScreenStale();
     return true;
+}
+
+const QImage& CBaseView::BackBuffer() const
+{
+    const_cast<CBaseView*>(this)->CatchUpBackBuffer();
+    return m_backBuffer;
 }
 
 QPaintEngine* CBaseView::paintEngine() const
@@ -85,7 +91,7 @@ void CBaseView::resizeEvent(QResizeEvent* event)
     if (m_surface)
     {
         m_surface->Resize(event->size());
-        m_bScreenStale = true;
+        MarkScreenStale();
     }
 }
 
@@ -93,10 +99,16 @@ void CBaseView::paintEvent(QPaintEvent* event)
 {
     if (m_surface)
     {
-        if (m_backBuffer.isNull())
+        // An exposed area comes from the server's copy; all of the picture goes to the server when
+        // its copy may be behind.
+        if (!m_bScreenStale)
+        {
+            m_surface->Show(event->rect());
             return;
-        // An exposed area, or all of the picture when the server's copy may be behind.
-        m_surface->PutAndShow(m_backBuffer, m_bScreenStale ? m_backBuffer.rect() : event->rect());
+        }
+        CatchUpBackBuffer();
+        if (!m_backBuffer.isNull())
+            m_surface->PutAndShow(m_backBuffer, m_backBuffer.rect());
         m_bScreenStale = false;
         return;
     }

@@ -27,7 +27,7 @@ public:
     CBaseView& operator=(const CBaseView&) = delete;
 
     // The picture as it stands; black W × Hgt pixels until something is drawn.
-    const QImage& BackBuffer() const { return m_backBuffer; }
+    const QImage& BackBuffer() const;
     // The control's client rectangle taken when the buffers were made (origin 0, 0).
     const QRect& ClientRect() const { return m_rcClient; }
     const QFont& StatusFont() const { return m_statusFont; }
@@ -51,9 +51,18 @@ protected:
     // Copies the back buffer to the screen.
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // The back buffer changed where the screen was not told: the next paint or hand-over puts all
-    // of it.
-    void MarkScreenStale() { m_bScreenStale = true; }
+    // A view whose screen is composed elsewhere may leave the back buffer behind; it brings it up
+    // to date here, before anyone reads it.
+    virtual void CatchUpBackBuffer() {}
+    // The back buffer changed where the screen was not told, or the server lost its copy: the next
+    // paint or hand-over puts all of it.
+    void MarkScreenStale()
+    {
+        m_bScreenStale = true;
+        ScreenWentStale();
+    }
+    // Whatever else a view keeps on the server must go to it again.
+    virtual void ScreenWentStale() {}
 
     std::unique_ptr<CDirectSurface> m_surface;
     bool m_bScreenStale = true;

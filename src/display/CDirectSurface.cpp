@@ -46,6 +46,9 @@ bool ReadLayout(xcb_connection_t* connection, xcb_window_t window, XPixelLayout&
         layout.depth = geometry->depth;
         layout.serverLeastSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
         layout.hostLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+        layout.bitmapLeastSignificantFirst = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        layout.bitmapUnit = setup->bitmap_format_scanline_unit;
+        layout.bitmapPad = setup->bitmap_format_scanline_pad;
         for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem > 0; xcb_format_next(&format))
         {
             if (format.data->depth == layout.depth)
@@ -116,17 +119,19 @@ std::unique_ptr<CDirectSurface> CDirectSurface::Attach(QWidget& widget)
     widget.setAttribute(Qt::WA_PaintOnScreen);
     const auto window = static_cast<xcb_window_t>(widget.winId());
     XPixelLayout layout;
-    if (window == 0 || !ReadLayout(connection, window, layout) || !IsXrgb32Layout(layout))
+    if (window == 0 || !ReadLayout(connection, window, layout) || !IsXrgb32Layout(layout) || !IsLsbFirstBitmap(layout))
     {
         // The usual painting again; the native window stays, which costs nothing.
         widget.setAttribute(Qt::WA_PaintOnScreen, false);
         return nullptr;
     }
-    return std::unique_ptr<CDirectSurface>(new CDirectSurface(connection, window, layout.depth, widget.size()));
+    return std::unique_ptr<CDirectSurface>(
+        new CDirectSurface(connection, window, layout.depth, layout.bitmapPad, widget.size()));
 }
 
-CDirectSurface::CDirectSurface(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth, const QSize& size)
-    : m_pConnection(connection), m_window(window), m_depth(depth), m_size(size)
+CDirectSurface::CDirectSurface(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth, int bitmapPad,
+                               const QSize& size)
+    : m_pConnection(connection), m_window(window), m_depth(depth), m_size(size), m_nBitmapPad(bitmapPad)
 {
     m_gc = xcb_generate_id(m_pConnection);
     // No exposure events for our copies: the server's copy is never hidden, and the window's own
@@ -141,6 +146,7 @@ CDirectSurface::~CDirectSurface()
     // The connection lives as long as the application; after it, the server frees what we made.
     if (X11Connection() != m_pConnection)
         return;
+    FreeLayers();
     FreePixmap();
     xcb_free_gc(m_pConnection, m_gc);
     xcb_flush(m_pConnection);
@@ -166,6 +172,7 @@ void CDirectSurface::Resize(const QSize& size)
 {
     if (size == m_size)
         return;
+    FreeLayers();
     FreePixmap();
     m_size = size;
     MakePixmap();
@@ -176,34 +183,37 @@ void CDirectSurface::Put(const QImage& image, const QRect& rect)
     const QRect area = rect & image.rect() & QRect(QPoint(0, 0), m_size);
     if (m_pixmap == 0 || area.isEmpty() || image.depth() != 32)
         return;
-    const int width = area.width();
-    const std::size_t rowBytes = sizeof(std::uint32_t) * static_cast<std::size_t>(width);
+    const std::size_t rowBytes = sizeof(std::uint32_t) * static_cast<std::size_t>(area.width());
+    // Whole rows of the picture are one block of bytes already; a part of a row needs its rows
+    // packed one after another.
+    if (area.x() == 0 && area.width() == image.width() && static_cast<std::size_t>(image.bytesPerLine()) == rowBytes)
+    {
+        PutImage(m_pixmap, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, area, image.constScanLine(area.top()), rowBytes);
+        return;
+    }
+    m_rows.resize(rowBytes * static_cast<std::size_t>(area.height()));
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(m_rows.data() + rowBytes * static_cast<std::size_t>(y),
+                    image.constScanLine(area.top() + y) + sizeof(std::uint32_t) * static_cast<std::size_t>(area.x()),
+                    rowBytes);
+    PutImage(m_pixmap, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, area, m_rows.data(), rowBytes);
+}
+
+void CDirectSurface::PutImage(std::uint32_t drawable, std::uint32_t gc, std::uint8_t format, std::uint8_t depth,
+                              const QRect& area, const std::uint8_t* data, std::size_t rowBytes)
+{
     // A request may carry this many bytes of pixels (the length counts 4-byte units, the header too).
     const std::size_t maxBytes = 4u * static_cast<std::size_t>(xcb_get_maximum_request_length(m_pConnection)) -
                                  sizeof(xcb_put_image_request_t) - 8;
     const int rowsPerRequest = std::max(1, static_cast<int>(maxBytes / rowBytes));
-    // Whole rows of the picture are one block of bytes already; a part of a row needs its rows
-    // packed one after another.
-    const bool packed = area.x() == 0 && width == image.width() &&
-                        static_cast<std::size_t>(image.bytesPerLine()) == rowBytes;
-    std::vector<std::uint8_t>& rows = m_rows;
     for (int top = area.top(); top <= area.bottom(); top += rowsPerRequest)
     {
         const int count = std::min(rowsPerRequest, area.bottom() + 1 - top);
         const std::size_t bytes = rowBytes * static_cast<std::size_t>(count);
-        const std::uint8_t* data = image.constScanLine(top);
-        if (!packed)
-        {
-            rows.resize(bytes);
-            for (int y = 0; y < count; ++y)
-                std::memcpy(rows.data() + rowBytes * static_cast<std::size_t>(y),
-                            image.constScanLine(top + y) + sizeof(std::uint32_t) * static_cast<std::size_t>(area.x()),
-                            rowBytes);
-            data = rows.data();
-        }
-        xcb_put_image(m_pConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, m_gc, static_cast<std::uint16_t>(width),
+        xcb_put_image(m_pConnection, format, drawable, gc, static_cast<std::uint16_t>(area.width()),
                       static_cast<std::uint16_t>(count), static_cast<std::int16_t>(area.x()),
-                      static_cast<std::int16_t>(top), 0, m_depth, static_cast<std::uint32_t>(bytes), data);
+                      static_cast<std::int16_t>(top), 0, depth, static_cast<std::uint32_t>(bytes),
+                      data + rowBytes * static_cast<std::size_t>(top - area.top()));
         m_nBytesSent += bytes;
     }
 }
@@ -235,6 +245,99 @@ void CDirectSurface::PutAndShow(const QImage& image, const QRect& rect)
 {
     Put(image, rect);
     Show(rect);
+}
+
+bool CDirectSurface::MakeLayers()
+{
+    if (m_layer != 0)
+        return true;
+    if (m_pixmap == 0)
+        return false;
+    const auto width = static_cast<std::uint16_t>(m_size.width());
+    const auto height = static_cast<std::uint16_t>(m_size.height());
+    m_background = xcb_generate_id(m_pConnection);
+    xcb_create_pixmap(m_pConnection, m_depth, m_background, m_window, width, height);
+    m_layer = xcb_generate_id(m_pConnection);
+    xcb_create_pixmap(m_pConnection, 1, m_layer, m_window, width, height);
+    const std::uint32_t noExposures[] = {0};
+    m_gcLayer = xcb_generate_id(m_pConnection);
+    xcb_create_gc(m_pConnection, m_gcLayer, m_layer, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    m_gcColour = xcb_generate_id(m_pConnection);
+    xcb_create_gc(m_pConnection, m_gcColour, m_window, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    m_colour = 0;
+    return true;
+}
+
+void CDirectSurface::FreeLayers()
+{
+    if (m_layer == 0)
+        return;
+    xcb_free_gc(m_pConnection, m_gcColour);
+    xcb_free_gc(m_pConnection, m_gcLayer);
+    xcb_free_pixmap(m_pConnection, m_layer);
+    xcb_free_pixmap(m_pConnection, m_background);
+    m_layer = m_background = m_gcLayer = m_gcColour = 0;
+}
+
+void CDirectSurface::PutBackground(const QImage& background)
+{
+    if (!MakeLayers() || background.size() != m_size || background.depth() != 32)
+        return;
+    const std::size_t rowBytes = sizeof(std::uint32_t) * static_cast<std::size_t>(m_size.width());
+    if (static_cast<std::size_t>(background.bytesPerLine()) != rowBytes)
+        return;
+    PutImage(m_background, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, background.rect(), background.constBits(), rowBytes);
+}
+
+void CDirectSurface::PutLayer(const QImage& layer, const QRect& rect)
+{
+    const QRect area = rect & layer.rect() & QRect(QPoint(0, 0), m_size);
+    if (area.isEmpty() || layer.depth() != 32 || !MakeLayers())
+        return;
+    XPixelLayout layout;
+    layout.bitmapPad = static_cast<std::uint8_t>(m_nBitmapPad);
+    const auto rowBytes = static_cast<std::size_t>(BitmapRowBytes(layout, area.width()));
+    m_rows.assign(rowBytes * static_cast<std::size_t>(area.height()), 0);
+    for (int y = 0; y < area.height(); ++y)
+        PackBitmapRow(reinterpret_cast<const std::uint32_t*>(layer.constScanLine(area.top() + y)) + area.x(),
+                      area.width(), m_rows.data() + rowBytes * static_cast<std::size_t>(y));
+    // One plane of one bit: the bitmap format's bit order and padding, which Attach checked.
+    PutImage(m_layer, m_gcLayer, XCB_IMAGE_FORMAT_XY_PIXMAP, 1, area, m_rows.data(), rowBytes);
+}
+
+void CDirectSurface::ScrollLayerLeft(const QRect& rect, int columns)
+{
+    const QRect area = rect & QRect(QPoint(0, 0), m_size);
+    if (m_layer == 0 || area.isEmpty() || columns <= 0 || columns >= area.width())
+        return;
+    xcb_copy_area(m_pConnection, m_layer, m_layer, m_gcLayer, static_cast<std::int16_t>(area.x() + columns),
+                  static_cast<std::int16_t>(area.y()), static_cast<std::int16_t>(area.x()),
+                  static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width() - columns),
+                  static_cast<std::uint16_t>(area.height()));
+}
+
+void CDirectSurface::ComposeLayers(const QRect& rect, QRgb colour)
+{
+    const QRect area = rect & QRect(QPoint(0, 0), m_size);
+    if (m_layer == 0 || m_pixmap == 0 || area.isEmpty())
+        return;
+    xcb_copy_area(m_pConnection, m_background, m_pixmap, m_gc, static_cast<std::int16_t>(area.x()),
+                  static_cast<std::int16_t>(area.y()), static_cast<std::int16_t>(area.x()),
+                  static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+                  static_cast<std::uint16_t>(area.height()));
+    // The server takes a clip mask's pixels when it is set, not when it draws: set again after
+    // every change of the layer.
+    if (colour != m_colour)
+    {
+        const std::uint32_t pixel[] = {colour & 0x00ffffffu};
+        xcb_change_gc(m_pConnection, m_gcColour, XCB_GC_FOREGROUND, pixel);
+        m_colour = colour;
+    }
+    const std::uint32_t mask[] = {m_layer};
+    xcb_change_gc(m_pConnection, m_gcColour, XCB_GC_CLIP_MASK, mask);
+    const xcb_rectangle_t fill = {static_cast<std::int16_t>(area.x()), static_cast<std::int16_t>(area.y()),
+                                  static_cast<std::uint16_t>(area.width()), static_cast<std::uint16_t>(area.height())};
+    xcb_poly_fill_rectangle(m_pConnection, m_pixmap, m_gcColour, 1, &fill);
 }
 
 } // namespace tesmira::display

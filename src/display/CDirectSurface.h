@@ -17,6 +17,7 @@
 // Use from the window's thread only.
 
 #include <QImage>
+#include <QRgb>
 #include <QRect>
 #include <QSize>
 
@@ -54,14 +55,32 @@ public:
     // A new size of the widget: a new server copy, undefined until Put.
     void Resize(const QSize& size);
 
+    // A picture made of a background and a layer of one colour over it (the layer's pixels are
+    // black or that colour) is composed by the server: the background goes to it when it changes,
+    // the layer as one bit per pixel, and of that only the columns that changed.
+    // The whole `background` to the server.
+    void PutBackground(const QImage& background);
+    // `rect` of `layer` to the server, as bits: set where the layer is not black.
+    void PutLayer(const QImage& layer, const QRect& rect);
+    // The server's layer in `rect` moves `columns` to the left, as ScrollLeft.
+    void ScrollLayerLeft(const QRect& rect, int columns);
+    // `rect` of the server's copy is made the background with `colour` wherever the layer is set.
+    void ComposeLayers(const QRect& rect, QRgb colour);
+
     const QSize& Size() const { return m_size; }
     // Bytes of pixels sent so far (what a benchmark or a test may want to know).
     std::uint64_t BytesSent() const { return m_nBytesSent; }
 
 private:
-    CDirectSurface(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth, const QSize& size);
+    CDirectSurface(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth, int bitmapPad,
+                   const QSize& size);
     void MakePixmap();
     void FreePixmap();
+    // The background and layer pixmaps and their drawing contexts, made at their first use.
+    bool MakeLayers();
+    void FreeLayers();
+    void PutImage(std::uint32_t drawable, std::uint32_t gc, std::uint8_t format, std::uint8_t depth, const QRect& area,
+                  const std::uint8_t* data, std::size_t rowBytes);
 
     xcb_connection_t* m_pConnection;
     std::uint32_t m_window;
@@ -69,6 +88,12 @@ private:
     QSize m_size;
     std::uint32_t m_pixmap = 0;
     std::uint32_t m_gc = 0;
+    int m_nBitmapPad;
+    std::uint32_t m_background = 0; // the server's background picture
+    std::uint32_t m_layer = 0;       // the server's layer, one bit deep
+    std::uint32_t m_gcLayer = 0;     // draws on the layer
+    std::uint32_t m_gcColour = 0;    // fills with the layer's colour through the layer
+    QRgb m_colour = 0;
     std::uint64_t m_nBytesSent = 0;
     std::vector<std::uint8_t> m_rows; // part rows packed for a request
 };

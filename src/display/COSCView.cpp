@@ -88,7 +88,10 @@ void COSCView::Update(std::int16_t* samples, int count, const QString& status)
         const int top = newBackground ? 0 : std::min(m_nTraceTop, m_layer->TopRow());
         const int bottom = newBackground ? m_rcClient.height() - 1 : std::max(m_nTraceBottom, m_layer->BottomRow());
         const int moved = newBackground ? -1 : m_layer->LastScrolledColumns();
-        if (moved < 0)
+        if (m_surface)
+            // The server composes what the screen shows; the back buffer follows when read.
+            m_bBackBufferBehind = true;
+        else if (moved < 0)
             Compose(top, bottom);
         else
             ComposeScrolled(top, bottom, moved);
@@ -101,6 +104,7 @@ void COSCView::Update(std::int16_t* samples, int count, const QString& status)
     // The status without a trace.
     if (!m_backBuffer.isNull())
         m_backBuffer = m_background.copy();
+    m_bBackBufferBehind = false;
     MarkScreenStale();
     m_nTraceTop = m_rcClient.height();
     m_nTraceBottom = -1;
@@ -115,6 +119,19 @@ void COSCView::PaintFromParent()
 {
     // The whole client area, without erasing: the back buffer covers every pixel.
     QWidget::update();
+}
+
+void COSCView::CatchUpBackBuffer()
+{
+    if (!m_bBackBufferBehind)
+        return;
+    m_bBackBufferBehind = false;
+    Compose(0, m_rcClient.height() - 1);
+}
+
+void COSCView::ScreenWentStale()
+{
+    m_bLayersOnServer = false;
 }
 
 void COSCView::DrawGrid(QImage& image)
@@ -135,6 +152,7 @@ bool COSCView::ShowStatus(const QString& status)
         return false;
     m_strBackground = status;
     m_bBackground = true;
+    m_bLayersOnServer = false;
     m_background.fill(m_clrBackground);
     DrawGrid(m_background);
     if (status.isEmpty())
@@ -258,45 +276,25 @@ void COSCView::Present(int first, int last, int movedColumns)
 
 void COSCView::PutOnScreen(int movedColumns)
 {
-    if (m_bScreenStale)
+    // The server composes the picture itself from the background and the trace layer, as Compose
+    // does here: the background goes to it once per status, the layer as bits, and per block only
+    // the layer's stroked columns; the rest of the layer moves within the server.
+    const QRect all = m_backBuffer.rect();
+    if (!m_bLayersOnServer || m_bScreenStale || movedColumns < 0)
     {
-        m_surface->PutAndShow(m_backBuffer, m_backBuffer.rect());
+        m_surface->PutBackground(m_background);
+        m_surface->PutLayer(m_layer->Image(), all);
+        m_surface->ComposeLayers(all, m_penTrace.color().rgb());
+        m_surface->Show(all);
+        m_bLayersOnServer = true;
         m_bScreenStale = false;
         return;
     }
     const QRect& rows = m_rcPresented;
-    if (movedColumns < 0 || m_backgroundSpans.size() != static_cast<std::size_t>(m_backBuffer.height()))
-    {
-        m_surface->PutAndShow(m_backBuffer, rows);
-        return;
-    }
-    // The server's copy does what ComposeScrolled did to the back buffer: the rows move left, then
-    // the columns composed again are sent (per band of rows with background detail, the union of
-    // their spans; the stroked runs over all the rows).
-    m_surface->ScrollLeft(rows, movedColumns);
-    if (movedColumns > 0)
-    {
-        for (int y = rows.top(); y <= rows.bottom();)
-        {
-            const auto span = [&](int row) { return m_backgroundSpans[static_cast<std::size_t>(row)]; };
-            if (span(y).first > span(y).second)
-            {
-                ++y;
-                continue;
-            }
-            const int bandTop = y;
-            int left = m_rcClient.width();
-            int right = -1;
-            for (; y <= rows.bottom() && span(y).first <= span(y).second; ++y)
-            {
-                left = std::min(left, std::max(span(y).first - movedColumns, 0));
-                right = std::max(right, span(y).second);
-            }
-            m_surface->Put(m_backBuffer, QRect(left, bandTop, right - left + 1, y - bandTop));
-        }
-    }
+    m_surface->ScrollLayerLeft(rows, movedColumns);
     for (const auto& [runFirst, runEnd] : m_layer->StrokedRuns())
-        m_surface->Put(m_backBuffer, QRect(runFirst, rows.top(), runEnd - runFirst, rows.height()));
+        m_surface->PutLayer(m_layer->Image(), QRect(runFirst, rows.top(), runEnd - runFirst, rows.height()));
+    m_surface->ComposeLayers(rows, m_penTrace.color().rgb());
     m_surface->Show(rows);
 }
 

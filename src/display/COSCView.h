@@ -4,9 +4,12 @@
 // that scrolls from right to left as blocks arrive.
 //
 // A block costs little: the grid and the status text are drawn once per status into a background
-// picture, the trace is kept in a layer of its own that scrolls and strokes only its new columns, and
-// the back buffer takes the two again only in the rows the trace reaches; only those rows of the view
-// are painted on the screen, at the window's next paint.
+// picture, and the trace is kept in a layer of its own that scrolls and strokes only its new columns.
+// On X11 the X server keeps the background and the layer (one bit per pixel) and composes the view
+// itself: a block sends only the layer's new columns, moves the rest within the server and shows the
+// trace's rows at once; the back buffer is composed only when someone reads it. Elsewhere the back
+// buffer takes the two again in the rows the trace reaches, and only those rows are painted on the
+// screen, at the window's next paint.
 //
 // Use from the window's thread only:
 //   view.Create(window, 1002);   // once; 1002 is the frame control the view takes over
@@ -62,6 +65,10 @@ public:
     // The trace alone as kept between blocks; null before Create.
     const CTraceLayer* TraceLayer() const { return m_layer.get(); }
 
+protected:
+    void CatchUpBackBuffer() override;
+    void ScreenWentStale() override;
+
 private:
     void DrawGrid(QImage& image);
     // Draws the grid and `status` into the background when it does not show them yet; true when
@@ -80,7 +87,8 @@ private:
     // Rows first..last changed; `movedColumns` ≥ 0 when they are the rows before moved left by that
     // many columns with some columns composed again (ComposeScrolled), −1 when composed whole.
     void Present(int first, int last, int movedColumns);
-    // The same straight into the view's window, through the surface.
+    // The same straight into the view's window: the server composes it from the background and
+    // the trace layer.
     void PutOnScreen(int movedColumns);
 
     QPen m_penGrid;
@@ -91,6 +99,10 @@ private:
     QString m_strBackground; // the status m_background shows
     std::vector<std::pair<int, int>> m_backgroundSpans; // per row, see FindBackgroundSpans
     bool m_bBackground = false;
+    // The surface holds m_background and the trace layer as they are (see PutOnScreen).
+    bool m_bLayersOnServer = false;
+    // With a surface the back buffer is composed only when read (CatchUpBackBuffer).
+    bool m_bBackBufferBehind = false;
     // The back buffer's rows that may hold trace pixels (first > last: none).
     int m_nTraceTop = 0;
     int m_nTraceBottom = -1;
