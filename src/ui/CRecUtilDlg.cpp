@@ -149,6 +149,11 @@ void CRecUtilDlg::CreateControls()
 
     m_editTime = new QLineEdit(m_pClient);
     m_editTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The time is Latin digits and punctuation, which need no shaping: laying the text out again
+    // with every block then costs a fraction.
+    QFont timeFont = m_editTime->font();
+    timeFont.setStyleStrategy(QFont::PreferNoShaping);
+    m_editTime->setFont(timeFont);
     place(m_editTime, IDC_TIME_EDIT);
 
     m_btnRecord = new CBitmapButton(m_pClient);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace tesmira::display
 {
 namespace
@@ -19,6 +21,9 @@ XPixelLayout Desktop()
     layout.redMask = 0x00ff0000u;
     layout.greenMask = 0x0000ff00u;
     layout.blueMask = 0x000000ffu;
+    layout.bitmapLeastSignificantFirst = true;
+    layout.bitmapUnit = 32;
+    layout.bitmapPad = 32;
     return layout;
 }
 
@@ -48,6 +53,49 @@ TEST(DirectPixelLayout, OnlyTheXrgbWordsOfTheHostAreSentAsTheyAre)
         c.change(layout);
         EXPECT_EQ(IsXrgb32Layout(layout), c.direct) << c.name;
     }
+}
+
+TEST(DirectPixelLayout, BitmapsAreSentLowestBitFirstWhereTheServerReadsThemSo)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(XPixelLayout&);
+        bool direct;
+    };
+    const Case cases[] = {
+        {"the common desktop", [](XPixelLayout&) {}, true},
+        {"byte units on a big-endian server", [](XPixelLayout& l) { l.bitmapUnit = 8; l.serverLeastSignificantFirst = false; }, true},
+        {"32-bit units on a big-endian server", [](XPixelLayout& l) { l.serverLeastSignificantFirst = false; }, false},
+        {"highest bit first", [](XPixelLayout& l) { l.bitmapLeastSignificantFirst = false; }, false},
+        {"rows padded to 64 bits", [](XPixelLayout& l) { l.bitmapPad = 64; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        XPixelLayout layout = Desktop();
+        c.change(layout);
+        EXPECT_EQ(IsLsbFirstBitmap(layout), c.direct) << c.name;
+    }
+    XPixelLayout layout = Desktop();
+    EXPECT_EQ(BitmapRowBytes(layout, 1), 4);
+    EXPECT_EQ(BitmapRowBytes(layout, 32), 4);
+    EXPECT_EQ(BitmapRowBytes(layout, 33), 8);
+    layout.bitmapPad = 8;
+    EXPECT_EQ(BitmapRowBytes(layout, 9), 2);
+}
+
+TEST(DirectPixelLayout, ABitmapRowMarksEveryPixelThatIsNotBlack)
+{
+    const std::uint32_t black = 0xff000000u;
+    const std::uint32_t green = 0xff00ff00u;
+    // Black whatever its alpha byte; any colour counts, the last byte is partly used.
+    const std::uint32_t pixels[11] = {green, black, 0x00000000u, 0xff000001u, black, black, black, green,
+                                      black, 0xff010000u, black};
+    std::uint8_t row[4] = {0xaa, 0xaa, 0xaa, 0xaa};
+    PackBitmapRow(pixels, 11, row);
+    EXPECT_EQ(row[0], 0x89) << "pixels 0, 3 and 7";
+    EXPECT_EQ(row[1], 0x02) << "pixel 9";
+    EXPECT_EQ(row[2], 0xaa) << "the padding is left alone";
 }
 
 } // namespace
