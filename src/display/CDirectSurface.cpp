@@ -220,10 +220,15 @@ void CDirectSurface::PutImage(std::uint32_t drawable, std::uint32_t gc, std::uin
 
 void CDirectSurface::ScrollLeft(const QRect& rect, int columns)
 {
+    MoveLeft(m_pixmap, m_gc, rect, columns);
+}
+
+void CDirectSurface::MoveLeft(std::uint32_t drawable, std::uint32_t gc, const QRect& rect, int columns)
+{
     const QRect area = rect & QRect(QPoint(0, 0), m_size);
-    if (m_pixmap == 0 || area.isEmpty() || columns <= 0 || columns >= area.width())
+    if (drawable == 0 || area.isEmpty() || columns <= 0 || columns >= area.width())
         return;
-    xcb_copy_area(m_pConnection, m_pixmap, m_pixmap, m_gc, static_cast<std::int16_t>(area.x() + columns),
+    xcb_copy_area(m_pConnection, drawable, drawable, gc, static_cast<std::int16_t>(area.x() + columns),
                   static_cast<std::int16_t>(area.y()), static_cast<std::int16_t>(area.x()),
                   static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width() - columns),
                   static_cast<std::uint16_t>(area.height()));
@@ -307,13 +312,7 @@ void CDirectSurface::PutLayer(const QImage& layer, const QRect& rect)
 
 void CDirectSurface::ScrollLayerLeft(const QRect& rect, int columns)
 {
-    const QRect area = rect & QRect(QPoint(0, 0), m_size);
-    if (m_layer == 0 || area.isEmpty() || columns <= 0 || columns >= area.width())
-        return;
-    xcb_copy_area(m_pConnection, m_layer, m_layer, m_gcLayer, static_cast<std::int16_t>(area.x() + columns),
-                  static_cast<std::int16_t>(area.y()), static_cast<std::int16_t>(area.x()),
-                  static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width() - columns),
-                  static_cast<std::uint16_t>(area.height()));
+    MoveLeft(m_layer, m_gcLayer, rect, columns);
 }
 
 void CDirectSurface::ComposeLayers(const QRect& rect, QRgb colour)

@@ -79,6 +79,8 @@ private:
     // The background and layer pixmaps and their drawing contexts, made at their first use.
     bool MakeLayers();
     void FreeLayers();
+    // Rows of `rect` of a pixmap move `columns` to the left within the server.
+    void MoveLeft(std::uint32_t drawable, std::uint32_t gc, const QRect& rect, int columns);
     void PutImage(std::uint32_t drawable, std::uint32_t gc, std::uint8_t format, std::uint8_t depth, const QRect& area,
                   const std::uint8_t* data, std::size_t rowBytes);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tesmira::display
@@ -27,14 +28,27 @@ XPixelLayout Desktop()
     return layout;
 }
 
+// One change of the common desktop's layout and what a check must answer for it.
+struct Case
+{
+    const char* name;
+    void (*change)(XPixelLayout&);
+    bool direct;
+};
+
+template <std::size_t N>
+void ExpectEach(const Case (&cases)[N], bool (*check)(const XPixelLayout&))
+{
+    for (const Case& c : cases)
+    {
+        XPixelLayout layout = Desktop();
+        c.change(layout);
+        EXPECT_EQ(check(layout), c.direct) << c.name;
+    }
+}
+
 TEST(DirectPixelLayout, OnlyTheXrgbWordsOfTheHostAreSentAsTheyAre)
 {
-    struct Case
-    {
-        const char* name;
-        void (*change)(XPixelLayout&);
-        bool direct;
-    };
     const Case cases[] = {
         {"the common desktop", [](XPixelLayout&) {}, true},
         {"a visual with alpha", [](XPixelLayout& l) { l.depth = 32; }, true},
@@ -47,22 +61,11 @@ TEST(DirectPixelLayout, OnlyTheXrgbWordsOfTheHostAreSentAsTheyAre)
         {"a palette visual", [](XPixelLayout& l) { l.trueColour = false; }, false},
         {"a 30-bit deep visual", [](XPixelLayout& l) { l.depth = 30; l.redMask = 0x3ff00000u; l.greenMask = 0xffc00u; l.blueMask = 0x3ffu; }, false},
     };
-    for (const Case& c : cases)
-    {
-        XPixelLayout layout = Desktop();
-        c.change(layout);
-        EXPECT_EQ(IsXrgb32Layout(layout), c.direct) << c.name;
-    }
+    ExpectEach(cases, IsXrgb32Layout);
 }
 
 TEST(DirectPixelLayout, BitmapsAreSentLowestBitFirstWhereTheServerReadsThemSo)
 {
-    struct Case
-    {
-        const char* name;
-        void (*change)(XPixelLayout&);
-        bool direct;
-    };
     const Case cases[] = {
         {"the common desktop", [](XPixelLayout&) {}, true},
         {"byte units on a big-endian server", [](XPixelLayout& l) { l.bitmapUnit = 8; l.serverLeastSignificantFirst = false; }, true},
@@ -70,12 +73,7 @@ TEST(DirectPixelLayout, BitmapsAreSentLowestBitFirstWhereTheServerReadsThemSo)
         {"highest bit first", [](XPixelLayout& l) { l.bitmapLeastSignificantFirst = false; }, false},
         {"rows padded to 64 bits", [](XPixelLayout& l) { l.bitmapPad = 64; }, false},
     };
-    for (const Case& c : cases)
-    {
-        XPixelLayout layout = Desktop();
-        c.change(layout);
-        EXPECT_EQ(IsLsbFirstBitmap(layout), c.direct) << c.name;
-    }
+    ExpectEach(cases, IsLsbFirstBitmap);
     XPixelLayout layout = Desktop();
     EXPECT_EQ(BitmapRowBytes(layout, 1), 4);
     EXPECT_EQ(BitmapRowBytes(layout, 32), 4);
