@@ -7,6 +7,11 @@
 
 namespace tesmira::ui
 {
+namespace
+{
+// How long the edit's own text may stay behind what the screen shows.
+constexpr qint64 kCommitIntervalMs = 1000;
+} // namespace
 
 CDirectEditText* CDirectEditText::Attach(QLineEdit& edit)
 {
@@ -22,6 +27,7 @@ CDirectEditText* CDirectEditText::Attach(QLineEdit& edit)
     if (QWindow* window = child->windowHandle())
         window->setFlag(Qt::WindowTransparentForInput);
     edit.installEventFilter(child);
+    child->Learn();
     child->FollowEdit();
     return child;
 }
@@ -32,6 +38,7 @@ CDirectEditText::CDirectEditText(QLineEdit& edit) : QWidget(&edit), m_edit(edit)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    m_sinceCommit.start();
 }
 
 QRect CDirectEditText::Inside() const
@@ -46,12 +53,77 @@ bool CDirectEditText::IsShowing() const
     return isVisible() && !m_edit.hasFocus();
 }
 
+QString CDirectEditText::ShownText() const
+{
+    return m_bPending ? m_strPending : m_edit.text();
+}
+
+void CDirectEditText::SetEditText(const QString& text)
+{
+    if (m_edit.text() == text)
+        return;
+    // Under the child the edit's own repaint would be wasted; it repaints when the child steps aside.
+    const bool covered = IsShowing();
+    if (covered)
+        m_edit.setAttribute(Qt::WA_UpdatesDisabled, true);
+    m_edit.setText(text);
+    if (covered)
+        m_edit.setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
+void CDirectEditText::Commit()
+{
+    if (!m_bPending)
+        return;
+    // Cleared first: the edit's change signal may read the text again, through Commit.
+    m_bPending = false;
+    m_sinceCommit.restart();
+    SetEditText(m_strPending);
+}
+
+bool CDirectEditText::ShowText(const QString& text)
+{
+    if (!IsShowing())
+    {
+        Commit();
+        return false;
+    }
+    if (text == ShownText())
+        return true;
+    if (m_painter.Draw(text))
+    {
+        m_strPending = text;
+        m_bPending = true;
+        m_surface->PutAndShow(m_painter.Picture(), m_painter.Picture().rect());
+        if (m_sinceCommit.elapsed() >= kCommitIntervalMs)
+            Commit();
+        return true;
+    }
+    // A text the painter cannot draw: the edit takes it and draws it itself.
+    m_bPending = false;
+    SetEditText(text);
+    Draw();
+    return true;
+}
+
 bool CDirectEditText::Refresh()
 {
+    Learn();
     if (!IsShowing())
         return false;
     Draw();
     return true;
+}
+
+void CDirectEditText::Learn()
+{
+    // Learning draws the edit, which sends it the events that started it (a pending resize).
+    if (m_bLearning)
+        return;
+    m_bLearning = true;
+    if (!m_painter.Learn(m_edit, Inside()))
+        Commit();
+    m_bLearning = false;
 }
 
 void CDirectEditText::Draw()
@@ -59,6 +131,12 @@ void CDirectEditText::Draw()
     const QRect inside = Inside();
     if (inside.isEmpty())
         return;
+    if (m_painter.Draw(ShownText()))
+    {
+        m_surface->PutAndShow(m_painter.Picture(), m_painter.Picture().rect());
+        return;
+    }
+    Commit();
     if (m_picture.size() != inside.size())
         m_picture = QImage(inside.size(), QImage::Format_RGB32);
     // The edit alone (not this child), its window background under the panel's corners.
@@ -78,26 +156,40 @@ void CDirectEditText::FollowEdit()
         setGeometry(inside);
     m_surface->Resize(inside.size());
     // Whoever types in the edit sees the edit itself, with its cursor and selection.
-    setVisible(!m_edit.hasFocus());
     if (m_edit.hasFocus())
+    {
+        Commit();
+        setVisible(false);
         m_edit.update();
+        return;
+    }
+    setVisible(true);
 }
 
 bool CDirectEditText::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &m_edit)
+    if (watched != &m_edit || m_bLearning)
         return false;
     switch (event->type())
     {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
+        FollowEdit();
+        break;
     case QEvent::Resize:
         FollowEdit();
+        Refresh();
+        break;
+    case QEvent::Hide:
+        Commit();
         break;
     case QEvent::EnabledChange:
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
+    case QEvent::ActivationChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
         Refresh();
         break;
     default:

@@ -401,6 +401,9 @@ void CRecUtilDlg::UpdateData(bool saveAndValidate)
 {
     if (saveAndValidate)
     {
+        // The edit may not hold the newest time shown on the screen yet.
+        if (m_pTimeDirect != nullptr)
+            m_pTimeDirect->Commit();
         m_strTime = m_editTime->text().toStdString();
         return;
     }

@@ -10,6 +10,8 @@ namespace tesmira::ui
 
 void SetTimeEditText(QLineEdit& edit, const QString& text, CDirectEditText* direct)
 {
+    if (direct != nullptr && direct->ShowText(text))
+        return;
     if (edit.text() == text)
         return;
     // QLineEdit::setText repaints the whole edit: its style panel with the rounded frame, and the
@@ -25,8 +27,6 @@ void SetTimeEditText(QLineEdit& edit, const QString& text, CDirectEditText* dire
     edit.setAttribute(Qt::WA_UpdatesDisabled, true);
     edit.setText(text);
     edit.setAttribute(Qt::WA_UpdatesDisabled, false);
-    if (direct != nullptr && direct->Refresh())
-        return;
     const int frame = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit) : 0;
     edit.update(edit.rect().adjusted(frame, frame, -frame, -frame));
 }

@@ -12,7 +12,7 @@ class CDirectEditText;
 
 // Sets `text` into `edit` (nothing happens when it is already there) and repaints only the area
 // inside the edit's frame, where the text is drawn; looks the same as QLineEdit::setText. With
-// `direct` showing, that area goes to the screen through it instead.
+// `direct` showing, the text goes to the screen through it instead, and to the edit a little later.
 void SetTimeEditText(QLineEdit& edit, const QString& text, CDirectEditText* direct = nullptr);
 
 } // namespace tesmira::ui

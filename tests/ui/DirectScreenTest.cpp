@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -219,17 +220,29 @@ TEST(DirectScreen, TheTimeEditLooksLikeAPlainEditAndStepsAsideForTyping)
     TimeWindow direct(true);
     TimeWindow plain(false);
     ASSERT_NE(direct.shortcut, nullptr);
+    EXPECT_TRUE(direct.shortcut->DrawsTextItself()) << "the edit's look is learnt";
     EXPECT_TRUE(Same(Shown(*direct.edit), Shown(*plain.edit)));
     for (const char* text : {"0:00.00", "0:00.06", "0:00.19", "0:09.98", "0:10.05", "10:00.00", "", "1:02.37"})
     {
         SCOPED_TRACE(text);
         SetTimeEditText(*direct.edit, QString::fromLatin1(text), direct.shortcut);
         plain.edit->setText(QString::fromLatin1(text));
-        EXPECT_EQ(direct.edit->text(), plain.edit->text());
         EXPECT_TRUE(direct.shortcut->IsShowing());
+        EXPECT_EQ(direct.shortcut->ShownText(), plain.edit->text());
         const QImage shown = Shown(*direct.edit);
         EXPECT_TRUE(Same(shown, Shown(*plain.edit))) << FirstDifference(shown, Shown(*plain.edit));
     }
+    // Whoever reads the edit commits the newest text to it first.
+    direct.shortcut->Commit();
+    EXPECT_EQ(direct.edit->text(), QStringLiteral("1:02.37"));
+    // Otherwise the edit takes the text shown once a second has passed since it last took one.
+    SetTimeEditText(*direct.edit, QStringLiteral("1:02.43"), direct.shortcut);
+    EXPECT_EQ(direct.edit->text(), QStringLiteral("1:02.37"));
+    QThread::msleep(1050);
+    SetTimeEditText(*direct.edit, QStringLiteral("1:03.49"), direct.shortcut);
+    EXPECT_EQ(direct.edit->text(), QStringLiteral("1:03.49"));
+    plain.edit->setText(QStringLiteral("1:03.49"));
+
     // A disabled edit is drawn greyed at once.
     direct.edit->setEnabled(false);
     plain.edit->setEnabled(false);
@@ -237,14 +250,16 @@ TEST(DirectScreen, TheTimeEditLooksLikeAPlainEditAndStepsAsideForTyping)
     direct.edit->setEnabled(true);
     plain.edit->setEnabled(true);
 
-    // Whoever types in the edit sees the edit itself; the text still arrives; afterwards the
+    // Whoever types in the edit sees the edit itself, holding the newest text; afterwards the
     // shortcut shows again.
+    SetTimeEditText(*direct.edit, QStringLiteral("0:03.21"), direct.shortcut);
     direct.window.activateWindow();
     direct.edit->setFocus();
     QCoreApplication::processEvents();
     ASSERT_TRUE(direct.edit->hasFocus());
     EXPECT_FALSE(direct.shortcut->IsShowing());
-    EXPECT_FALSE(direct.shortcut->Refresh());
+    EXPECT_EQ(direct.edit->text(), QStringLiteral("0:03.21"));
+    EXPECT_FALSE(direct.shortcut->ShowText(QStringLiteral("0:04.44")));
     SetTimeEditText(*direct.edit, QStringLiteral("0:04.44"), direct.shortcut);
     EXPECT_EQ(direct.edit->text(), QStringLiteral("0:04.44"));
     direct.edit->clearFocus();
