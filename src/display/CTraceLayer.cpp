@@ -112,7 +112,10 @@ void CTraceLayer::StrokeDirtyColumns(const std::vector<TracePoint>& points, int 
         first = end;
     }
     const std::uint32_t black = QColor(Qt::black).rgb();
-    for (int y = 0; y < m_height; ++y)
+    // Rows outside the trace's rows of the last Draw are black already (they were not moved either).
+    const int top = std::max(m_top, 0);
+    const int bottom = std::min(m_bottom, m_height - 1);
+    for (int y = top; y <= bottom; ++y)
     {
         auto* row = reinterpret_cast<std::uint32_t*>(m_image.scanLine(y));
         for (const auto& [first, end] : m_runs)
