@@ -33,6 +33,16 @@ bool CWaveDevice::IsLost() const
     return m_pDevice && m_pDevice->IsLost();
 }
 
+platform::DeviceLoss CWaveDevice::Loss() const
+{
+    return m_pDevice ? m_pDevice->Loss() : platform::DeviceLoss::None;
+}
+
+int CWaveDevice::PatienceMs() const
+{
+    return m_pDevice ? m_pDevice->PatienceMs() : 3000;
+}
+
 bool CWaveDevice::Reset()
 {
     return m_pDevice && m_pDevice->Reset();

@@ -43,6 +43,10 @@ public:
     bool IsOpen() const { return m_bOpen != 0; }
     // True when the open device has gone away (unplugged): it will deliver or accept nothing more.
     bool IsLost() const;
+    // Why the device stopped working (None while it works or when nothing is open).
+    platform::DeviceLoss Loss() const;
+    // How long a capture may wait for a block before giving up on the device (see IWaveDeviceHandle).
+    int PatienceMs() const;
 
     // Stops the device at once and returns every block it holds, marked done.
     bool Reset();

@@ -15,6 +15,15 @@
 namespace tesmira::platform
 {
 
+// Why a device stopped working, for the message the user sees.
+enum class DeviceLoss
+{
+    None,          // the device works
+    Removed,       // the device itself went away (unplugged, removed from the sound server)
+    ServerGone,    // the sound server the device belongs to died or closed the connection
+    ServerSilent,  // the sound server stopped answering for longer than the device's patience
+};
+
 class IWaveDeviceHandle
 {
 public:
@@ -43,6 +52,12 @@ public:
     // blocks. A lost capture device leaves its queued blocks not done; a lost playback device returns
     // them done so nobody waits for sound that will never be played.
     virtual bool IsLost() const = 0;
+    // Once lost: why. A backend that cannot tell says Removed.
+    virtual DeviceLoss Loss() const { return IsLost() ? DeviceLoss::Removed : DeviceLoss::None; }
+    // Capture: how long the device may deliver nothing, while not lost, before the capture gives up
+    // on it. A local device that falls silent for three seconds is broken; a sound server may stall
+    // for many seconds and then deliver everything it kept.
+    virtual int PatienceMs() const { return 3000; }
 };
 
 } // namespace tesmira::platform
