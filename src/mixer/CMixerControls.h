@@ -35,6 +35,10 @@ public:
     static constexpr std::uint32_t kToneCentre = 32768;
 
     // `sleep` waits after a line input has been let through; empty means the real wait of this thread.
+    // Why no device can be found just now (see IWaveDeviceService::Unavailable); empty when nothing
+    // stands in the way.
+    std::string DevicesUnavailable() const { return m_waveDevices.Unavailable(); }
+
     CMixerControls(const platform::IWaveDeviceService& waveDevices, platform::IMixerService& mixers,
                    settings::CConfiguration* config, SleepFunction sleep = {});
     virtual ~CMixerControls();

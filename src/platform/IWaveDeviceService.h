@@ -35,6 +35,9 @@ public:
                                                                  AutoResetEvent& completion) = 0;
     virtual std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                                   AutoResetEvent& completion) = 0;
+    // Why the service can neither list nor open devices just now, as a sentence for the user (a sound
+    // server that does not answer); empty when nothing stands in the way.
+    virtual std::string Unavailable() const { return {}; }
 };
 
 // The process-wide service that the start-up installed (ALSA or, on request, the virtual devices).

@@ -16,6 +16,7 @@ public:
     bool CreateRecordControls() override;
     void CreatePlaybackControls(const std::string& playbackDevice, int transportState) override;
     void ApplyLevels(std::uint32_t micLevel, std::uint32_t speakerLevel) override;
+    std::string DevicesUnavailable() const override { return m_controls.DevicesUnavailable(); }
 
 private:
     mixer::CMixerControls& m_controls;

@@ -151,8 +151,10 @@ void CTransport::StartTransport()
 
     if (!m_mixer.CreateRecordControls())
     {
-        platform::ShowMessage(kNoRecordControl, kCaption, platform::PromptIcon::Warning,
-                              platform::PromptButtons::Ok, true);
+        // A sound server that does not answer is said as such: the device is most likely there.
+        const std::string unavailable = m_mixer.DevicesUnavailable();
+        platform::ShowMessage(unavailable.empty() ? kNoRecordControl : unavailable.c_str(), kCaption,
+                              platform::PromptIcon::Warning, platform::PromptButtons::Ok, true);
         EnableTransportControls();
         m_window.SetTransportState(kReady);
         return;

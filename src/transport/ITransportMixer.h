@@ -24,6 +24,9 @@ public:
     // Record control: its volume, then let through. Playback control and master control, each when
     // it exists: both channels' volume, then let through.
     virtual void ApplyLevels(std::uint32_t micLevel, std::uint32_t speakerLevel) = 0;
+    // Why no device could be found just now (a sound server that does not answer), for the message
+    // the user sees instead of the usual one; empty when nothing stands in the way.
+    virtual std::string DevicesUnavailable() const { return {}; }
 };
 
 } // namespace tesmira::transport

@@ -28,6 +28,9 @@
 #include <regex>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 namespace tesmira::platform
 {
 namespace
@@ -64,6 +67,52 @@ struct BlockRing
     std::vector<std::vector<char>> data;
     std::vector<WaveBlockHeader> headers;
 };
+
+// A tool of the server's (paplay, parec) started in the background, asked whether it has ended
+// without waiting for it.
+class BackgroundTool
+{
+public:
+    ~BackgroundTool()
+    {
+        if (m_pid > 0 && !m_ended)
+            TestSoundServer::EndTool(m_pid);
+    }
+    void Start(const TestSoundServer& server, const std::vector<std::string>& args, const std::filesystem::path& out)
+    {
+        m_pid = server.StartTool(args, out);
+    }
+    bool Started() const { return m_pid != -1; }
+    bool Ended()
+    {
+        int status = 0;
+        if (!m_ended && m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+        {
+            m_ended = true;
+            m_succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        return m_ended;
+    }
+    // Waits up to 15 s for the end; true when it exited with status 0.
+    bool Succeeded()
+    {
+        for (int i = 0; i < 1500 && !Ended(); ++i)
+            std::this_thread::sleep_for(10ms);
+        return m_succeeded;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    bool m_succeeded = false;
+};
+
+// Sends `signal` to every process of the server (SIGSTOP: a server that hangs; SIGCONT: it goes on).
+void SignalServer(const TestSoundServer& server, int signal)
+{
+    for (pid_t pid : server.ServerPids())
+        kill(pid, signal);
+}
 
 class PulseBackend : public ::testing::TestWithParam<std::string>
 {
@@ -266,14 +315,18 @@ TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
 
     const std::vector<std::int16_t> pattern = test::NoisePattern(16000, 7);
     const std::string wav = WriteWav("pattern.wav", pattern);
-    pid_t player = -1;
+    BackgroundTool player;
+    std::size_t endedAt = 0;
     const std::vector<char> recorded = Record(*device, event, [&](std::size_t bytes) {
-        // Play once the recording runs, and record on for a second after the pattern's length.
-        if (player < 0)
-            player = m_server->StartTool({"paplay", "--device=usb_spk", wav}, m_sandbox.Root() / "paplay.out");
-        return bytes >= (16000 + 32000) * 2u;
+        // Play once the recording runs, and record on for half a second after the player has ended
+        // (however long a loaded machine takes to start it).
+        if (!player.Started())
+            player.Start(*m_server, {"paplay", "--device=usb_spk", wav}, m_sandbox.Root() / "paplay.out");
+        if (endedAt == 0 && player.Ended())
+            endedAt = bytes;
+        return endedAt > 0 && bytes >= endedAt + 16000u;
     });
-    EXPECT_TRUE(TestSoundServer::WaitFor(player, 10s));
+    EXPECT_TRUE(player.Succeeded());
     EXPECT_FALSE(device->IsLost());
     EXPECT_TRUE(device->Close());
     EXPECT_TRUE(test::ContainsRun(AsSamples(recorded), pattern))
@@ -361,6 +414,7 @@ TEST_P(PulseBackend, AUnitPulledOutDuringARecordingIsLostAtOnceWithWhatItGaveKep
         return false;
     });
     EXPECT_TRUE(device->IsLost());
+    EXPECT_EQ(device->Loss(), DeviceLoss::Removed);
     EXPECT_LT(std::chrono::steady_clock::now() - pulledAt, 2s);
     EXPECT_GE(recorded.size(), 16000u);
     EXPECT_TRUE(device->Close());
@@ -402,6 +456,7 @@ TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndTheNextCountConnectsAga
         return false;
     });
     EXPECT_TRUE(device->IsLost());
+    EXPECT_EQ(device->Loss(), DeviceLoss::ServerGone);
     device.reset();
     EXPECT_EQ(service.CaptureDeviceCount(), 0);
 
@@ -455,6 +510,145 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     const std::optional<PulseDeviceInfo> now = m_connection->QueryDevice(true, "usb_mic");
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(LevelFromPulseVolume(now->volume.at(0)), 12345u);
+}
+
+// A server that stops for longer than a local device may (SIGSTOP of its processes, as a busy or
+// swapping machine does) keeps the recording: nothing is lost on our side, and once it goes on the
+// recording goes on with what the server kept.
+TEST_P(PulseBackend, AServerThatStallsForSecondsKeepsTheRecordingGoing)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    AutoResetEvent event;
+    auto device = OpenSpeakerphone(service, true, event);
+    ASSERT_NE(device, nullptr);
+    EXPECT_GE(device->PatienceMs(), 30000);
+
+    bool stalled = false;
+    std::size_t afterStall = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<char> recorded = Record(*device, event, [&](std::size_t bytes) {
+        if (!stalled && bytes >= 16000u)
+        {
+            stalled = true;
+            SignalServer(*m_server, SIGSTOP);
+            std::this_thread::sleep_for(4s);
+            SignalServer(*m_server, SIGCONT);
+            afterStall = bytes;
+        }
+        // A second of new sound after the server went on.
+        return stalled && bytes >= afterStall + 32000u;
+    });
+    EXPECT_FALSE(device->IsLost()) << m_server->Log();
+    EXPECT_GE(recorded.size(), afterStall + 32000u) << "the recording did not go on after the stall";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    EXPECT_TRUE(device->Close());
+}
+
+// A server that hangs costs one short deadline, not one per request: the window's Record asks it
+// many things in a row. Once it goes on, it is asked again.
+TEST_P(PulseBackend, AServerThatHangsCostsOneDeadlineAndIsAskedAgainOnceItAnswers)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    ASSERT_EQ(test::FindCaptureDevice(service, kCardName), 0);
+
+    SignalServer(*m_server, SIGSTOP);
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i)
+    {
+        service.CaptureDeviceCount();
+        service.PlaybackDeviceCount();
+        m_connection->QueryDevice(true, "usb_mic");
+        m_connection->SetVolume(false, "usb_spk", {40000});
+    }
+    const auto held = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(m_connection->IsUnanswered());
+    SignalServer(*m_server, SIGCONT);
+    // Forty requests would take sixteen seconds at one deadline each.
+    EXPECT_LT(held, 2 * PulseConnection::kRequestTimeout + 300ms);
+
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (m_connection->IsUnanswered() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(m_connection->IsUnanswered()) << "the server's answer to the probe was not heard";
+    EXPECT_EQ(test::FindCaptureDevice(service, kCardName), 0);
+}
+
+// The engine waits three seconds for its threads at Stop; the device's Stop and Reset on a hung
+// server must end well within that, so the save question never copies a file still being written.
+TEST_P(PulseBackend, StopAndResetOnAHungServerEndWithinOneDeadline)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    AutoResetEvent event;
+    auto device = OpenSpeakerphone(service, true, event);
+    ASSERT_NE(device, nullptr);
+    BlockRing ring(6);
+    for (WaveBlockHeader& header : ring.headers)
+    {
+        ASSERT_TRUE(device->Prepare(header));
+        ASSERT_TRUE(device->Queue(header));
+    }
+    ASSERT_TRUE(device->Start());
+    std::this_thread::sleep_for(200ms);
+
+    SignalServer(*m_server, SIGSTOP);
+    const auto started = std::chrono::steady_clock::now();
+    device->Stop();
+    device->Reset();
+    const auto took = std::chrono::steady_clock::now() - started;
+    SignalServer(*m_server, SIGCONT);
+    EXPECT_LT(took, 2 * PulseConnection::kRequestTimeout + 300ms);
+    for (WaveBlockHeader& header : ring.headers)
+    {
+        EXPECT_TRUE(header.IsDone());
+        EXPECT_TRUE(device->Unprepare(header));
+    }
+    EXPECT_TRUE(device->Close());
+}
+
+TEST_P(PulseBackend, AServerThatDiesDuringAPlaybackLosesTheDeviceAsTheServerGone)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    AutoResetEvent event;
+    auto device = OpenSpeakerphone(service, false, event);
+    ASSERT_NE(device, nullptr);
+    BlockRing ring(4);
+    for (WaveBlockHeader& header : ring.headers)
+    {
+        ASSERT_TRUE(device->Prepare(header));
+        ASSERT_TRUE(device->Queue(header));
+    }
+    m_server->Stop();
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!device->IsLost() && std::chrono::steady_clock::now() < deadline)
+        event.Wait(50);
+    EXPECT_TRUE(device->IsLost());
+    EXPECT_EQ(device->Loss(), DeviceLoss::ServerGone);
+    for (WaveBlockHeader& header : ring.headers)
+        EXPECT_TRUE(header.IsDone()) << "a lost playback device hands its blocks back";
+}
+
+// Mixers stand for devices by the server's name: a unit plugged in between two reads of the lists
+// shifts the devices' positions, but a mixer found before still drives the same device.
+TEST_P(PulseBackend, AUnitPluggedInBetweenTwoListReadsLeavesEveryMixerOnItsDevice)
+{
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    PulseWaveDeviceService service(m_connection);
+    PulseMixerService mixers(service);
+    const int speaker = test::FindPlaybackDevice(service, kCardName);
+    ASSERT_GE(speaker, 0);
+    const std::optional<int> mixer = mixers.MixerOfPlaybackDevice(speaker);
+    ASSERT_TRUE(mixer.has_value());
+
+    AddSpeakerphone("other", "Another Speakerphone", "");
+    ASSERT_EQ(service.CaptureDeviceCount(), 2); // the lists are read again, the new unit in them
+    ASSERT_EQ(mixers.SetUnsigned(*mixer, kPulseVolumeControlId, {30000}), MixerResult::NoError);
+    EXPECT_EQ(ServerVolume(*m_server, "get-sink-volume", "usb_spk"), PulseVolumeFromLevel(30000));
+    EXPECT_NE(ServerVolume(*m_server, "get-source-volume", "other_mic"), PulseVolumeFromLevel(30000));
+    EXPECT_EQ(mixers.MixerOfPlaybackDevice(speaker), mixer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PulseBackend, ::testing::ValuesIn(test::TestSoundServerNames()),

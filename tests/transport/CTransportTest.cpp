@@ -229,6 +229,17 @@ TEST_F(CTransportTest, MissingRecordControlWarnsAndNeverStartsTheEngine)
     EXPECT_FALSE(Logged("Stop"));
 }
 
+TEST_F(CTransportTest, ASoundServerThatDoesNotAnswerIsSaidInsteadOfAMissingDevice)
+{
+    mixer.hasRecordControl = false;
+    mixer.unavailable = "The sound server does not answer.";
+    transport.OnRecord();
+
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text, "The sound server does not answer.");
+    EXPECT_FALSE(Logged("Start(copy=1)"));
+}
+
 TEST_F(CTransportTest, FailedEngineStartReturnsToReadyWithoutTheSaveQuestion)
 {
     engine.startSucceeds = false;

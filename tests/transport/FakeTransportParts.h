@@ -152,7 +152,10 @@ public:
         m_log.push_back("ApplyLevels(" + std::to_string(mic) + "," + std::to_string(speaker) + ")");
     }
 
+    std::string DevicesUnavailable() const override { return unavailable; }
+
     bool hasRecordControl = true;
+    std::string unavailable;
 
 private:
     CallLog& m_log;

@@ -85,9 +85,57 @@ PulseConnection::Lock::~Lock()
         pa_threaded_mainloop_unlock(m_loop);
 }
 
+PulseConnection::ContextRef::ContextRef(pa_context* context)
+    : m_context(context != nullptr ? pa_context_ref(context) : nullptr)
+{
+}
+
+PulseConnection::ContextRef::~ContextRef()
+{
+    if (m_context != nullptr)
+        pa_context_unref(m_context);
+}
+
 void PulseConnection::SignalLocked() const
 {
     pa_threaded_mainloop_signal(m_loop, 0);
+}
+
+void PulseConnection::HeardFromServerLocked()
+{
+    if (!m_unanswered)
+        return;
+    m_unanswered = false;
+    OutputDebugText("sound server: answers again\n");
+}
+
+void PulseConnection::MarkUnansweredLocked()
+{
+    if (!m_unanswered)
+        OutputDebugText("sound server: does not answer\n");
+    m_unanswered = true;
+    SendProbeLocked();
+}
+
+void PulseConnection::SendProbeLocked()
+{
+    if (m_probe != nullptr)
+    {
+        if (pa_operation_get_state(m_probe) == PA_OPERATION_RUNNING)
+            return; // still on its way: its answer will tell
+        pa_operation_unref(m_probe);
+        m_probe = nullptr;
+    }
+    if (m_context == nullptr || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return;
+    m_probe = pa_context_get_server_info(
+        m_context,
+        [](pa_context*, const pa_server_info*, void* data) {
+            auto* self = static_cast<PulseConnection*>(data);
+            self->HeardFromServerLocked();
+            self->SignalLocked();
+        },
+        this);
 }
 
 bool PulseConnection::WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const
@@ -117,17 +165,30 @@ bool PulseConnection::WaitLocked(const std::function<bool()>& done, std::chrono:
     return done();
 }
 
-bool PulseConnection::FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout) const
+bool PulseConnection::FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout)
 {
     if (operation == nullptr)
         return false;
+    if (m_unanswered)
+    {
+        // Waiting again would only add another full deadline; the probe tells when it is worth it.
+        pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+        SendProbeLocked();
+        return false;
+    }
     pa_operation_set_state_callback(
         operation, [](pa_operation*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
         m_loop);
     const bool finished =
         WaitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
     if (!finished)
+    {
         pa_operation_cancel(operation);
+        // A context that failed meanwhile is a server gone, not one that hangs.
+        if (m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+            MarkUnansweredLocked();
+    }
     pa_operation_set_state_callback(operation, nullptr, nullptr);
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
@@ -137,6 +198,14 @@ bool PulseConnection::FinishLocked(pa_operation* operation, std::chrono::millise
 pa_context* PulseConnection::ContextLocked() const
 {
     return m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY ? m_context : nullptr;
+}
+
+bool PulseConnection::IsUnanswered() const
+{
+    if (m_loop == nullptr)
+        return false;
+    Lock lock(*this);
+    return m_unanswered;
 }
 
 bool PulseConnection::IsConnected() const
@@ -168,6 +237,13 @@ bool PulseConnection::Connect(std::string& error, std::chrono::milliseconds time
 
 void PulseConnection::DropContextLocked()
 {
+    if (m_probe != nullptr)
+    {
+        pa_operation_cancel(m_probe);
+        pa_operation_unref(m_probe);
+        m_probe = nullptr;
+    }
+    m_unanswered = false;
     if (m_context == nullptr)
         return;
     pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -179,8 +255,26 @@ void PulseConnection::DropContextLocked()
 
 bool PulseConnection::ConnectLocked(std::string& error, std::chrono::milliseconds timeout)
 {
+    if (m_connecting)
+    {
+        // Another thread is connecting (its waits let the lock go): its connection is ours too.
+        if (!WaitLocked([this] { return !m_connecting; }, timeout))
+        {
+            error = "the sound server did not answer within " + std::to_string(timeout.count()) + " ms";
+            return false;
+        }
+    }
     if (ContextLocked() != nullptr)
         return true;
+    m_connecting = true;
+    const bool made = MakeContextLocked(error, timeout);
+    m_connecting = false;
+    SignalLocked();
+    return made;
+}
+
+bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::milliseconds timeout)
+{
     // A context that failed (the server went away) is not reused: a new one connects afresh.
     const bool reconnecting = m_context != nullptr;
     DropContextLocked();
@@ -222,6 +316,7 @@ bool PulseConnection::ConnectLocked(std::string& error, std::chrono::millisecond
         m_context,
         [](pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* data) {
             auto* self = static_cast<PulseConnection*>(data);
+            self->HeardFromServerLocked();
             const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
             const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
             const char* what = facility == PA_SUBSCRIPTION_EVENT_SOURCE ? "source"
@@ -262,8 +357,9 @@ bool PulseConnection::ConnectLocked(std::string& error, std::chrono::millisecond
 bool PulseConnection::ListLocked(bool capture, const std::string* name, std::vector<PulseDeviceInfo>& devices)
 {
     std::string error;
-    if (!ConnectLocked(error, kConnectTimeout))
+    if (!ConnectLocked(error, kRequestTimeout))
         return false;
+    const ContextRef context(m_context);
     std::vector<PulseDeviceInfo> listed;
     pa_operation* operation = nullptr;
     if (capture)
@@ -272,8 +368,8 @@ bool PulseConnection::ListLocked(bool capture, const std::string* name, std::vec
             if (last == 0 && info != nullptr)
                 static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSource(*info));
         };
-        operation = name != nullptr ? pa_context_get_source_info_by_name(m_context, name->c_str(), callback, &listed)
-                                    : pa_context_get_source_info_list(m_context, callback, &listed);
+        operation = name != nullptr ? pa_context_get_source_info_by_name(context.get(), name->c_str(), callback, &listed)
+                                    : pa_context_get_source_info_list(context.get(), callback, &listed);
     }
     else
     {
@@ -281,8 +377,8 @@ bool PulseConnection::ListLocked(bool capture, const std::string* name, std::vec
             if (last == 0 && info != nullptr)
                 static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromInfo(*info));
         };
-        operation = name != nullptr ? pa_context_get_sink_info_by_name(m_context, name->c_str(), callback, &listed)
-                                    : pa_context_get_sink_info_list(m_context, callback, &listed);
+        operation = name != nullptr ? pa_context_get_sink_info_by_name(context.get(), name->c_str(), callback, &listed)
+                                    : pa_context_get_sink_info_list(context.get(), callback, &listed);
     }
     if (!FinishLocked(operation, kRequestTimeout))
         return false;
@@ -314,8 +410,10 @@ bool PulseConnection::SetVolume(bool capture, const std::string& name, const std
     if (m_loop == nullptr || volumes.empty() || volumes.size() > PA_CHANNELS_MAX)
         return false;
     Lock lock(*this);
-    if (ContextLocked() == nullptr)
+    std::string error;
+    if (!ConnectLocked(error, kRequestTimeout))
         return false;
+    const ContextRef context(m_context);
     pa_cvolume volume{};
     volume.channels = static_cast<std::uint8_t>(volumes.size());
     for (std::size_t c = 0; c < volumes.size(); ++c)
@@ -323,8 +421,8 @@ bool PulseConnection::SetVolume(bool capture, const std::string& name, const std
     bool success = false;
     auto confirmed = [](pa_context*, int ok, void* data) { *static_cast<bool*>(data) = ok != 0; };
     pa_operation* operation =
-        capture ? pa_context_set_source_volume_by_name(m_context, name.c_str(), &volume, confirmed, &success)
-                : pa_context_set_sink_volume_by_name(m_context, name.c_str(), &volume, confirmed, &success);
+        capture ? pa_context_set_source_volume_by_name(context.get(), name.c_str(), &volume, confirmed, &success)
+                : pa_context_set_sink_volume_by_name(context.get(), name.c_str(), &volume, confirmed, &success);
     return FinishLocked(operation, kRequestTimeout) && success;
 }
 
@@ -333,13 +431,15 @@ bool PulseConnection::SetMute(bool capture, const std::string& name, bool mute)
     if (m_loop == nullptr)
         return false;
     Lock lock(*this);
-    if (ContextLocked() == nullptr)
+    std::string error;
+    if (!ConnectLocked(error, kRequestTimeout))
         return false;
+    const ContextRef context(m_context);
     bool success = false;
     auto confirmed = [](pa_context*, int ok, void* data) { *static_cast<bool*>(data) = ok != 0; };
     pa_operation* operation =
-        capture ? pa_context_set_source_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, confirmed, &success)
-                : pa_context_set_sink_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, confirmed, &success);
+        capture ? pa_context_set_source_mute_by_name(context.get(), name.c_str(), mute ? 1 : 0, confirmed, &success)
+                : pa_context_set_sink_mute_by_name(context.get(), name.c_str(), mute ? 1 : 0, confirmed, &success);
     return FinishLocked(operation, kRequestTimeout) && success;
 }
 

@@ -5,6 +5,11 @@
 // a callback. Nothing here waits without a deadline, so a server that hangs costs a caller at most
 // the time it allowed.
 //
+// A server that leaves one request unanswered past its deadline is taken to be hanging: from then on
+// every request fails at once (the window's Record asks some fifteen things of the server, and must
+// not wait for each in turn), while one probe stays on its way. The probe's answer, or any sound
+// from a stream, shows the server is back, and requests are made again as usual.
+//
 // The connection is made when first needed and made again after the server went away. It never
 // starts a server of its own. It follows the server's source, sink and card events: a stream whose
 // device is removed hears of it at once (Watch).
@@ -42,8 +47,10 @@ class PulseConnection
 public:
     // How long the first connection attempt may take before the program gives up on the server.
     static constexpr std::chrono::milliseconds kConnectTimeout{1000};
-    // How long any other request may take.
-    static constexpr std::chrono::milliseconds kRequestTimeout{2000};
+    // How long any other request may take, a new connection after the server went away included: a
+    // server that answers does so within milliseconds, and a user's action must never hold the
+    // window for long on one that does not.
+    static constexpr std::chrono::milliseconds kRequestTimeout{400};
 
     // The process's connection: made on first request and shared while anyone holds it.
     static std::shared_ptr<PulseConnection> ForProcess();
@@ -58,6 +65,8 @@ public:
     // at most `timeout`. False with the reason when no server answers.
     bool Connect(std::string& error, std::chrono::milliseconds timeout = kConnectTimeout);
     bool IsConnected() const;
+    // True while the server leaves a request unanswered (see above).
+    bool IsUnanswered() const;
     // The server that answered last: its name and version ("PulseAudio (on PipeWire 0.3.65) 15.0.0").
     std::string ServerDescription() const;
 
@@ -83,29 +92,55 @@ public:
         pa_threaded_mainloop* m_loop;
     };
 
-    // Lock held: the context when connected, else null.
+    // Lock held to make and to drop it: a reference to a context that stays valid when a reconnection
+    // on another thread replaces the connection's own (pa_context_ref).
+    class ContextRef
+    {
+    public:
+        explicit ContextRef(pa_context* context);
+        ~ContextRef();
+        ContextRef(const ContextRef&) = delete;
+        ContextRef& operator=(const ContextRef&) = delete;
+        pa_context* get() const { return m_context; }
+
+    private:
+        pa_context* m_context;
+    };
+
+    // Lock held: the context when connected, else null. The context may be replaced by a reconnection
+    // whenever the lock is let go (every wait lets it go): hold a reference (ContextRef) across waits.
     pa_context* ContextLocked() const;
+    // Lock held: connects unless connected, like Connect.
+    bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout);
     // Lock held: waits until `done` or `timeout`; true when `done`. Callbacks that change what `done`
     // looks at call SignalLocked.
     bool WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
     // Lock held: waits for an operation to finish (cancelled at the deadline) and drops it; true when
-    // it finished in time. A null operation is a failed request.
-    bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout) const;
+    // it finished in time. A null operation is a failed request. While the server is unanswered the
+    // operation is cancelled at once.
+    bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout);
     void SignalLocked() const;
+    // Lock held or on the mainloop thread: the server just showed it is alive (a stream's sound).
+    void HeardFromServerLocked();
 
     // Lock held: (un)registers a stream for device-removal events.
     void WatchLocked(PulseDeviceWatcher* watcher);
     void UnwatchLocked(PulseDeviceWatcher* watcher);
 
 private:
-    bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout);
+    bool MakeContextLocked(std::string& error, std::chrono::milliseconds timeout);
     void DropContextLocked();
+    void MarkUnansweredLocked();
+    void SendProbeLocked();
     bool ListLocked(bool capture, const std::string* name, std::vector<PulseDeviceInfo>& devices);
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     std::string m_serverDescription;
     std::set<PulseDeviceWatcher*> m_watchers;
+    bool m_connecting = false;        // a caller is making the context; others wait for it
+    bool m_unanswered = false;        // a request timed out and the server has said nothing since
+    pa_operation* m_probe = nullptr;  // the question that tells when an unanswered server is back
 };
 
 } // namespace tesmira::platform

@@ -9,31 +9,57 @@ PulseMixerService::PulseMixerService(const PulseWaveDeviceService& devices) : m_
 
 int PulseMixerService::MixerCount() const
 {
-    return m_devices.ListedCaptureDevices() + m_devices.ListedPlaybackDevices();
+    // Every listed device has a mixer, whether or not a search has asked for it yet.
+    for (int id = 0; id < m_devices.ListedCaptureDevices(); ++id)
+        MixerOfCaptureDevice(id);
+    for (int id = 0; id < m_devices.ListedPlaybackDevices(); ++id)
+        MixerOfPlaybackDevice(id);
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_mixers.size());
+}
+
+std::optional<int> PulseMixerService::MixerOf(bool capture, const std::optional<PulseDeviceInfo>& device) const
+{
+    if (!device)
+        return std::nullopt;
+    const MixerKey key{capture, device->name};
+    std::lock_guard lock(m_mutex);
+    for (std::size_t mixer = 0; mixer < m_mixers.size(); ++mixer)
+        if (m_mixers[mixer] == key)
+            return static_cast<int>(mixer);
+    m_mixers.push_back(key);
+    return static_cast<int>(m_mixers.size() - 1);
 }
 
 std::optional<int> PulseMixerService::MixerOfCaptureDevice(int id) const
 {
-    if (id < 0 || id >= m_devices.ListedCaptureDevices())
-        return std::nullopt;
-    return id;
+    return MixerOf(true, m_devices.CaptureDevice(id));
 }
 
 std::optional<int> PulseMixerService::MixerOfPlaybackDevice(int id) const
 {
-    if (id < 0 || id >= m_devices.ListedPlaybackDevices())
-        return std::nullopt;
-    return m_devices.ListedCaptureDevices() + id;
+    return MixerOf(false, m_devices.PlaybackDevice(id));
 }
 
 std::optional<PulseMixerService::Device> PulseMixerService::DeviceOf(int mixer) const
 {
-    const int captureDevices = m_devices.ListedCaptureDevices();
-    std::optional<PulseDeviceInfo> info =
-        mixer < captureDevices ? m_devices.CaptureDevice(mixer) : m_devices.PlaybackDevice(mixer - captureDevices);
-    if (!info)
-        return std::nullopt;
-    return Device{mixer < captureDevices, std::move(*info)};
+    MixerKey key;
+    {
+        std::lock_guard lock(m_mutex);
+        if (mixer < 0 || static_cast<std::size_t>(mixer) >= m_mixers.size())
+            return std::nullopt;
+        key = m_mixers[static_cast<std::size_t>(mixer)];
+    }
+    // The lists last read tell the device's channels and volume without asking the server again.
+    const bool capture = key.capture;
+    const int listed = capture ? m_devices.ListedCaptureDevices() : m_devices.ListedPlaybackDevices();
+    for (int id = 0; id < listed; ++id)
+    {
+        std::optional<PulseDeviceInfo> info = capture ? m_devices.CaptureDevice(id) : m_devices.PlaybackDevice(id);
+        if (info && info->name == key.name)
+            return Device{capture, std::move(*info)};
+    }
+    return std::nullopt;
 }
 
 const MixerModel* PulseMixerService::Model(int mixer) const

@@ -1,14 +1,17 @@
 #pragma once
-// The sound server's mixers: one per wave device, the capture devices' first (mixer i is capture
-// device i), then the playback devices' (mixer capture count + j is playback device j), each the
-// device's own volume and mute on the server in the line model (PulseMixerMapping). The numbering
-// follows the wave-device lists last read, so a device search and its mixer search agree.
-// Values are read from and written to the server at the time of the call.
+// The sound server's mixers: one per wave device, each the device's own volume and mute on the server
+// in the line model (PulseMixerMapping). A mixer's number stands for the server's name of its device,
+// given when a device search first asks for the device's mixer and never given to another device
+// while the program runs: the wave-device lists are read again at every search, and a unit plugged in
+// between two reads must not move a slider onto another device. A mixer whose device went away
+// answers nothing. Values are read from and written to the server at the time of the call.
 
 #include "platform/MixerModelService.h"
 #include "platform/pulse/PulseWaveDeviceService.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace tesmira::platform
 {
@@ -37,10 +40,19 @@ private:
         bool capture = false;
         PulseDeviceInfo info;
     };
+    struct MixerKey
+    {
+        bool capture = false;
+        std::string name; // the server's name of the source or sink
+        auto operator<=>(const MixerKey&) const = default;
+    };
+    std::optional<int> MixerOf(bool capture, const std::optional<PulseDeviceInfo>& device) const;
+    // The device as the server has it now; nullopt when the mixer is unknown or its device is gone.
     std::optional<Device> DeviceOf(int mixer) const;
 
     const PulseWaveDeviceService& m_devices;
     mutable std::mutex m_mutex;
+    mutable std::vector<MixerKey> m_mixers;     // mixer number -> device
     mutable std::map<int, MixerModel> m_models; // kept so the pointers Model gives stay valid
 };
 

@@ -12,7 +12,10 @@ namespace tesmira::platform
 namespace
 {
 constexpr std::chrono::milliseconds kWait{20};
-constexpr std::chrono::milliseconds kOpenTimeout{3000};
+// Opening and starting a stream: the server sets up the stream on its device, which takes longer
+// than a plain question, and is done on the audio thread, never on the window's.
+constexpr std::chrono::milliseconds kOpenTimeout{1500};
+constexpr std::chrono::milliseconds kStartTimeout{1000};
 
 // The server converts whatever the stream carries to what its device plays or records.
 pa_sample_format_t SampleFormatOf(const WaveDeviceFormat& format)
@@ -56,9 +59,22 @@ std::unique_ptr<PulseStreamDevice> PulseStreamDevice::Open(std::shared_ptr<Pulse
 
 PulseStreamDevice::PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction,
                                      const WaveDeviceFormat& format, AutoResetEvent& completion)
-    : BlockQueueDevice(direction, format, completion), m_connection(std::move(connection))
+    : BlockQueueDevice(direction, format, completion), m_connection(std::move(connection)),
+      m_captured(std::size_t{format.BytesPerSecond()} * kCaptureQueueSeconds, format.FrameBytes())
 {
 }
+
+DeviceLoss PulseStreamDevice::Loss() const
+{
+    const DeviceLoss loss = m_loss.load();
+    return loss != DeviceLoss::None ? loss : BlockQueueDevice::Loss();
+}
+
+int PulseStreamDevice::PatienceMs() const
+{
+    return kServerPatienceMs;
+}
+
 
 PulseStreamDevice::~PulseStreamDevice()
 {
@@ -73,6 +89,7 @@ void PulseStreamDevice::DisconnectLocked()
     if (m_stream == nullptr)
         return;
     CancelDrainLocked();
+    CancelStartFlushLocked();
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
@@ -86,7 +103,10 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
 {
     const bool capture = GetDirection() == Direction::Capture;
     PulseConnection::Lock lock(*m_connection);
-    pa_context* context = m_connection->ContextLocked();
+    // The context is held for the whole set-up: the waits below let the lock go, and a reconnection
+    // on another thread meanwhile must not free what this stream is made on.
+    const PulseConnection::ContextRef held(m_connection->ContextLocked());
+    pa_context* context = held.get();
     if (context == nullptr)
     {
         error = "not connected to the sound server";
@@ -115,7 +135,15 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
         [](pa_stream* stream, void* data) {
             auto* self = static_cast<PulseStreamDevice*>(data);
             if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-                self->MarkLost("the sound server ended the stream");
+            {
+                // The server kills a stream whose device goes away (it may not move); a context that
+                // failed with it is the server itself gone.
+                pa_context* streamContext = pa_stream_get_context(stream);
+                const bool serverGone =
+                    streamContext == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(streamContext));
+                self->MarkLost(serverGone ? DeviceLoss::ServerGone : DeviceLoss::Removed,
+                               serverGone ? "the sound server went away" : "the sound server ended the stream");
+            }
             self->m_connection->SignalLocked();
         },
         this);
@@ -158,7 +186,7 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
         DisconnectLocked();
         return false;
     }
-    m_connection->WaitLocked(
+    const bool settled = m_connection->WaitLocked(
         [this] {
             const pa_stream_state_t state = pa_stream_get_state(m_stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
@@ -166,20 +194,25 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
         kOpenTimeout);
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY)
     {
-        error = deviceName + ": " + pa_strerror(pa_context_errno(context));
+        error = deviceName + ": " +
+                (settled ? std::string(pa_strerror(pa_context_errno(context)))
+                         : "the sound server did not set the stream up within " +
+                               std::to_string(kOpenTimeout.count()) + " ms");
         DisconnectLocked();
         return false;
     }
     m_deviceIndex = pa_stream_get_device_index(m_stream);
     m_lost = false;
+    m_loss = DeviceLoss::None;
     m_connection->WatchLocked(this);
     return true;
 }
 
-void PulseStreamDevice::MarkLost(const std::string& why)
+void PulseStreamDevice::MarkLost(DeviceLoss loss, const std::string& why)
 {
     if (m_lost.exchange(true))
         return;
+    m_loss = loss;
     OutputDebugText("sound server " + std::string(GetDirection() == Direction::Capture ? "capture" : "playback") +
                     " device lost: " + why + "\n");
     Wake();
@@ -188,7 +221,7 @@ void PulseStreamDevice::MarkLost(const std::string& why)
 void PulseStreamDevice::OnServerDeviceRemoved(bool source, std::uint32_t index)
 {
     if (source == (GetDirection() == Direction::Capture) && index == m_deviceIndex)
-        MarkLost("its device was removed");
+        MarkLost(DeviceLoss::Removed, "its device was removed");
 }
 
 void PulseStreamDevice::Wake()
@@ -202,37 +235,27 @@ void PulseStreamDevice::Wake()
 
 void PulseStreamDevice::ReadFromServer()
 {
-    const std::size_t limit = std::size_t{Format().BytesPerSecond()} * kCaptureQueueSeconds;
+    m_connection->HeardFromServerLocked();
+    const unsigned char silence = Format().bitsPerSample == 8 ? 0x80 : 0;
     for (;;)
     {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             break;
+        std::size_t dropped = 0;
         {
             std::lock_guard lock(m_mutex);
+            // A hole (data null) is sound the server lost: it stays in the file as silence, so the
+            // time line holds.
             if (m_capturing)
-            {
-                // A hole (data null) is sound the server lost: it stays in the file as silence, so
-                // the time line holds.
-                const std::size_t at = m_captured.size();
-                m_captured.resize(at + bytes);
-                if (data != nullptr)
-                    std::memcpy(m_captured.data() + at, data, bytes);
-                else
-                    std::memset(m_captured.data() + at, Format().bitsPerSample == 8 ? 0x80 : 0, bytes);
-                const std::size_t waiting = m_captured.size() - m_capturedRead;
-                if (waiting > limit)
-                {
-                    std::size_t dropped = waiting - limit;
-                    dropped -= dropped % Format().FrameBytes();
-                    m_capturedRead += dropped;
-                    OutputDebugText("sound server capture: nobody takes the sound; oldest dropped\n");
-                }
-            }
+                dropped = m_captured.Push(data, bytes, silence);
             ++m_wakeSerial;
         }
         pa_stream_drop(m_stream);
+        if (dropped > 0)
+            OutputDebugText("sound server capture: nobody takes the sound; " + std::to_string(dropped) +
+                            " bytes of the oldest dropped\n");
     }
     m_wake.notify_all();
 }
@@ -245,31 +268,17 @@ BlockQueueDevice::TransferResult PulseStreamDevice::Transfer(char* data, std::si
 BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std::size_t bytes, std::size_t& moved)
 {
     std::unique_lock lock(m_mutex);
-    if (m_captured.size() == m_capturedRead)
+    if (m_captured.Size() == 0)
     {
         // Everything taken before the loss goes into the blocks first.
         if (m_lost)
             return TransferResult::Lost;
         const std::uint64_t serial = m_wakeSerial;
         m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
-        if (m_captured.size() == m_capturedRead)
+        if (m_captured.Size() == 0)
             return TransferResult::Waited;
     }
-    std::size_t take = std::min(bytes, m_captured.size() - m_capturedRead);
-    take -= take % Format().FrameBytes();
-    std::memcpy(data, m_captured.data() + m_capturedRead, take);
-    m_capturedRead += take;
-    if (m_capturedRead == m_captured.size())
-    {
-        m_captured.clear();
-        m_capturedRead = 0;
-    }
-    else if (m_capturedRead > m_captured.size() / 2)
-    {
-        m_captured.erase(m_captured.begin(), m_captured.begin() + static_cast<std::ptrdiff_t>(m_capturedRead));
-        m_capturedRead = 0;
-    }
-    moved = take;
+    moved = m_captured.Take(data, bytes);
     return TransferResult::Moved;
 }
 
@@ -293,7 +302,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::WritePlayback(const char* da
             count -= count % frameBytes;
             if (pa_stream_write(m_stream, data, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             {
-                MarkLost("the sound server refused a write");
+                MarkLost(DeviceLoss::ServerGone, "the sound server refused a write");
                 return TransferResult::Lost;
             }
             // Sound written after a drain began is not covered by it.
@@ -308,10 +317,18 @@ BlockQueueDevice::TransferResult PulseStreamDevice::WritePlayback(const char* da
     return TransferResult::Waited;
 }
 
-bool PulseStreamDevice::CorkLocked(bool cork)
+bool PulseStreamDevice::CorkLocked(bool cork, std::chrono::milliseconds timeout)
 {
-    return m_connection->FinishLocked(pa_stream_cork(m_stream, cork ? 1 : 0, nullptr, nullptr),
-                                      PulseConnection::kRequestTimeout);
+    return m_connection->FinishLocked(pa_stream_cork(m_stream, cork ? 1 : 0, nullptr, nullptr), timeout);
+}
+
+void PulseStreamDevice::CancelStartFlushLocked()
+{
+    if (m_startFlush == nullptr)
+        return;
+    pa_operation_cancel(m_startFlush);
+    pa_operation_unref(m_startFlush);
+    m_startFlush = nullptr;
 }
 
 void PulseStreamDevice::CancelDrainLocked()
@@ -329,17 +346,23 @@ bool PulseStreamDevice::OnStart()
     if (m_stream == nullptr || m_lost)
         return false;
     // Sound the server kept from before the start (PipeWire goes on capturing into a corked stream's
-    // buffer) is not part of this recording: it is flushed, and whatever of it reaches us while the
-    // flush is under way is dropped because nobody is capturing yet. The lock is held from there to
-    // the uncork, so no old sound arrives in between.
-    m_connection->FinishLocked(pa_stream_flush(m_stream, nullptr, nullptr), PulseConnection::kRequestTimeout);
-    {
-        std::lock_guard queueLock(m_mutex);
-        m_captured.clear();
-        m_capturedRead = 0;
-        m_capturing = true;
-    }
-    return CorkLocked(false);
+    // buffer; a paused recording's stream was corked with sound on its way) is not part of this
+    // recording. The flush and the uncork go out together, and sound counts from the flush's answer
+    // on: the server sends its sound and its answers in order on the one connection, so whatever
+    // reaches us before that answer is old. What is still in the local ring came before a pause and
+    // stays.
+    CancelStartFlushLocked();
+    m_startFlush = pa_stream_flush(
+        m_stream,
+        [](pa_stream*, int, void* data) {
+            auto* self = static_cast<PulseStreamDevice*>(data);
+            std::lock_guard queueLock(self->m_mutex);
+            self->m_capturing = true;
+        },
+        this);
+    if (m_startFlush == nullptr)
+        return false;
+    return CorkLocked(false, kStartTimeout);
 }
 
 bool PulseStreamDevice::OnStop()
@@ -349,7 +372,10 @@ bool PulseStreamDevice::OnStop()
         m_capturing = false;
     }
     PulseConnection::Lock lock(*m_connection);
-    return m_stream != nullptr && !m_lost && CorkLocked(true);
+    CancelStartFlushLocked();
+    // Stop and the Reset after it share one deadline: a server that leaves the cork unanswered is
+    // not asked again (PulseConnection), so the engine's wait for its threads is never outlasted.
+    return m_stream != nullptr && !m_lost && CorkLocked(true, PulseConnection::kRequestTimeout);
 }
 
 bool PulseStreamDevice::OnReset()
@@ -358,8 +384,7 @@ bool PulseStreamDevice::OnReset()
     {
         const bool stopped = OnStop();
         std::lock_guard lock(m_mutex);
-        m_captured.clear();
-        m_capturedRead = 0;
+        m_captured.Clear();
         return stopped;
     }
     PulseConnection::Lock lock(*m_connection);

@@ -3,15 +3,19 @@
 // The server hands over and asks for sound in fragments of its own size; the block queue below
 // builds the engine's blocks from them and finishes them in order.
 //
-// Capture: the stream starts corked; Start uncorks it. What the server delivers goes into a local
-// queue that the device thread empties into the blocks, bit for bit as the server sent it. Playback:
+// Capture: the stream starts corked; Start flushes what the server kept from before and uncorks it,
+// Stop corks it again (a paused recording takes nothing from the server). What the server delivers
+// goes into a bounded ring that the device thread empties into the blocks, bit for bit as the server
+// sent it. A server that stalls keeps its sound and sends it once it goes on: the capture waits for
+// it (PatienceMs) instead of giving up after a local device's few seconds. Playback:
 // the device thread writes as much as the server asks for; Reset flushes what the server still
 // holds (Stop is immediate), Close after the last block drains it (the end is heard).
 //
 // The stream never moves to another device: when its device is removed, or the server goes away,
-// the device is lost at once.
+// the device is lost at once, and Loss says which of the two it was.
 
 #include "platform/BlockQueueDevice.h"
+#include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
 
 #include <atomic>
@@ -19,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 struct pa_stream;
 
@@ -40,8 +43,15 @@ public:
     // The fragment the server is asked to deliver or request at a time, and the playback buffer.
     static constexpr unsigned kFragmentMs = 64;
     static constexpr unsigned kPlaybackBufferMs = 256;
-    // At most this much captured sound waits for blocks; older sound is dropped beyond it.
+    // At most this much captured sound waits for blocks (about 1 MB for a recording); older sound is
+    // dropped beyond it, and counted.
     static constexpr unsigned kCaptureQueueSeconds = 30;
+    // How long a capture waits for sound from a server that keeps its connection but sends nothing:
+    // a stalled server delivers what it kept once it goes on.
+    static constexpr int kServerPatienceMs = 30000;
+
+    DeviceLoss Loss() const override;
+    int PatienceMs() const override;
 
 protected:
     TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
@@ -58,11 +68,12 @@ private:
     bool ConnectStream(const std::string& deviceName, std::string& error);
     void OnServerDeviceRemoved(bool source, std::uint32_t index) override;
     // Lock held or on the mainloop thread.
-    void MarkLost(const std::string& why);
+    void MarkLost(DeviceLoss loss, const std::string& why);
     void ReadFromServer();
     void Wake();
-    bool CorkLocked(bool cork);
+    bool CorkLocked(bool cork, std::chrono::milliseconds timeout);
     void CancelDrainLocked();
+    void CancelStartFlushLocked();
     void DisconnectLocked();
 
     TransferResult TakeCaptured(char* data, std::size_t bytes, std::size_t& moved);
@@ -72,16 +83,17 @@ private:
     pa_stream* m_stream = nullptr;          // under the mainloop lock
     std::uint32_t m_deviceIndex = 0;        // the source or sink the stream runs on
     pa_operation* m_drain = nullptr;        // a playback drain in progress; under the mainloop lock
+    pa_operation* m_startFlush = nullptr;   // the flush that begins a capture; under the mainloop lock
     bool m_drained = false;                 // under the mainloop lock
     std::atomic<bool> m_lost{false};
+    std::atomic<DeviceLoss> m_loss{DeviceLoss::None};
 
     // Between the mainloop thread (callbacks) and the device thread. Never held while taking the
     // mainloop lock.
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<char> m_captured;           // captured bytes not yet in a block, from m_capturedRead on
-    std::size_t m_capturedRead = 0;
-    bool m_capturing = false;
+    CaptureByteRing m_captured;             // captured bytes not yet in a block
+    bool m_capturing = false;               // from the start flush's answer to Stop
     std::uint64_t m_wakeSerial = 0;
 };
 

@@ -69,6 +69,14 @@ std::string PulseWaveDeviceService::PlaybackDeviceName(int id) const
     return device ? PulseProductName(*device) : std::string();
 }
 
+std::string PulseWaveDeviceService::Unavailable() const
+{
+    if (m_connection->IsUnanswered())
+        return "The sound server does not answer. Try again in a moment, or restart the desktop's sound "
+               "service (PipeWire or PulseAudio).";
+    return {};
+}
+
 std::optional<PulseDeviceInfo> PulseWaveDeviceService::CaptureDevice(int id) const
 {
     return Find(true, id);

@@ -34,6 +34,7 @@ public:
                                                          AutoResetEvent& completion) override;
     std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                           AutoResetEvent& completion) override;
+    std::string Unavailable() const override;
 
     // What the last list said of a device; nullopt for an unknown id.
     std::optional<PulseDeviceInfo> CaptureDevice(int id) const;
