@@ -3,8 +3,11 @@
 # -DTESMIRA_SANITIZE=address (address + undefined, leak detection included) in a build folder of its
 # own, then runs the tests with CTest in the test sandbox. Any report in our code (a bad access, a
 # leak, undefined behaviour) aborts the test program and fails the run.
+#   scripts/asan.sh [build|run]   only build, or only run what was built (default: both)
 #   ASAN_BUILD_DIR   build folder (default build-asan/ at the top of the tree)
 #   JOBS             parallel build and test jobs (default: the number of processors)
+# Built at -O1 with line tables only (as the sanitizers' authors advise; three times as quick to
+# build as -O2 with full debug information), and only what the tests below need.
 #
 # Left out, by CTest label:
 #   sound  the backend against real sound servers (the private PulseAudio and PipeWire daemons):
@@ -17,6 +20,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="${JOBS:-$(nproc)}"
+mode="${1:-all}"
 
 mkdir -p "$build"
 # Leaks that are not ours: the allocation happens inside a third-party library and stays with it for
@@ -34,11 +38,15 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initi
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$build/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESMIRA_SANITIZE=address \
-      -DTESMIRA_WERROR=ON -DTESMIRA_BUILD_TESTS=ON >/dev/null
-# Everything: the tool tests run the built programs (tesmira, tesmira-recording) as child processes,
-# and those carry the sanitizers too.
-cmake --build "$build" -j"$jobs"
+if [ "$mode" != run ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESMIRA_SANITIZE=address \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DTESMIRA_WERROR=ON -DTESMIRA_BUILD_TESTS=ON >/dev/null
+  # The tests below and the programs the tool tests run as child processes (tesmira,
+  # tesmira-recording), which carry the sanitizers too.
+  cmake --build "$build" --target tesmira_sanitizer_checks -j"$jobs"
+fi
+[ "$mode" = build ] && exit 0
 
 . "$root/scripts/test-sandbox.sh"
 cd "$build"

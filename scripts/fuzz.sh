@@ -7,13 +7,19 @@
 #   FUZZ_SECONDS     time per harness, for every harness (default: 60 s for the WAV reader and 45 s
 #                    for each of the others, about four minutes in all)
 #   FUZZ_BUILD_DIR   build folder (default build-fuzz/ at the top of the tree)
+#   scripts/fuzz.sh [build|run]   only build, or only run what was built (default: both)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+mode="${1:-all}"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESMIRA_BUILD_FUZZ=ON -DTESMIRA_BUILD_TESTS=OFF -DTESMIRA_WERROR=ON >/dev/null
-cmake --build "$build" --target tesmira_fuzzers -j"$(nproc)"
+if [ "$mode" != run ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+      -DTESMIRA_BUILD_FUZZ=ON -DTESMIRA_BUILD_TESTS=OFF -DTESMIRA_WERROR=ON >/dev/null
+  cmake --build "$build" --target tesmira_fuzzers -j"$(nproc)"
+fi
+[ "$mode" = build ] && exit 0
 
 # Each harness, in order, with its seeds (the WAV fixtures of the tests, small files in fuzz/seeds/
 # for the others) and its default time in seconds.

@@ -1,5 +1,7 @@
 #include "CAudioCtrl.h"
 
+#include <algorithm>
+
 #include <vector>
 
 namespace tesmira::mixer
@@ -142,6 +144,16 @@ bool CAudioCtrl::FindItemInDestinationList()
 void CAudioCtrl::SetVolume(std::uint32_t value)
 {
     WriteFader(m_dwVolumeID, value);
+}
+
+std::optional<std::uint32_t> CAudioCtrl::GetVolume() const
+{
+    if (m_dwVolumeID == kNoControl)
+        return std::nullopt;
+    std::vector<std::uint32_t> values;
+    if (m_mixers.GetUnsigned(m_nMixer, m_dwVolumeID, values) != platform::MixerResult::NoError || values.empty())
+        return std::nullopt;
+    return *std::max_element(values.begin(), values.end());
 }
 
 void CAudioCtrl::SetTreble(std::uint32_t value)

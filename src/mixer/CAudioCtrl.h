@@ -2,11 +2,12 @@
 // One line of one mixer: a destination line (what goes to the speakers or to the capture device) or
 // a source line connected to a destination. Open finds, once, the line's volume fader and its switch
 // (a mute switch on the line, or the line's own item in a selector list on its destination); the
-// setters then write them. The object never reads a level back and holds nothing open.
+// setters then write them, and GetVolume reads the fader back. The object holds nothing open.
 
 #include "platform/IMixerService.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace tesmira::mixer
 {
@@ -45,6 +46,9 @@ public:
     // With `asMute` set, 1 stops the line's signal and 0 lets it through, whatever the kind of switch;
     // with `asMute` clear the value is written unchanged.
     void SetSwitch(std::uint32_t value, bool asMute);
+    // The volume fader's level now (the loudest channel's); nullopt without a fader or when the
+    // mixer cannot read it back.
+    std::optional<std::uint32_t> GetVolume() const;
 
     int Mixer() const { return m_nMixer; }
     int Destination() const { return m_nDestination; }

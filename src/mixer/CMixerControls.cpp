@@ -184,20 +184,70 @@ void CMixerControls::ResolveKnownDevices()
     mixer::ResolveKnownDevices(*m_pConfig, m_waveDevices, m_mixers);
 }
 
-void CMixerControls::ApplyLevels(std::uint32_t recordLevel, std::uint32_t playbackLevel)
+void CMixerControls::ApplyLevels(std::optional<std::uint32_t> recordLevel, std::optional<std::uint32_t> playbackLevel)
 {
     if (m_recordControl)
     {
-        m_recordControl->SetVolume(recordLevel);
+        if (recordLevel)
+            m_recordControl->SetVolume(*recordLevel);
         m_recordControl->SetSwitch(kLetThrough, true);
     }
     for (CAudioCtrl* control : {m_playbackControl.get(), m_playbackMasterControl.get()})
     {
         if (control == nullptr)
             continue;
-        control->SetVolumeLR(playbackLevel, playbackLevel);
+        if (playbackLevel)
+            control->SetVolumeLR(*playbackLevel, *playbackLevel);
         control->SetSwitch(kLetThrough, true);
     }
+}
+
+std::unique_ptr<CAudioCtrl> CMixerControls::LookUpVolumeControl(bool capture, const std::string& deviceName)
+{
+    CAudioDevice device(m_waveDevices, m_mixers);
+    const int id = capture ? device.FindWaveInDevice(deviceName, true) : device.FindWaveOutDevice(deviceName, true);
+    if (id == -1)
+        return nullptr;
+    const int mixer = device.Card();
+    const int line = device.FindLineNumber(capture ? CAudioDevice::kRecording : CAudioDevice::kPlayback);
+    if (line == -1)
+        return nullptr;
+    bool allocationFailed = false;
+    std::unique_ptr<CAudioCtrl> control = OpenControl(mixer, line, -1, allocationFailed);
+    if ((control && control->GetVolume()) || !capture || allocationFailed)
+        return control;
+    MixerLineInfo destination;
+    if (m_mixers.GetDestinationInfo(mixer, line, destination) != MixerResult::NoError)
+        return nullptr;
+    for (std::uint32_t s = 0; s < destination.connections; ++s)
+    {
+        MixerLineInfo source;
+        if (m_mixers.GetSourceInfo(mixer, line, static_cast<int>(s), source) != MixerResult::NoError ||
+            source.componentType != platform::kComponentSrcMicrophone)
+            continue;
+        control = OpenControl(mixer, line, static_cast<int>(s), allocationFailed);
+        if (control)
+            return control;
+    }
+    return nullptr;
+}
+
+std::optional<std::uint32_t> CMixerControls::CurrentRecordLevel()
+{
+    if (m_recordControl)
+        return m_recordControl->GetVolume();
+    const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(true, m_pConfig->RecordingDevice);
+    return control ? control->GetVolume() : std::nullopt;
+}
+
+std::optional<std::uint32_t> CMixerControls::CurrentPlaybackLevel()
+{
+    for (CAudioCtrl* kept : {m_playbackMasterControl.get(), m_playbackControl.get()})
+        if (kept != nullptr)
+            if (std::optional<std::uint32_t> level = kept->GetVolume())
+                return level;
+    const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(false, m_pConfig->PlaybackDevice);
+    return control ? control->GetVolume() : std::nullopt;
 }
 
 void CMixerControls::SetRecordControl(std::unique_ptr<CAudioCtrl> control)

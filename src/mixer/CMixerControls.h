@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tesmira::mixer
@@ -60,7 +61,16 @@ public:
 
     // The levels of a start: the record control's volume, then let through; the playback control and
     // the playback master control, each when there is one: both channels' volume, then let through.
-    void ApplyLevels(std::uint32_t recordLevel, std::uint32_t playbackLevel);
+    // A level not given (the user never chose one) is left as the device has it.
+    void ApplyLevels(std::optional<std::uint32_t> recordLevel, std::optional<std::uint32_t> playbackLevel);
+
+    // The levels the configured devices have now: the volume of the record control (of the playback
+    // master control, else the playback control) kept from the last start, else of the control a
+    // search for the configured device finds, without changing anything. nullopt when it cannot tell.
+    std::optional<std::uint32_t> CurrentRecordLevel();
+    std::optional<std::uint32_t> CurrentPlaybackLevel();
+    // See IMixerService::SetLevelsChangedCallback.
+    void SetLevelsChangedCallback(std::function<void()> changed) { m_mixers.SetLevelsChangedCallback(std::move(changed)); }
 
     void SetRecordControl(std::unique_ptr<CAudioCtrl> control);
     void SetPlaybackControl(std::unique_ptr<CAudioCtrl> control);
@@ -70,6 +80,9 @@ public:
     CAudioCtrl* PlaybackMasterControl() const { return m_playbackMasterControl.get(); }
 
 private:
+    // The volume control of the destination line of `deviceName` (capture or playback), or of the
+    // first microphone on a capture destination without one; nothing is switched. Null when none.
+    std::unique_ptr<CAudioCtrl> LookUpVolumeControl(bool capture, const std::string& deviceName);
     // A new control opened on the line, or null when it cannot be made or opened.
     std::unique_ptr<CAudioCtrl> OpenControl(int mixer, int destination, int source, bool& allocationFailed);
 

@@ -9,6 +9,7 @@
 // users print in their messages and compare against, so they keep fixed values.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,19 @@ public:
     // Writes a switch (one value) or a list (one boolean per item).
     virtual MixerResult SetBooleans(int mixer, std::uint32_t controlId,
                                     const std::vector<std::uint32_t>& itemValues) = 0;
+
+    // Reads a fader: one value per channel. A service that cannot read its faders back says
+    // InvalidControl.
+    virtual MixerResult GetUnsigned(int /*mixer*/, std::uint32_t /*controlId*/,
+                                    std::vector<std::uint32_t>& /*channelValues*/) const
+    {
+        return MixerResult::InvalidControl;
+    }
+    // `changed` is called, on a thread of the service's own, whenever a level may have been changed
+    // from outside the program (the desktop's sound settings, another program); it must only hand the
+    // news on, never call the service back on that thread. An empty function ends the calls. A
+    // service that hears of no such changes never calls it.
+    virtual void SetLevelsChangedCallback(std::function<void()> /*changed*/) {}
 };
 
 } // namespace tesmira::platform

@@ -29,6 +29,8 @@ void CConfiguration::SetDefaults()
     const std::string& waveFiles = WaveFilesFolder();
     MicrophoneVolume = 65535;
     SpeakersVolume = 65535;
+    MicrophoneVolumeChosen = false;
+    SpeakersVolumeChosen = false;
     ApplyAGC = 0;
     ApplyNR = 0;
     ApplyAlgsAtRecordingTime = 1;
@@ -58,8 +60,8 @@ bool CConfiguration::Load()
     key.QueryString("Recording Device", RecordingDevice);
     key.QueryString("Playback Device", PlaybackDevice);
 
-    key.ReadDword("Microphone Volume", MicrophoneVolume);
-    key.ReadDword("Speakers Volume", SpeakersVolume);
+    MicrophoneVolumeChosen = key.ReadDword("Microphone Volume", MicrophoneVolume) || MicrophoneVolumeChosen;
+    SpeakersVolumeChosen = key.ReadDword("Speakers Volume", SpeakersVolume) || SpeakersVolumeChosen;
 
     key.QueryDword("Apply AGC", ApplyAGC);
     key.QueryDword("Apply NR", ApplyNR);
@@ -89,8 +91,10 @@ void CConfiguration::Save()
     if (StoresDeviceName(PlaybackDevice, RunOnlyPlaybackDevices))
         key.WriteString("Playback Device", PlaybackDevice);
 
-    key.WriteDword("Microphone Volume", MicrophoneVolume);
-    key.WriteDword("Speakers Volume", SpeakersVolume);
+    if (MicrophoneVolumeChosen)
+        key.WriteDword("Microphone Volume", MicrophoneVolume);
+    if (SpeakersVolumeChosen)
+        key.WriteDword("Speakers Volume", SpeakersVolume);
     key.WriteDword("Apply AGC", ApplyAGC);
     key.WriteDword("Apply NR", ApplyNR);
     key.WriteDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
@@ -100,18 +104,20 @@ void CConfiguration::Save()
 std::uint32_t CConfiguration::ReadMicrophoneVolume()
 {
     MicrophoneVolume = 65535;
+    MicrophoneVolumeChosen = false;
     CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
     if (key.IsOpen())
-        key.ReadDword("Microphone Volume", MicrophoneVolume);
+        MicrophoneVolumeChosen = key.ReadDword("Microphone Volume", MicrophoneVolume);
     return MicrophoneVolume;
 }
 
 std::uint32_t CConfiguration::ReadSpeakersVolume()
 {
     SpeakersVolume = 65535;
+    SpeakersVolumeChosen = false;
     CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
     if (key.IsOpen())
-        key.ReadDword("Speakers Volume", SpeakersVolume);
+        SpeakersVolumeChosen = key.ReadDword("Speakers Volume", SpeakersVolume);
     return SpeakersVolume;
 }
 

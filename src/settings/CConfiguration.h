@@ -26,6 +26,11 @@ public:
 
     std::uint32_t MicrophoneVolume = 65535;
     std::uint32_t SpeakersVolume = 65535;
+    // Whether the user chose the level (or it was stored before): only a chosen level is stored and
+    // set on the device at Record and Play. A level never chosen is the device's own, as the desktop
+    // shows it, and the program leaves it alone. Not settings themselves: the stored value's presence.
+    bool MicrophoneVolumeChosen = false;
+    bool SpeakersVolumeChosen = false;
     bool Loaded = false;
     std::uint32_t ApplyAGC = 0;
     std::uint32_t ApplyNR = 0;

@@ -20,7 +20,7 @@ void CMixerLink::CreatePlaybackControls(const std::string& playbackDevice, int t
     m_controls.SetPlaybackControl(m_controls.CreatePlaybackControls(playbackDevice, transportState));
 }
 
-void CMixerLink::ApplyLevels(std::uint32_t micLevel, std::uint32_t speakerLevel)
+void CMixerLink::ApplyLevels(std::optional<std::uint32_t> micLevel, std::optional<std::uint32_t> speakerLevel)
 {
     m_controls.ApplyLevels(micLevel, speakerLevel);
 }

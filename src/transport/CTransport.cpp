@@ -161,7 +161,9 @@ void CTransport::StartTransport()
     }
 
     m_mixer.CreatePlaybackControls(m_config.PlaybackDevice, m_window.TransportState());
-    m_mixer.ApplyLevels(micLevel, speakerLevel);
+    // A level the user never chose is the device's own (the desktop's): it is not set.
+    m_mixer.ApplyLevels(m_config.MicrophoneVolumeChosen ? std::optional(micLevel) : std::nullopt,
+                        m_config.SpeakersVolumeChosen ? std::optional(speakerLevel) : std::nullopt);
 
     m_window.ShowView();
     m_window.RepaintViewRect(true);

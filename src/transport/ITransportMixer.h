@@ -4,6 +4,7 @@
 // CMixerLink puts it over the mixer; tests fake it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tesmira::transport
@@ -22,8 +23,8 @@ public:
     // `transportState` decides whether a line input is let through (Replaying) or silenced.
     virtual void CreatePlaybackControls(const std::string& playbackDevice, int transportState) = 0;
     // Record control: its volume, then let through. Playback control and master control, each when
-    // it exists: both channels' volume, then let through.
-    virtual void ApplyLevels(std::uint32_t micLevel, std::uint32_t speakerLevel) = 0;
+    // it exists: both channels' volume, then let through. A level not given is left as it is.
+    virtual void ApplyLevels(std::optional<std::uint32_t> micLevel, std::optional<std::uint32_t> speakerLevel) = 0;
     // Why no device could be found just now (a sound server that does not answer), for the message
     // the user sees instead of the usual one; empty when nothing stands in the way.
     virtual std::string DevicesUnavailable() const { return {}; }

@@ -20,4 +20,19 @@ void CMixerLevelsLink::SetSpeakerLevel(std::uint32_t level)
     }
 }
 
+std::optional<std::uint32_t> CMixerLevelsLink::MicrophoneLevel()
+{
+    return m_controls.CurrentRecordLevel();
+}
+
+std::optional<std::uint32_t> CMixerLevelsLink::SpeakerLevel()
+{
+    return m_controls.CurrentPlaybackLevel();
+}
+
+void CMixerLevelsLink::SetLevelsChangedCallback(std::function<void()> changed)
+{
+    m_controls.SetLevelsChangedCallback(std::move(changed));
+}
+
 } // namespace tesmira::ui

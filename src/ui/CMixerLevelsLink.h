@@ -21,6 +21,9 @@ public:
     void SetMicrophoneLevel(std::uint32_t level) override;
     // The volume of the playback control and of the playback master control, each when there is one.
     void SetSpeakerLevel(std::uint32_t level) override;
+    std::optional<std::uint32_t> MicrophoneLevel() override;
+    std::optional<std::uint32_t> SpeakerLevel() override;
+    void SetLevelsChangedCallback(std::function<void()> changed) override;
 
 private:
     mixer::CMixerControls& m_controls;

@@ -87,6 +87,8 @@ CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSel
 
 CRecUtilDlg::~CRecUtilDlg()
 {
+    // The mixer's thread must not hand news to a window that is gone.
+    SetMixerLevels(nullptr);
     if (m_bOwnsPrompt)
         platform::SetCurrentPrompt(nullptr);
 }
@@ -386,6 +388,7 @@ bool CRecUtilDlg::OnInitDialog()
     m_sliderMicrophone->setValue(VolumePositionFromLevel(m_nMicVolume));
     m_sliderSpeaker->setTickInterval(10);
     m_sliderSpeaker->setValue(VolumePositionFromLevel(m_nSpeakerVolume));
+    TakeDeviceLevels(DeviceLevelNews::AtStart);
     // 19: fixed steps until the next load.
     m_sliderPosition->setSingleStep(16000);
     m_sliderPosition->setPageStep(480000);
@@ -473,7 +476,17 @@ void CRecUtilDlg::OnOptionsSettings()
     settings::COptionsDlg options(m_pConfig, &platform::CurrentWaveDeviceService(),
                                   m_pDeviceSelection != nullptr && *m_pDeviceSelection, nullptr);
     if (options.exec() == QDialog::Accepted)
+    {
         ReadConfiguration();
+        // Other devices may have been chosen: sliders the user never set show their levels.
+        {
+            const QSignalBlocker quietMicrophone(m_sliderMicrophone);
+            const QSignalBlocker quietSpeaker(m_sliderSpeaker);
+            m_sliderMicrophone->setValue(VolumePositionFromLevel(m_nMicVolume));
+            m_sliderSpeaker->setValue(VolumePositionFromLevel(m_nSpeakerVolume));
+        }
+        TakeDeviceLevels(DeviceLevelNews::AtStart);
+    }
 }
 
 void CRecUtilDlg::OnHelpManual()

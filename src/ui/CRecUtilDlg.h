@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QFrame;
@@ -39,6 +40,12 @@ public:
     virtual ~IMixerLevels() = default;
     virtual void SetMicrophoneLevel(std::uint32_t level) = 0;
     virtual void SetSpeakerLevel(std::uint32_t level) = 0;
+    // The levels the configured devices have now; nullopt when the mixer cannot tell.
+    virtual std::optional<std::uint32_t> MicrophoneLevel() { return std::nullopt; }
+    virtual std::optional<std::uint32_t> SpeakerLevel() { return std::nullopt; }
+    // `changed` runs on a thread of the mixer's whenever a level may have been changed outside the
+    // program (the desktop's sound settings); an empty function ends the calls.
+    virtual void SetLevelsChangedCallback(std::function<void()> /*changed*/) {}
 };
 
 // What the window shares with the audio engine: the four processing flags, the transport state
@@ -110,7 +117,9 @@ public:
 
     // --- Collaborators (not owned; null restores the default) ---
     void SetFileChooser(IFileChooser* chooser);
-    void SetMixerLevels(IMixerLevels* levels) { m_pMixerLevels = levels; }
+    // The sliders follow the levels the devices are given elsewhere (the desktop's sound settings)
+    // from here on.
+    void SetMixerLevels(IMixerLevels* levels);
     // The engine takes the configuration's flags at once.
     void SetEngineLink(IEngineLink* engine);
     void SetWaveView(IWaveView* view) { m_pView = view; }
@@ -161,6 +170,17 @@ private:
     void ConnectSlider(QSlider* slider);
     void EndDialog(int result);
     void CopyFlagsToEngine();
+    // Where a device's level comes from: at start (and after Settings) a level the user never chose
+    // is the device's own and the slider shows it; a level changed elsewhere while the window is
+    // open is the user's new level, shown and stored.
+    enum class DeviceLevelNews
+    {
+        AtStart,
+        ChangedElsewhere,
+    };
+    void TakeDeviceLevels(DeviceLevelNews news);
+    void TakeDeviceLevel(QSlider* slider, std::optional<std::uint32_t> level, bool microphone, DeviceLevelNews news);
+    void OnLevelsChangedElsewhere();
     void ShowWindowMessage(const std::string& text, const std::string& caption, int icon);
     bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
     bool CopyRecording(const std::string& source, const std::string& target);
@@ -209,6 +229,7 @@ private:
     std::unique_ptr<IFileChooser> m_pDefaultChooser;
     IFileChooser* m_pChooser = nullptr;
     IMixerLevels* m_pMixerLevels = nullptr;
+    bool m_bLevelsRefreshPending = false; // a look at the devices' levels is on its way
     IEngineLink* m_pEngine = nullptr;
     IWaveView* m_pView = nullptr;
     std::function<void()> m_transportStopper;

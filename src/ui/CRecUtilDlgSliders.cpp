@@ -6,7 +6,9 @@
 #include "audio/CWaveFileReader.h"
 #include "audio/PlaybackFormat.h"
 
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -90,6 +92,7 @@ void CRecUtilDlg::OnVolumeScroll(QSlider* slider, bool microphone)
         if (m_pMixerLevels != nullptr)
             m_pMixerLevels->SetMicrophoneLevel(level);
         m_pConfig->MicrophoneVolume = level;
+        m_pConfig->MicrophoneVolumeChosen = true;
     }
     else
     {
@@ -97,8 +100,70 @@ void CRecUtilDlg::OnVolumeScroll(QSlider* slider, bool microphone)
         if (m_pMixerLevels != nullptr)
             m_pMixerLevels->SetSpeakerLevel(level);
         m_pConfig->SpeakersVolume = level;
+        m_pConfig->SpeakersVolumeChosen = true;
     }
     m_pConfig->Save();
+}
+
+void CRecUtilDlg::SetMixerLevels(IMixerLevels* levels)
+{
+    if (m_pMixerLevels != nullptr)
+        m_pMixerLevels->SetLevelsChangedCallback({});
+    m_pMixerLevels = levels;
+    if (m_pMixerLevels == nullptr)
+        return;
+    // The mixer's thread only hands the news to the window's thread. The callback is taken back (in
+    // this function, before the window goes) before this window can be gone.
+    m_pMixerLevels->SetLevelsChangedCallback([this] {
+        QMetaObject::invokeMethod(this, [this] { OnLevelsChangedElsewhere(); }, Qt::QueuedConnection);
+    });
+}
+
+void CRecUtilDlg::OnLevelsChangedElsewhere()
+{
+    // A change comes as several events (volume, then mute, then the device's state): one look
+    // at the devices a little later answers them all.
+    if (m_bLevelsRefreshPending || m_pMixerLevels == nullptr)
+        return;
+    m_bLevelsRefreshPending = true;
+    QTimer::singleShot(100, this, [this] {
+        m_bLevelsRefreshPending = false;
+        TakeDeviceLevels(DeviceLevelNews::ChangedElsewhere);
+    });
+}
+
+void CRecUtilDlg::TakeDeviceLevels(DeviceLevelNews news)
+{
+    if (m_pMixerLevels == nullptr)
+        return;
+    TakeDeviceLevel(m_sliderMicrophone, m_pMixerLevels->MicrophoneLevel(), true, news);
+    TakeDeviceLevel(m_sliderSpeaker, m_pMixerLevels->SpeakerLevel(), false, news);
+}
+
+void CRecUtilDlg::TakeDeviceLevel(QSlider* slider, std::optional<std::uint32_t> level, bool microphone,
+                                  DeviceLevelNews news)
+{
+    // A slider in the user's hand is theirs; the level it sets comes back as news that changes nothing.
+    if (!level || slider == nullptr || slider->isSliderDown())
+        return;
+    bool& chosen = microphone ? m_pConfig->MicrophoneVolumeChosen : m_pConfig->SpeakersVolumeChosen;
+    if (news == DeviceLevelNews::AtStart && chosen)
+        return; // the user's level: set on the device at Record and Play
+    const int position = VolumePositionFromLevel(*level);
+    if (news == DeviceLevelNews::ChangedElsewhere && position == slider->value())
+        return;
+    (microphone ? m_nMicVolume : m_nSpeakerVolume) = *level;
+    {
+        // Shown, not set: the device has the level already.
+        const QSignalBlocker quiet(slider);
+        slider->setValue(position);
+    }
+    if (news == DeviceLevelNews::ChangedElsewhere)
+    {
+        (microphone ? m_pConfig->MicrophoneVolume : m_pConfig->SpeakersVolume) = *level;
+        chosen = true;
+        m_pConfig->Save();
+    }
 }
 
 void CRecUtilDlg::OnDisplayTimeScroll(QSlider* slider)

@@ -62,7 +62,8 @@ protected:
     std::vector<std::string> m_debug;
 };
 
-TEST_F(ConfigurationTest, FirstStartWritesTwelveDefaultsAndReloads)
+// The two levels are not among them: a level the user never chose is the device's own.
+TEST_F(ConfigurationTest, FirstStartWritesTenDefaultsAndReloads)
 {
     const std::string waves = ComputeWaveFilesFolder();
     ASSERT_EQ(waves, m_sandbox.DataHome().string() + "/Olvek/Tesmira Recording Utility/WaveFiles/");
@@ -73,14 +74,14 @@ TEST_F(ConfigurationTest, FirstStartWritesTwelveDefaultsAndReloads)
 
     QStringList names = StoredNames();
     names.sort();
-    const QStringList expected = {"Apply AGC",        "Apply Algs at Recording time",
-                                  "Apply NR",         "Install Directory",
-                                  "Loop Playback",    "Microphone File",
-                                  "Microphone Volume", "Playback Dir",
-                                  "Playback Wav File", "Recorded Dir",
-                                  "Speaker File",      "Speakers Volume"};
+    const QStringList expected = {"Apply AGC",         "Apply Algs at Recording time",
+                                  "Apply NR",          "Install Directory",
+                                  "Loop Playback",     "Microphone File",
+                                  "Playback Dir",      "Playback Wav File",
+                                  "Recorded Dir",      "Speaker File"};
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(Stored("Microphone Volume").toUInt(), 65535u);
+    EXPECT_FALSE(config.MicrophoneVolumeChosen);
+    EXPECT_FALSE(config.SpeakersVolumeChosen);
     EXPECT_EQ(Stored("Apply Algs at Recording time").toUInt(), 1u);
     EXPECT_EQ(Stored("Apply NR").toUInt(), 0u);
     EXPECT_EQ(Stored("Microphone File").toString().toStdString(), WaveFilesFolder() + "TesmiraRecorded.wav");
@@ -105,7 +106,7 @@ TEST_F(ConfigurationTest, KeyWithOnlyApplyNrKeepsOtherDefaultsAndWritesThemBack)
     EXPECT_EQ(config.MicrophoneVolume, 65535u);
     EXPECT_EQ(config.PlaybackDir, WaveFilesFolder());
     EXPECT_EQ(Stored("Apply NR").toUInt(), 1u);
-    EXPECT_EQ(Stored("Speakers Volume").toUInt(), 65535u);
+    EXPECT_FALSE(Stored("Speakers Volume").isValid()) << "a level never chosen is not written";
     EXPECT_EQ(Stored("Playback Dir").toString().toStdString(), WaveFilesFolder());
 }
 
@@ -115,6 +116,8 @@ TEST_F(ConfigurationTest, MissingVolumeKeepsDefaultWithDiagnostic)
     CConfiguration config;
     EXPECT_EQ(config.MicrophoneVolume, 65535u);
     EXPECT_EQ(config.SpeakersVolume, 1234u);
+    EXPECT_FALSE(config.MicrophoneVolumeChosen);
+    EXPECT_TRUE(config.SpeakersVolumeChosen) << "a stored level is the user's";
     EXPECT_EQ(CountDebug("Unable to read from registry"), 1);
     EXPECT_GE(CountDebug("Unable to query registry\n"), 1) << "missing strings and flags";
 
@@ -164,6 +167,8 @@ TEST_F(ConfigurationTest, EveryFieldSurvivesASaveAndLoad)
     CConfiguration config;
     config.MicrophoneVolume = 123;
     config.SpeakersVolume = 40000;
+    config.MicrophoneVolumeChosen = true;
+    config.SpeakersVolumeChosen = true;
     config.ApplyAGC = 1;
     config.ApplyNR = 1;
     config.ApplyAlgsAtRecordingTime = 0;

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 
 namespace tesmira::transport::test
@@ -52,6 +54,9 @@ protected:
         config.PlaybackDevice = "Kuvo QL510 Speaker";
         config.PlaybackWavFile = "/play/loaded.wav";
         config.MicrophoneFile = "/old/previous.wav";
+        // Levels the user chose, as on the sliders (a test below leaves them to the devices).
+        config.MicrophoneVolumeChosen = true;
+        config.SpeakersVolumeChosen = true;
         // The window starts in the Ready arrangement.
         for (std::size_t i = 0; i < kControls.size(); ++i)
             window.enabled[kControls[i]] = kReadyArrangement[i];
@@ -199,6 +204,23 @@ TEST_F(CTransportTest, RecordNamesTheFileLoadsItSetsTheMixerAndStartsTheEngineIn
     EXPECT_EQ(window.speakerLevel, 655u);
     EXPECT_EQ(engine.notifyTarget, notifyTarget);
     EXPECT_EQ(prompt.Count(), 0u);
+}
+
+TEST_F(CTransportTest, LevelsTheUserNeverChoseAreLeftAsTheDevicesHaveThem)
+{
+    for (const auto& [micChosen, speakerChosen, applied] :
+         {std::tuple{false, false, "ApplyLevels(-,-)"}, std::tuple{true, false, "ApplyLevels(32768,-)"},
+          std::tuple{false, true, "ApplyLevels(-,655)"}})
+    {
+        log.clear();
+        config.MicrophoneVolumeChosen = micChosen;
+        config.SpeakersVolumeChosen = speakerChosen;
+        window.micPosition = 50;
+        window.speakerPosition = 1;
+        transport.OnPlay();
+        EXPECT_TRUE(Logged(applied)) << applied;
+        transport.OnStop();
+    }
 }
 
 TEST_F(CTransportTest, PlayLeavesTheFilesAndTheViewSpanAlone)

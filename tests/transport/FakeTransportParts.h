@@ -147,9 +147,10 @@ public:
     {
         m_log.push_back("CreatePlaybackControls(" + device + "," + std::to_string(state) + ")");
     }
-    void ApplyLevels(std::uint32_t mic, std::uint32_t speaker) override
+    void ApplyLevels(std::optional<std::uint32_t> mic, std::optional<std::uint32_t> speaker) override
     {
-        m_log.push_back("ApplyLevels(" + std::to_string(mic) + "," + std::to_string(speaker) + ")");
+        const auto text = [](std::optional<std::uint32_t> level) { return level ? std::to_string(*level) : "-"; };
+        m_log.push_back("ApplyLevels(" + text(mic) + "," + text(speaker) + ")");
     }
 
     std::string DevicesUnavailable() const override { return unavailable; }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -163,11 +165,47 @@ TEST_F(MainWindowTest, StoredVolumesPlaceTheVolumeSliders)
     {
         m_config.MicrophoneVolume = c.stored;
         m_config.SpeakersVolume = c.stored;
+        m_config.MicrophoneVolumeChosen = true;
+        m_config.SpeakersVolumeChosen = true;
         m_config.Save();
         auto window = OpenWindow(m_config);
         EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), c.position) << c.stored;
         EXPECT_EQ(window->Slider(IDC_SPEAKER_VOLUME)->value(), c.position) << c.stored;
     }
+}
+
+// Levels the user never chose are the devices' own: the sliders start where the devices stand, and
+// follow a change made elsewhere (the desktop's sound settings), which becomes the user's level.
+TEST_F(MainWindowTest, SlidersShowTheDevicesLevelsAndFollowChangesMadeElsewhere)
+{
+    m_mixer.micNow = 39322;     // 60 %
+    m_mixer.speakerNow = 26214; // 40 %
+    {
+        auto window = OpenWindow(m_config);
+        EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), 60);
+        EXPECT_EQ(window->Slider(IDC_SPEAKER_VOLUME)->value(), 40);
+        EXPECT_TRUE(m_mixer.mic.empty() && m_mixer.speaker.empty()) << "a level shown is not set again";
+        EXPECT_FALSE(m_config.MicrophoneVolumeChosen);
+
+        // The news comes from the mixer's own thread.
+        ASSERT_TRUE(m_mixer.changed);
+        m_mixer.speakerNow = 52428; // 80 %
+        std::thread([&] { m_mixer.changed(); }).join();
+        EXPECT_TRUE(test::WaitUntil([&] { return window->Slider(IDC_SPEAKER_VOLUME)->value() == 80; },
+                                    std::chrono::seconds(2)));
+        EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), 60);
+        EXPECT_TRUE(m_mixer.speaker.empty());
+        EXPECT_TRUE(m_config.SpeakersVolumeChosen);
+        EXPECT_EQ(m_config.SpeakersVolume, 52428u);
+        EXPECT_FALSE(m_config.MicrophoneVolumeChosen) << "the microphone did not change";
+    }
+    EXPECT_FALSE(m_mixer.changed) << "the window took its handler back when it went";
+
+    // A level the user stored stays the user's at the next start, whatever the device has.
+    m_mixer.speakerNow = 0;
+    auto window = OpenWindow(m_config);
+    EXPECT_EQ(window->Slider(IDC_SPEAKER_VOLUME)->value(), 80);
+    EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), 60) << "never chosen: still the device's";
 }
 
 TEST_F(MainWindowTest, RecordTooltipKeepsTheStartUpTitle)

@@ -17,6 +17,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,11 @@ protected:
         config->PlaybackWavFile = "";
         config->Save();
 
+        OpenWindow();
+    }
+
+    void OpenWindow()
+    {
         window = std::make_unique<CRecUtilDlg>(config.get(), &m_bDeviceSelection, nullptr);
         window->SetFileChooser(&chooser);
         parts = std::make_unique<CMainWindowTransport>(*window, *config, backend->WaveDevices(), backend->Mixers());
@@ -157,6 +163,26 @@ protected:
         window->installEventFilter(counter.get());
         window->OnInitDialog();
         window->show();
+    }
+
+    void CloseWindow()
+    {
+        window->removeEventFilter(counter.get());
+        parts.reset();
+        window.reset();
+    }
+
+    // A device's volume in percent as pactl shows it ("Volume: mono: 39322 /  60% / ..."); -1 if unknown.
+    int ServerPercent(const char* what, const std::string& name) const
+    {
+        std::string output;
+        if (!server->RunTool({"pactl", what, name}, &output))
+            return -1;
+        const auto slash = output.find('/');
+        const auto percent = output.find('%', slash);
+        if (slash == std::string::npos || percent == std::string::npos)
+            return -1;
+        return std::stoi(output.substr(slash + 1, percent - slash - 1));
     }
 
     void TearDown() override
@@ -167,9 +193,7 @@ protected:
             if (tool > 0)
                 test::TestSoundServer::EndTool(tool);
         if (window)
-            window->removeEventFilter(counter.get());
-        parts.reset();
-        window.reset();
+            CloseWindow();
         backend.reset();
         if (m_promptSet)
             platform::SetCurrentPrompt(m_previousPrompt);
@@ -309,6 +333,33 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
               << std::chrono::duration_cast<std::chrono::milliseconds>(playedFor).count() << " ms for a "
               << fileLength.count() << " ms file, all of it on the monitor "
               << std::chrono::duration_cast<std::chrono::milliseconds>(heardAfterReady).count() << " ms after\n";
+}
+
+// On a desktop the server's levels are the user's: the sliders start at the speakerphone's levels, a
+// Record leaves levels the user never set alone (a call in progress would hear a raised speaker at
+// once), and a change made in the desktop's sound settings moves the slider and becomes the user's.
+TEST_F(TransportPulse, LevelsAreTheDesktopsUnlessTheUserSetsThem)
+{
+    CloseWindow();
+    ASSERT_TRUE(server->RunTool({"pactl", "set-source-volume", "usb_mic", "60%"}));
+    ASSERT_TRUE(server->RunTool({"pactl", "set-sink-volume", "usb_spk", "40%"}));
+    OpenWindow();
+    EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), 60);
+    EXPECT_EQ(window->Slider(IDC_SPEAKER_VOLUME)->value(), 40);
+
+    Click(IDC_RECORD);
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 2; }, 10s)) << server->Log();
+    Click(IDC_STOP);
+    ASSERT_EQ(State(), transport::kReady);
+    EXPECT_EQ(ServerPercent("get-source-volume", "usb_mic"), 60) << "Record changed a level nobody set";
+    EXPECT_EQ(ServerPercent("get-sink-volume", "usb_spk"), 40) << "Record changed a level nobody set";
+    EXPECT_FALSE(config->MicrophoneVolumeChosen);
+
+    ASSERT_TRUE(server->RunTool({"pactl", "set-sink-volume", "usb_spk", "25%"}));
+    EXPECT_TRUE(WaitUntil([&] { return window->Slider(IDC_SPEAKER_VOLUME)->value() == 25; }, 5s))
+        << "the slider stands at " << window->Slider(IDC_SPEAKER_VOLUME)->value();
+    EXPECT_TRUE(config->SpeakersVolumeChosen);
+    EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), 60);
 }
 
 } // namespace

@@ -71,8 +71,15 @@ class FakeMixerLevels final : public ui::IMixerLevels
 public:
     void SetMicrophoneLevel(std::uint32_t level) override { mic.push_back(level); }
     void SetSpeakerLevel(std::uint32_t level) override { speaker.push_back(level); }
+    std::optional<std::uint32_t> MicrophoneLevel() override { return micNow; }
+    std::optional<std::uint32_t> SpeakerLevel() override { return speakerNow; }
+    void SetLevelsChangedCallback(std::function<void()> callback) override { changed = std::move(callback); }
     std::vector<std::uint32_t> mic;
     std::vector<std::uint32_t> speaker;
+    // What the devices have now (nullopt: the mixer cannot tell), and the window's news handler.
+    std::optional<std::uint32_t> micNow;
+    std::optional<std::uint32_t> speakerNow;
+    std::function<void()> changed;
 };
 
 class FakeView final : public ui::IWaveView

@@ -322,6 +322,8 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
             const char* what = facility == PA_SUBSCRIPTION_EVENT_SOURCE ? "source"
                                : facility == PA_SUBSCRIPTION_EVENT_SINK ? "sink"
                                                                         : "card";
+            if (kind == PA_SUBSCRIPTION_EVENT_CHANGE && facility != PA_SUBSCRIPTION_EVENT_CARD && self->m_levelsChanged)
+                self->m_levelsChanged();
             if (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)
                 OutputDebugText(std::string("sound server: ") + what + " #" + std::to_string(index) +
                                 (kind == PA_SUBSCRIPTION_EVENT_NEW ? " added\n" : " removed\n"));
@@ -441,6 +443,15 @@ bool PulseConnection::SetMute(bool capture, const std::string& name, bool mute)
         capture ? pa_context_set_source_mute_by_name(context.get(), name.c_str(), mute ? 1 : 0, confirmed, &success)
                 : pa_context_set_sink_mute_by_name(context.get(), name.c_str(), mute ? 1 : 0, confirmed, &success);
     return FinishLocked(operation, kRequestTimeout) && success;
+}
+
+void PulseConnection::SetLevelsChangedCallback(std::function<void()> changed)
+{
+    if (m_loop == nullptr)
+        return;
+    // Under the lock: the mainloop thread calls the function only while it holds the lock.
+    Lock lock(*this);
+    m_levelsChanged = std::move(changed);
 }
 
 void PulseConnection::WatchLocked(PulseDeviceWatcher* watcher)

@@ -123,6 +123,11 @@ public:
     // Lock held or on the mainloop thread: the server just showed it is alive (a stream's sound).
     void HeardFromServerLocked();
 
+    // `changed` is called on the mainloop thread, with the lock held, after the server changed a
+    // source or a sink (its volume or mute, among others); it must only hand the news on. An empty
+    // function ends the calls; once this returns, the previous function is not running any more.
+    void SetLevelsChangedCallback(std::function<void()> changed);
+
     // Lock held: (un)registers a stream for device-removal events.
     void WatchLocked(PulseDeviceWatcher* watcher);
     void UnwatchLocked(PulseDeviceWatcher* watcher);
@@ -138,6 +143,7 @@ private:
     pa_context* m_context = nullptr;
     std::string m_serverDescription;
     std::set<PulseDeviceWatcher*> m_watchers;
+    std::function<void()> m_levelsChanged; // under the mainloop lock
     bool m_connecting = false;        // a caller is making the context; others wait for it
     bool m_unanswered = false;        // a request timed out and the server has said nothing since
     pa_operation* m_probe = nullptr;  // the question that tells when an unanswered server is back

@@ -109,6 +109,28 @@ MixerResult PulseMixerService::SetUnsigned(int mixer, std::uint32_t controlId,
                : MixerResult::InvalidHandle;
 }
 
+MixerResult PulseMixerService::GetUnsigned(int mixer, std::uint32_t controlId,
+                                           std::vector<std::uint32_t>& channelValues) const
+{
+    const std::optional<Device> device = DeviceOf(mixer);
+    if (!device)
+        return MixerResult::BadDeviceId;
+    if (controlId != kPulseVolumeControlId)
+        return MixerResult::InvalidControl;
+    const std::optional<PulseDeviceInfo> now = m_devices.Connection().QueryDevice(device->capture, device->info.name);
+    if (!now || now->volume.empty())
+        return MixerResult::InvalidHandle;
+    channelValues.clear();
+    for (std::uint32_t volume : now->volume)
+        channelValues.push_back(LevelFromPulseVolume(volume));
+    return MixerResult::NoError;
+}
+
+void PulseMixerService::SetLevelsChangedCallback(std::function<void()> changed)
+{
+    m_devices.Connection().SetLevelsChangedCallback(std::move(changed));
+}
+
 MixerResult PulseMixerService::SetBooleans(int mixer, std::uint32_t controlId,
                                            const std::vector<std::uint32_t>& itemValues)
 {

@@ -30,6 +30,10 @@ public:
                             const std::vector<std::uint32_t>& channelValues) override;
     MixerResult SetBooleans(int mixer, std::uint32_t controlId,
                             const std::vector<std::uint32_t>& itemValues) override;
+    MixerResult GetUnsigned(int mixer, std::uint32_t controlId,
+                            std::vector<std::uint32_t>& channelValues) const override;
+    // The server's change events of its sources and sinks (volume, mute).
+    void SetLevelsChangedCallback(std::function<void()> changed) override;
 
 protected:
     const MixerModel* Model(int mixer) const override;

@@ -108,6 +108,19 @@ MixerResult VirtualMixerService::SetUnsigned(int mixer, std::uint32_t controlId,
     return MixerResult::NoError;
 }
 
+MixerResult VirtualMixerService::GetUnsigned(int mixer, std::uint32_t controlId,
+                                             std::vector<std::uint32_t>& channelValues) const
+{
+    std::optional<ControlPlace> place = Place(mixer, controlId);
+    if (!place)
+        return Model(mixer) == nullptr ? MixerResult::BadDeviceId : MixerResult::InvalidControl;
+    if (!IsFader(place->control->type))
+        return MixerResult::InvalidParam;
+    std::lock_guard lock(m_mutex);
+    channelValues = m_values.at({mixer, controlId});
+    return MixerResult::NoError;
+}
+
 MixerResult VirtualMixerService::SetBooleans(int mixer, std::uint32_t controlId,
                                              const std::vector<std::uint32_t>& itemValues)
 {

@@ -39,6 +39,8 @@ public:
                             const std::vector<std::uint32_t>& channelValues) override;
     MixerResult SetBooleans(int mixer, std::uint32_t controlId,
                             const std::vector<std::uint32_t>& itemValues) override;
+    MixerResult GetUnsigned(int mixer, std::uint32_t controlId,
+                            std::vector<std::uint32_t>& channelValues) const override;
 
     // Inspection. The id of the first control of `type` on a line (source -1 for the destination).
     std::optional<std::uint32_t> ControlId(int mixer, int destination, int source, std::uint32_t type) const;
