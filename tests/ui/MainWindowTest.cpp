@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, StartUpLeavesTheReadyArrangement)
     EXPECT_EQ(window->GetDlgItem(IDC_OPEN)->toolTip(), "Open a file for playback");
     EXPECT_EQ(window->GetDlgItem(IDC_SAVE)->toolTip(), "Save currently loaded file as ...");
     EXPECT_EQ(window->GetDlgItem(IDC_DISPLAY_TIME_SLIDER)->toolTip(), "10 sec");
-    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - TesmiraRecorded.wav");
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - TesmiraRecorded.wav");
 
     EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "") << "emptied after the start-up load wrote 0:00.00";
     QSlider* display = window->Slider(IDC_DISPLAY_TIME_SLIDER);

@@ -84,10 +84,10 @@ xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start"
 QT_QPA_PLATFORM=xcb "$program" --audio "virtual:$work/scenario.json" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# The main window's title names the loaded file ("Tesmira Recoding Utility - ...").
+# The main window's title names the loaded file ("Tesmira Recording Utility - ...").
 window=""
 for _ in $(seq 1 150); do
-    window=$(xdotool search --onlyvisible --name "Tesmira Recoding Utility" 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --name "Tesmira Recording Utility - " 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up"
     sleep 0.1
