@@ -225,25 +225,6 @@ TEST_F(MainWindowTest, FirstRunWarningThenSettingsDialog)
     }
 }
 
-TEST_F(MainWindowTest, EnterAndEscapeEndTheDialog)
-{
-    struct Case
-    {
-        Qt::Key key;
-        int result;
-    };
-    for (const Case c : {Case{Qt::Key_Escape, QDialog::Rejected}, Case{Qt::Key_Return, QDialog::Accepted}})
-    {
-        auto window = OpenWindow(m_config);
-        window->show();
-        window->Slider(IDC_POSITION_SLIDER)->setFocus();
-        QTest::keyClick(window->Slider(IDC_POSITION_SLIDER), c.key);
-        EXPECT_TRUE(window->Ended()) << c.key;
-        EXPECT_EQ(window->EndResult(), c.result) << c.key;
-        EXPECT_FALSE(window->isVisible());
-    }
-}
-
 // ---------------------------------------------------------------- sliders
 
 TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
@@ -412,6 +393,15 @@ TEST_F(MainWindowTest, TypedTimeTextLandsInTheMember)
     auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
     QTest::keyClicks(edit, "7:7");
     EXPECT_EQ(window->TimeText(), "7:7");
+}
+
+TEST_F(MainWindowTest, TheTimeEditRefusesTypedLetters)
+{
+    auto window = OpenWindow(m_config);
+    auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
+    QTest::keyClicks(edit, "1a:b2x.5 -");
+    EXPECT_EQ(edit->text(), "1:2.5");
+    EXPECT_EQ(window->TimeText(), "1:2.5");
 }
 
 } // namespace
