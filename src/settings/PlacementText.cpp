@@ -21,7 +21,8 @@ bool PositionIsReal(const ReportedPlacement& reported)
     if (reported.platform.rfind("wayland", 0) == 0)
         return false;
     const bool decorated = reported.frame.topLeft() != reported.clientOrigin;
-    if (reported.waylandSession && reported.platform == "xcb" && decorated && reported.clientOrigin == QPoint(0, 0))
+    if (reported.waylandSession && reported.platform == "xcb" && decorated &&
+        reported.clientOrigin == QPoint(0, 0))
         return false;
     return true;
 }

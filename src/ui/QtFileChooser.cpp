@@ -10,7 +10,8 @@ namespace
 // "*.mp3" -> "mp3"; empty for a pattern that names no single extension.
 QString ExtensionOfPattern(const std::string& pattern)
 {
-    if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0 || pattern.find_first_of("*?[ ", 2) != std::string::npos)
+    if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0 ||
+        pattern.find_first_of("*?[ ", 2) != std::string::npos)
         return {};
     return QString::fromStdString(pattern.substr(2));
 }
@@ -28,13 +29,18 @@ void FollowTheChosenType(QFileDialog& dialog, const FileChoiceRequest& request, 
             break;
         }
     }
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request, filters](const QString& chosen) {
-        const qsizetype index = filters.indexOf(chosen);
-        if (index < 0)
-            return;
-        const QString extension = ExtensionOfPattern(request.filters[static_cast<std::size_t>(index)].second);
-        dialog.setDefaultSuffix(extension.isEmpty() ? QString::fromStdString(request.defaultExtension) : extension);
-    });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, &request, filters](const QString& chosen)
+                     {
+                         const qsizetype index = filters.indexOf(chosen);
+                         if (index < 0)
+                             return;
+                         const QString extension =
+                             ExtensionOfPattern(request.filters[static_cast<std::size_t>(index)].second);
+                         dialog.setDefaultSuffix(extension.isEmpty()
+                                                     ? QString::fromStdString(request.defaultExtension)
+                                                     : extension);
+                     });
 }
 } // namespace
 
@@ -47,7 +53,8 @@ std::optional<std::string> QtFileChooser::Choose(const FileChoiceRequest& reques
         // The label already names its pattern ("mp3 files (*.mp3)"); add it only when it does not.
         const QString text = QString::fromStdString(label);
         const QString wildcard = QString::fromStdString(pattern);
-        filters << (text.contains(wildcard) ? text : text + QStringLiteral(" (") + wildcard + QLatin1Char(')'));
+        filters << (text.contains(wildcard) ? text
+                                            : text + QStringLiteral(" (") + wildcard + QLatin1Char(')'));
     }
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));

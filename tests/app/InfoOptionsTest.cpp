@@ -68,7 +68,8 @@ TEST_P(InfoProgramTest, AnswersOnStandardOutputWithoutADisplay)
 INSTANTIATE_TEST_SUITE_P(Options, InfoProgramTest,
                          ::testing::Values(ProgramCase{"--help", "usage: tesmira-recording "},
                                            ProgramCase{"-h", "usage: tesmira-recording "},
-                                           ProgramCase{"--version", "tesmira-recording " TESMIRA_VERSION_TEXT "\n"}));
+                                           ProgramCase{"--version",
+                                                       "tesmira-recording " TESMIRA_VERSION_TEXT "\n"}));
 
 TEST(InfoTexts, HelpNamesEveryOptionAndTheVersionIsOneLine)
 {

@@ -15,7 +15,8 @@ namespace
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
     const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
@@ -49,15 +50,15 @@ int main(int argc, char** argv)
     event.type = Atom(connection, "WM_PROTOCOLS");
     event.data.data32[0] = Atom(connection, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                                                          reinterpret_cast<const char*>(&event));
+    const xcb_void_cookie_t sent = xcb_send_event_checked(
+        connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     // Wait for the server to have handled the request: a connection closed right after it may take
     // the request with it.
     xcb_generic_error_t* error = xcb_request_check(connection, sent);
     const int failed = error != nullptr;
     if (error != nullptr)
-        std::fprintf(stderr, "%s: the window %s could not be sent the message (X error %d)\n", argv[0], argv[1],
-                     error->error_code);
+        std::fprintf(stderr, "%s: the window %s could not be sent the message (X error %d)\n", argv[0],
+                     argv[1], error->error_code);
     std::free(error);
     xcb_disconnect(connection);
     return failed;

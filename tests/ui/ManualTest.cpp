@@ -42,7 +42,8 @@ TEST(Manual, NamesTheSettingsControlsAsTheDialogShowsThem)
     {
         if (!name.isEmpty())
         {
-            EXPECT_TRUE(manual.contains(QStringLiteral("<b>") + name + QStringLiteral("</b>"))) << name.toStdString();
+            EXPECT_TRUE(manual.contains(QStringLiteral("<b>") + name + QStringLiteral("</b>")))
+                << name.toStdString();
         }
     }
 }

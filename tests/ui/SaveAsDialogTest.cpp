@@ -35,10 +35,10 @@ namespace fs = std::filesystem;
 struct SaveCase
 {
     const char* name;
-    const char* typed;  // the name typed over the offered one; null keeps the offered name
-    bool pickMp3;       // the user picks "mp3 files (*.mp3)" before saving
-    const char* saved;  // a pattern of the saved file's name
-    bool mp3;           // the file written is an MP3 stream (else a WAV copy)
+    const char* typed; // the name typed over the offered one; null keeps the offered name
+    bool pickMp3;      // the user picks "mp3 files (*.mp3)" before saving
+    const char* saved; // a pattern of the saved file's name
+    bool mp3;          // the file written is an MP3 stream (else a WAV copy)
 };
 
 // The names a file list shows, once the dialog's folder has been read.
@@ -91,39 +91,45 @@ TEST_P(SaveAsDialogTest, TheChosenTypeDecidesTheExtensionOfANameWithoutOne)
     QString offeredName;
     QStringList listed;
     bool answered = false;
-    test::WhenModalAppears([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        answered = true;
-        auto* type = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(type, nullptr);
-        ASSERT_NE(name, nullptr);
-        startFilter = dialog->selectedNameFilter();
-        offeredName = name->text();
-        test::WaitUntil([&] { return ListedNames(*dialog).contains(QStringLiteral("TesmiraRecorded.wav")); },
-                        std::chrono::milliseconds(3000));
-        listed = ListedNames(*dialog);
-        if (const char* folder = std::getenv("TESMIRA_SCREENSHOT_DIR"); folder != nullptr && !c.typed && !c.pickMp3)
-            dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/save-as-dialog.png"));
-        if (c.pickMp3)
+    test::WhenModalAppears(
+        [&](QWidget* modal)
         {
-            type->setFocus();
-            QTest::keyClick(type, Qt::Key_Up); // the entry above "WAV Files (*.wav)"
-        }
-        name->setFocus();
-        if (c.typed != nullptr)
-        {
-            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(name, QString::fromLatin1(c.typed));
-        }
-        QTest::keyClick(name, Qt::Key_Return);
-    }, &window);
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            answered = true;
+            auto* type = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(type, nullptr);
+            ASSERT_NE(name, nullptr);
+            startFilter = dialog->selectedNameFilter();
+            offeredName = name->text();
+            test::WaitUntil([&]
+                            { return ListedNames(*dialog).contains(QStringLiteral("TesmiraRecorded.wav")); },
+                            std::chrono::milliseconds(3000));
+            listed = ListedNames(*dialog);
+            if (const char* folder = std::getenv("TESMIRA_SCREENSHOT_DIR");
+                folder != nullptr && !c.typed && !c.pickMp3)
+                dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/save-as-dialog.png"));
+            if (c.pickMp3)
+            {
+                type->setFocus();
+                QTest::keyClick(type, Qt::Key_Up); // the entry above "WAV Files (*.wav)"
+            }
+            name->setFocus();
+            if (c.typed != nullptr)
+            {
+                QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(name, QString::fromLatin1(c.typed));
+            }
+            QTest::keyClick(name, Qt::Key_Return);
+        },
+        &window);
     test::Click(window, IDC_SAVE);
 
     ASSERT_TRUE(answered);
     EXPECT_EQ(startFilter, QStringLiteral("WAV Files (*.wav)")) << "the type of the name offered";
-    EXPECT_TRUE(std::regex_match(offeredName.toStdString(), std::regex(R"(Record_\w{3} \d\d \d{4} \d\d-\d\d-\d\d)")))
+    EXPECT_TRUE(
+        std::regex_match(offeredName.toStdString(), std::regex(R"(Record_\w{3} \d\d \d{4} \d\d-\d\d-\d\d)")))
         << offeredName.toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("TesmiraRecorded.wav"))) << "the recording is not hidden";
 
@@ -150,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"TypedNameAsMp3", "meeting", true, R"(meeting\.mp3)", true},
                       SaveCase{"TypedNameAsWav", "meeting", false, R"(meeting\.wav)", false},
                       SaveCase{"TypedWavExtensionWinsOverMp3", "meeting.wav", true, R"(meeting\.wav)", false},
-                      SaveCase{"TypedMp3ExtensionWinsOverWav", "meeting.mp3", false, R"(meeting\.mp3)", true}),
+                      SaveCase{"TypedMp3ExtensionWinsOverWav", "meeting.mp3", false, R"(meeting\.mp3)",
+                               true}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -30,10 +30,13 @@ TEST(SettingsOk, WithTheStoredDeviceMissingRecordsFromTheDeviceTheDialogShowed)
 {
     test::TestSandbox sandbox;
     platform::RecordingPrompt prompt;
-    test::DemoWindow demo(sandbox, prompt, [](settings::CConfiguration& config) {
-        config.RecordingDevice = "Olvek Phone 40"; // chosen on another day, unplugged now
-        config.PlaybackDevice = "Olvek Phone 40";
-    });
+    test::DemoWindow demo(sandbox, prompt,
+                          [](settings::CConfiguration& config)
+                          {
+                              config.RecordingDevice =
+                                  "Olvek Phone 40"; // chosen on another day, unplugged now
+                              config.PlaybackDevice = "Olvek Phone 40";
+                          });
     if (!demo.ok && test::DemoScenario().empty())
         GTEST_SKIP() << demo.error;
     ASSERT_TRUE(demo.ok) << demo.error;
@@ -41,14 +44,19 @@ TEST(SettingsOk, WithTheStoredDeviceMissingRecordsFromTheDeviceTheDialogShowed)
 
     QString shownCapture;
     QString shownPlayback;
-    test::WhenModalAppears([&](QWidget* dialog) {
-        using settings::COptionsDlg;
-        shownCapture = qobject_cast<QComboBox*>(settings::GetDlgItem(dialog, COptionsDlg::IDC_RECORDING_DEVICES))
-                           ->currentText();
-        shownPlayback = qobject_cast<QComboBox*>(settings::GetDlgItem(dialog, COptionsDlg::IDC_PLAYBACK_DEVICES))
-                            ->currentText();
-        QTest::mouseClick(settings::GetDlgItem(dialog, COptionsDlg::IDC_OK), Qt::LeftButton);
-    }, &window);
+    test::WhenModalAppears(
+        [&](QWidget* dialog)
+        {
+            using settings::COptionsDlg;
+            shownCapture =
+                qobject_cast<QComboBox*>(settings::GetDlgItem(dialog, COptionsDlg::IDC_RECORDING_DEVICES))
+                    ->currentText();
+            shownPlayback =
+                qobject_cast<QComboBox*>(settings::GetDlgItem(dialog, COptionsDlg::IDC_PLAYBACK_DEVICES))
+                    ->currentText();
+            QTest::mouseClick(settings::GetDlgItem(dialog, COptionsDlg::IDC_OK), Qt::LeftButton);
+        },
+        &window);
     window.MenuCommand(ID_OPTIONS_SETTINGS)->trigger();
     EXPECT_EQ(shownCapture, "Virtual Speakerphone");
     EXPECT_EQ(shownPlayback, "Virtual Speakerphone");

@@ -86,8 +86,8 @@ protected:
 // Every control a user may leave the focus on; Enter and Escape pass it by and reach the window.
 TEST_F(WindowKeysTest, EnterAndEscapeLeaveTheWindowOpenWhereverTheFocusIs)
 {
-    for (const int id : {IDC_POSITION_SLIDER, IDC_DISPLAY_TIME_SLIDER, IDC_SPEAKER_VOLUME, IDC_MICROPHONE_VOLUME,
-                         IDC_TIME_EDIT})
+    for (const int id : {IDC_POSITION_SLIDER, IDC_DISPLAY_TIME_SLIDER, IDC_SPEAKER_VOLUME,
+                         IDC_MICROPHONE_VOLUME, IDC_TIME_EDIT})
     {
         auto window = OpenWindow();
         Touch(window->GetDlgItem(id));
