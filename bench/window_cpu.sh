@@ -124,7 +124,7 @@ measure_once() {
     app_pid=$!
     local window=""
     for _ in $(seq 1 150); do
-        window=$(xdotool search --onlyvisible --name "Tesmira Recoding Utility" 2>/dev/null | head -n 1)
+        window=$(xdotool search --onlyvisible --name "Tesmira Recording Utility - " 2>/dev/null | head -n 1)
         [ -n "$window" ] && break
         kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up"
         sleep 0.1

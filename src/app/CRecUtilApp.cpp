@@ -18,6 +18,14 @@ CRecUtilApp::CRecUtilApp()
     // The recordings go to the wave-files folder; an installer would have made it.
     std::error_code ignored;
     std::filesystem::create_directories(settings::WaveFilesFolder(), ignored);
+    // The manual and the converter are looked up in "Install Directory": the folder this program runs
+    // from is the truth. A stored folder of another build tree or an older installation would open
+    // the wrong manual, or send the user to a folder that is gone.
+    if (m_configuration.InstallDirectory != settings::InstallFolder())
+    {
+        m_configuration.InstallDirectory = settings::InstallFolder();
+        m_configuration.Save();
+    }
 }
 
 CRecUtilApp::~CRecUtilApp() = default;

@@ -1,5 +1,6 @@
 #include "AudioStartup.h"
 #include "CRecUtilApp.h"
+#include "InfoOptions.h"
 #include "platform/AudioBackendDescription.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/backends/AudioBackend.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -38,6 +40,19 @@ int main(int argc, char* argv[])
 {
     // A recording that reaches a file size limit must end as a failed write, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // Asked for help or the version: the answer, and nothing else (no window, no settings written).
+    switch (tesmira::app::InfoAsked(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)))
+    {
+    case tesmira::app::InfoRequest::Help:
+        std::cout << tesmira::app::HelpText() << std::flush;
+        return std::cout.good() ? 0 : 1;
+    case tesmira::app::InfoRequest::Version:
+        std::cout << tesmira::app::VersionText() << std::flush;
+        return std::cout.good() ? 0 : 1;
+    case tesmira::app::InfoRequest::None:
+        break;
+    }
 
     if (!HasDisplay())
     {

@@ -243,8 +243,25 @@ void COptionsDlg::OnAtPlaybackClicked()
     m_radAtRecording->setChecked(!m_radAtPlayback->isChecked());
 }
 
+void COptionsDlg::TakeShownDevice(const QComboBox* list, std::string& name, bool& picked)
+{
+    // What a list shows is what OK stores: a configured device that is not connected shows the list's
+    // first entry, and keeping the missing name instead would make the next start fail to find it. A
+    // shown entry that replaces the name counts as the user's pick, also one that stands for this run
+    // only (the settings are read back from the store after OK).
+    if (list->currentIndex() < 0)
+        return;
+    const std::string shown = list->currentText().toStdString();
+    if (shown == name)
+        return;
+    name = shown;
+    picked = true;
+}
+
 void COptionsDlg::accept()
 {
+    TakeShownDevice(m_cmbRecordingDevices, m_strRecordingDevice, m_bRecordingDevicePicked);
+    TakeShownDevice(m_cmbPlaybackDevices, m_strPlaybackDevice, m_bPlaybackDevicePicked);
     m_pConfig->RecordingDevice = m_strRecordingDevice;
     m_pConfig->PlaybackDevice = m_strPlaybackDevice;
     // A device the user picked is the user's choice, even one that stands for this run only (the

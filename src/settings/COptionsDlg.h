@@ -71,6 +71,9 @@ private:
     void FillFromConfiguration();
     void UpdateDependentControls();
     void FillDeviceList(QComboBox* list, bool capture, const std::string& configured);
+    // The entry `list` shows becomes the device OK stores, as if picked when it differs from `name`
+    // (nothing changes when the list shows none).
+    static void TakeShownDevice(const QComboBox* list, std::string& name, bool& picked);
     void OnDefault();
     void OnRecordingDeviceChanged();
     void OnPlaybackDeviceChanged();

@@ -1,6 +1,7 @@
 #include "CWinPos.h"
 
 #include "CRegHelper.h"
+#include "PlacementText.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,7 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -203,10 +204,18 @@ void CWinPos::SavePlacement(const QWidget* window)
 {
     if (window == nullptr)
         return;
-    const QRect rect = NormalRect(window);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d", rect.left(), rect.top(), rect.width(), rect.height());
-    WriteProfile(text);
+    ReportedPlacement reported;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        reported.platform = QGuiApplication::platformName().toStdString();
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    reported.waylandSession = wayland != nullptr && *wayland != '\0';
+    reported.frame = NormalRect(window);
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    reported.clientOrigin = reported.frame.topLeft() + (client.topLeft() - frame.topLeft());
+    // Where the platform cannot tell where the window is, the last real position stays stored.
+    if (const std::optional<std::string> text = PlacementText(reported, ReadProfile()))
+        WriteProfile(*text);
 }
 
 void CWinPos::RestorePlacement(QWidget* window, int showCommand, bool resize)

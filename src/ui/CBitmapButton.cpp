@@ -30,11 +30,17 @@ void CBitmapButton::LoadBitmaps(int normal, int pressed, int focused, int disabl
     update();
 }
 
+void CBitmapButton::SetLatched(bool latched)
+{
+    setCheckable(true);
+    setChecked(latched);
+}
+
 int CBitmapButton::CurrentBitmap() const
 {
     if (!isEnabled())
         return m_nDisabled != 0 ? m_nDisabled : m_nNormal;
-    if (isDown())
+    if (isDown() || isChecked())
         return m_nPressed != 0 ? m_nPressed : m_nNormal;
     if (hasFocus())
         return m_nFocused != 0 ? m_nFocused : m_nNormal;
@@ -60,7 +66,7 @@ void CBitmapButton::paintEvent(QPaintEvent*)
     if (picture.isNull())
         return;
     QRect target((width() - side) / 2, (height() - side) / 2, side, side);
-    if (isDown())
+    if (isDown() || isChecked())
         target.translate(1, 1);
     painter.drawPixmap(target, picture);
     if (hasFocus())

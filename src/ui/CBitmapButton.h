@@ -19,10 +19,18 @@ public:
     // The picture number shown in the current state.
     int CurrentBitmap() const;
 
+    // A latched button shows that what it stands for is on: it is checked, shows its pressed picture
+    // on a pushed-in face and says so to assistive tools. Only its owner latches it; a click alone
+    // does not.
+    void SetLatched(bool latched);
+    bool Latched() const { return isChecked(); }
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click leaves the latch to the owner (who knows whether the command took effect).
+    void nextCheckState() override {}
 
 private:
     int m_nNormal = 0;

@@ -32,6 +32,8 @@
 #include <QMenuBar>
 #include <QUrl>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -156,6 +158,9 @@ void CRecUtilDlg::CreateControls()
     QFont timeFont = m_editTime->font();
     timeFont.setStyleStrategy(QFont::PreferNoShaping);
     m_editTime->setFont(timeFont);
+    // The user may type over the time, but only what a time is made of: digits, ':' and '.'.
+    m_editTime->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:.]*")), m_editTime));
     place(m_editTime, IDC_TIME_EDIT);
 
     m_btnRecord = new CBitmapButton(m_pClient);
@@ -460,12 +465,6 @@ void CRecUtilDlg::OnCommand(int commandId)
     case ID_HELP_ABOUT:
         OnHelpAbout();
         break;
-    case IDOK:
-        accept();
-        break;
-    case IDCANCEL:
-        reject();
-        break;
     default:
         break;
     }
@@ -545,6 +544,11 @@ QWidget* CRecUtilDlg::ViewFrame() const
 void CRecUtilDlg::SetTransportState(int state)
 {
     m_nTransportState = state;
+    // Paused and running look alike otherwise: the Pause button stays pushed in while paused, and
+    // its tip says what a press does then.
+    const bool paused = state == kStatePauseRecording || state == kStatePauseReplaying;
+    m_btnPause->SetLatched(paused);
+    m_btnPause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }
 
 void CRecUtilDlg::SetVolumeLevels(std::uint32_t micLevel, std::uint32_t speakerLevel)
@@ -568,21 +572,17 @@ void CRecUtilDlg::EndDialog(int result)
 
 void CRecUtilDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter ends the dialog as OK does, unless a focused push button takes it; Escape as Cancel.
+    // Enter and Escape never end the window: a stray key would end a recording without a question.
+    // Enter still presses the push button that has the focus; the close box ends the window.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
     {
         auto* button = qobject_cast<QPushButton*>(focusWidget());
         if (button != nullptr && button->isEnabled())
             button->click();
-        else
-            OnCommand(IDOK);
         return;
     }
     if (event->key() == Qt::Key_Escape)
-    {
-        OnCommand(IDCANCEL);
         return;
-    }
     // F1 reaches the window from whichever control has the focus, as the framework's help command.
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier)
     {

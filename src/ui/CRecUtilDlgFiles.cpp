@@ -26,7 +26,7 @@ namespace
 {
 using platform::PromptIcon;
 
-constexpr const char* kTitlePrefix = "Tesmira Recoding Utility - ";
+constexpr const char* kTitlePrefix = "Tesmira Recording Utility - ";
 constexpr const char* kCaptionUtility = "Tesmira Recording Utility";
 constexpr const char* kCaptionSaving = "Tesmira Audio Saving";
 

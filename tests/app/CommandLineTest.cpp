@@ -1,6 +1,8 @@
 #include "app/CRecUtilApp.h"
 #include "app/CommandLine.h"
 #include "TestSandbox.h"
+#include "settings/CConfiguration.h"
+#include "settings/DefaultPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,22 @@ TEST(CRecUtilAppTest, OwnsALoadedConfigurationAndKeepsDeviceSelectionOn)
     // Construction created the store, so the window's reload finds it.
     EXPECT_TRUE(app.Configuration().Load());
     EXPECT_TRUE(app.Configuration().Loaded);
+}
+
+// A folder stored by another build or an older installation gives way to the running program's own,
+// in the record and in the store (the window reads the store again).
+TEST(CRecUtilAppTest, InstallDirectoryIsTheRunningProgramsFolder)
+{
+    test::TestSandbox sandbox;
+    {
+        settings::CConfiguration earlier;
+        earlier.InstallDirectory = "/home/someone/tesmira/build/src/app/";
+        earlier.Save();
+    }
+    CRecUtilApp app;
+    EXPECT_EQ(app.Configuration().InstallDirectory, settings::InstallFolder());
+    settings::CConfiguration reloaded;
+    EXPECT_EQ(reloaded.InstallDirectory, settings::InstallFolder());
 }
 
 } // namespace

@@ -212,19 +212,50 @@ TEST_F(OptionsDlgTest, DefaultSavesAtOnceAndCancelKeepsIt)
     EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Olvek Phone 40"));
 }
 
-TEST_F(OptionsDlgTest, UntouchedListStoresTheConfiguredNameEvenWhenNotConnected)
+// What the lists show when OK is pressed is what is stored: a configured device that is not connected
+// shows the first entry, and that entry is stored (keeping the missing name made the next Record fail).
+TEST_F(OptionsDlgTest, OkStoresTheDevicesTheListsShow)
 {
     m_config.RecordingDevice = "Olvek Phone 90";
     m_config.PlaybackDevice = "Olvek Phone 40";
+    m_config.Save();
     Open();
     QComboBox* capture = Control<QComboBox>(COptionsDlg::IDC_RECORDING_DEVICES);
     ASSERT_EQ(capture->count(), 3);
     EXPECT_EQ(capture->currentIndex(), 0);
     EXPECT_EQ(Control<QComboBox>(COptionsDlg::IDC_PLAYBACK_DEVICES)->currentIndex(), 1);
     Click(COptionsDlg::IDC_OK);
-    EXPECT_EQ(m_config.RecordingDevice, "Olvek Phone 90");
-    EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Olvek Phone 90"));
-    EXPECT_EQ(m_config.PlaybackDevice, "Olvek Phone 40");
+    EXPECT_EQ(m_config.RecordingDevice, "Olvek Phone 40");
+    EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Olvek Phone 40"));
+    EXPECT_EQ(m_config.PlaybackDevice, "Olvek Phone 40") << "a connected device stays as it was";
+    EXPECT_EQ(Stored("Playback Device").toString(), QStringLiteral("Olvek Phone 40"));
+
+    // After "Default" the lists keep their entries, and OK stores what they show.
+    Open();
+    Choose(COptionsDlg::IDC_RECORDING_DEVICES, 1);
+    Click(COptionsDlg::IDC_DEFAULT);
+    Click(COptionsDlg::IDC_OK);
+    EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Built-in Microphone"));
+    EXPECT_EQ(Stored("Playback Device").toString(), QStringLiteral("Olvek Phone 40"));
+}
+
+// With only the demo's devices connected, a missing device shows a demo device, and OK stores it as
+// it stores any device shown in place of a missing one; a demo device that was already the configured
+// one is still not stored unless picked (the RunOnlyDeviceNames table).
+TEST_F(OptionsDlgTest, AShownDemoDeviceReplacingAMissingOneIsStored)
+{
+    m_config.RecordingDevice = "Olvek Phone 40";
+    m_config.PlaybackDevice = "Olvek Phone 40";
+    m_config.Save();
+    m_devices.capture = {"Virtual Speakerphone"};
+    m_devices.playback = {"Virtual Speakerphone"};
+    m_config.RunOnlyRecordingDevices = m_devices.capture;
+    m_config.RunOnlyPlaybackDevices = m_devices.playback;
+    Open();
+    Click(COptionsDlg::IDC_OK);
+    EXPECT_EQ(m_config.RecordingDevice, "Virtual Speakerphone");
+    EXPECT_EQ(Stored("Recording Device").toString(), QStringLiteral("Virtual Speakerphone"));
+    EXPECT_EQ(Stored("Playback Device").toString(), QStringLiteral("Virtual Speakerphone"));
 }
 
 TEST_F(OptionsDlgTest, ChosenDeviceIsStoredOnOkAndNotOnCancel)

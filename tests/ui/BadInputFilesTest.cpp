@@ -70,7 +70,7 @@ TEST_F(WindowBadInputTest, FifoNamedInTheSettingsDoesNotHoldTheStart)
     EXPECT_TRUE(window->Initialised());
     EXPECT_FALSE(window->Ended());
     EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), kUnreadableRange);
-    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - fifo.wav");
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - fifo.wav");
 }
 
 TEST_F(WindowBadInputTest, OpenOfWhatIsNotARegularFileIsTreatedAsAFileThatCannotBeRead)
@@ -88,7 +88,7 @@ TEST_F(WindowBadInputTest, OpenOfWhatIsNotARegularFileIsTreatedAsAFileThatCannot
         window->OnFileOpen();
         EXPECT_EQ(window->LoadedFile(), chosen.string());
         EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), kUnreadableRange);
-        EXPECT_EQ(window->windowTitle(), QString::fromStdString("Tesmira Recoding Utility - " +
+        EXPECT_EQ(window->windowTitle(), QString::fromStdString("Tesmira Recording Utility - " +
                                                                 chosen.filename().string()));
     }
     EXPECT_FALSE(guard.Rescued()) << "Open waited on the FIFO";

@@ -107,7 +107,7 @@ TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)
     EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
     EXPECT_EQ(m_config.SpeakerFile, m_mp3.string());
     EXPECT_EQ(m_config.PlaybackDir, m_dir.string() + "/");
-    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - song.mp3");
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - song.mp3");
     EXPECT_EQ(window->GetDlgItem(IDC_PLAY)->toolTip(), "Play song.mp3");
     // The slider reflects the decoded WAV (lame decodes 16 kHz mono to 16 kHz mono, about 1.5 s).
     const int frames = window->Slider(IDC_POSITION_SLIDER)->maximum();
@@ -123,7 +123,7 @@ TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)
     auto next = std::make_unique<CRecUtilDlg>(&reloaded, &m_deviceSelection, nullptr);
     next->OnInitDialog();
     EXPECT_TRUE(m_prompt.Requests().empty()) << "no conversion was attempted";
-    EXPECT_EQ(next->windowTitle(), "Tesmira Recoding Utility - song.mp3");
+    EXPECT_EQ(next->windowTitle(), "Tesmira Recording Utility - song.mp3");
     EXPECT_EQ(reloaded.PlaybackWavFile, PlayWavTmp());
     EXPECT_EQ(next->Slider(IDC_POSITION_SLIDER)->maximum(), frames);
 }
@@ -149,7 +149,7 @@ TEST_F(FileCommandsTest, SaveAsWavCopiesTheRecordingAndLoadsIt)
     EXPECT_EQ(m_prompt.Requests()[0].icon, PromptIcon::Information);
     EXPECT_EQ(m_config.PlaybackWavFile, target.string());
     EXPECT_EQ(window->LoadedFile(), target.string());
-    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - copy.wav");
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - copy.wav");
     EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), static_cast<int>(m_recording.size() / 2));
 }
 
@@ -167,7 +167,7 @@ TEST_F(FileCommandsTest, SaveAsMp3EncodesTheRecordingEvenWithAnotherFileLoaded)
     EXPECT_TRUE(Mp3Converter::IsMp3Stream(target.string()));
     ASSERT_EQ(m_prompt.Count(), 1u);
     EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
-    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - take.mp3");
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - take.mp3");
     EXPECT_EQ(m_config.SpeakerFile, target.string());
     EXPECT_EQ(m_config.PlaybackWavFile, other.string()) << "the WAV loaded before still plays";
     EXPECT_EQ(m_config.RecordedDir, m_recorded.string() + "/");
@@ -255,7 +255,7 @@ TEST_F(FileCommandsTest, Mp3WithPaddingOrJunkBeforeItsFirstFrameOpens)
         window->OnFileOpen();
         EXPECT_TRUE(m_prompt.Requests().empty()) << (m_prompt.Count() ? m_prompt.Requests()[0].text : "");
         EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
-        EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - padded.mp3");
+        EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - padded.mp3");
     }
 }
 

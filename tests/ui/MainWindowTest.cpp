@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, StartUpLeavesTheReadyArrangement)
     EXPECT_EQ(window->GetDlgItem(IDC_OPEN)->toolTip(), "Open a file for playback");
     EXPECT_EQ(window->GetDlgItem(IDC_SAVE)->toolTip(), "Save currently loaded file as ...");
     EXPECT_EQ(window->GetDlgItem(IDC_DISPLAY_TIME_SLIDER)->toolTip(), "10 sec");
-    EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - TesmiraRecorded.wav");
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - TesmiraRecorded.wav");
 
     EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "") << "emptied after the start-up load wrote 0:00.00";
     QSlider* display = window->Slider(IDC_DISPLAY_TIME_SLIDER);
@@ -260,25 +260,6 @@ TEST_F(MainWindowTest, FirstRunWarningThenSettingsDialog)
         {
             EXPECT_EQ(window->exec(), 0) << "a cancelled start never shows the window";
         }
-    }
-}
-
-TEST_F(MainWindowTest, EnterAndEscapeEndTheDialog)
-{
-    struct Case
-    {
-        Qt::Key key;
-        int result;
-    };
-    for (const Case c : {Case{Qt::Key_Escape, QDialog::Rejected}, Case{Qt::Key_Return, QDialog::Accepted}})
-    {
-        auto window = OpenWindow(m_config);
-        window->show();
-        window->Slider(IDC_POSITION_SLIDER)->setFocus();
-        QTest::keyClick(window->Slider(IDC_POSITION_SLIDER), c.key);
-        EXPECT_TRUE(window->Ended()) << c.key;
-        EXPECT_EQ(window->EndResult(), c.result) << c.key;
-        EXPECT_FALSE(window->isVisible());
     }
 }
 
@@ -450,6 +431,15 @@ TEST_F(MainWindowTest, TypedTimeTextLandsInTheMember)
     auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
     QTest::keyClicks(edit, "7:7");
     EXPECT_EQ(window->TimeText(), "7:7");
+}
+
+TEST_F(MainWindowTest, TheTimeEditRefusesTypedLetters)
+{
+    auto window = OpenWindow(m_config);
+    auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
+    QTest::keyClicks(edit, "1a:b2x.5 -");
+    EXPECT_EQ(edit->text(), "1:2.5");
+    EXPECT_EQ(window->TimeText(), "1:2.5");
 }
 
 } // namespace

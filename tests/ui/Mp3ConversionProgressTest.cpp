@@ -381,14 +381,14 @@ TEST_F(Mp3ConversionProgressTest, SlowConversionShowsProgressWhileTheWindowPaint
             EXPECT_TRUE(m_prompt.Requests().empty());
             EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
             EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
-            EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - song.mp3");
+            EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - song.mp3");
         }
         else
         {
             ASSERT_EQ(m_prompt.Count(), 1u);
             EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
             EXPECT_TRUE(Mp3Converter::IsMp3Stream(target.string()));
-            EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - slow.mp3");
+            EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - slow.mp3");
         }
         EXPECT_TRUE(Leftovers(m_recorded).empty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -417,7 +417,7 @@ TEST_F(Mp3ConversionProgressTest, QuickConversionShowsNoDialog)
         if (open)
         {
             EXPECT_TRUE(m_prompt.Requests().empty());
-            EXPECT_EQ(window->windowTitle(), "Tesmira Recoding Utility - song.mp3");
+            EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - song.mp3");
             EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
         }
         else

@@ -3,12 +3,15 @@
 # answers the save question and checks the screenshots: the waveform view shows a green trace while
 # recording, the question box is up after Stop, and the recording exists afterwards.
 #
-# usage: transport_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
+# usage: transport_xvfb.sh PROGRAM [SCREENSHOT_FOLDER [CLOSE_WINDOW_PROGRAM]]
+# CLOSE_WINDOW_PROGRAM WINDOW_ID asks a window to close as a window manager's close box does (there is
+# no window manager here); without it the program is ended with a signal at the end.
 # Exit 77 (skipped) only when Xvfb, xdotool or ImageMagick are not installed.
 set -u
 
-program=${1:?usage: transport_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]}
+program=${1:?usage: transport_xvfb.sh PROGRAM [SCREENSHOT_FOLDER [CLOSE_WINDOW_PROGRAM]]}
 shots=${2:-}
+close_window=${3:-}
 
 for tool in Xvfb xdotool import convert; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -84,10 +87,10 @@ xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start"
 QT_QPA_PLATFORM=xcb "$program" --audio "virtual:$work/scenario.json" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# The main window's title names the loaded file ("Tesmira Recoding Utility - ...").
+# The main window's title names the loaded file ("Tesmira Recording Utility - ...").
 window=""
 for _ in $(seq 1 150); do
-    window=$(xdotool search --onlyvisible --name "Tesmira Recoding Utility" 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --name "Tesmira Recording Utility - " 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up"
     sleep 0.1
@@ -153,14 +156,21 @@ recording="$XDG_DATA_HOME/Olvek/Tesmira Recording Utility/WaveFiles/TesmiraRecor
 size=$(stat -c %s "$recording")
 [ "$size" -gt 20000 ] || fail "the recording holds only $size bytes"
 
-# Close the window (Escape ends the dialog) and let the program end by itself.
+# Escape never ends the window (a stray key must not end a recording).
 xdotool windowfocus --sync "$window" key Escape 2>/dev/null || xdotool key --window "$window" Escape
-for _ in $(seq 1 50); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its window was closed"
-app_pid=""
+sleep 0.5
+kill -0 "$app_pid" 2>/dev/null || fail "Escape ended the program"
+
+# The close box ends it, and the program ends by itself.
+if [ -n "$close_window" ]; then
+    "$close_window" "$window" || fail "could not ask the window to close"
+    for _ in $(seq 1 150); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its window was closed"
+    app_pid=""
+fi
 
 if [ -n "$shots" ]; then
     mkdir -p "$shots" && cp "$work"/recording.png "$work"/question.png "$shots"/
