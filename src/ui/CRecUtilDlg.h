@@ -20,15 +20,21 @@ class QMenuBar;
 class QPushButton;
 class QSlider;
 
+namespace tesmira::conversion
+{
+class ConversionRun;
+struct ConversionResult;
+} // namespace tesmira::conversion
+
 namespace tesmira::ui
 {
 
 class CBitmapButton;
 class CDirectEditText;
 class ConversionProgress;
-class ConversionRun;
-struct ConversionResult;
 class QtPrompt;
+using conversion::ConversionResult;
+using conversion::ConversionRun;
 
 // Receives the volume levels while a transport holds mixer controls (the record control for the
 // microphone, the playback and playback master controls for the speaker). Without one the levels

@@ -3,7 +3,7 @@
 #include "CBitmapButton.h"
 #include "ConversionProgress.h"
 #include "FileNames.h"
-#include "Mp3Converter.h"
+#include "conversion/Mp3Converter.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
 #include "platform/IPrompt.h"
@@ -24,6 +24,7 @@ namespace tesmira::ui
 {
 namespace
 {
+using conversion::Mp3Converter;
 using platform::PromptIcon;
 
 constexpr const char* kTitlePrefix = "Tesmira Recoding Utility - ";
