@@ -26,6 +26,9 @@ ConversionResult RunConversionToEnd(ConversionRun& run, const std::function<void
                      });
     QObject::connect(&run, &ConversionRun::Ended, &loop, &QEventLoop::quit);
     poll.start();
+    // A stop asked for before the run began (Ctrl-C while the file was looked at) keeps it from starting.
+    if (stopRequested && stopRequested())
+        run.Cancel();
     run.Start();
     if (!run.IsEnded())
         loop.exec();

@@ -169,6 +169,9 @@ private:
     void CopyFlagsToEngine();
     void ShowWindowMessage(const std::string& text, const std::string& caption, int icon);
     bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
+    // Decodes a WAV file that is not plain PCM into `decodedPath` (libsndfile, off the window's
+    // thread); a file nothing decodes is refused with its format named.
+    bool DecodeWav(const std::string& wavPath, const std::string& decodedPath);
     bool CopyRecording(const std::string& source, const std::string& target);
     bool EncodeRecording(const std::string& source, const std::string& target);
     // Runs the converter with its progress dialog while the window's events go on; the commands that
