@@ -66,7 +66,12 @@ std::string DescribeWaveFormat(const CWaveFileReader& reader)
 
 std::string CannotPlayText(const std::string& path, const CWaveFileReader& reader)
 {
-    return path + ": format " + DescribeWaveFormat(reader) + " cannot be played";
+    std::string format = DescribeWaveFormat(reader);
+    // PCM or float of a width no device takes: the width is what is wrong, so it is named.
+    const std::uint16_t stored = EffectiveFormatTag(reader);
+    if (stored == kWaveFormatPcm || stored == kWaveFormatIeeeFloat)
+        format.insert(format.size() - 1, ", " + std::to_string(reader.BitsPerSample()) + " bit");
+    return path + ": format " + format + " cannot be played";
 }
 
 } // namespace tesmira::audio

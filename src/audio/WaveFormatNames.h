@@ -16,7 +16,8 @@ std::string WaveFormatTagName(std::uint16_t tag);
 // The open file's tag in hex with its name; an extensible file names its sub-format.
 std::string DescribeWaveFormat(const CWaveFileReader& reader);
 
-// "<path>: format 0x0055 (MPEG Layer 3 in WAV) cannot be played".
+// "<path>: format 0x0055 (MPEG Layer 3 in WAV) cannot be played"; PCM and float name their width,
+// "format 0x0001 (PCM, 12 bit)".
 std::string CannotPlayText(const std::string& path, const CWaveFileReader& reader);
 
 } // namespace tesmira::audio
