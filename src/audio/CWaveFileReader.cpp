@@ -204,9 +204,11 @@ WaveOpenError CWaveFileReader::ReadDs64()
     if (m_file.Read(ds64.data(), ds64.size()) != ds64.size() || riff::Get32(&ds64[0]) != riff::kDs64 ||
         riff::Get32(&ds64[4]) < 24)
         return WaveOpenError::NotRiffWave;
+    // No file is 2^62 bytes long; the cap keeps every offset sum of the chunk walk far from wrapping.
+    constexpr std::uint64_t kLargestSize = std::uint64_t{1} << 62;
     if (m_riffChunk.size == riff::kSizeInDs64)
-        m_riffChunk.size = riff::Get64(&ds64[8]);
-    m_nDs64DataSize = riff::Get64(&ds64[16]);
+        m_riffChunk.size = std::min(riff::Get64(&ds64[8]), kLargestSize);
+    m_nDs64DataSize = std::min(riff::Get64(&ds64[16]), kLargestSize);
     return m_file.Seek(m_riffChunk.dataOffset + 4) ? WaveOpenError::None : WaveOpenError::NotRiffWave;
 }
 

@@ -601,6 +601,18 @@ TEST_F(TransportEndToEnd, AnALawCallRecordingOpensDecodedAndPlaysAsSoxDecodesIt)
     ASSERT_EQ(played.size(), expected.size());
     for (std::size_t i = 0; i < played.size(); ++i)
         ASSERT_LE(std::abs(played[i] - expected[i]), 1) << "sample " << i;
+
+    // The next start loads the call again from the decoded file, as it does an MP3 (the call's own
+    // bytes would give the slider half the frames).
+    parts.reset();
+    window.reset();
+    bool deviceSelection = false;
+    settings::CConfiguration reloaded;
+    CRecUtilDlg next(&reloaded, &deviceSelection, nullptr);
+    next.OnInitDialog();
+    EXPECT_EQ(reloaded.PlaybackWavFile, (folder / "PlayWavTmp.wav").string());
+    EXPECT_EQ(next.windowTitle(), "Tesmira Recoding Utility - voicemail.wav");
+    EXPECT_EQ(next.Slider(IDC_POSITION_SLIDER)->maximum(), 8000);
 }
 
 TEST_F(TransportEndToEnd, AFileNothingDecodesIsRefusedByItsFormatAtOpenAndAtPlayBeforeTheDeviceOpens)
