@@ -68,6 +68,12 @@ Decoded ReadAsSixteenBit(const fs::path& path)
         decoded.samples.resize(bytes.size() / 2);
         std::memcpy(decoded.samples.data(), bytes.data(), decoded.samples.size() * 2);
     }
+    else if (reader.BitsPerSample() == 24)
+    {
+        // The top two of the three bytes.
+        for (std::size_t i = 0; i + 3 <= bytes.size(); i += 3)
+            decoded.samples.push_back(static_cast<std::int16_t>(bytes[i + 1] | (bytes[i + 2] << 8)));
+    }
     else
     {
         ADD_FAILURE() << path << " holds neither 16-bit PCM nor 32-bit float";
@@ -90,6 +96,31 @@ double Rms(const std::vector<std::int16_t>& samples)
     for (std::int16_t s : samples)
         sum += static_cast<double>(s) * s;
     return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Integer PCM of a width no device takes, from 16-bit samples: 12 bits in 2 bytes (the low four bits
+// cleared) or 20 bits in 3 (four zero bits below the sample).
+Bytes OddWidthPcm(std::uint16_t channels, std::uint32_t rate, const std::vector<std::int16_t>& samples,
+                  std::uint16_t bits)
+{
+    const std::uint16_t bytesPerSample = bits <= 16 ? 2 : 3;
+    const auto align = static_cast<std::uint16_t>(channels * bytesPerSample);
+    Bytes data;
+    for (std::int16_t sample : samples)
+    {
+        const auto value = static_cast<std::uint16_t>(sample);
+        if (bytesPerSample == 2)
+        {
+            Append16(data, static_cast<std::uint16_t>(value & 0xFFF0u));
+        }
+        else
+        {
+            data.push_back(0);
+            data.push_back(static_cast<std::uint8_t>(value & 0xFF));
+            data.push_back(static_cast<std::uint8_t>(value >> 8));
+        }
+    }
+    return RiffWave({Chunk("fmt ", FormatBody(1, channels, rate, rate * align, align, bits)), Chunk("data", data)});
 }
 
 // An RF64 file (ds64 chunk, both 32-bit sizes 0xFFFFFFFF) holding `data` in `format`.
@@ -161,11 +192,13 @@ TEST_F(PlayDecodedForms, EveryFormPlaysLikeTheReferenceDecodingAndInfoNamesIt)
     struct Case
     {
         const char* name;
-        std::vector<std::string> soxEncoding; // empty: the RF64 file built by hand from the source
+        // Empty: built by hand from the source (RF64, or PCM of `oddBits` bits).
+        std::vector<std::string> soxEncoding;
         std::uint32_t rate;
         std::uint16_t channels;
         std::string infoFormat;
         std::string infoEnd;
+        std::uint16_t oddBits = 0;
     };
     const std::vector<Case> cases = {
         {"a-law", {"-e", "a-law", "-b", "8"}, 8000, 1, "format 0x0006 (A-law), 1 ch, 8000 Hz, 8 bit",
@@ -181,6 +214,10 @@ TEST_F(PlayDecodedForms, EveryFormPlaysLikeTheReferenceDecodingAndInfoNamesIt)
         {"float64", {"-e", "floating-point", "-b", "64"}, 44100, 2,
          "format 0x0003 (IEEE float), 2 ch, 44100 Hz, 64 bit", ", plays decoded to 32 bit float\n"},
         {"rf64", {}, 48000, 2, "format 0x0001 (PCM), 2 ch, 48000 Hz, 16 bit", " ms\n"},
+        {"pcm-12-bit", {}, 16000, 1, "format 0x0001 (PCM), 1 ch, 16000 Hz, 12 bit", ", plays decoded to 16 bit PCM\n",
+         12},
+        {"pcm-20-bit", {}, 16000, 2, "format 0x0001 (PCM), 2 ch, 16000 Hz, 20 bit", ", plays decoded to 24 bit PCM\n",
+         20},
     };
     for (const Case& c : cases)
     {
@@ -188,7 +225,21 @@ TEST_F(PlayDecodedForms, EveryFormPlaysLikeTheReferenceDecodingAndInfoNamesIt)
         const fs::path source = Source(c.rate, c.channels);
         const fs::path file = Path(std::string(c.name) + ".wav");
         const fs::path reference = Path(std::string(c.name) + "-reference.wav");
-        if (c.soxEncoding.empty())
+        if (c.oddBits != 0)
+        {
+            const Decoded pcm = ReadAsSixteenBit(source);
+            WriteBytes(file, OddWidthPcm(c.channels, c.rate, pcm.samples, c.oddBits));
+            std::vector<std::int16_t> kept = pcm.samples;
+            if (c.oddBits == 12)
+                for (std::int16_t& sample : kept)
+                    sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(sample) & 0xFFF0u);
+            Bytes data(kept.size() * 2);
+            std::memcpy(data.data(), kept.data(), data.size());
+            const std::uint16_t align = static_cast<std::uint16_t>(c.channels * 2);
+            WriteBytes(reference, RiffWave({Chunk("fmt ", FormatBody(1, c.channels, c.rate, c.rate * align, align, 16)),
+                                            Chunk("data", data)}));
+        }
+        else if (c.soxEncoding.empty())
         {
             const Decoded pcm = ReadAsSixteenBit(source);
             Bytes data(pcm.samples.size() * 2);
