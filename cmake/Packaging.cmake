@@ -90,8 +90,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESMIRA_HOMEPAGE})
 # the enhancement library is our own, in the program folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/${TESMIRA_PACKAGE_NAME})
-# MP3 goes through the lame program, which no library link shows.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "lame")
+# MP3 goes through the lame program, which no library link shows. libsndfile (the decoding of WAV
+# files that are not plain PCM) is found by the scan as well; it is named so that the package says
+# it even where the scan is off.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "lame, libsndfile1")
 # The desktop's sound server, the default way to the devices (the program runs on ALSA without
 # one); xdg-open opens the manual in the browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, xdg-utils")

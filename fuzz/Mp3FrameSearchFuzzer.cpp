@@ -4,7 +4,7 @@
 // header is, or beyond the search window, or when knowing that the bytes reach the file's end
 // loses a frame found without knowing it.
 
-#include "ui/Mp3FrameSearch.h"
+#include "conversion/Mp3FrameSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace
 {
-using namespace tesmira::ui;
+using namespace tesmira::conversion;
 
 void Require(bool condition, const char* what)
 {

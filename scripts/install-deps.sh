@@ -20,6 +20,8 @@ packages=(
   libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
   # MP3 converter
   lame
+  # decoding of WAV files that are not plain PCM (A-law, mu-law, ADPCM, GSM 6.10, 64-bit float)
+  libsndfile1-dev
   # headless desktop tests and screenshots
   xvfb xauth xdotool x11-apps imagemagick
   # fuzzing (libFuzzer comes with clang)

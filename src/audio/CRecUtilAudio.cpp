@@ -2,9 +2,11 @@
 
 #include "audio/EngineTexts.h"
 #include "audio/MicrophoneThread.h"
+#include "audio/PlaybackFormat.h"
 #include "audio/RecordingFailureText.h"
 #include "audio/SpeakerThread.h"
 #include "audio/TextFormat.h"
+#include "audio/WaveFormatNames.h"
 #include "platform/IPrompt.h"
 
 #include <cerrno>
@@ -104,6 +106,14 @@ bool CRecUtilAudio::StartPlayback()
     {
         ShowMessage(FormatWithText(text::kUnableToOpenFile, m_strPlaybackFile), caption::kRecUtilAudio,
                     PromptIcon::Error);
+        return false;
+    }
+    // Samples stored in any other form (A-law, ADPCM, ...) would reach the speaker as noise; such a
+    // file is decoded to PCM before it is handed over, and refused here before any device opens.
+    if (!PlaysAsStored(*m_pReader))
+    {
+        ShowMessage(CannotPlayText(m_strPlaybackFile, *m_pReader), caption::kRecUtilAudio, PromptIcon::Error);
+        m_pReader->Close();
         return false;
     }
     m_nSampleRate = m_pReader->SamplesPerSec();

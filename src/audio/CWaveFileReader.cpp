@@ -31,6 +31,8 @@ void CWaveFileReader::Reset()
     m_riffChunk = Chunk{};
     m_dataChunk = Chunk{};
     m_nRemaining = m_nDuration = m_nBlockAlign = m_nAvgBytesPerSec = m_nDataSize = m_nHeaderDataSize = m_nPosition = 0;
+    m_bForm64 = false;
+    m_nDs64DataSize = 0;
 }
 
 void CWaveFileReader::Close()
@@ -82,13 +84,22 @@ bool CWaveFileReader::Open(const std::string& path)
 
 void CWaveFileReader::MeasureData()
 {
-    m_nHeaderDataSize = m_dataChunk.size;
-    m_nDataSize = m_dataChunk.size;
-    if (m_dataChunk.size == 0)
+    // Only an RF64/BW64 data chunk can pass the 32-bit sizes: what they reach, in whole frames, is
+    // what plays.
+    std::uint64_t chunkSize = m_dataChunk.size;
+    if (chunkSize > std::numeric_limits<std::uint32_t>::max())
+    {
+        chunkSize = std::numeric_limits<std::uint32_t>::max();
+        if (m_nBlockAlign > 1)
+            chunkSize -= chunkSize % m_nBlockAlign;
+    }
+    m_nHeaderDataSize = static_cast<std::uint32_t>(chunkSize);
+    m_nDataSize = m_nHeaderDataSize;
+    if (m_nDataSize == 0)
         return;
     const std::uint64_t fileSize = m_file.FileSize();
     const std::uint64_t held = fileSize > m_dataChunk.dataOffset ? fileSize - m_dataChunk.dataOffset : 0;
-    if (held >= m_dataChunk.size)
+    if (held >= m_nDataSize)
         return;
     // Cut short (a copy that stopped, a full disk): what is there plays, up to the last whole frame.
     auto size = static_cast<std::uint32_t>(held);
@@ -125,9 +136,16 @@ WaveOpenError CWaveFileReader::ReadHeader()
     std::array<std::uint8_t, 12> header{};
     if (m_file.Read(header.data(), header.size()) != header.size())
         return WaveOpenError::NotRiffWave;
-    if (riff::Get32(&header[0]) != riff::kRiff || riff::Get32(&header[8]) != riff::kWave)
+    const std::uint32_t form = riff::Get32(&header[0]);
+    if ((form != riff::kRiff && form != riff::kRf64 && form != riff::kBw64) || riff::Get32(&header[8]) != riff::kWave)
         return WaveOpenError::NotRiffWave;
     m_riffChunk = Chunk{riff::kRiff, riff::Get32(&header[4]), kChunkHeaderBytes};
+    if (form != riff::kRiff)
+    {
+        m_bForm64 = true;
+        if (const WaveOpenError error = ReadDs64(); error != WaveOpenError::None)
+            return error;
+    }
 
     Chunk formatChunk;
     if (!FindSubChunk(riff::kFmt, formatChunk))
@@ -179,6 +197,28 @@ WaveOpenError CWaveFileReader::ReadFormat(const Chunk& formatChunk)
     return WaveOpenError::None;
 }
 
+WaveOpenError CWaveFileReader::ReadDs64()
+{
+    // "ds64", its size, then the RIFF size, the data size and the sample count, 64 bits each.
+    std::array<std::uint8_t, kChunkHeaderBytes + 24> ds64{};
+    if (m_file.Read(ds64.data(), ds64.size()) != ds64.size() || riff::Get32(&ds64[0]) != riff::kDs64 ||
+        riff::Get32(&ds64[4]) < 24)
+        return WaveOpenError::NotRiffWave;
+    // No file is 2^62 bytes long; the cap keeps every offset sum of the chunk walk far from wrapping.
+    constexpr std::uint64_t kLargestSize = std::uint64_t{1} << 62;
+    if (m_riffChunk.size == riff::kSizeInDs64)
+        m_riffChunk.size = std::min(riff::Get64(&ds64[8]), kLargestSize);
+    m_nDs64DataSize = std::min(riff::Get64(&ds64[16]), kLargestSize);
+    return m_file.Seek(m_riffChunk.dataOffset + 4) ? WaveOpenError::None : WaveOpenError::NotRiffWave;
+}
+
+std::uint64_t CWaveFileReader::ChunkSize(std::uint32_t id, std::uint32_t headerSize) const
+{
+    if (m_bForm64 && id == riff::kData && headerSize == riff::kSizeInDs64)
+        return m_nDs64DataSize;
+    return headerSize;
+}
+
 bool CWaveFileReader::FindSubChunk(std::uint32_t id, Chunk& found)
 {
     const std::uint64_t formEnd = m_riffChunk.dataOffset + m_riffChunk.size;
@@ -188,14 +228,15 @@ bool CWaveFileReader::FindSubChunk(std::uint32_t id, Chunk& found)
         std::array<std::uint8_t, kChunkHeaderBytes> header{};
         if (!m_file.Seek(offset) || m_file.Read(header.data(), header.size()) != header.size())
             return false;
-        const std::uint32_t size = riff::Get32(&header[4]);
-        if (riff::Get32(&header[0]) == id)
+        const std::uint32_t chunkId = riff::Get32(&header[0]);
+        const std::uint64_t size = ChunkSize(chunkId, riff::Get32(&header[4]));
+        if (chunkId == id)
         {
             found = Chunk{id, size, offset + kChunkHeaderBytes};
             return true;
         }
         // Chunks start on even offsets: an odd-sized chunk is followed by a pad byte.
-        offset += kChunkHeaderBytes + std::uint64_t{size} + (size & 1u);
+        offset += kChunkHeaderBytes + size + (size & 1u);
     }
     return false;
 }

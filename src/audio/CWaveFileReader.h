@@ -3,7 +3,8 @@
 // data in pieces from any position. Chunks may come in any order; sizes are the format's 32 bits,
 // so a file of up to 4 GiB opens and seeks without its data being read. Only a regular file is
 // opened (nothing waits on a FIFO or a device), and a file that ends before its data chunk does is
-// read up to its last whole frame.
+// read up to its last whole frame. The 64-bit forms RF64 and BW64 open too: their sizes come from the
+// "ds64" chunk; data beyond what 32-bit sizes reach is left out (TrueDataSize tells it all).
 
 #include "audio/CBufferedFile.h"
 #include "audio/PcmFormat.h"
@@ -71,6 +72,10 @@ public:
     std::uint32_t DataSize() const { return m_nDataSize; }
     // The size the data chunk's header gives.
     std::uint32_t HeaderDataSize() const { return m_nHeaderDataSize; }
+    // Whether the file is an RF64 or BW64 file, and its whole data size as the ds64 chunk gives it
+    // (for any other file the data chunk's size).
+    bool Is64BitForm() const { return m_bForm64; }
+    std::uint64_t TrueDataSize() const { return m_bForm64 ? m_nDs64DataSize : m_nHeaderDataSize; }
     // Whether the file ends before the data chunk its header describes.
     bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize; }
     // Milliseconds: data size × 1000 ÷ average bytes per second in 64-bit arithmetic, 0 when the
@@ -83,7 +88,7 @@ private:
     struct Chunk
     {
         std::uint32_t id = 0;
-        std::uint32_t size = 0;
+        std::uint64_t size = 0;
         std::uint64_t dataOffset = 0; // file offset of the chunk's first data byte
     };
 
@@ -91,6 +96,10 @@ private:
     // The data the file holds of its data chunk, in whole frames when it is cut short.
     void MeasureData();
     WaveOpenError ReadFormat(const Chunk& formatChunk);
+    // The ds64 chunk of an RF64/BW64 file, which must come first after the form type.
+    WaveOpenError ReadDs64();
+    // The chunk's size, with the 64-bit form's placeholder replaced by the ds64 chunk's size.
+    std::uint64_t ChunkSize(std::uint32_t id, std::uint32_t headerSize) const;
     // Looks for a sub-chunk of the RIFF form from the current file position on; leaves the file at
     // the found chunk's data.
     bool FindSubChunk(std::uint32_t id, Chunk& found);
@@ -108,6 +117,8 @@ private:
     std::uint32_t m_nDataSize = 0;
     std::uint32_t m_nHeaderDataSize = 0;
     std::uint32_t m_nPosition = 0;
+    bool m_bForm64 = false;
+    std::uint64_t m_nDs64DataSize = 0;
     WaveOpenError m_openError = WaveOpenError::None;
     int m_nOpenErrno = 0;
     platform::FileType m_notRegularType = platform::FileType::Regular;

@@ -9,6 +9,7 @@ namespace
 // The extensible format's extra bytes: valid bits (2), channel mask (4), then the sub-format GUID,
 // whose first two bytes are the plain format tag it stands for.
 constexpr std::size_t kSubFormatTagOffset = 6;
+} // namespace
 
 std::uint16_t EffectiveFormatTag(const CWaveFileReader& reader)
 {
@@ -17,7 +18,20 @@ std::uint16_t EffectiveFormatTag(const CWaveFileReader& reader)
         return static_cast<std::uint16_t>(extra[kSubFormatTagOffset] | (extra[kSubFormatTagOffset + 1] << 8));
     return reader.FormatTag();
 }
-} // namespace
+
+bool PlaysAsStored(const CWaveFileReader& reader)
+{
+    const std::uint16_t bits = reader.BitsPerSample();
+    switch (EffectiveFormatTag(reader))
+    {
+    case kWaveFormatPcm:
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case kWaveFormatIeeeFloat:
+        return bits == 32;
+    default:
+        return false;
+    }
+}
 
 SampleKind SampleKindOf(const CWaveFileReader& reader)
 {

@@ -20,9 +20,18 @@ enum class SampleKind
     Other, // a width no device takes
 };
 
+// The format tag that says how the samples are stored: an extensible file's sub-format (the first two
+// bytes of its GUID), else the tag itself.
+std::uint16_t EffectiveFormatTag(const CWaveFileReader& reader);
+
+// Whether the file's samples go to the device as they are stored: integer PCM of 8, 16, 24 or 32
+// bits, or 32-bit IEEE float. Anything else (A-law, ADPCM, GSM, 64-bit float, an unknown tag) must be
+// decoded first; played as it is stored it would be noise.
+bool PlaysAsStored(const CWaveFileReader& reader);
+
 // The kind of sample an open file holds, by its bits per sample; 32-bit samples are floats when the
-// format tag is 3 or the format is extensible with the IEEE float sub-format. Any other tag is
-// played as integer PCM.
+// format tag is 3 or the format is extensible with the IEEE float sub-format. Meant for files that
+// play as they are stored (PlaysAsStored).
 SampleKind SampleKindOf(const CWaveFileReader& reader);
 
 // The PCM format record the device plays the file in: the file's channels, rate and bits, with

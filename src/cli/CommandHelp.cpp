@@ -11,8 +11,11 @@ TESMIRA_CLI_COMMAND_HELP(devices,
                          "one per line: \"capture N: NAME\" or \"playback N: NAME\". The backend and the sound\n"
                          "server it reached are named on stderr.\n");
 
-TESMIRA_CLI_COMMAND_HELP(info, "Shows the format, the channel count, the sample rate, the sample size, the data\n"
-                               "size and the duration of a WAV file, as the program's WAV reader sees it.\n"
+TESMIRA_CLI_COMMAND_HELP(info, "Shows the format (its tag and name: PCM, IEEE float, A-law, mu-law, IMA ADPCM,\n"
+                               "MS ADPCM, GSM 6.10, extensible with its sub-format, ...), the channel count, the\n"
+                               "sample rate, the sample size, the data size and the duration of a WAV file (RF64\n"
+                               "and BW64 too). The duration of a compressed file is the decoder's count of its\n"
+                               "frames. A file that is not plain PCM or 32-bit float says what it plays as.\n"
                                "\n"
                                "arguments:\n"
                                "  FILE.wav            the WAV file to describe\n");
@@ -52,10 +55,15 @@ TESMIRA_CLI_COMMAND_HELP(record,
                          "  --at-playback       leave --nr and --agc for playback: the file keeps the sound\n"
                          "                      as it came in\n");
 
-TESMIRA_CLI_COMMAND_HELP(play, "Plays a WAV file on a playback device to its end, or until Ctrl-C (or SIGTERM).\n"
+TESMIRA_CLI_COMMAND_HELP(play, "Plays a WAV or MP3 file on a playback device to its end, or until Ctrl-C (or\n"
+                               "SIGTERM). A WAV file in PCM or 32-bit float plays as it is; A-law, mu-law, ADPCM,\n"
+                               "GSM 6.10, 64-bit float and the other forms libsndfile reads are decoded to PCM\n"
+                               "first, and an MP3 file is decoded by the MP3 converter (lame), into a temporary\n"
+                               "file that is removed afterwards. A file nothing decodes is refused before any\n"
+                               "device is opened.\n"
                                "\n"
                                "arguments:\n"
-                               "  IN.wav              the WAV file to play\n"
+                               "  IN.wav|IN.mp3       the file to play\n"
                                "\n"
                                "options:\n"
                                "  --device NAME       the playback device, as 'tesmira devices' names it (required)\n"

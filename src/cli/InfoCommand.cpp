@@ -1,6 +1,9 @@
-// tesmira info FILE.wav: the format and the length of a WAV file, as the WAV reader sees it.
+// tesmira info FILE.wav: what a WAV file is (its format by name), its true length, and how it plays.
 
 #include "audio/CWaveFileReader.h"
+#include "audio/PlaybackFormat.h"
+#include "audio/WaveFormatNames.h"
+#include "conversion/WavDecoder.h"
 #include "cli/CCommandTable.h"
 #include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
@@ -11,6 +14,23 @@ namespace tesmira::cli
 
 namespace
 {
+// Milliseconds of sound: for samples stored as they play, the data over the bytes per second (the
+// whole data of an RF64 file); for a codec, the frames the decoder finds, since its bytes per second
+// is only the encoder's estimate. A file the decoder cannot open falls back to the bytes.
+std::uint64_t TrueDurationMs(const audio::CWaveFileReader& reader, const std::string& path)
+{
+    if (!audio::PlaysAsStored(reader))
+    {
+        conversion::WavDecoder decoder;
+        if (decoder.Open(path) && decoder.Frames() >= 0)
+            return static_cast<std::uint64_t>(decoder.Frames()) * 1000u / decoder.OutputFormat().nSamplesPerSec;
+    }
+    if (reader.Is64BitForm() && reader.AvgBytesPerSec() != 0)
+        return reader.TrueDataSize() / reader.AvgBytesPerSec() * 1000u +
+               reader.TrueDataSize() % reader.AvgBytesPerSec() * 1000u / reader.AvgBytesPerSec();
+    return reader.Duration();
+}
+
 int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args)
 {
     // Any word is a file name ("--" only lets a name that starts with "--" read as one).
@@ -24,13 +44,27 @@ int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args
     audio::CWaveFileReader reader;
     if (!OpenInputWave(reader, path, "tesmira info: ", context.err))
         return kExitFailure;
-    // What the file holds; a truncated file also shows what its header claims.
-    context.out << "format " << reader.FormatTag() << ", " << reader.Channels() << " ch, " << reader.SamplesPerSec()
-                << " Hz, " << reader.BitsPerSample() << " bit, block align " << reader.BlockAlign() << ", data "
-                << reader.DataSize() << " bytes";
+    // What the file holds; a truncated file also shows what its header claims, an RF64 file its
+    // whole data.
+    const std::uint64_t dataBytes = reader.Is64BitForm() ? reader.TrueDataSize() : reader.DataSize();
+    context.out << "format " << audio::DescribeWaveFormat(reader) << ", " << reader.Channels() << " ch, "
+                << reader.SamplesPerSec() << " Hz, " << reader.BitsPerSample() << " bit, block align "
+                << reader.BlockAlign() << ", data " << dataBytes << " bytes";
+    if (reader.Is64BitForm())
+        context.out << " (RF64)";
     if (reader.IsTruncated())
         context.out << " (header says " << reader.HeaderDataSize() << ")";
-    context.out << ", duration " << reader.Duration() << " ms\n";
+    context.out << ", duration " << TrueDurationMs(reader, path) << " ms";
+    if (!audio::PlaysAsStored(reader))
+    {
+        conversion::WavDecoder decoder;
+        if (decoder.Open(path))
+            context.out << ", plays decoded to " << decoder.OutputFormat().wBitsPerSample << " bit "
+                        << (decoder.OutputFormat().wFormatTag == audio::kWaveFormatIeeeFloat ? "float" : "PCM");
+        else
+            context.out << ", cannot be played";
+    }
+    context.out << '\n';
     if (!CheckInputWaveData(reader, path, "tesmira info: ", context.err))
         return kExitFailure;
     return kExitSuccess;

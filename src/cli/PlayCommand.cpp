@@ -2,12 +2,11 @@
 
 #include "audio/CEngineShared.h"
 #include "audio/CRecUtilAudio.h"
-#include "audio/CWaveFileReader.h"
 #include "audio/EngineTexts.h"
 #include "cli/CCommandTable.h"
 #include "cli/CToolWindow.h"
 #include "cli/ExitStatus.h"
-#include "cli/InputWave.h"
+#include "cli/PlayableInput.h"
 #include "cli/TransportOptions.h"
 #include "cli/TransportRun.h"
 #include "platform/backends/AudioBackend.h"
@@ -22,14 +21,13 @@ int RunPlayCommand(CommandContext& context, const std::vector<std::string>& args
     if (!ParseTransportOptions(args, {"--loop", "--nr", "--agc"}, {}, "play", options, context.err))
         return kExitUsage;
 
-    // The file is looked at before any device is: the engine's own box for a file it cannot play
-    // is the window's text and does not say what is wrong with the file.
-    {
-        audio::CWaveFileReader reader;
-        if (!OpenInputWave(reader, options.file, "tesmira play: ", context.err) ||
-            !CheckInputWaveData(reader, options.file, "tesmira play: ", context.err))
-            return kExitFailure;
-    }
+    // The settings as the window would hold them for this playback; they are never saved.
+    settings::CConfiguration config;
+
+    // The file is looked at, and converted when it must be, before any device is.
+    PlayableInput input;
+    if (!input.Prepare(options.file, config.InstallDirectory, "tesmira play: ", context.err))
+        return kExitFailure;
 
     std::string error;
     platform::AudioBackendChoice choice;
@@ -45,10 +43,8 @@ int RunPlayCommand(CommandContext& context, const std::vector<std::string>& args
         return kExitFailure;
     }
 
-    // The settings as the window would hold them for this playback; they are never saved.
-    settings::CConfiguration config;
     config.Loaded = true;
-    config.PlaybackWavFile = options.file;
+    config.PlaybackWavFile = input.PlayPath();
     config.PlaybackDevice = options.device;
     config.LoopPlayback = options.Has("--loop") ? 1 : 0;
     config.ApplyNR = options.Has("--nr") ? 1 : 0;
@@ -64,7 +60,7 @@ int RunPlayCommand(CommandContext& context, const std::vector<std::string>& args
     return exitCode == audio::kPlaybackExitNormal ? kExitSuccess : kExitFailure;
 }
 
-TESMIRA_CLI_COMMAND(play, "IN.wav --device NAME [--loop] [--nr] [--agc]",
-                    "play a WAV file on a playback device", RunPlayCommand);
+TESMIRA_CLI_COMMAND(play, "IN.wav|IN.mp3 --device NAME [--loop] [--nr] [--agc]",
+                    "play a WAV or MP3 file on a playback device", RunPlayCommand);
 
 } // namespace tesmira::cli

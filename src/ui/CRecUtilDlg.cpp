@@ -3,7 +3,7 @@
 #include "CAboutDlg.h"
 #include "CBitmapButton.h"
 #include "CDirectEditText.h"
-#include "ConversionRun.h"
+#include "conversion/ConversionRun.h"
 #include "FileNames.h"
 #include "HelpManual.h"
 #include "MainWindowTemplate.h"

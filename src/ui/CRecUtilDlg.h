@@ -21,15 +21,21 @@ class QMenuBar;
 class QPushButton;
 class QSlider;
 
+namespace tesmira::conversion
+{
+class ConversionRun;
+struct ConversionResult;
+} // namespace tesmira::conversion
+
 namespace tesmira::ui
 {
 
 class CBitmapButton;
 class CDirectEditText;
 class ConversionProgress;
-class ConversionRun;
-struct ConversionResult;
 class QtPrompt;
+using conversion::ConversionResult;
+using conversion::ConversionRun;
 
 // Receives the volume levels while a transport holds mixer controls (the record control for the
 // microphone, the playback and playback master controls for the speaker). Without one the levels
@@ -183,6 +189,9 @@ private:
     void OnLevelsChangedElsewhere();
     void ShowWindowMessage(const std::string& text, const std::string& caption, int icon);
     bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
+    // Decodes a WAV file that is not plain PCM into `decodedPath` (libsndfile, off the window's
+    // thread); a file nothing decodes is refused with its format named.
+    bool DecodeWav(const std::string& wavPath, const std::string& decodedPath);
     bool CopyRecording(const std::string& source, const std::string& target);
     bool EncodeRecording(const std::string& source, const std::string& target);
     // Runs the converter with its progress dialog while the window's events go on; the commands that

@@ -3,7 +3,9 @@
 #include "CBitmapButton.h"
 #include "ConversionProgress.h"
 #include "FileNames.h"
-#include "Mp3Converter.h"
+#include "conversion/Mp3Converter.h"
+#include "conversion/WavDecodeRun.h"
+#include "conversion/WavPlayback.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
 #include "platform/IPrompt.h"
@@ -24,6 +26,7 @@ namespace tesmira::ui
 {
 namespace
 {
+using conversion::Mp3Converter;
 using platform::PromptIcon;
 
 constexpr const char* kTitlePrefix = "Tesmira Recording Utility - ";
@@ -36,6 +39,16 @@ FileChoiceRequest FileDialogRequest(FileChoiceRequest::Kind kind)
     request.kind = kind;
     request.filters = {{"mp3 files (*.mp3)", "*.mp3"}, {"WAV Files (*.wav)", "*.wav"}};
     request.defaultExtension = "wav";
+    return request;
+}
+
+// Open offers every file that plays, and says which WAV files those are.
+FileChoiceRequest OpenDialogRequest()
+{
+    FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Open);
+    request.filters = {{"Playable files (*.wav *.mp3)", "*.wav *.mp3"},
+                       {"WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)", "*.wav"},
+                       {"mp3 files (*.mp3)", "*.mp3"}};
     return request;
 }
 
@@ -94,19 +107,24 @@ std::string CRecUtilDlg::ConverterPath() const
 void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
 {
     std::string playbackWav = path;
-    if (ExtensionOf(path) == "mp3")
+    // An MP3 file, and a WAV file whose samples are not stored as plain PCM (A-law, ADPCM, ...), play
+    // from a PCM WAV decoded from them.
+    const bool mp3 = ExtensionOf(path) == "mp3";
+    if (mp3 || conversion::NeedsDecoding(path))
     {
         if (convert)
         {
             playbackWav = m_pConfig->RecordedDir + "PlayWavTmp.wav";
-            if (!ConvertMp3(path, playbackWav))
+            if (!(mp3 ? ConvertMp3(path, playbackWav) : DecodeWav(path, playbackWav)))
                 return;
         }
         else
         {
-            // The WAV that plays stays the one loaded before. When that was itself an MP3, the WAV
-            // decoded from it is what plays, not the MP3 file.
-            playbackWav = ExtensionOf(m_strLoadedFile) == "mp3" ? m_pConfig->PlaybackWavFile : m_strLoadedFile;
+            // The WAV that plays stays the one loaded before. When that was itself decoded, the WAV
+            // decoded from it is what plays, not the file itself.
+            const bool loadedWasDecoded =
+                ExtensionOf(m_strLoadedFile) == "mp3" || conversion::NeedsDecoding(m_strLoadedFile);
+            playbackWav = loadedWasDecoded ? m_pConfig->PlaybackWavFile : m_strLoadedFile;
         }
     }
 
@@ -159,9 +177,34 @@ bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavP
     return false;
 }
 
+bool CRecUtilDlg::DecodeWav(const std::string& wavPath, const std::string& decodedPath)
+{
+    conversion::WavPlayback wav = conversion::ExamineWavForPlayback(wavPath);
+    if (wav.route != conversion::WavRoute::Decode)
+    {
+        ShowWindowMessage(wav.refusal, kCaptionUtility, static_cast<int>(PromptIcon::Error));
+        return false;
+    }
+    conversion::WavDecodeRun run(std::move(wav.decoder), wavPath, decodedPath);
+    const ConversionResult result = RunConversion(run, QStringLiteral("Decoding WAV\u2026"));
+    switch (result.outcome)
+    {
+    case conversion::ConversionOutcome::Converted:
+        return true;
+    case conversion::ConversionOutcome::Cancelled:
+        return false;
+    default:
+        break;
+    }
+    ShowWindowMessage("Could not decode the wav file\n" + wavPath + "\ninto a PCM wav file for playback.\n\n" +
+                          result.errorText,
+                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
+    return false;
+}
+
 void CRecUtilDlg::OnFileOpen()
 {
-    FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Open);
+    FileChoiceRequest request = OpenDialogRequest();
     request.firstFolder = m_pConfig->PlaybackDir;
     const std::optional<std::string> chosen = m_pChooser->Choose(request, this);
     if (!chosen)

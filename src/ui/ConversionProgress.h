@@ -3,7 +3,7 @@
 // window-modal progress dialog with the converter's progress and a Cancel button shows once the
 // conversion has taken longer than a moment (a short one shows none). Cancel stops the converter.
 
-#include "ConversionRun.h"
+#include "conversion/ConversionRun.h"
 
 #include <QString>
 
@@ -12,6 +12,9 @@ class QWidget;
 
 namespace tesmira::ui
 {
+
+using conversion::ConversionResult;
+using conversion::ConversionRun;
 
 class ConversionProgress
 {

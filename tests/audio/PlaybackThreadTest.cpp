@@ -390,9 +390,47 @@ TEST_P(PlaybackRefused, PostsTheStopRequestFirstThenShowsItsBox)
 
 INSTANTIATE_TEST_SUITE_P(Table, PlaybackRefused,
                          ::testing::Values(RefusalCase{"DeviceOpenFails", true, PcmFormat(1, 16000, 16)},
-                                           RefusalCase{"NoChannels", false, PcmFormat(0, 16000, 16)},
-                                           RefusalCase{"TwelveBitSamples", false, PcmFormat(1, 16000, 12)}),
+                                           RefusalCase{"NoChannels", false, PcmFormat(0, 16000, 16)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Samples stored in a form the device does not take as they are (a width no device plays, a codec)
+// would sound as noise: the engine refuses such a file, naming its format, before any device opens
+// (the window and the tool decode them first). The device here would fail its opening with a box of
+// its own.
+TEST_F(PlaybackThread, SamplesStoredInAnotherFormAreRefusedByNameBeforeTheDeviceOpens)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint16_t tag;
+        std::uint16_t bits;
+        const char* described;
+    };
+    UseScenario(VirtualScenarioBuilder().Playback(kDevice).OpenFails().Build());
+    const std::vector<Case> cases = {{"12-bit PCM", kWaveFormatPcm, 12, "0x0001 (PCM, 12 bit)"},
+                                     {"64-bit float", kWaveFormatIeeeFloat, 64, "0x0003 (IEEE float, 64 bit)"},
+                                     {"A-law", 6, 8, "0x0006 (A-law)"},
+                                     {"IMA ADPCM", 0x11, 4, "0x0011 (IMA ADPCM)"}};
+    std::size_t boxes = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PcmFormat format(1, 8000, c.bits);
+        format.wFormatTag = c.tag;
+        WriteWav(m_config.PlaybackWavFile, format, TestSignal(8000, 3));
+        EXPECT_FALSE(StartPlayback());
+        ++boxes;
+        const auto events = m_log.Events();
+        ASSERT_EQ(events.size(), boxes) << "a box and nothing else: no stop request, no thread";
+        EXPECT_EQ(events.back().kind, Kind::Box);
+        EXPECT_EQ(events.back().box.text,
+                  m_config.PlaybackWavFile + ": format " + c.described + " cannot be played");
+        EXPECT_EQ(events.back().box.caption, "RecUtilAudio");
+        EXPECT_EQ(events.back().box.icon, PromptIcon::Error);
+        EXPECT_FALSE(Engine().IsReaderOpen());
+        Engine().Stop();
+    }
+}
 
 TEST_F(PlaybackThread, EnhancingAWideFileWorksOnTheSixteenBitValuesOfItsSamples)
 {

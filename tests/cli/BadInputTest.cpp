@@ -144,7 +144,7 @@ TEST_F(BadInputTest, TruncatedFilesShowAndGiveWhatTheyHold)
     const std::string cut = Wave("cut.wav", 19957); // ends inside a sample
     const auto info = Tesmira({"info", cut});
     EXPECT_EQ(info.exitStatus, 0) << info.err;
-    EXPECT_EQ(info.out, "format 1, 1 ch, 16000 Hz, 16 bit, block align 2, data 19956 bytes (header says 32000), "
+    EXPECT_EQ(info.out, "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 19956 bytes (header says 32000), "
                         "duration 623 ms\n");
     EXPECT_EQ(info.err, "tesmira info: " + cut + " is truncated: its header says 32000 bytes of sample data, the "
                         "file holds 19956 bytes in whole frames\n");

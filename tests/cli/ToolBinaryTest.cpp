@@ -67,12 +67,12 @@ TEST_F(ToolBinaryTest, InfoDescribesWavFiles)
     std::filesystem::resize_file(large, 44 + 200000000);
     const std::string fixtures = TESMIRA_WAV_FIXTURES;
     const std::pair<std::string, std::string> cases[] = {
-        {Recording(64000), "format 1, 1 ch, 16000 Hz, 16 bit, block align 2, data 64000 bytes, duration 2000 ms\n"},
-        {large, "format 1, 1 ch, 16000 Hz, 16 bit, block align 2, data 200000000 bytes, duration 6250000 ms\n"},
+        {Recording(64000), "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 64000 bytes, duration 2000 ms\n"},
+        {large, "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 200000000 bytes, duration 6250000 ms\n"},
         {fixtures + "/pcm16_stereo_44k.wav",
-         "format 1, 2 ch, 44100 Hz, 16 bit, block align 4, data 1764 bytes, duration 10 ms\n"},
+         "format 0x0001 (PCM), 2 ch, 44100 Hz, 16 bit, block align 4, data 1764 bytes, duration 10 ms\n"},
         {fixtures + "/extensible_24bit.wav",
-         "format 65534, 1 ch, 16000 Hz, 24 bit, block align 3, data 480 bytes, duration 10 ms\n"},
+         "format 0xFFFE (extensible: PCM), 1 ch, 16000 Hz, 24 bit, block align 3, data 480 bytes, duration 10 ms\n"},
     };
     for (const auto& [path, line] : cases)
     {
@@ -105,7 +105,7 @@ TEST_F(ToolBinaryTest, AudioOptionIsAcceptedOnEveryCommand)
     {
         const auto result = Tesmira(args);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
-        EXPECT_EQ(result.out.rfind("format 1, 1 ch", 0), 0u) << result.out;
+        EXPECT_EQ(result.out.rfind("format 0x0001 (PCM), 1 ch", 0), 0u) << result.out;
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(ToolBinaryTest, FileNamesMayStartWithADash)
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         if (c.written.empty())
         {
-            EXPECT_EQ(result.out.rfind("format 1, 1 ch, 16000 Hz", 0), 0u) << result.out;
+            EXPECT_EQ(result.out.rfind("format 0x0001 (PCM), 1 ch, 16000 Hz", 0), 0u) << result.out;
             continue;
         }
         audio::CWaveFileReader reader;

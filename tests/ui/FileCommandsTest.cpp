@@ -4,7 +4,7 @@
 #include "platform/RecordingPrompt.h"
 #include "settings/CConfiguration.h"
 #include "ui/CRecUtilDlg.h"
-#include "ui/Mp3Converter.h"
+#include "conversion/Mp3Converter.h"
 #include "ui/ResourceIds.h"
 
 #include <QProcess>
@@ -98,12 +98,15 @@ TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)
     EXPECT_EQ(request.kind, FileChoiceRequest::Kind::Open);
     EXPECT_EQ(request.firstFolder, m_dir.string() + "/");
     EXPECT_TRUE(request.initialName.empty());
-    EXPECT_EQ(request.filters, (std::vector<std::pair<std::string, std::string>>{
-                                   {"mp3 files (*.mp3)", "*.mp3"}, {"WAV Files (*.wav)", "*.wav"}}));
+    EXPECT_EQ(request.filters,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Playable files (*.wav *.mp3)", "*.wav *.mp3"},
+                  {"WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)", "*.wav"},
+                  {"mp3 files (*.mp3)", "*.mp3"}}));
     EXPECT_EQ(request.defaultExtension, "wav");
 
     EXPECT_TRUE(m_prompt.Requests().empty());
-    EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
+    EXPECT_TRUE(conversion::Mp3Converter::IsPlayableWav(PlayWavTmp()));
     EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
     EXPECT_EQ(m_config.SpeakerFile, m_mp3.string());
     EXPECT_EQ(m_config.PlaybackDir, m_dir.string() + "/");
@@ -164,7 +167,7 @@ TEST_F(FileCommandsTest, SaveAsMp3EncodesTheRecordingEvenWithAnotherFileLoaded)
     m_chooser.answers = {target.string()};
     window->OnFileSaveAs();
 
-    EXPECT_TRUE(Mp3Converter::IsMp3Stream(target.string()));
+    EXPECT_TRUE(conversion::Mp3Converter::IsMp3Stream(target.string()));
     ASSERT_EQ(m_prompt.Count(), 1u);
     EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
     EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - take.mp3");
@@ -254,7 +257,7 @@ TEST_F(FileCommandsTest, Mp3WithPaddingOrJunkBeforeItsFirstFrameOpens)
         m_chooser.answers = {padded.string()};
         window->OnFileOpen();
         EXPECT_TRUE(m_prompt.Requests().empty()) << (m_prompt.Count() ? m_prompt.Requests()[0].text : "");
-        EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
+        EXPECT_TRUE(conversion::Mp3Converter::IsPlayableWav(PlayWavTmp()));
         EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - padded.mp3");
     }
 }
@@ -308,7 +311,7 @@ TEST(Mp3StreamCheck, FindsTheFirstFrameBehindPaddingButNoLookAlikes)
         if (c.withStream)
             file.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
         file.close();
-        EXPECT_EQ(Mp3Converter::IsMp3Stream(path.string()), c.expected);
+        EXPECT_EQ(conversion::Mp3Converter::IsMp3Stream(path.string()), c.expected);
     }
 }
 

@@ -12,8 +12,8 @@
 #include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/ConversionProgress.h"
-#include "ui/ConverterMessages.h"
-#include "ui/Mp3Converter.h"
+#include "conversion/ConverterMessages.h"
+#include "conversion/Mp3Converter.h"
 #include "ui/ResourceIds.h"
 
 #include <QAction>
@@ -50,6 +50,8 @@ namespace tesmira::ui
 namespace
 {
 namespace fs = std::filesystem;
+using conversion::ConverterMessages;
+using conversion::ConverterProgress;
 using platform::PromptIcon;
 
 // How the stand-in converter behaves: `steps` progress reports `stepSeconds` apart (in the encoder's
@@ -379,7 +381,7 @@ TEST_F(Mp3ConversionProgressTest, SlowConversionShowsProgressWhileTheWindowPaint
         if (open)
         {
             EXPECT_TRUE(m_prompt.Requests().empty());
-            EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
+            EXPECT_TRUE(conversion::Mp3Converter::IsPlayableWav(PlayWavTmp()));
             EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
             EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - song.mp3");
         }
@@ -387,7 +389,7 @@ TEST_F(Mp3ConversionProgressTest, SlowConversionShowsProgressWhileTheWindowPaint
         {
             ASSERT_EQ(m_prompt.Count(), 1u);
             EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
-            EXPECT_TRUE(Mp3Converter::IsMp3Stream(target.string()));
+            EXPECT_TRUE(conversion::Mp3Converter::IsMp3Stream(target.string()));
             EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - slow.mp3");
         }
         EXPECT_TRUE(Leftovers(m_recorded).empty());
@@ -418,13 +420,13 @@ TEST_F(Mp3ConversionProgressTest, QuickConversionShowsNoDialog)
         {
             EXPECT_TRUE(m_prompt.Requests().empty());
             EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - song.mp3");
-            EXPECT_TRUE(Mp3Converter::IsPlayableWav(PlayWavTmp()));
+            EXPECT_TRUE(conversion::Mp3Converter::IsPlayableWav(PlayWavTmp()));
         }
         else
         {
             ASSERT_EQ(m_prompt.Count(), 1u);
             EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
-            EXPECT_TRUE(Mp3Converter::IsMp3Stream(target.string()));
+            EXPECT_TRUE(conversion::Mp3Converter::IsMp3Stream(target.string()));
         }
         m_prompt.Clear();
     }

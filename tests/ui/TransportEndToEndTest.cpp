@@ -16,6 +16,7 @@
 #include "transport/CBlockArrivedEvent.h"
 #include "transport/TransportState.h"
 #include "ui/CMainWindowTransport.h"
+#include "ui/ConversionProgress.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/ResourceIds.h"
 
@@ -26,12 +27,18 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -516,6 +523,197 @@ TEST_F(TransportEndToEnd, SettingsOkChangesTheEnginesFlagsAtOnce)
     EXPECT_TRUE(parts->Engine().ApplyAGC());
     EXPECT_TRUE(parts->Engine().ApplyNR()) << "gain control brings noise reduction with it";
     EXPECT_TRUE(parts->Engine().LoopPlayback());
+}
+
+// --- WAV files from other programs ----------------------------------------------------------------
+
+bool Sox(const QStringList& arguments)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), arguments);
+    return sox.waitForFinished(60000) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
+}
+
+void WriteFileBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::int16_t> AsSamples(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// A WAV file whose format tag nothing here decodes: MPEG Layer 3 in WAV, 1000 bytes per second.
+void WriteUndecodableWav(const fs::path& path)
+{
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint32_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    tag("RIFF");
+    put(4 + 26 + 8 + 400, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(18, 4);
+    for (std::uint32_t field : {0x0055u, 1u})
+        put(field, 2);
+    put(8000, 4);
+    put(1000, 4);
+    put(1, 2);
+    put(0, 2);
+    put(0, 2);
+    tag("data");
+    put(400, 4);
+    bytes.resize(bytes.size() + 400, 0x5A);
+    WriteFileBytes(path, bytes);
+}
+
+TEST_F(TransportEndToEnd, AnALawCallRecordingOpensDecodedAndPlaysAsSoxDecodesIt)
+{
+    Build();
+    const fs::path call = folder / "voicemail.wav";
+    const fs::path reference = folder / "reference.wav";
+    ASSERT_TRUE(Sox({"-n", "-r", "16000", "-c", "1", "-e", "a-law", "-b", "8", QString::fromStdString(call.string()),
+                     "synth", "0.5", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(Sox({"-D", QString::fromStdString(call.string()), "-e", "signed-integer", "-b", "16",
+                     QString::fromStdString(reference.string())}));
+    chooser.answers = {call.string()};
+    window->OnFileOpen();
+
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_EQ(config->PlaybackWavFile, (folder / "PlayWavTmp.wav").string());
+    EXPECT_EQ(config->SpeakerFile, call.string());
+    EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - voicemail.wav");
+    EXPECT_EQ(Position()->maximum(), 8000) << "the slider counts the decoded frames";
+
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    EXPECT_EQ(prompt.Count(), 0u);
+    const std::vector<std::int16_t> played = AsSamples(Played());
+    const std::vector<std::int16_t> expected = AsSamples(test::WavData(reference));
+    ASSERT_EQ(played.size(), expected.size());
+    for (std::size_t i = 0; i < played.size(); ++i)
+        ASSERT_LE(std::abs(played[i] - expected[i]), 1) << "sample " << i;
+
+    // The next start loads the call again from the decoded file, as it does an MP3 (the call's own
+    // bytes would give the slider half the frames).
+    parts.reset();
+    window.reset();
+    bool deviceSelection = false;
+    settings::CConfiguration reloaded;
+    CRecUtilDlg next(&reloaded, &deviceSelection, nullptr);
+    next.OnInitDialog();
+    EXPECT_EQ(reloaded.PlaybackWavFile, (folder / "PlayWavTmp.wav").string());
+    EXPECT_EQ(next.windowTitle(), "Tesmira Recording Utility - voicemail.wav");
+    EXPECT_EQ(next.Slider(IDC_POSITION_SLIDER)->maximum(), 8000);
+}
+
+TEST_F(TransportEndToEnd, AFileNothingDecodesIsRefusedByItsFormatAtOpenAndAtPlayBeforeTheDeviceOpens)
+{
+    // A device that fails its opening would say so: the refusals come before it.
+    Build({.playbackOpenFails = true});
+    const fs::path file = folder / "mp3 in a wav.wav";
+    WriteUndecodableWav(file);
+    const std::string refusal = file.string() + ": format 0x0055 (MPEG Layer 3 in WAV) cannot be played";
+    const QString titleBefore = window->windowTitle();
+
+    chooser.answers = {file.string()};
+    window->OnFileOpen();
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text, refusal);
+    EXPECT_EQ(prompt.Requests()[0].caption, "Tesmira Recording Utility");
+    EXPECT_EQ(prompt.Requests()[0].icon, PromptIcon::Error);
+    EXPECT_EQ(config->PlaybackWavFile, "") << "nothing was loaded";
+    EXPECT_EQ(window->windowTitle(), titleBefore);
+
+    // Settings that name such a file (written by hand, or by an older version) reach the engine,
+    // which refuses it too: its samples would be noise on the speaker.
+    config->PlaybackWavFile = file.string();
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 2 && State() == transport::kReady; }));
+    EXPECT_EQ(prompt.Requests()[1].text, refusal);
+    EXPECT_EQ(prompt.Requests()[1].caption, "RecUtilAudio");
+    EXPECT_EQ(prompt.Count(), 2u);
+    EXPECT_TRUE(Played().empty());
+}
+
+// A long decoding, off the window's thread: the progress dialog over the window, Cancel, and nothing
+// changed afterwards. With TESMIRA_SCREENSHOT_DIR set the picture is written there.
+TEST_F(TransportEndToEnd, ALongDecodingShowsItsProgressAndCancelChangesNothing)
+{
+    Build();
+    // An hour of GSM 6.10: ten minutes from sox, its data chunk repeated.
+    const fs::path tenMinutes = folder / "ten.wav";
+    ASSERT_TRUE(Sox({"-n", "-r", "8000", "-c", "1", "-e", "gsm-full-rate", QString::fromStdString(tenMinutes.string()),
+                     "synth", "600", "sine", "440", "vol", "0.5"}));
+    const std::vector<std::uint8_t> data = test::WavData(tenMinutes);
+    const std::vector<std::uint8_t> whole = test::FileBytes(tenMinutes);
+    const std::size_t dataOffset = whole.size() - data.size();
+    std::vector<std::uint8_t> hour(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(dataOffset));
+    for (int i = 0; i < 6; ++i)
+        hour.insert(hour.end(), data.begin(), data.end());
+    const auto setSize = [&](std::size_t at, std::size_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            hour[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    setSize(4, hour.size() - 8);
+    setSize(dataOffset - 4, data.size() * 6);
+    const fs::path meeting = folder / "Board meeting.wav";
+    WriteFileBytes(meeting, hour);
+    fs::remove(tenMinutes);
+    const std::string playingBefore = config->PlaybackWavFile;
+
+    QImage shot;
+    bool cancelled = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&]
+                     {
+                         ConversionProgress* progress = window->CurrentConversionProgress();
+                         QProgressDialog* dialog = progress != nullptr ? progress->Dialog() : nullptr;
+                         if (cancelled || dialog == nullptr || !dialog->isVisible() || dialog->value() < 5)
+                             return;
+                         cancelled = true;
+                         EXPECT_EQ(dialog->labelText(), QStringLiteral("Decoding WAV\u2026"));
+                         EXPECT_FALSE(window->GetDlgItem(IDC_PLAY)->isEnabled());
+                         QCoreApplication::processEvents();
+                         shot = window->grab().toImage();
+                         const QRect rect = dialog->geometry().translated(-window->geometry().topLeft());
+                         QPainter painter(&shot);
+                         painter.drawPixmap(rect.topLeft(), dialog->grab());
+                         painter.end();
+                         for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                         {
+                             if (button->text() == QStringLiteral("Cancel"))
+                                 button->click();
+                         }
+                     });
+    watch.start();
+    chooser.answers = {meeting.string()};
+    window->OnFileOpen();
+    watch.stop();
+
+    ASSERT_TRUE(cancelled) << "the progress dialog showed while the hour was decoded";
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_EQ(config->PlaybackWavFile, playingBefore);
+    EXPECT_TRUE(window->GetDlgItem(IDC_PLAY)->isEnabled());
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+        EXPECT_EQ(entry.path().filename().string().find("PlayWavTmp"), std::string::npos) << entry.path();
+    }
+    if (const char* dir = std::getenv("TESMIRA_SCREENSHOT_DIR"))
+    {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/wav-decoding-progress.png")));
+    }
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace tesmira::ui
+namespace tesmira::conversion
 {
 
 struct ConverterProgress
@@ -38,4 +38,4 @@ private:
     std::optional<ConverterProgress> m_progress;
 };
 
-} // namespace tesmira::ui
+} // namespace tesmira::conversion

@@ -1,5 +1,6 @@
 #include "Mp3Converter.h"
 
+#include "ConverterProcessRun.h"
 #include "Mp3FrameSearch.h"
 
 #include "audio/CWaveFileReader.h"
@@ -16,7 +17,7 @@
 
 #include <unistd.h>
 
-namespace tesmira::ui
+namespace tesmira::conversion
 {
 namespace
 {
@@ -107,7 +108,7 @@ std::unique_ptr<ConversionRun> Mp3Converter::Prepare(Direction direction, const 
         return nullptr;
     }
 
-    ConversionRun::Job job;
+    ConverterProcessRun::Job job;
     job.program = ProgramPath();
     if (direction == Direction::Decode)
         job.arguments << QStringLiteral("--decode");
@@ -123,7 +124,7 @@ std::unique_ptr<ConversionRun> Mp3Converter::Prepare(Direction direction, const 
         job.outputUsable = &Mp3Converter::IsMp3Stream;
         job.unusableText = "The converter produced no MP3 data.";
     }
-    return std::make_unique<ConversionRun>(std::move(job));
+    return std::make_unique<ConverterProcessRun>(std::move(job));
 }
 
 std::string Mp3Converter::SourceRefusal(const std::string& path)
@@ -159,4 +160,4 @@ bool Mp3Converter::IsMp3Stream(const std::string& path)
     return FindMp3Frame(bytes, bytes.size() < kMp3SearchWindowBytes).has_value();
 }
 
-} // namespace tesmira::ui
+} // namespace tesmira::conversion

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tesmira::ui
+namespace tesmira::conversion
 {
 namespace
 {
@@ -69,4 +69,4 @@ std::string ConverterMessages::Text() const
     return text.toStdString();
 }
 
-} // namespace tesmira::ui
+} // namespace tesmira::conversion

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace tesmira::ui
+namespace tesmira::conversion
 {
 
 // How far behind the start of the stream (after any ID3v2 tag) its first frame is looked for: encoders
@@ -41,4 +41,4 @@ std::size_t Mp3FrameBytes(const std::uint8_t* b);
 // whether they reach the end of the file. Nothing when there is no frame.
 std::optional<std::size_t> FindMp3Frame(const std::vector<std::uint8_t>& bytes, bool toEnd);
 
-} // namespace tesmira::ui
+} // namespace tesmira::conversion

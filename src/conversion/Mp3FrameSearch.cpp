@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tesmira::ui
+namespace tesmira::conversion
 {
 namespace
 {
@@ -100,4 +100,4 @@ std::optional<std::size_t> FindMp3Frame(const std::vector<std::uint8_t>& bytes, 
     return std::nullopt;
 }
 
-} // namespace tesmira::ui
+} // namespace tesmira::conversion

@@ -1,26 +1,26 @@
-#include "ConversionRun.h"
+#include "ConverterProcessRun.h"
 
-#include "PendingOutput.h"
+#include "platform/PendingFile.h"
 
 #include <QFileInfo>
 
 #include <system_error>
 
-namespace tesmira::ui
+namespace tesmira::conversion
 {
 
-ConversionRun::ConversionRun(Job job, QObject* parent) : QObject(parent), m_job(std::move(job))
+ConverterProcessRun::ConverterProcessRun(Job job, QObject* parent) : ConversionRun(parent), m_job(std::move(job))
 {
     m_killTimer.setSingleShot(true);
     m_killTimer.setInterval(kKillGraceMs);
     connect(&m_killTimer, &QTimer::timeout, &m_process, &QProcess::kill);
-    connect(&m_process, &QProcess::readyReadStandardError, this, &ConversionRun::OnOutput);
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &ConversionRun::OnOutput);
-    connect(&m_process, &QProcess::finished, this, &ConversionRun::OnFinished);
-    connect(&m_process, &QProcess::errorOccurred, this, &ConversionRun::OnError);
+    connect(&m_process, &QProcess::readyReadStandardError, this, &ConverterProcessRun::OnOutput);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &ConverterProcessRun::OnOutput);
+    connect(&m_process, &QProcess::finished, this, &ConverterProcessRun::OnFinished);
+    connect(&m_process, &QProcess::errorOccurred, this, &ConverterProcessRun::OnError);
 }
 
-ConversionRun::~ConversionRun()
+ConverterProcessRun::~ConverterProcessRun()
 {
     // Only reached with a converter still running when its owner goes away mid-run: it must not
     // outlive the window, nor write on into the removed output.
@@ -32,12 +32,12 @@ ConversionRun::~ConversionRun()
     }
 }
 
-void ConversionRun::Start()
+void ConverterProcessRun::Start()
 {
-    if (m_bEnded || m_pOutput)
+    if (IsEnded() || m_pOutput)
         return;
     const QFileInfo target(QString::fromStdString(m_job.target));
-    m_pOutput = std::make_unique<PendingOutput>(target);
+    m_pOutput = std::make_unique<platform::PendingFile>(m_job.target);
     if (!m_pOutput->Created())
     {
         End({ConversionOutcome::Failed, "Cannot create a file in " + target.absolutePath().toStdString()});
@@ -49,9 +49,9 @@ void ConversionRun::Start()
     m_process.start();
 }
 
-void ConversionRun::Cancel()
+void ConverterProcessRun::Cancel()
 {
-    if (m_bEnded || m_bCancelled)
+    if (IsEnded() || m_bCancelled)
         return;
     m_bCancelled = true;
     if (m_process.state() == QProcess::NotRunning)
@@ -63,7 +63,7 @@ void ConversionRun::Cancel()
     m_killTimer.start();
 }
 
-void ConversionRun::OnOutput()
+void ConverterProcessRun::OnOutput()
 {
     m_errors.Append(m_process.readAllStandardError());
     m_messages.Append(m_process.readAllStandardOutput());
@@ -79,7 +79,7 @@ void ConversionRun::OnOutput()
     emit Progress(percent);
 }
 
-void ConversionRun::OnError(QProcess::ProcessError error)
+void ConverterProcessRun::OnError(QProcess::ProcessError error)
 {
     // A converter that crashed or was stopped ends through OnFinished; only a start that failed
     // ends here (no finished signal follows it).
@@ -88,7 +88,7 @@ void ConversionRun::OnError(QProcess::ProcessError error)
     End({m_bCancelled ? ConversionOutcome::Cancelled : ConversionOutcome::NotStarted, {}});
 }
 
-void ConversionRun::OnFinished(int exitCode, QProcess::ExitStatus status)
+void ConverterProcessRun::OnFinished(int exitCode, QProcess::ExitStatus status)
 {
     m_killTimer.stop();
     OnOutput();
@@ -117,7 +117,7 @@ void ConversionRun::OnFinished(int exitCode, QProcess::ExitStatus status)
         return;
     }
     std::error_code error;
-    if (!m_pOutput->Commit(m_job.target, error))
+    if (!m_pOutput->Commit(error))
     {
         End({ConversionOutcome::Failed, "Cannot write " + m_job.target + ": " + error.message()});
         return;
@@ -125,20 +125,18 @@ void ConversionRun::OnFinished(int exitCode, QProcess::ExitStatus status)
     End({ConversionOutcome::Converted, {}});
 }
 
-std::string ConversionRun::MessagesText() const
+std::string ConverterProcessRun::MessagesText() const
 {
     return m_errors.Empty() ? m_messages.Text() : m_errors.Text();
 }
 
-void ConversionRun::End(ConversionResult result)
+void ConverterProcessRun::End(ConversionResult result)
 {
-    if (m_bEnded)
+    if (IsEnded())
         return;
-    m_bEnded = true;
-    m_result = std::move(result);
     // The output of a run that did not convert goes now, not when the run object goes.
     m_pOutput.reset();
-    emit Ended();
+    Finish(std::move(result));
 }
 
-} // namespace tesmira::ui
+} // namespace tesmira::conversion

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace tesmira::ui
+namespace tesmira::conversion
 {
 
 class Mp3Converter
@@ -60,4 +60,4 @@ private:
     std::string m_strInstallDirectory;
 };
 
-} // namespace tesmira::ui
+} // namespace tesmira::conversion

@@ -1,0 +1,176 @@
+#include "cli/PlayableInput.h"
+
+#include "audio/CWaveFileReader.h"
+#include "cli/InputWave.h"
+#include "conversion/ConversionLoop.h"
+#include "conversion/Mp3Converter.h"
+#include "conversion/WavDecodeRun.h"
+#include "conversion/WavPlayback.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace tesmira::cli
+{
+namespace
+{
+volatile std::sig_atomic_t g_conversionInterrupted = 0;
+
+void OnConversionInterrupt(int)
+{
+    g_conversionInterrupted = 1;
+}
+
+// Ctrl-C and SIGTERM cancel the conversion (its temporary output is removed) for the object's life.
+class ConversionInterrupts
+{
+public:
+    ConversionInterrupts()
+    {
+        g_conversionInterrupted = 0;
+        struct sigaction action = {};
+        action.sa_handler = OnConversionInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previousInt);
+        sigaction(SIGTERM, &action, &m_previousTerm);
+    }
+    ~ConversionInterrupts()
+    {
+        sigaction(SIGINT, &m_previousInt, nullptr);
+        sigaction(SIGTERM, &m_previousTerm, nullptr);
+    }
+    ConversionInterrupts(const ConversionInterrupts&) = delete;
+    ConversionInterrupts& operator=(const ConversionInterrupts&) = delete;
+
+private:
+    struct sigaction m_previousInt = {};
+    struct sigaction m_previousTerm = {};
+};
+
+// Runs `run` with an event loop of its own, showing its progress on a terminal.
+conversion::ConversionResult RunWithProgress(conversion::ConversionRun& run, const std::string& what)
+{
+    static int argc = 1;
+    static char name[] = "tesmira";
+    static char* argv[] = {name, nullptr};
+    std::optional<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr)
+        application.emplace(argc, argv);
+
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    const ConversionInterrupts interrupts;
+    const conversion::ConversionResult result = conversion::RunConversionToEnd(
+        run,
+        [terminal, &what](int percent)
+        {
+            if (terminal)
+                std::fprintf(stderr, "\r%s %d %%", what.c_str(), percent);
+        },
+        [] { return g_conversionInterrupted != 0; });
+    if (terminal)
+        std::fputc('\n', stderr);
+    return result;
+}
+} // namespace
+
+PlayableInput::PlayableInput() = default;
+PlayableInput::~PlayableInput() = default;
+
+bool PlayableInput::MakeFolder(const std::string& prefix, std::ostream& err)
+{
+    m_pFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tesmira-play-XXXXXX"));
+    if (m_pFolder->isValid())
+        return true;
+    err << prefix << "cannot make a temporary folder for the converted file: "
+        << m_pFolder->errorString().toStdString() << '\n';
+    return false;
+}
+
+bool PlayableInput::Prepare(const std::string& path, const std::string& installDirectory, const std::string& prefix,
+                            std::ostream& err)
+{
+    conversion::WavPlayback wav = conversion::ExamineWavForPlayback(path);
+    std::unique_ptr<conversion::ConversionRun> run;
+    std::string what;
+    switch (wav.route)
+    {
+    case conversion::WavRoute::AsStored:
+        m_strPlayPath = path;
+        break;
+    case conversion::WavRoute::CannotPlay:
+        err << prefix << wav.refusal << '\n';
+        return false;
+    case conversion::WavRoute::Decode:
+        if (!MakeFolder(prefix, err))
+            return false;
+        m_strPlayPath = m_pFolder->filePath(QStringLiteral("decoded.wav")).toStdString();
+        run = std::make_unique<conversion::WavDecodeRun>(std::move(wav.decoder), path, m_strPlayPath);
+        what = "decoding";
+        break;
+    case conversion::WavRoute::NotWav:
+        // Not a WAV file: an MP3 goes through the converter, anything else is refused as not WAV.
+        if (!conversion::Mp3Converter::IsMp3Stream(path))
+        {
+            err << prefix << wav.refusal << '\n';
+            return false;
+        }
+        {
+            const conversion::Mp3Converter converter(installDirectory);
+            if (!converter.ProgramExists())
+            {
+                err << prefix << "cannot play the MP3 file " << path << ": the MP3 converter "
+                    << converter.ProgramPath() << " is not installed\n";
+                return false;
+            }
+            if (!MakeFolder(prefix, err))
+                return false;
+            m_strPlayPath = m_pFolder->filePath(QStringLiteral("decoded.wav")).toStdString();
+            conversion::ConversionResult refusal;
+            run = converter.PrepareDecode(path, m_strPlayPath, refusal);
+            if (!run)
+            {
+                err << prefix << refusal.errorText << '\n';
+                return false;
+            }
+        }
+        what = "converting the MP3 file";
+        break;
+    }
+
+    if (run)
+    {
+        const conversion::ConversionResult result = RunWithProgress(*run, prefix + what);
+        switch (result.outcome)
+        {
+        case conversion::ConversionOutcome::Converted:
+            break;
+        case conversion::ConversionOutcome::Cancelled:
+            err << prefix << "cancelled\n";
+            return false;
+        case conversion::ConversionOutcome::NotFound:
+        case conversion::ConversionOutcome::NotStarted:
+            err << prefix << "the MP3 converter could not be started\n";
+            return false;
+        case conversion::ConversionOutcome::Failed:
+            err << prefix << "cannot play " << path << ": " << result.errorText << '\n';
+            return false;
+        }
+    }
+
+    // The file that plays is looked at before any device is: the engine's own box for a file it
+    // cannot play is the window's text and does not say what is wrong with the file.
+    audio::CWaveFileReader reader;
+    if (!reader.Open(m_strPlayPath))
+    {
+        err << prefix << reader.DescribeOpenError(path) << '\n';
+        return false;
+    }
+    return CheckInputWaveData(reader, path, prefix, err);
+}
+
+} // namespace tesmira::cli

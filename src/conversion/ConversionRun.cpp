@@ -1,0 +1,15 @@
+#include "ConversionRun.h"
+
+namespace tesmira::conversion
+{
+
+void ConversionRun::Finish(ConversionResult result)
+{
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    m_result = std::move(result);
+    emit Ended();
+}
+
+} // namespace tesmira::conversion

@@ -1,0 +1,61 @@
+#pragma once
+// One conversion that makes a file (an MP3 decoded or encoded by the converter program, a WAV decoded
+// to PCM), driven by the event loop of the thread that owns it: nothing here waits. The output is
+// written into a fresh temporary beside the target, which takes the target's name only when the run
+// ended well. A cancelled run stops its work and changes nothing.
+
+#include <QObject>
+
+#include <string>
+
+namespace tesmira::conversion
+{
+
+enum class ConversionOutcome
+{
+    Converted,
+    NotFound,   // no converter program
+    NotStarted, // the program could not be started
+    Failed,     // it ran, but ended with an error or wrote no usable output
+    Cancelled,  // the user stopped it; nothing was changed
+};
+
+struct ConversionResult
+{
+    ConversionOutcome outcome = ConversionOutcome::Failed;
+    // For Failed: what went wrong, with the converter's own error text when it gave one.
+    std::string errorText;
+};
+
+class ConversionRun : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConversionRun(QObject* parent = nullptr) : QObject(parent) {}
+
+    // Starts the work, once; a run cancelled before it started stays ended. The run may end before
+    // this returns (no output file could be created, the program could not be started): Ended is
+    // emitted either way.
+    virtual void Start() = 0;
+    // Stops the work; the run ends Cancelled once it has stopped.
+    virtual void Cancel() = 0;
+
+    bool IsEnded() const { return m_bEnded; }
+    virtual bool IsCancelling() const = 0;
+    const ConversionResult& Result() const { return m_result; }
+
+signals:
+    // The latest progress report, as a percentage of the whole conversion.
+    void Progress(int percent);
+    void Ended();
+
+protected:
+    // Records the result and emits Ended, once; later calls change nothing.
+    void Finish(ConversionResult result);
+
+private:
+    bool m_bEnded = false;
+    ConversionResult m_result;
+};
+
+} // namespace tesmira::conversion

@@ -1,0 +1,69 @@
+#pragma once
+// One run of the converter program as a child process (ConversionRun). The converter writes into a
+// fresh file beside the target (platform::PendingFile), which replaces the target only when the
+// program ended normally and the output passed its check. A cancelled run stops the converter
+// (terminate, then kill after a grace period) and changes nothing.
+
+#include "ConversionRun.h"
+#include "ConverterMessages.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tesmira::platform
+{
+class PendingFile;
+}
+
+namespace tesmira::conversion
+{
+
+class ConverterProcessRun final : public ConversionRun
+{
+    Q_OBJECT
+public:
+    struct Job
+    {
+        std::string program;
+        // The arguments before the output path, which the run appends.
+        QStringList arguments;
+        std::string target;
+        // Whether the file the converter wrote is fit to replace the target, and what to say when not.
+        std::function<bool(const std::string& written)> outputUsable;
+        std::string unusableText;
+    };
+
+    // How long a cancelled converter has to end on the terminate request before it is killed.
+    static constexpr int kKillGraceMs = 1500;
+
+    explicit ConverterProcessRun(Job job, QObject* parent = nullptr);
+    // A converter still running is killed and reaped; its output is removed.
+    ~ConverterProcessRun() override;
+
+    void Start() override;
+    void Cancel() override;
+    bool IsCancelling() const override { return m_bCancelled && !IsEnded(); }
+
+private:
+    void OnOutput();
+    void OnFinished(int exitCode, QProcess::ExitStatus status);
+    void OnError(QProcess::ProcessError error);
+    void End(ConversionResult result);
+    std::string MessagesText() const;
+
+    Job m_job;
+    std::unique_ptr<platform::PendingFile> m_pOutput;
+    QProcess m_process;
+    QTimer m_killTimer;
+    ConverterMessages m_errors;
+    ConverterMessages m_messages;
+    int m_nLastPercent = -1;
+    bool m_bCancelled = false;
+};
+
+} // namespace tesmira::conversion

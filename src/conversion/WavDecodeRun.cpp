@@ -1,0 +1,89 @@
+#include "WavDecodeRun.h"
+
+#include "platform/PendingFile.h"
+
+#include <QMetaObject>
+
+#include <cstring>
+#include <system_error>
+
+namespace tesmira::conversion
+{
+
+WavDecodeRun::WavDecodeRun(std::unique_ptr<WavDecoder> decoder, std::string source, std::string target,
+                           QObject* parent)
+    : ConversionRun(parent), m_pDecoder(std::move(decoder)), m_strSource(std::move(source)),
+      m_strTarget(std::move(target))
+{
+}
+
+WavDecodeRun::~WavDecodeRun()
+{
+    m_bCancel.store(true);
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void WavDecodeRun::Start()
+{
+    if (IsEnded() || m_pOutput)
+        return;
+    m_pOutput = std::make_unique<platform::PendingFile>(m_strTarget);
+    if (!m_pOutput->Created())
+    {
+        const std::size_t slash = m_strTarget.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : m_strTarget.substr(0, slash);
+        Finish({ConversionOutcome::Failed,
+                "Cannot create a file in " + folder + ": " + std::strerror(m_pOutput->Error())});
+        m_pOutput.reset();
+        return;
+    }
+    const std::string output = m_pOutput->OpenPath();
+    m_worker = std::thread(
+        [this, output]
+        {
+            const WavDecoder::Outcome outcome = m_pDecoder->DecodeTo(
+                output, m_bCancel,
+                [this](int percent)
+                { QMetaObject::invokeMethod(this, [this, percent] { emit Progress(percent); }, Qt::QueuedConnection); });
+            QMetaObject::invokeMethod(this, [this, outcome] { OnDecoded(outcome); }, Qt::QueuedConnection);
+        });
+}
+
+void WavDecodeRun::Cancel()
+{
+    if (IsEnded() || m_bCancel.load())
+        return;
+    m_bCancel.store(true);
+    if (!m_worker.joinable())
+        Finish({ConversionOutcome::Cancelled, {}});
+}
+
+void WavDecodeRun::OnDecoded(WavDecoder::Outcome outcome)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    if (outcome == WavDecoder::Outcome::Cancelled || m_bCancel.load())
+    {
+        m_pOutput.reset();
+        Finish({ConversionOutcome::Cancelled, {}});
+        return;
+    }
+    if (outcome == WavDecoder::Outcome::Failed)
+    {
+        m_pOutput.reset();
+        Finish({ConversionOutcome::Failed, "Decoding " + m_strSource + " failed: " + m_pDecoder->Error()});
+        return;
+    }
+    std::error_code error;
+    if (!m_pOutput->Commit(error))
+    {
+        m_pOutput.reset();
+        Finish({ConversionOutcome::Failed, "Cannot write " + m_strTarget + ": " + error.message()});
+        return;
+    }
+    m_pOutput.reset();
+    Finish({ConversionOutcome::Converted, {}});
+}
+
+} // namespace tesmira::conversion

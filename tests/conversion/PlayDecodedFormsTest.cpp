@@ -1,0 +1,362 @@
+// WAV files as other programs write them, played with `tesmira play` on a virtual speaker: what
+// reaches the speaker is compared with sox's own decoding of the same file, within one 16-bit step.
+// The fixtures are made here by sox (and by hand for RF64 and the formats nothing decodes).
+
+#include "RunProgram.h"
+#include "TestSandbox.h"
+#include "WavBytes.h"
+
+#include "audio/CWaveFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tesmira::test
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr const char* kSpeaker = "Demo Speaker";
+constexpr const char* kBrokenSpeaker = "Broken Speaker";
+
+ProgramResult Tesmira(std::vector<std::string> args)
+{
+    args.insert(args.begin(), TESMIRA_TOOL_PATH);
+    return RunProgram(args, 60);
+}
+
+// The samples of a WAV file as 16-bit values: 16-bit PCM as it is, 32-bit float scaled by 32768.
+struct Decoded
+{
+    std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::vector<std::int16_t> samples;
+};
+
+Decoded ReadAsSixteenBit(const fs::path& path)
+{
+    Decoded decoded;
+    audio::CWaveFileReader reader;
+    if (!reader.Open(path.string()))
+    {
+        ADD_FAILURE() << "cannot read " << path;
+        return decoded;
+    }
+    decoded.channels = reader.Channels();
+    decoded.rate = reader.SamplesPerSec();
+    std::vector<std::uint8_t> bytes(reader.DataSize());
+    bytes.resize(reader.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    if (reader.FormatTag() == audio::kWaveFormatIeeeFloat && reader.BitsPerSample() == 32)
+    {
+        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        {
+            float value = 0;
+            std::memcpy(&value, &bytes[i], 4);
+            const double scaled = std::nearbyint(static_cast<double>(value) * 32768.0);
+            decoded.samples.push_back(static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0)));
+        }
+    }
+    else if (reader.BitsPerSample() == 16)
+    {
+        decoded.samples.resize(bytes.size() / 2);
+        std::memcpy(decoded.samples.data(), bytes.data(), decoded.samples.size() * 2);
+    }
+    else if (reader.BitsPerSample() == 24)
+    {
+        // The top two of the three bytes.
+        for (std::size_t i = 0; i + 3 <= bytes.size(); i += 3)
+            decoded.samples.push_back(static_cast<std::int16_t>(bytes[i + 1] | (bytes[i + 2] << 8)));
+    }
+    else
+    {
+        ADD_FAILURE() << path << " holds neither 16-bit PCM nor 32-bit float";
+    }
+    return decoded;
+}
+
+// The largest difference between two sample streams of the same length.
+int LargestDifference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        largest = std::max(largest, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
+    return largest;
+}
+
+double Rms(const std::vector<std::int16_t>& samples)
+{
+    double sum = 0;
+    for (std::int16_t s : samples)
+        sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Integer PCM of a width no device takes, from 16-bit samples: 12 bits in 2 bytes (the low four bits
+// cleared) or 20 bits in 3 (four zero bits below the sample).
+Bytes OddWidthPcm(std::uint16_t channels, std::uint32_t rate, const std::vector<std::int16_t>& samples,
+                  std::uint16_t bits)
+{
+    const std::uint16_t bytesPerSample = bits <= 16 ? 2 : 3;
+    const auto align = static_cast<std::uint16_t>(channels * bytesPerSample);
+    Bytes data;
+    for (std::int16_t sample : samples)
+    {
+        const auto value = static_cast<std::uint16_t>(sample);
+        if (bytesPerSample == 2)
+        {
+            Append16(data, static_cast<std::uint16_t>(value & 0xFFF0u));
+        }
+        else
+        {
+            data.push_back(0);
+            data.push_back(static_cast<std::uint8_t>(value & 0xFF));
+            data.push_back(static_cast<std::uint8_t>(value >> 8));
+        }
+    }
+    return RiffWave({Chunk("fmt ", FormatBody(1, channels, rate, rate * align, align, bits)), Chunk("data", data)});
+}
+
+// An RF64 file (ds64 chunk, both 32-bit sizes 0xFFFFFFFF) holding `data` in `format`.
+Bytes Rf64Wave(std::uint16_t channels, std::uint32_t rate, const Bytes& data, std::uint64_t dataSize64)
+{
+    const std::uint16_t align = static_cast<std::uint16_t>(channels * 2);
+    const Bytes format = Chunk("fmt ", FormatBody(1, channels, rate, rate * align, align, 16));
+    Bytes ds64Body;
+    const std::uint64_t riffSize = 4 + (8 + 28) + format.size() + 8 + dataSize64;
+    for (std::uint64_t value : {riffSize, dataSize64, dataSize64 / align})
+    {
+        Append32(ds64Body, static_cast<std::uint32_t>(value));
+        Append32(ds64Body, static_cast<std::uint32_t>(value >> 32));
+    }
+    Append32(ds64Body, 0); // no table of other chunk sizes
+    Bytes file = {'R', 'F', '6', '4'};
+    Append32(file, 0xFFFFFFFFu);
+    for (char c : std::string("WAVE"))
+        file.push_back(static_cast<std::uint8_t>(c));
+    const Bytes ds64 = Chunk("ds64", ds64Body);
+    file.insert(file.end(), ds64.begin(), ds64.end());
+    file.insert(file.end(), format.begin(), format.end());
+    const Bytes dataChunk = ChunkWithSize("data", 0xFFFFFFFFu, data);
+    file.insert(file.end(), dataChunk.begin(), dataChunk.end());
+    return file;
+}
+
+class PlayDecodedForms : public ::testing::Test
+{
+protected:
+    PlayDecodedForms()
+    {
+        fs::create_directories(m_tmp);
+        // The tool's temporary folders go here, where the tests can see that they are gone.
+        m_sandbox.SetEnv("TMPDIR", m_tmp.string());
+        std::ofstream(Path("scenario.json")) << R"({
+          "captureDevices": [],
+          "playbackDevices": [
+            { "name": "Demo Speaker", "output": { "type": "wav", "file": "played.wav" }, "pacing": "fast" },
+            { "name": "Broken Speaker", "faults": { "openFails": true } }
+          ]
+        })";
+    }
+
+    fs::path Path(const std::string& name) const { return m_sandbox.Root() / name; }
+    std::string Audio() const { return "virtual:" + Path("scenario.json").string(); }
+
+    // A two-tone test signal, one tone per channel, 0.4 s long.
+    fs::path Source(std::uint32_t rate, std::uint16_t channels)
+    {
+        const fs::path source = Path("source-" + std::to_string(rate) + "-" + std::to_string(channels) + ".wav");
+        std::vector<std::string> sox{"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels),
+                                     "-b",  "16", source.string(), "synth", "0.4", "sine", "300"};
+        if (channels == 2)
+            sox.insert(sox.end(), {"sine", "1250"});
+        sox.insert(sox.end(), {"vol", "0.6"});
+        EXPECT_EQ(RunProgram(sox).exitStatus, 0);
+        return source;
+    }
+
+    bool NoTemporariesLeft() const { return fs::is_empty(m_tmp); }
+
+    TestSandbox m_sandbox;
+    fs::path m_tmp = m_sandbox.Root() / "tmp";
+};
+
+TEST_F(PlayDecodedForms, EveryFormPlaysLikeTheReferenceDecodingAndInfoNamesIt)
+{
+    struct Case
+    {
+        const char* name;
+        // Empty: built by hand from the source (RF64, or PCM of `oddBits` bits).
+        std::vector<std::string> soxEncoding;
+        std::uint32_t rate;
+        std::uint16_t channels;
+        std::string infoFormat;
+        std::string infoEnd;
+        std::uint16_t oddBits = 0;
+    };
+    const std::vector<Case> cases = {
+        {"a-law", {"-e", "a-law", "-b", "8"}, 8000, 1, "format 0x0006 (A-law), 1 ch, 8000 Hz, 8 bit",
+         ", plays decoded to 16 bit PCM\n"},
+        {"mu-law", {"-e", "u-law", "-b", "8"}, 8000, 1, "format 0x0007 (mu-law), 1 ch, 8000 Hz, 8 bit",
+         ", plays decoded to 16 bit PCM\n"},
+        {"ima-adpcm", {"-e", "ima-adpcm", "-b", "4"}, 16000, 2,
+         "format 0x0011 (IMA ADPCM), 2 ch, 16000 Hz, 4 bit", ", plays decoded to 16 bit PCM\n"},
+        {"ms-adpcm", {"-e", "ms-adpcm", "-b", "4"}, 22050, 1, "format 0x0002 (MS ADPCM), 1 ch, 22050 Hz, 4 bit",
+         ", plays decoded to 16 bit PCM\n"},
+        {"gsm", {"-e", "gsm-full-rate"}, 8000, 1, "format 0x0031 (GSM 6.10), 1 ch, 8000 Hz, 0 bit",
+         ", plays decoded to 16 bit PCM\n"},
+        {"float64", {"-e", "floating-point", "-b", "64"}, 44100, 2,
+         "format 0x0003 (IEEE float), 2 ch, 44100 Hz, 64 bit", ", plays decoded to 32 bit float\n"},
+        {"rf64", {}, 48000, 2, "format 0x0001 (PCM), 2 ch, 48000 Hz, 16 bit", " ms\n"},
+        {"pcm-12-bit", {}, 16000, 1, "format 0x0001 (PCM), 1 ch, 16000 Hz, 12 bit", ", plays decoded to 16 bit PCM\n",
+         12},
+        {"pcm-20-bit", {}, 16000, 2, "format 0x0001 (PCM), 2 ch, 16000 Hz, 20 bit", ", plays decoded to 24 bit PCM\n",
+         20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path source = Source(c.rate, c.channels);
+        const fs::path file = Path(std::string(c.name) + ".wav");
+        const fs::path reference = Path(std::string(c.name) + "-reference.wav");
+        if (c.oddBits != 0)
+        {
+            const Decoded pcm = ReadAsSixteenBit(source);
+            WriteBytes(file, OddWidthPcm(c.channels, c.rate, pcm.samples, c.oddBits));
+            std::vector<std::int16_t> kept = pcm.samples;
+            if (c.oddBits == 12)
+                for (std::int16_t& sample : kept)
+                    sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(sample) & 0xFFF0u);
+            Bytes data(kept.size() * 2);
+            std::memcpy(data.data(), kept.data(), data.size());
+            const std::uint16_t align = static_cast<std::uint16_t>(c.channels * 2);
+            WriteBytes(reference, RiffWave({Chunk("fmt ", FormatBody(1, c.channels, c.rate, c.rate * align, align, 16)),
+                                            Chunk("data", data)}));
+        }
+        else if (c.soxEncoding.empty())
+        {
+            const Decoded pcm = ReadAsSixteenBit(source);
+            Bytes data(pcm.samples.size() * 2);
+            std::memcpy(data.data(), pcm.samples.data(), data.size());
+            WriteBytes(file, Rf64Wave(c.channels, c.rate, data, data.size()));
+            fs::copy_file(source, reference);
+        }
+        else
+        {
+            std::vector<std::string> sox{"sox", source.string()};
+            sox.insert(sox.end(), c.soxEncoding.begin(), c.soxEncoding.end());
+            sox.push_back(file.string());
+            ASSERT_EQ(RunProgram(sox).exitStatus, 0);
+            // sox's own decoding, without dither.
+            ASSERT_EQ(RunProgram({"sox", "-D", file.string(), "-e", "signed-integer", "-b", "16", reference.string()})
+                          .exitStatus,
+                      0);
+        }
+        const Decoded expected = ReadAsSixteenBit(reference);
+        ASSERT_GT(Rms(expected.samples), 3000.0) << "the reference holds the tones";
+
+        fs::remove(Path("played.wav"));
+        const auto played = Tesmira({"play", file.string(), "--device", kSpeaker, "--audio", Audio()});
+        ASSERT_EQ(played.exitStatus, 0) << played.err;
+        const Decoded heard = ReadAsSixteenBit(Path("played.wav"));
+        EXPECT_EQ(heard.channels, c.channels);
+        EXPECT_EQ(heard.rate, c.rate);
+        EXPECT_EQ(heard.samples.size(), expected.samples.size());
+        EXPECT_LE(LargestDifference(heard.samples, expected.samples), 1);
+        EXPECT_TRUE(NoTemporariesLeft()) << "the decoded copy is removed after playing";
+
+        const auto info = Tesmira({"info", file.string()});
+        ASSERT_EQ(info.exitStatus, 0) << info.err;
+        const std::uint64_t durationMs = expected.samples.size() / c.channels * 1000u / c.rate;
+        EXPECT_EQ(info.out.rfind(c.infoFormat + ", ", 0), 0u) << info.out;
+        EXPECT_NE(info.out.find(", duration " + std::to_string(durationMs) + " ms"), std::string::npos) << info.out;
+        EXPECT_TRUE(info.out.ends_with(c.infoEnd)) << info.out;
+    }
+}
+
+TEST_F(PlayDecodedForms, Rf64LongerThanFourGibibytesShowsItsWholeLength)
+{
+    // A sparse file: the header of 5 GiB of 48 kHz stereo 16-bit data, and the data's room.
+    const std::uint64_t dataBytes = 5ull << 30;
+    const fs::path file = Path("long.wav");
+    const Bytes header = Rf64Wave(2, 48000, {}, dataBytes);
+    WriteBytes(file, header);
+    ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(header.size() + dataBytes)), 0);
+
+    const auto info = Tesmira({"info", file.string()});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_EQ(info.out, "format 0x0001 (PCM), 2 ch, 48000 Hz, 16 bit, block align 4, data 5368709120 bytes (RF64), "
+                        "duration 27962026 ms\n");
+
+    audio::CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(file.string()));
+    EXPECT_TRUE(reader.Is64BitForm());
+    EXPECT_EQ(reader.TrueDataSize(), dataBytes);
+    // What 32-bit positions reach plays: the largest whole number of frames below 4 GiB.
+    EXPECT_EQ(reader.DataSize(), 0xFFFFFFFCu);
+    EXPECT_FALSE(reader.IsTruncated());
+}
+
+TEST_F(PlayDecodedForms, FormatNothingDecodesIsRefusedByNameBeforeAnyDeviceOpens)
+{
+    struct Case
+    {
+        std::uint16_t tag;
+        const char* described;
+    };
+    for (const Case& c : {Case{0x0055, "0x0055 (MPEG Layer 3 in WAV)"}, Case{0x1234, "0x1234 (unknown)"}})
+    {
+        SCOPED_TRACE(c.described);
+        const fs::path file = Path("undecodable.wav");
+        WriteBytes(file, RiffWave({Chunk("fmt ", FormatBody(c.tag, 1, 8000, 1000, 1, 0, {0, 0})),
+                                   Chunk("data", Pattern(4000))}));
+        // The broken speaker would fail its opening with its own message: the refusal comes first.
+        const auto played = Tesmira({"play", file.string(), "--device", kBrokenSpeaker, "--audio", Audio()});
+        EXPECT_EQ(played.exitStatus, 1);
+        EXPECT_EQ(played.err, "tesmira play: " + file.string() + ": format " + c.described + " cannot be played\n");
+        EXPECT_TRUE(NoTemporariesLeft());
+
+        const auto info = Tesmira({"info", file.string()});
+        EXPECT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_EQ(info.out, "format " + std::string(c.described) +
+                                ", 1 ch, 8000 Hz, 0 bit, block align 1, data 4000 bytes, duration 4000 ms, cannot be "
+                                "played\n");
+    }
+}
+
+TEST_F(PlayDecodedForms, Mp3PlaysThroughTheConverterAndLeavesNothingBehind)
+{
+    if (!ProgramAvailable("lame"))
+        GTEST_SKIP() << "lame is not installed";
+    const fs::path source = Source(16000, 1);
+    const fs::path mp3 = Path("song.mp3");
+    ASSERT_EQ(RunProgram({"lame", "--quiet", source.string(), mp3.string()}).exitStatus, 0);
+
+    const auto played = Tesmira({"play", mp3.string(), "--device", kSpeaker, "--audio", Audio()});
+    ASSERT_EQ(played.exitStatus, 0) << played.err;
+    const Decoded heard = ReadAsSixteenBit(Path("played.wav"));
+    EXPECT_EQ(heard.channels, 1);
+    EXPECT_EQ(heard.rate, 16000u);
+    // 0.4 s, give or take the encoder's padding of a frame or two.
+    EXPECT_GT(heard.samples.size(), 6000u);
+    EXPECT_LT(heard.samples.size(), 6400u + 2 * 1152u);
+    EXPECT_GT(Rms(heard.samples), 3000.0);
+    EXPECT_TRUE(NoTemporariesLeft());
+
+    // Without the converter an MP3 cannot play, and the tool says so before any device is opened.
+    const fs::path empty = Path("empty");
+    fs::create_directories(empty);
+    m_sandbox.SetEnv("PATH", empty.string());
+    const auto without = Tesmira({"play", mp3.string(), "--device", kBrokenSpeaker, "--audio", Audio()});
+    EXPECT_EQ(without.exitStatus, 1);
+    EXPECT_NE(without.err.find("cannot play the MP3 file " + mp3.string()), std::string::npos) << without.err;
+}
+
+} // namespace
+} // namespace tesmira::test
