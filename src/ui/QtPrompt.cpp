@@ -1,5 +1,6 @@
 #include "QtPrompt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -152,9 +153,19 @@ PromptResult QtPrompt::Show(const platform::PromptRequest& request)
     return answer->Wait();
 }
 
+QWidget* QtPrompt::ParentForThreadBox() const
+{
+    // The main window runs modally, and so may a dialog over it: a box that belongs to neither
+    // would be blocked by them and could not even be closed. As a child of the topmost modal window
+    // it takes input, while everything under it stays as usable as it was.
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? modal : m_owner.data();
+}
+
 PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
 {
-    QWidget* owner = request.ownedByWindow ? m_owner.data() : nullptr;
+    // Every box is centred on the main window, whichever part of the program raised it.
+    QWidget* owner = m_owner.data();
     QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
                     QString::fromStdString(request.text), BoxButtons(request.buttons), owner);
     if (owner == nullptr)
@@ -164,11 +175,13 @@ PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
 
 void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const std::shared_ptr<Reply>& reply)
 {
-    // The box has no owner and blocks no window: the main window stays usable while it is open (the
-    // user may press Stop, which may be what the thread is waiting for). The thread that asked waits
-    // for the answer, not this one.
+    // The box blocks no window: the main window stays usable while it is open (the user may press
+    // Stop, which may be what the thread is waiting for). It is centred on its parent and closes
+    // with its button, Escape or the close box. The thread that asked waits for the answer, not this
+    // one. A parent that goes first takes the box with it: the thread then gets the escape answer.
     auto* box = new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
-                                QString::fromStdString(request.text), BoxButtons(request.buttons));
+                                QString::fromStdString(request.text), BoxButtons(request.buttons),
+                                ParentForThreadBox());
     box->setWindowModality(Qt::NonModal);
     const PromptButtons buttons = request.buttons;
     connect(box, &QMessageBox::finished, box, [box, reply, buttons](int button) {
