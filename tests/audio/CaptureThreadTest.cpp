@@ -9,7 +9,10 @@
 #include "platform/DebugOutput.h"
 #include "platform/virtual/VirtualScenarioBuilder.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -281,6 +284,53 @@ TEST_F(CaptureThread, AnUnpluggedDeviceEndsTheRecordingAtOnceKeepingEverySampleU
     ASSERT_EQ(data.size(), 5 * kBlockBytes);
     const auto expected = AsBytes(signal);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), expected.begin()));
+}
+
+// A disk that does not keep up never holds the capture thread: the write-behind keeps what fits in
+// its bound, writes silence of the same length for the rest once the disk takes data again (so the
+// file's length is the recorded time and later sound stays at its time), and the user is told at
+// Stop how much was lost. Here the disk is held until every block of the source has been taken.
+TEST_F(CaptureThread, ADiskThatDoesNotKeepUpLosesNothingSilently)
+{
+    constexpr std::size_t kBlocks = 40;
+    constexpr std::size_t kHeldBlocks = 8;
+    const auto signal = TestSignal(kBlocks * kBlockSamples, 9);
+    const auto source = Folder() / "source.wav";
+    WriteWav(source, PcmFormat(1, 16000, 16), signal);
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().Build());
+    Engine().SetWriteBehindLimit(kHeldBlocks * kBlockBytes);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = true;
+    Engine().SetBeforeDiskWrite([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !held; });
+    });
+
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, kBlocks, 10s)) << "the capture thread was held by the disk";
+    {
+        const std::lock_guard lock(mutex);
+        held = false;
+    }
+    released.notify_all();
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitSoundLost);
+
+    const auto data = ReadWavData(RecordFile());
+    ASSERT_EQ(data.size(), kBlocks * kBlockBytes) << "the file's length is the recorded time";
+    const auto expected = AsBytes(signal);
+    const auto keptEnd = data.begin() + static_cast<std::ptrdiff_t>(kHeldBlocks * kBlockBytes);
+    EXPECT_TRUE(std::equal(data.begin(), keptEnd, expected.begin())) << "what fitted is kept as it came";
+    EXPECT_TRUE(std::all_of(keptEnd, data.end(), [](std::uint8_t b) { return b == 0; })) << "silence for the rest";
+    EXPECT_FLOAT_EQ(Engine().ElapsedSeconds(), kBlocks * kBlockSamples / 16000.0f);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "2.05 seconds of sound could not be written to " + RecordFile().string() +
+                                 " in time: the disk did not keep up.\n"
+                                 "The file has silence of the same length in their place.");
+    EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
 }
 
 struct DeviceFailureCase
