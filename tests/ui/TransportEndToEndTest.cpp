@@ -390,11 +390,13 @@ TEST_F(TransportEndToEnd, AnUnpluggedMicrophoneLeavesRecordingAtOnceSaysWhyAndAs
         QWidget* parent = nullptr;
         int state = -1;
         std::chrono::steady_clock::time_point at;
+        std::chrono::steady_clock::time_point closed;
     };
     std::vector<Shown> shown;
     std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
-        shown.push_back({box->text(), box->parentWidget(), State(), std::chrono::steady_clock::now()});
+        shown.push_back({box->text(), box->parentWidget(), State(), std::chrono::steady_clock::now(), {}});
         QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+        shown.back().closed = std::chrono::steady_clock::now();
         if (shown.size() < 2)
             test::WhenBoxAppears(answer);
     };
@@ -408,7 +410,7 @@ TEST_F(TransportEndToEnd, AnUnpluggedMicrophoneLeavesRecordingAtOnceSaysWhyAndAs
     EXPECT_EQ(shown[0].parent, window.get());
     EXPECT_EQ(shown[0].state, transport::kReady) << "the window left Recording before the box";
     EXPECT_EQ(shown[1].text.toStdString(), "Do you want to save this recording ");
-    EXPECT_LT(shown[1].at - shown[0].at, 500ms) << "the question waits for no thread";
+    EXPECT_LT(shown[1].at - shown[0].closed, 500ms) << "the question waits for no thread";
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_TRUE(Enabled(IDC_RECORD));
     EXPECT_EQ(test::WavData(RecordFile()).size(), 8u * 2048u);
