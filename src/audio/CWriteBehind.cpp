@@ -99,6 +99,12 @@ std::uint64_t CWriteBehind::LostBytes() const
     return m_nLostBytes;
 }
 
+std::size_t CWriteBehind::HeldBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_nUsed;
+}
+
 void CWriteBehind::Finish()
 {
     {

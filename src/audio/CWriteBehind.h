@@ -49,6 +49,8 @@ public:
     void Finish();
     // Sound that did not fit while the disk was behind, replaced by silence.
     std::uint64_t LostBytes() const;
+    // Sound held for the disk now (never more than the limit).
+    std::size_t HeldBytes() const;
 
 private:
     struct Segment
