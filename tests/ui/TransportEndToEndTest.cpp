@@ -323,6 +323,36 @@ TEST_F(TransportEndToEnd, StopDuringPauseRecordingAsksToo)
     EXPECT_EQ(State(), transport::kReady);
 }
 
+// Pause pauses the recording itself: while paused no block reaches the view and the time stands
+// still, and the file holds the time spent recording (not the pause) within a couple of blocks of
+// what the clock says. A device left capturing through the pause would add up to six blocks of it.
+TEST_F(TransportEndToEnd, PauseWhileRecordingKeepsThePauseOutOfTheFileTheViewAndTheTime)
+{
+    using Clock = std::chrono::steady_clock;
+    Build();
+    RecordBlocks(1);
+    const auto firstBlock = Clock::now(); // the device has recorded about one block by now
+    WaitUntil([] { return false; }, 600ms);
+    Click(IDC_PAUSE);
+    const auto paused = Clock::now();
+    WaitUntil([] { return false; }, 150ms); // a block posted just before the pause may still arrive
+    const int blocksAtPause = counter->total;
+    const std::string timeAtPause = TimeEdit();
+    WaitUntil([] { return false; }, 1000ms);
+    EXPECT_EQ(counter->total, blocksAtPause) << "no block of the pause reaches the window";
+    EXPECT_EQ(TimeEdit(), timeAtPause) << "the time does not count the pause";
+    Click(IDC_PAUSE);
+    const auto resumed = Clock::now();
+    WaitUntil([] { return false; }, 600ms);
+    Click(IDC_STOP);
+    const auto stopped = Clock::now();
+
+    const double recorded =
+        std::chrono::duration<double>((paused - firstBlock) + (stopped - resumed)).count() + 0.064;
+    const double inFile = static_cast<double>(test::WavData(RecordFile()).size()) / 32000.0;
+    EXPECT_NEAR(inFile, recorded, 0.128);
+}
+
 TEST_F(TransportEndToEnd, RecordWithoutARecordControlWarnsAndCreatesNoFile)
 {
     Build({.recordControl = false});
