@@ -111,6 +111,22 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
 
     int ringIndex = 0;
     std::int64_t samplesTaken = 0;
+    // The device went away or fell silent. Blocks complete in ring order: every block it finished
+    // has been taken. The file is finished now with everything taken, and the window is asked to
+    // stop: it leaves its recording state at once and asks whether to save the recording, after the
+    // engine has shown why it ended.
+    const auto endOnItsOwn = [&] {
+        const platform::DeviceLoss loss = device.Loss();
+        EndDevice(device);
+        disk.Finish();
+        const bool finished = writer.Close();
+        report(CaptureEndText(loss, patienceMs, samplesTaken > 0), text::kTesmiraRecording);
+        if (!finished)
+            report(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread);
+        reportLostSound();
+        shared.m_notify.PostStopRequest(kStopRequestCapture);
+        return kCaptureExitNoBlocks;
+    };
     while (run->Running())
     {
         if (shared.m_iTransportState.load() != kStateRecording)
@@ -124,6 +140,9 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
                 deviceRecording = false;
             }
             device.WaitForEvent(kIdleSleepMs);
+            // Unplugged while paused: the recording ends now, not only when the user resumes.
+            if (run->Running() && device.IsLost())
+                return endOnItsOwn();
             continue;
         }
         if (!deviceRecording)
@@ -136,22 +155,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         const CaptureBlockState taken =
             WaitForCaptureBlock(device, ringIndex, recording, kCaptureWaitMs, patientWaits).state;
         if (taken == CaptureBlockState::GaveUp || taken == CaptureBlockState::DeviceLost)
-        {
-            // The device went away or fell silent. Blocks complete in ring order: every block it
-            // finished has been taken. The file is finished now with everything taken, and the
-            // window is asked to stop: it leaves its recording state at once and asks whether to save
-            // the recording, after the engine has shown why it ended.
-            const platform::DeviceLoss loss = device.Loss();
-            EndDevice(device);
-            disk.Finish();
-            const bool finished = writer.Close();
-            report(CaptureEndText(loss, patienceMs, samplesTaken > 0), text::kTesmiraRecording);
-            if (!finished)
-                report(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread);
-            reportLostSound();
-            shared.m_notify.PostStopRequest(kStopRequestCapture);
-            return kCaptureExitNoBlocks;
-        }
+            return endOnItsOwn();
         if (taken == CaptureBlockState::Stopped || !run->Running())
             continue; // paused or stopped during the wait: the top of the loop sees which
 

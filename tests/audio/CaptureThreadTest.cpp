@@ -286,6 +286,30 @@ TEST_F(CaptureThread, AnUnpluggedDeviceEndsTheRecordingAtOnceKeepingEverySampleU
     EXPECT_TRUE(std::equal(data.begin(), data.end(), expected.begin()));
 }
 
+TEST_F(CaptureThread, ADeviceUnpluggedWhilePausedEndsTheRecordingWithoutWaitingForTheResume)
+{
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 5s));
+    Engine().SetTransportState(kStatePauseRecording);
+    std::this_thread::sleep_for(200ms);
+    Devices().SetCapturePlugged(kDevice, false);
+    const auto unplugged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, 500ms);
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The microphone was disconnected.\n"
+                             "The recording has been stopped; the file keeps the sound recorded until then.");
+    // The file holds exactly what reached the view before the pause, finished.
+    std::size_t shown = 0;
+    for (const EngineEvent& event : m_log.Of(Kind::Block))
+        shown += event.block.bytes.size();
+    EXPECT_EQ(ReadWavData(RecordFile()).size(), shown);
+}
+
 // A disk that does not keep up never holds the capture thread: the write-behind keeps what fits in
 // its bound, writes silence of the same length for the rest once the disk takes data again (so the
 // file's length is the recorded time and later sound stays at its time), and the user is told at
