@@ -111,10 +111,10 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
 
     int ringIndex = 0;
     std::int64_t samplesTaken = 0;
-    // The device went away or fell silent. Blocks complete in ring order: every block it finished
-    // has been taken. The file is finished now with everything taken, and the window is asked to
-    // stop: it leaves its recording state at once and asks whether to save the recording, after the
-    // engine has shown why it ended.
+    // The device went away or fell silent. Blocks complete in ring order: while recording, every
+    // block it finished has been taken. The file is finished now with everything taken, and the
+    // window is asked to stop: it leaves its recording state at once and asks whether to save the
+    // recording, after the engine has shown why it ended.
     const auto endOnItsOwn = [&] {
         const platform::DeviceLoss loss = device.Loss();
         EndDevice(device);
@@ -127,13 +127,60 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         shared.m_notify.PostStopRequest(kStopRequestCapture);
         return kCaptureExitNoBlocks;
     };
+    // The file takes no more data (disk full, file size limit, I/O error). Recording on would
+    // silently lose everything from here: finish the file with what it holds, tell the user once and
+    // ask the window to stop, as for a device that fails.
+    const auto endOnRefusedWrite = [&] {
+        EndDevice(device);
+        disk.Finish();
+        writer.Close();
+        ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread, PromptIcon::Error);
+        shared.m_notify.PostStopRequest(kStopRequestCapture);
+        return kCaptureExitWriteFailed;
+    };
+    // Takes the finished block at the ring index into the recording: enhanced when asked, handed to
+    // the disk, counted in the elapsed time, announced to the window, then queued again. False when
+    // the file refused it.
+    const auto takeBlock = [&] {
+        CWaveBlock& block = *device.GetBlock(ringIndex);
+        device.ReleaseBlock(block);
+        const std::uint32_t bytes = block.GetBytesRecorded();
+        const std::uint32_t samples = bytes / 2;
+        samplesTaken += samples;
+        auto* pcm = reinterpret_cast<std::int16_t*>(block.GetData());
+
+        if (shared.m_bApplyAlgsAtRecordingTime.load())
+        {
+            const bool agc = shared.m_bApplyAGC.load();
+            if (agc || shared.m_bApplyNR.load())
+                algorithm.Apply(pcm, samples, agc);
+        }
+        if (!disk.Put(block.GetData(), bytes))
+            return false;
+
+        const auto elapsed = static_cast<float>(static_cast<double>(samplesTaken) / run->m_nSampleRate);
+        shared.m_fElapsedSeconds.store(elapsed);
+        BlockArrivedNotice notice;
+        notice.bytes.assign(block.GetData(), block.GetData() + bytes);
+        notice.elapsedSeconds = elapsed;
+        shared.m_notify.PostBlockArrived(std::move(notice));
+
+        device.PrepareBlock(block);
+        device.AddBlock(block);
+        ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
+        return true;
+    };
+
     while (run->Running())
     {
         if (shared.m_iTransportState.load() != kStateRecording)
         {
-            // Paused: the device takes no sound until the recording resumes (Stop hands back the
-            // block being filled with the sound from before the pause; it is taken on resuming).
-            // The engine wakes this wait when the transport state changes.
+            // Paused: the device takes no sound until the recording resumes. What it finished before
+            // the pause (Stop hands back the block being filled with what it holds) is sound from
+            // before the pause: it is taken first on resuming. A Stop during the pause leaves it, as
+            // any Stop leaves the blocks it finds finished, so a pause right after a block (the
+            // tool's time limit) ends the file with exactly that block. The engine wakes the wait
+            // below when the transport state changes.
             if (deviceRecording)
             {
                 device.Stop();
@@ -151,52 +198,14 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
             deviceRecording = true;
         }
 
-        CWaveBlock& block = *device.GetBlock(ringIndex);
         const CaptureBlockState taken =
             WaitForCaptureBlock(device, ringIndex, recording, kCaptureWaitMs, patientWaits).state;
         if (taken == CaptureBlockState::GaveUp || taken == CaptureBlockState::DeviceLost)
             return endOnItsOwn();
         if (taken == CaptureBlockState::Stopped || !run->Running())
             continue; // paused or stopped during the wait: the top of the loop sees which
-
-        device.ReleaseBlock(block);
-        const std::uint32_t bytes = block.GetBytesRecorded();
-        const std::uint32_t samples = bytes / 2;
-        samplesTaken += samples;
-        auto* pcm = reinterpret_cast<std::int16_t*>(block.GetData());
-
-        if (shared.m_bApplyAlgsAtRecordingTime.load())
-        {
-            const bool agc = shared.m_bApplyAGC.load();
-            if (agc || shared.m_bApplyNR.load())
-                algorithm.Apply(pcm, samples, agc);
-        }
-
-        if (!disk.Put(block.GetData(), bytes))
-        {
-            // The file takes no more data (disk full, file size limit, I/O error). Recording on would
-            // silently lose everything from here: finish the file with what it holds, tell the user
-            // once and ask the window to stop, as for a device that fails.
-            EndDevice(device);
-            disk.Finish();
-            writer.Close();
-            ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread,
-                        PromptIcon::Error);
-            shared.m_notify.PostStopRequest(kStopRequestCapture);
-            return kCaptureExitWriteFailed;
-        }
-
-        const auto elapsed = static_cast<float>(static_cast<double>(samplesTaken) / run->m_nSampleRate);
-        shared.m_fElapsedSeconds.store(elapsed);
-
-        BlockArrivedNotice notice;
-        notice.bytes.assign(block.GetData(), block.GetData() + bytes);
-        notice.elapsedSeconds = elapsed;
-        shared.m_notify.PostBlockArrived(std::move(notice));
-
-        device.PrepareBlock(block);
-        device.AddBlock(block);
-        ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
+        if (!takeBlock())
+            return endOnRefusedWrite();
     }
 
     EndDevice(device);
