@@ -32,9 +32,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 
@@ -444,6 +446,41 @@ TEST_F(TransportEndToEnd, AnUnpluggedMicrophoneLeavesRecordingAtOnceSaysWhyAndAs
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_TRUE(Enabled(IDC_RECORD));
     EXPECT_EQ(test::WavData(RecordFile()).size(), 8u * 2048u);
+}
+
+// A disk that cannot keep up during a recording: at Stop the window says how much sound was lost
+// (silence stands in for it in the file), then asks the save question.
+TEST_F(TransportEndToEnd, SoundLostToASlowDiskIsToldAtStopBeforeTheQuestion)
+{
+    Build();
+    parts->Engine().SetWriteBehindLimit(4 * 2048);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = true;
+    parts->Engine().SetBeforeDiskWrite([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !held; });
+    });
+    RecordBlocks(12);
+    {
+        const std::lock_guard lock(mutex);
+        held = false;
+    }
+    released.notify_all();
+    Click(IDC_STOP);
+
+    ASSERT_EQ(prompt.Count(), 2u);
+    const platform::PromptRequest lost = prompt.Requests()[0];
+    EXPECT_TRUE(std::regex_match(lost.text, std::regex("[0-9]+\\.[0-9]{2} seconds of sound could not be written to "
+                                                       ".*TesmiraRecorded\\.wav in time: the disk did not keep up\\.\n"
+                                                       "The file has silence of the same length in their place\\.")))
+        << lost.text;
+    EXPECT_EQ(lost.icon, PromptIcon::Error);
+    EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
+    EXPECT_EQ(State(), transport::kReady);
+    // The file's length is the recorded time: every block announced is in it, as sound or as silence.
+    WaitUntil([] { return false; }, 100ms); // notices posted before the Stop still arrive
+    EXPECT_EQ(test::WavData(RecordFile()).size(), static_cast<std::size_t>(counter->total) * 2048u);
 }
 
 // --- Playback ------------------------------------------------------------------------------------
