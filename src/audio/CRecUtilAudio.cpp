@@ -128,7 +128,7 @@ bool CRecUtilAudio::StartPlayback()
         return false;
     }
     m_pCaptureThread = nullptr;
-    m_pCaptureRun = nullptr;
+    SetCaptureRun(nullptr);
     m_pPlaybackRun = run;
     m_pPlaybackThread = thread;
     m_pLastThread = thread;
@@ -181,7 +181,7 @@ bool CRecUtilAudio::StartRecording()
     }
     m_pPlaybackThread = nullptr;
     m_pPlaybackRun = nullptr;
-    m_pCaptureRun = run;
+    SetCaptureRun(run);
     m_pCaptureThread = thread;
     m_pLastThread = thread;
     run->m_bRun.store(true);
@@ -192,8 +192,21 @@ bool CRecUtilAudio::StartRecording()
 void CRecUtilAudio::SetTransportState(int state)
 {
     m_pShared->m_iTransportState.store(state);
-    if (m_pCaptureRun != nullptr)
-        m_pCaptureRun->Wake();
+    // May be called on the capture thread itself (the tool pauses at its time limit from a block
+    // notice), while the owner's thread starts or stops a run.
+    std::shared_ptr<CAudioThreadContext> run;
+    {
+        const std::lock_guard lock(m_captureRunMutex);
+        run = m_pCaptureRun;
+    }
+    if (run != nullptr)
+        run->Wake();
+}
+
+void CRecUtilAudio::SetCaptureRun(std::shared_ptr<CAudioThreadContext> run)
+{
+    const std::lock_guard lock(m_captureRunMutex);
+    m_pCaptureRun = std::move(run);
 }
 
 bool CRecUtilAudio::Stop(bool showReports)
@@ -227,7 +240,7 @@ bool CRecUtilAudio::Stop(bool showReports)
         m_pReader = std::make_shared<CWaveFileReader>();
     }
 
-    m_pCaptureRun = nullptr;
+    SetCaptureRun(nullptr);
     m_pPlaybackRun = nullptr;
     m_pCaptureThread = nullptr;
     m_pPlaybackThread = nullptr;

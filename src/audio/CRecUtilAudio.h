@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ private:
     std::shared_ptr<CWaveFileWriter> m_pWriter;
     std::shared_ptr<CWaveFileReader> m_pReader = std::make_shared<CWaveFileReader>();
 
+    // Written only on the owner's thread, under the mutex, as SetTransportState may read it on another.
+    void SetCaptureRun(std::shared_ptr<CAudioThreadContext> run);
+    std::mutex m_captureRunMutex;
     std::shared_ptr<CAudioThreadContext> m_pCaptureRun;
     std::shared_ptr<CAudioThreadContext> m_pPlaybackRun;
     std::shared_ptr<CAudioThread> m_pCaptureThread;
