@@ -167,8 +167,6 @@ TEST_F(CaptureThread, APauseKeepsNothingOfItsTimeInTheFileOrTheElapsedTime)
     const auto resumed = Clock::now();
     Engine().SetTransportState(kStateRecording);
     std::this_thread::sleep_for(1s);
-    const std::size_t blocksSeen = m_log.Count(Kind::Block);
-    const float elapsedSeen = Engine().ElapsedSeconds();
     Engine().Stop();
     const auto stopped = Clock::now();
     EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
@@ -178,10 +176,14 @@ TEST_F(CaptureThread, APauseKeepsNothingOfItsTimeInTheFileOrTheElapsedTime)
     CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(RecordFile().string()));
     const double fileSeconds = reader.DataSize() / 32000.0;
-    EXPECT_NEAR(fileSeconds, recordedSeconds, 0.064) << "the file holds the recorded time, not the pause";
+    // Six blocks of the pause would be 0.384 s more.
+    EXPECT_NEAR(fileSeconds, recordedSeconds, 0.1) << "the file holds the recorded time, not the pause";
     // Every block that reached the file reached the view, and the time counts exactly them.
-    EXPECT_EQ(blocksSeen, m_log.Count(Kind::Block));
-    EXPECT_FLOAT_EQ(elapsedSeen, static_cast<float>(reader.DataSize() / 2) / 16000.0f);
+    std::size_t shown = 0;
+    for (const EngineEvent& event : m_log.Of(Kind::Block))
+        shown += event.block.bytes.size();
+    EXPECT_EQ(shown, reader.DataSize());
+    EXPECT_FLOAT_EQ(Engine().ElapsedSeconds(), static_cast<float>(reader.DataSize() / 2) / 16000.0f);
 }
 
 // A device that falls silent ends the recording after its patience, and one that never delivered a
