@@ -32,7 +32,7 @@ inline constexpr int kCaptureMaxTimedOutWaits = 3;
 // The timed-out waits of `waitMs` that add up to `patienceMs` (at least one).
 int TimedOutWaitsForPatience(int patienceMs, int waitMs = kCaptureWaitMs);
 
-// `keepRunning` is asked after every wait (the capture run flag).
+// `keepRunning` is asked after every wait (the capture run flag, and that the recording is not paused).
 CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index, const std::function<bool()>& keepRunning,
                                      int waitMs = kCaptureWaitMs, int maxTimedOutWaits = kCaptureMaxTimedOutWaits);
 
