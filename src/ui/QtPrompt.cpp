@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QThread>
 
@@ -111,6 +112,34 @@ private:
     std::condition_variable m_given;
     std::optional<PromptResult> m_result;
 };
+// A thread's box shown over a modal dialog belongs to that dialog, which takes its children along
+// when it goes. When the dialog is hidden (answered, cancelled) while the box is still open, the box
+// moves over the main window instead, so its message stays until the user has read it.
+class BoxOutlivesItsDialog final : public QObject
+{
+public:
+    BoxOutlivesItsDialog(QMessageBox* box, QWidget* dialog, QPointer<QWidget> owner)
+        : QObject(box), m_box(box), m_owner(std::move(owner))
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == m_box->parentWidget() && m_owner != nullptr)
+        {
+            watched->removeEventFilter(this);
+            m_box->setParent(m_owner.data(), m_box->windowFlags());
+            m_box->show();
+        }
+        return false;
+    }
+
+private:
+    QMessageBox* m_box;
+    QPointer<QWidget> m_owner;
+};
 } // namespace
 
 // The GUI thread's promise to answer a waiting thread. Whatever becomes of the box (answered, closed,
@@ -179,10 +208,12 @@ void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const 
     // Stop, which may be what the thread is waiting for). It is centred on its parent and closes
     // with its button, Escape or the close box. The thread that asked waits for the answer, not this
     // one. A parent that goes first takes the box with it: the thread then gets the escape answer.
+    QWidget* parent = ParentForThreadBox();
     auto* box = new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
-                                QString::fromStdString(request.text), BoxButtons(request.buttons),
-                                ParentForThreadBox());
+                                QString::fromStdString(request.text), BoxButtons(request.buttons), parent);
     box->setWindowModality(Qt::NonModal);
+    if (parent != nullptr && parent != m_owner.data())
+        new BoxOutlivesItsDialog(box, parent, m_owner);
     const PromptButtons buttons = request.buttons;
     connect(box, &QMessageBox::finished, box, [box, reply, buttons](int button) {
         reply->Give(ResultOf(button, buttons));

@@ -174,6 +174,66 @@ TEST(QtPrompt, AThreadsBoxOverTheModallyRunningMainWindowClosesWithEscapeAndIsCe
     EXPECT_LE((boxCentre - windowCentre).manhattanLength(), 40) << "centred on the main window";
 }
 
+// A thread's box that comes up while a dialog runs modally over the main window belongs to that
+// dialog (so it takes input); when the dialog is closed first, the box stays, over the main window.
+TEST(QtPrompt, AThreadsBoxOverADialogStaysOverTheMainWindowWhenTheDialogCloses)
+{
+    test::EnsureApplication();
+    QtPrompt prompt;
+    QDialog window;
+    window.setGeometry(200, 150, 600, 400);
+    prompt.SetOwnerWindow(&window);
+
+    std::atomic<bool> done{false};
+    PromptResult result = PromptResult::Cancel;
+    std::thread worker;
+    QWidget* firstParent = nullptr;
+    QWidget* laterParent = nullptr;
+    bool visibleAfterTheDialog = false;
+    bool closedByEscape = false;
+    QTimer::singleShot(0, &window, [&] {
+        QDialog settings(&window);
+        QTimer::singleShot(0, &settings, [&] {
+            worker = std::thread([&] {
+                result = prompt.Show(PromptRequest{"Unable to write to file", "MicrophoneThread", PromptIcon::Error,
+                                                   PromptButtons::Ok, false});
+                done = true;
+            });
+            test::WhenBoxAppears([&](QMessageBox* box) {
+                firstParent = box->parentWidget();
+                settings.reject();
+            });
+        });
+        settings.exec();
+        QMessageBox* box = nullptr;
+        test::WaitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(widget); found != nullptr && found->isVisible())
+                    box = found;
+            return box != nullptr;
+        }, std::chrono::milliseconds(1000));
+        visibleAfterTheDialog = box != nullptr && !done;
+        if (box != nullptr)
+        {
+            laterParent = box->parentWidget();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            closedByEscape = test::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(2000));
+            if (!closedByEscape)
+                box->done(QMessageBox::Ok);
+        }
+        test::WaitUntil([&] { return done.load(); });
+        window.accept();
+    });
+    window.exec();
+    worker.join();
+
+    EXPECT_NE(firstParent, &window) << "shown over the dialog that ran modally then";
+    EXPECT_TRUE(visibleAfterTheDialog) << "the box outlives the dialog it was shown over";
+    EXPECT_EQ(laterParent, &window);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(result, PromptResult::Ok);
+}
+
 TEST(QtPrompt, ABoxStillOpenWhenThePromptGoesAnswersItsThreadWithTheEscapeAnswer)
 {
     test::EnsureApplication();
