@@ -64,6 +64,15 @@ struct BlockRing
             headers[i].dwBufferLength = kBlock;
         }
     }
+    // Hands every block to `device`, as a capture or playback thread does before it starts; true when
+    // the device took them all.
+    bool QueueAll(IWaveDeviceHandle& device)
+    {
+        for (WaveBlockHeader& header : headers)
+            if (!device.Prepare(header) || !device.Queue(header))
+                return false;
+        return true;
+    }
     std::vector<std::vector<char>> data;
     std::vector<WaveBlockHeader> headers;
 };
@@ -192,11 +201,7 @@ protected:
                                     const std::function<bool(std::size_t bytes)>& stop)
     {
         BlockRing ring(8);
-        for (WaveBlockHeader& header : ring.headers)
-        {
-            EXPECT_TRUE(device.Prepare(header));
-            EXPECT_TRUE(device.Queue(header));
-        }
+        EXPECT_TRUE(ring.QueueAll(device));
         EXPECT_TRUE(device.Start());
         std::vector<char> recorded;
         std::size_t next = 0;
@@ -378,11 +383,7 @@ TEST_P(PulseBackend, StopFlushesWhatTheServerStillHolds)
     auto device = OpenSpeakerphone(service, false, event);
     ASSERT_NE(device, nullptr);
     BlockRing ring(4);
-    for (WaveBlockHeader& header : ring.headers)
-    {
-        ASSERT_TRUE(device->Prepare(header));
-        ASSERT_TRUE(device->Queue(header));
-    }
+    ASSERT_TRUE(ring.QueueAll(*device));
     std::this_thread::sleep_for(100ms);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(device->Reset());
@@ -585,11 +586,7 @@ TEST_P(PulseBackend, StopAndResetOnAHungServerEndWithinOneDeadline)
     auto device = OpenSpeakerphone(service, true, event);
     ASSERT_NE(device, nullptr);
     BlockRing ring(6);
-    for (WaveBlockHeader& header : ring.headers)
-    {
-        ASSERT_TRUE(device->Prepare(header));
-        ASSERT_TRUE(device->Queue(header));
-    }
+    ASSERT_TRUE(ring.QueueAll(*device));
     ASSERT_TRUE(device->Start());
     std::this_thread::sleep_for(200ms);
 
@@ -616,11 +613,7 @@ TEST_P(PulseBackend, AServerThatDiesDuringAPlaybackLosesTheDeviceAsTheServerGone
     auto device = OpenSpeakerphone(service, false, event);
     ASSERT_NE(device, nullptr);
     BlockRing ring(4);
-    for (WaveBlockHeader& header : ring.headers)
-    {
-        ASSERT_TRUE(device->Prepare(header));
-        ASSERT_TRUE(device->Queue(header));
-    }
+    ASSERT_TRUE(ring.QueueAll(*device));
     m_server->Stop();
     const auto deadline = std::chrono::steady_clock::now() + 3s;
     while (!device->IsLost() && std::chrono::steady_clock::now() < deadline)

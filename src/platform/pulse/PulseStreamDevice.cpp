@@ -33,6 +33,16 @@ pa_sample_format_t SampleFormatOf(const WaveDeviceFormat& format)
     }
 }
 
+// Lock held: an operation of ours whose callback must not run any more (it would find us gone).
+void CancelOperation(pa_operation*& operation)
+{
+    if (operation == nullptr)
+        return;
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    operation = nullptr;
+}
+
 std::uint32_t BytesFor(const WaveDeviceFormat& format, unsigned milliseconds)
 {
     const std::uint64_t frames = std::uint64_t{format.samplesPerSec} * milliseconds / 1000;
@@ -324,20 +334,12 @@ bool PulseStreamDevice::CorkLocked(bool cork, std::chrono::milliseconds timeout)
 
 void PulseStreamDevice::CancelStartFlushLocked()
 {
-    if (m_startFlush == nullptr)
-        return;
-    pa_operation_cancel(m_startFlush);
-    pa_operation_unref(m_startFlush);
-    m_startFlush = nullptr;
+    CancelOperation(m_startFlush);
 }
 
 void PulseStreamDevice::CancelDrainLocked()
 {
-    if (m_drain == nullptr)
-        return;
-    pa_operation_cancel(m_drain);
-    pa_operation_unref(m_drain);
-    m_drain = nullptr;
+    CancelOperation(m_drain);
 }
 
 bool PulseStreamDevice::OnStart()
