@@ -75,6 +75,13 @@ void CTransport::OnPause()
         break; // Ready and Seeking stay as they are
     }
     SetState(state);
+    // A paused transport gets no blocks (its device is stopped), so the view hears of the pause, and
+    // of the resume, here: the new status over the trace as it stands.
+    if (m_bRunning && state != kReady && state != kSeeking)
+    {
+        std::int16_t noSamples = 0;
+        m_window.UpdateView(&noSamples, 0, StatusText(state));
+    }
 }
 
 void CTransport::OnStop()

@@ -122,6 +122,7 @@ TEST_P(DemoDevicesSave, LeavesTheStoredDeviceNamesAlone)
         config.PlaybackDevice = demo.PlaybackDeviceName(0);
     }
     config.SpeakersVolume = 32768;
+    config.SpeakersVolumeChosen = true;
     config.Save(); // as a volume slider or a loaded file does
     EXPECT_FALSE(config.RecordingDevice.empty()) << "the demo's names are used while it runs";
 

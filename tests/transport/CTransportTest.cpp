@@ -407,13 +407,27 @@ TEST_F(CTransportTest, AtDisplayTime500SamplesGatherUntilAThousandArrived)
     EXPECT_EQ(window.shownTimeText, "0:01.00");
 }
 
-TEST_F(CTransportTest, PausedStatesShowTheirStatusText)
+// A paused transport gets no blocks (the devices are stopped), so Pause and resume show their status
+// themselves, adding nothing to the trace.
+TEST_F(CTransportTest, PauseAndResumeShowTheirStatusTextAtOnce)
 {
-    transport.OnRecord();
-    transport.OnPause();
-    transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 0)));
-    ASSERT_EQ(window.viewUpdates.size(), 1u);
-    EXPECT_EQ(window.viewUpdates[0].status, "Pause Recording");
+    for (const auto& [start, paused, running] :
+         {std::tuple{&CTransport::OnRecord, "Pause Recording", "Recording"},
+          std::tuple{&CTransport::OnPlay, "Pause Replaying", "Replaying"}})
+    {
+        (transport.*start)();
+        window.viewUpdates.clear();
+        transport.OnPause();
+        ASSERT_EQ(window.viewUpdates.size(), 1u);
+        EXPECT_EQ(window.viewUpdates[0].status, paused);
+        EXPECT_TRUE(window.viewUpdates[0].hadSamples) << "the trace stays";
+        EXPECT_TRUE(window.viewUpdates[0].samples.empty());
+        transport.OnPause();
+        ASSERT_EQ(window.viewUpdates.size(), 2u);
+        EXPECT_EQ(window.viewUpdates[1].status, running);
+        transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 0)));
+        transport.OnStop();
+    }
 }
 
 TEST_F(CTransportTest, WhileSeekingSamplesWaitAndTheTimeIsLeftToTheSlider)
