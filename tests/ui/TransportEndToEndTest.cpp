@@ -206,6 +206,8 @@ private:
 TEST_F(TransportEndToEnd, RecordShowsBlocksAndTimeThenStopAndNoSizesTheSliderForTheRecording)
 {
     Build();
+    // The user turns the microphone up to full; the speaker's level is left as the device has it.
+    window->Slider(IDC_MICROPHONE_VOLUME)->triggerAction(QAbstractSlider::SliderToMaximum);
     Click(IDC_RECORD);
     EXPECT_FALSE(Enabled(IDC_RECORD));
     EXPECT_FALSE(Enabled(IDC_PLAY));
@@ -217,13 +219,14 @@ TEST_F(TransportEndToEnd, RecordShowsBlocksAndTimeThenStopAndNoSizesTheSliderFor
     EXPECT_TRUE(Enabled(IDC_STOP));
     EXPECT_TRUE(Enabled(IDC_MICROPHONE_VOLUME));
     EXPECT_FALSE(Enabled(IDC_SPEAKER_VOLUME));
-    // The levels of the volume sliders (100 each) reach the record control and both playback controls.
+    // The level the user chose reaches the record control; the playback controls keep the device's own
+    // (this scenario's faders start at 0), which nobody chose.
     const auto volume = [&](int destination, int source) {
         return mixers->Values(0, mixers->ControlId(0, destination, source, platform::kControlTypeVolume).value());
     };
     EXPECT_EQ(volume(0, -1), std::vector<std::uint32_t>{65535});
-    EXPECT_EQ(volume(1, -1), std::vector<std::uint32_t>{65535});
-    EXPECT_EQ(volume(1, 0), std::vector<std::uint32_t>{65535});
+    EXPECT_EQ(volume(1, -1), std::vector<std::uint32_t>{0});
+    EXPECT_EQ(volume(1, 0), std::vector<std::uint32_t>{0});
 
     const int presentsBefore = parts->View().PresentCount();
     ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 6; }));
