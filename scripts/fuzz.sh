@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang (AddressSanitizer, UndefinedBehaviorSanitizer, leak
-# detection) in their own build folder and runs each for a bounded time, one after the other: the
+# detection) in their own build folder and runs each for a bounded time: the
 # WAV reader, the virtual scenario file, the MP3 frame search, the version block and the settings
-# file. A crash, a leak, a sanitizer report or a broken invariant fails the script and leaves the
-# input in the build folder (fuzz/artifacts/<harness>/).
+# file, as many at once as there are processors. A crash, a leak, a sanitizer report or a broken
+# invariant fails the script and leaves the input in the build folder (fuzz/artifacts/<harness>/).
 #   FUZZ_SECONDS     time per harness, for every harness (default: 60 s for the WAV reader and 45 s
 #                    for each of the others, about four minutes in all)
 #   FUZZ_BUILD_DIR   build folder (default build-fuzz/ at the top of the tree)
@@ -34,11 +34,39 @@ done
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Each harness is one process on one processor: as many run at once as there are processors (FUZZ_JOBS),
+# each for its own time, and each one's output is shown whole once it has ended.
+jobs="${FUZZ_JOBS:-$(nproc)}"
+logs="$build/fuzz/logs"
+mkdir -p "$logs"
+declare -A pids=()
+failed=0
+finish() {  # waits for the harness whose pid is $1, shows its output, notes a failure
+    local harness="$2" status=0
+    wait "$1" || status=$?
+    echo "== $harness for ${seconds[$harness]}s (exit $status)"
+    cat "$logs/$harness.log"
+    [ "$status" -eq 0 ] || failed=1
+}
 for harness in "${harnesses[@]}"; do
+    while [ "${#pids[@]}" -ge "$jobs" ]; do
+        for running in "${!pids[@]}"; do
+            if ! kill -0 "${pids[$running]}" 2>/dev/null; then
+                finish "${pids[$running]}" "$running"
+                unset "pids[$running]"
+            fi
+        done
+        [ "${#pids[@]}" -ge "$jobs" ] && sleep 1
+    done
     corpus="$build/fuzz/corpus/$harness"
     artifacts="$build/fuzz/artifacts/$harness/"
     mkdir -p "$corpus" "$artifacts"
-    echo "== $harness for ${seconds[$harness]}s"
     "$build/fuzz/$harness" -max_total_time="${seconds[$harness]}" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "${seeds[$harness]}"
+        -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "${seeds[$harness]}" \
+        >"$logs/$harness.log" 2>&1 &
+    pids[$harness]=$!
 done
+for running in "${!pids[@]}"; do
+    finish "${pids[$running]}" "$running"
+done
+exit "$failed"
