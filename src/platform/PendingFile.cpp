@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,15 @@ constexpr std::time_t kStaleAfterSeconds = 60;
 bool IsLetterOrDigit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// True when no PendingFile anywhere holds the file open (see the constructor's lock).
+bool NobodyHolds(int fd)
+{
+    struct flock probe{};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
 }
 
 // ".<name>.partial-<twelve letters or digits>", as the constructor names a temporary.
@@ -73,7 +81,13 @@ PendingFile::PendingFile(const std::string& target, UniquePart unique) : m_targe
         if (fd >= 0)
         {
             // Held until the descriptor closes, also when the process ends: the mark of a live one.
-            ::flock(fd, LOCK_EX | LOCK_NB);
+            // A lock of the open file description (not flock, which a writer reopening the file by
+            // its descriptor's name takes for itself, and not a process lock, which any close of the
+            // file in this process would drop).
+            struct flock mark{};
+            mark.l_type = F_RDLCK;
+            mark.l_whence = SEEK_SET;
+            ::fcntl(fd, F_OFD_SETLK, &mark);
             m_fd = fd;
             m_path = path;
             m_error = 0;
@@ -173,7 +187,7 @@ int RemoveStalePendingFiles(const std::string& folder)
         // The file opened is the one looked at; nobody holds it; nobody wrote to it lately; and the
         // name still leads to it when it goes.
         if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
-            now - opened.st_mtime >= kStaleAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            now - opened.st_mtime >= kStaleAfterSeconds && NobodyHolds(fd) &&
             ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev &&
             opened.st_ino == named.st_ino && ::unlinkat(folderFd, name.c_str(), 0) == 0)
             ++removed;
