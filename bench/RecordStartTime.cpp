@@ -8,7 +8,13 @@
 // window's thread. Engine: the engine's Start to the first block at its window side.
 // Each figure is the median of five recordings. A timed program, not a test: it prints a table.
 //
-//   build/bench/record_start_time [PulseAudio|PipeWire]
+// Each Record follows three seconds of quiet, as between a person's recordings. The tests'
+// speakerphone is a null sink made with norewinds=1; the third row ("plain") is a plain null sink, as
+// a person makes one to try the program on PulseAudio: idle, it renders two seconds at a time, and
+// its monitor (which that speakerphone's microphone hears) gives a new stream nothing until the
+// current stretch ends, whoever records.
+//
+//   build/bench/record_start_time [PulseAudio|PipeWire|plain]
 
 #include "CountingWindow.h"
 #include "TestSoundServer.h"
@@ -89,13 +95,26 @@ struct Figures
     double engineFirstBlockMs = -1;
 };
 
-Figures Measure(const std::string& serverName, const std::filesystem::path& folder)
+// A speakerphone of a plain null sink and a source that hears its monitor.
+bool AddPlainSpeakerphone(const test::TestSoundServer& server)
+{
+    const std::string properties = "'device.description=\"SPEAK 410 Mono\" alsa.card_name=\"" +
+                                   std::string(kCardName) + "\"'";
+    return server.LoadModule("module-null-sink", {"sink_name=usb_spk", "rate=16000", "channels=1",
+                                                  "channel_map=mono", "sink_properties=" + properties}) >= 0 &&
+           server.LoadModule("module-remap-source", {"source_name=usb_mic", "master=usb_spk.monitor", "rate=16000",
+                                                     "channels=1", "channel_map=mono",
+                                                     "source_properties=" + properties}) >= 0;
+}
+
+Figures Measure(const std::string& serverName, bool plain, const std::filesystem::path& folder)
 {
     Figures figures;
-    auto server = test::MakeTestSoundServer(serverName, folder / serverName);
+    auto server = test::MakeTestSoundServer(serverName, folder / (serverName + (plain ? "-plain" : "")));
     std::string error;
     if (!server->MissingTools().empty() || !server->Start(16000, error) ||
-        server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName).size() != 2)
+        !(plain ? AddPlainSpeakerphone(*server)
+                    : server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName).size() == 2))
     {
         std::fprintf(stderr, "%s: the server did not start: %s %s\n", serverName.c_str(), error.c_str(),
                      server->MissingTools().c_str());
@@ -125,15 +144,14 @@ Figures Measure(const std::string& serverName, const std::filesystem::path& fold
         std::vector<double> engine;
         for (int i = 0; i < kRuns; ++i)
         {
+            // A sound server's devices idle before a Record as they do between a person's recordings.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
             const bench::RecordingRun run = bench::RecordOnce(config, backend->WaveDevices(), 0.3f);
-            if (std::getenv("TESMIRA_DEBUG") != nullptr)
-                std::fprintf(stderr, "engine run: started %d sound %.3f first %.1f\n", run.started, run.sound,
-                             run.firstBlockMs);
             if (run.started && run.sound > 0)
                 engine.push_back(run.firstBlockMs);
         }
         for (const platform::PromptRequest& box : prompt.Requests())
-            std::fprintf(stderr, "%s: the engine said \"%s\"\n", serverName.c_str(), box.text.c_str());
+            std::fprintf(stderr, "%s: the program said \"%s\"\n", serverName.c_str(), box.text.c_str());
         figures.engineFirstBlockMs = Median(engine);
 
         bool deviceSelection = false;
@@ -158,11 +176,12 @@ Figures Measure(const std::string& serverName, const std::filesystem::path& fold
                 held.push_back(MsSince(clicked, Clock::now()));
                 if (!RunEvents([&] { return first.at.has_value(); }, std::chrono::seconds(5)))
                     break;
+
                 firstBlock.push_back(MsSince(clicked, *first.at));
                 RunEvents([] { return false; }, std::chrono::milliseconds(200));
                 stop->click();
                 RunEvents([&] { return window.TransportState() == transport::kReady; }, std::chrono::seconds(5));
-                RunEvents([] { return false; }, std::chrono::milliseconds(200));
+                RunEvents([] { return false; }, std::chrono::seconds(3));
             }
             window.removeEventFilter(&first);
             figures.windowHeldMs = Median(held);
@@ -188,13 +207,15 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
 
     std::vector<std::string> servers = test::TestSoundServerNames();
+    servers.push_back("plain");
     if (argc > 1)
         servers = {argv[1]};
     std::printf("%-12s %22s %26s %26s\n", "server", "window held by Record", "window: Record->1st block",
                 "engine: Start->1st block");
     for (const std::string& name : servers)
     {
-        const Figures f = Measure(name, folder);
+        const bool plain = name == "plain";
+        const Figures f = Measure(plain ? "PulseAudio" : name, plain, folder);
         std::printf("%-12s %19.1f ms %23.1f ms %23.1f ms\n", name.c_str(), f.windowHeldMs, f.windowFirstBlockMs,
                     f.engineFirstBlockMs);
     }

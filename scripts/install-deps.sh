@@ -8,7 +8,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # GUI
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   # the view and the time text put their pixels into their X windows themselves
   libxcb1-dev
   # metric-compatible stand-ins for the dialog templates' Arial and the view's fonts

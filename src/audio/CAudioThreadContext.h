@@ -4,6 +4,7 @@
 // flag of the next run for its own; the file objects are shared, so the engine can let go of them
 // (or replace them) while such a thread still finishes with them.
 
+#include "audio/CEndReports.h"
 #include "audio/CEngineShared.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
@@ -11,7 +12,9 @@
 #include "platform/IWaveDeviceService.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,8 +24,7 @@ namespace tesmira::audio
 
 struct CAudioThreadContext
 {
-    // Set by the engine before the thread is released and cleared by the engine's Stop; the thread
-    // itself clears it only when its device fails for good (the engine's threads are then stopped).
+    // Set by the engine before the thread is released and cleared by the engine's Stop.
     std::atomic<bool> m_bRun{false};
     std::shared_ptr<CEngineShared> m_pShared;
     platform::IWaveDeviceService* m_pDevices = nullptr;
@@ -35,15 +37,13 @@ struct CAudioThreadContext
     std::shared_ptr<CWaveFileWriter> m_pWriter;
     std::shared_ptr<CWaveFileReader> m_pReader;
 
-    // Who tells the user that the recording file could not be finished once the run flag was
-    // cleared. While the engine waits for the thread on the window's thread, a box raised by the
-    // thread would wait for that window in turn: the thread leaves the report to the engine then,
-    // and reports itself only once the engine has stopped waiting. Each side moves the value away
-    // from kFinishWaiting; whoever fails to do so reports.
-    static constexpr int kFinishWaiting = 0;
-    static constexpr int kFinishEngineDone = 1;  // the engine has stopped waiting
-    static constexpr int kFinishFailed = 2;      // the thread could not finish the file
-    std::atomic<int> m_iFinishReport{kFinishWaiting};
+    // Capture: the most sound the write-behind may hold while the disk does not keep up, and what
+    // runs before each of its writes (null: nothing; tests hold the disk with it).
+    std::size_t m_nWriteBehindBytes = 0;
+    std::function<void()> m_beforeDiskWrite;
+
+    // What the thread has to tell the user when its run ends (the engine shows it after Stop).
+    CEndReports m_reports;
 
     bool Running() const { return m_bRun.load(); }
 
@@ -52,6 +52,12 @@ struct CAudioThreadContext
     void RequestStop()
     {
         m_bRun.store(false);
+        Wake();
+    }
+
+    // Wakes the thread if it is waiting for its device or idling (the transport state changed).
+    void Wake()
+    {
         const std::lock_guard lock(m_wakeMutex);
         if (m_pWakeEvent != nullptr)
             m_pWakeEvent->Set();

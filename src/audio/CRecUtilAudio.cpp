@@ -9,9 +9,12 @@
 #include "audio/WaveFormatNames.h"
 #include "platform/IPrompt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <utility>
 
 namespace tesmira::audio
 {
@@ -135,7 +138,7 @@ bool CRecUtilAudio::StartPlayback()
         return false;
     }
     m_pCaptureThread = nullptr;
-    m_pCaptureRun = nullptr;
+    SetCaptureRun(nullptr);
     m_pPlaybackRun = run;
     m_pPlaybackThread = thread;
     m_pLastThread = thread;
@@ -176,6 +179,8 @@ bool CRecUtilAudio::StartRecording()
 
     auto run = MakeContext(m_iCaptureDeviceId);
     run->m_pWriter = m_pWriter;
+    run->m_nWriteBehindBytes = m_nWriteBehindBytes;
+    run->m_beforeDiskWrite = m_beforeDiskWrite;
     run->m_strFile = m_strRecordFile;
     auto thread = m_threadCreator([run] { return MicrophoneThread(run); });
     if (thread == nullptr)
@@ -186,7 +191,7 @@ bool CRecUtilAudio::StartRecording()
     }
     m_pPlaybackThread = nullptr;
     m_pPlaybackRun = nullptr;
-    m_pCaptureRun = run;
+    SetCaptureRun(run);
     m_pCaptureThread = thread;
     m_pLastThread = thread;
     run->m_bRun.store(true);
@@ -194,27 +199,45 @@ bool CRecUtilAudio::StartRecording()
     return true;
 }
 
-bool CRecUtilAudio::Stop()
+void CRecUtilAudio::SetTransportState(int state)
+{
+    m_pShared->m_iTransportState.store(state);
+    // May be called on the capture thread itself (the tool pauses at its time limit from a block
+    // notice), while the owner's thread starts or stops a run.
+    std::shared_ptr<CAudioThreadContext> run;
+    {
+        const std::lock_guard lock(m_captureRunMutex);
+        run = m_pCaptureRun;
+    }
+    if (run != nullptr)
+        run->Wake();
+}
+
+void CRecUtilAudio::SetCaptureRun(std::shared_ptr<CAudioThreadContext> run)
+{
+    const std::lock_guard lock(m_captureRunMutex);
+    m_pCaptureRun = std::move(run);
+}
+
+bool CRecUtilAudio::Stop(bool showReports)
 {
     if (m_pCaptureRun != nullptr)
         m_pCaptureRun->RequestStop();
     if (m_pCaptureThread != nullptr)
         m_pCaptureThread->WaitForEnd(kCaptureStopWait);
+    // What the thread reported is shown here, on the caller's thread: a box of the thread's own
+    // would wait for a window that waits for the thread. A thread that outlived the wait reports
+    // anything later itself (CEndReports).
     if (m_pCaptureRun != nullptr)
-    {
-        // A file the thread could not finish is reported here, on the caller's thread, while the
-        // thread's own box would wait for a window that waits for the thread (CAudioThreadContext).
-        int waiting = CAudioThreadContext::kFinishWaiting;
-        if (!m_pCaptureRun->m_iFinishReport.compare_exchange_strong(waiting, CAudioThreadContext::kFinishEngineDone))
-            ShowMessage(RecordingWriteFailureText(m_pCaptureRun->m_strFile, *m_pCaptureRun->m_pWriter),
-                        caption::kMicrophoneThread, PromptIcon::Error);
-    }
+        std::ranges::move(m_pCaptureRun->m_reports.Collect(), std::back_inserter(m_pendingReports));
 
     if (m_pPlaybackRun != nullptr)
         m_pPlaybackRun->m_bRun.store(false);
     bool readerFree = true;
     if (m_pPlaybackThread != nullptr)
         readerFree = m_pPlaybackThread->WaitForEnd(kPlaybackStopWait);
+    if (m_pPlaybackRun != nullptr)
+        std::ranges::move(m_pPlaybackRun->m_reports.Collect(), std::back_inserter(m_pendingReports));
 
     if (readerFree)
     {
@@ -227,11 +250,19 @@ bool CRecUtilAudio::Stop()
         m_pReader = std::make_shared<CWaveFileReader>();
     }
 
-    m_pCaptureRun = nullptr;
+    SetCaptureRun(nullptr);
     m_pPlaybackRun = nullptr;
     m_pCaptureThread = nullptr;
     m_pPlaybackThread = nullptr;
+    if (showReports)
+        ShowReports();
     return true;
+}
+
+void CRecUtilAudio::ShowReports()
+{
+    for (const platform::PromptRequest& report : std::exchange(m_pendingReports, {}))
+        platform::CurrentPrompt().Show(report);
 }
 
 bool CRecUtilAudio::IsThreadRunning() const

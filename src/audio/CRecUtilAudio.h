@@ -10,14 +10,18 @@
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
 #include "audio/IEngineNotify.h"
+#include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
 #include "settings/CConfiguration.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace tesmira::audio
 {
@@ -42,15 +46,20 @@ public:
     // Every failure has been shown in a message box when it returns false.
     bool Start(IEngineNotify* window);
     // Stops whichever thread runs (waiting at most 3000 ms for the capture thread and 1000 ms for the
-    // playback thread) and closes the playback file. Returns true.
-    bool Stop();
+    // playback thread) and closes the playback file. What the thread had to tell the user (a device
+    // that went away, a file that could not be finished, sound the disk could not take) is shown
+    // then, or with `showReports` false kept for ShowReports. Returns true.
+    bool Stop(bool showReports = true);
+    // Shows what the last Stop collected from its thread, in the order the thread reported it.
+    void ShowReports();
 
     // The id of the playback (capture) device whose product name is exactly `name`, or -1.
     int FindWaveOutId(const std::string& name) const;
     int FindWaveInId(const std::string& name) const;
 
     // The transport state copy, written by the window, polled by the threads.
-    void SetTransportState(int state) { m_pShared->m_iTransportState.store(state); }
+    // A capture thread that waits (paused, or for a block) is woken to see the change at once.
+    void SetTransportState(int state);
     int TransportState() const { return m_pShared->m_iTransportState.load(); }
 
     // Copies of the configuration's processing switches, read by the threads for every block.
@@ -89,6 +98,11 @@ public:
     // The data size at which a recording stops (the WAV format's limit; lowered by tests).
     void SetRecordingSizeLimit(std::uint32_t dataBytes) { m_nRecordingSizeLimit = dataBytes; }
 
+    // The most sound a recording's write-behind holds while the disk does not keep up (0: two
+    // minutes), and what runs before each of its writes (tests hold the disk with it).
+    void SetWriteBehindLimit(std::size_t bytes) { m_nWriteBehindBytes = bytes; }
+    void SetBeforeDiskWrite(std::function<void()> hook) { m_beforeDiskWrite = std::move(hook); }
+
     // Makes the worker threads; replaced by tests to see a refused thread creation.
     using ThreadCreator = std::function<std::shared_ptr<CAudioThread>(std::function<int()>)>;
     void SetThreadCreator(ThreadCreator creator) { m_threadCreator = std::move(creator); }
@@ -115,6 +129,9 @@ private:
     std::shared_ptr<CWaveFileWriter> m_pWriter;
     std::shared_ptr<CWaveFileReader> m_pReader = std::make_shared<CWaveFileReader>();
 
+    // Written only on the owner's thread, under the mutex, as SetTransportState may read it on another.
+    void SetCaptureRun(std::shared_ptr<CAudioThreadContext> run);
+    std::mutex m_captureRunMutex;
     std::shared_ptr<CAudioThreadContext> m_pCaptureRun;
     std::shared_ptr<CAudioThreadContext> m_pPlaybackRun;
     std::shared_ptr<CAudioThread> m_pCaptureThread;
@@ -124,6 +141,10 @@ private:
 
     ThreadCreator m_threadCreator;
     std::uint32_t m_nRecordingSizeLimit = CWaveFileWriter::kMaxDataBytes;
+    std::size_t m_nWriteBehindBytes = 0;
+    std::function<void()> m_beforeDiskWrite;
+    // What the last Stop collected from its thread, until shown.
+    std::vector<platform::PromptRequest> m_pendingReports;
 };
 
 } // namespace tesmira::audio

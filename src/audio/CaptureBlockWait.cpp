@@ -1,7 +1,16 @@
 #include "CaptureBlockWait.h"
 
+#include <algorithm>
+
 namespace tesmira::audio
 {
+
+int TimedOutWaitsForPatience(int patienceMs, int waitMs)
+{
+    if (waitMs <= 0)
+        return 1;
+    return std::max(1, (patienceMs + waitMs - 1) / waitMs);
+}
 
 CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index, const std::function<bool()>& keepRunning,
                                      int waitMs, int maxTimedOutWaits)

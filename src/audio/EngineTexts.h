@@ -32,6 +32,37 @@ inline constexpr const char* kRecordingSizeLimit =
 inline constexpr const char* kNotARegularFile =
     "\nIt is not a regular file (a folder, a device or a pipe); a recording is written only into a file.";
 
+// A recording that ended on its own because its device went away or fell silent. The recording's
+// file is kept with everything taken until then; the window asks whether to save it.
+inline constexpr const char* kMicrophoneDisconnected =
+    "The microphone was disconnected.\n"
+    "The recording has been stopped; the file keeps the sound recorded until then.";
+inline constexpr const char* kServerGoneWhileRecording =
+    "The sound server stopped (it quit or closed the connection).\n"
+    "The recording has been stopped; the file keeps the sound recorded until then.";
+// %d: the seconds the capture waited for sound.
+inline constexpr const char* kServerSilentWhileRecording =
+    "The sound server stopped answering for %d seconds.\n"
+    "The recording has been stopped; the file keeps the sound recorded until then.";
+inline constexpr const char* kMicrophoneStoppedDelivering =
+    "The microphone delivered no sound for %d seconds.\n"
+    "The recording has been stopped; the file keeps the sound recorded until then.";
+
+// A playback whose device went away before the end of the file.
+inline constexpr const char* kSpeakerDisconnected =
+    "The loudspeaker was disconnected.\nThe playback has been stopped before the end of the file.";
+inline constexpr const char* kServerGoneWhilePlaying =
+    "The sound server stopped (it quit or closed the connection).\n"
+    "The playback has been stopped before the end of the file.";
+inline constexpr const char* kServerSilentWhilePlaying =
+    "The sound server stopped answering.\nThe playback has been stopped before the end of the file.";
+
+// The disk did not take the recording as fast as it came: the sound that could not be kept is
+// silence in the file, so the time line holds. %s: the seconds lost, %s: the file.
+inline constexpr const char* kSoundLostToSlowDisk =
+    "%s seconds of sound could not be written to %s in time: the disk did not keep up.\n"
+    "The file has silence of the same length in their place.";
+
 inline constexpr const char* kExitingMicrophoneThread = "Exiting MicrophoneThread()\n";
 inline constexpr const char* kExitingSpeakerThread = "Exiting SpeakerThread()\n";
 } // namespace text
@@ -51,12 +82,14 @@ inline constexpr int kCaptureExitNormal = 200;
 inline constexpr int kCaptureExitNoContext = 201;   // no engine context or no writer
 inline constexpr int kCaptureExitOpenFailed = 202;
 inline constexpr int kCaptureExitQueueFailed = 203;
-inline constexpr int kCaptureExitNoBlocks = 204;      // no block within three waits, or the device was lost
+inline constexpr int kCaptureExitNoBlocks = 204;      // no block within the device's patience, or the device was lost
 inline constexpr int kCaptureExitWriteFailed = 205;   // the recording file refused data, or could not be finished
+inline constexpr int kCaptureExitSoundLost = 206;     // the disk did not keep up: silence stands in for some sound
 
 // Exit codes of the playback thread.
 inline constexpr int kPlaybackExitNormal = 100;
 inline constexpr int kPlaybackExitNoContext = 101;  // no engine context or no open file
 inline constexpr int kPlaybackExitOpenFailed = 102;
+inline constexpr int kPlaybackExitDeviceLost = 103; // the device went away before the end of the file
 
 } // namespace tesmira::audio

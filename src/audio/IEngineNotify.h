@@ -13,8 +13,8 @@ namespace tesmira::audio
 {
 
 // The stop request's wParam: why a thread asks the window to stop.
-inline constexpr int kStopRequestPlayback = 0; // playback device failed to open, or the file ended
-inline constexpr int kStopRequestCapture = 1;  // capture device failed to open or to queue its blocks
+inline constexpr int kStopRequestPlayback = 0; // playback device failed to open or went away, or the file ended
+inline constexpr int kStopRequestCapture = 1;  // capture device failed to open, to queue or to deliver, or the file failed
 
 // A block has been recorded or played. The notice carries its own copy of the block's bytes, so the
 // window never reads a buffer that the thread is already rewriting with the next block.

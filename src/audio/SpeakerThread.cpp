@@ -2,6 +2,7 @@
 
 #include "audio/BlockSize.h"
 #include "audio/CWaveOutDevice.h"
+#include "audio/DeviceLossText.h"
 #include "audio/EngineTexts.h"
 #include "audio/MicrophoneThread.h"
 #include "audio/PlaybackFormat.h"
@@ -101,6 +102,20 @@ void PlayOut(CWaveOutDevice& device, const CAudioThreadContext& run)
     for (int waited = 0; waited < kPlayOutLimitMs && run.Running() && !device.HasPlayedOut(); waited += 5)
         SleepMs(5);
 }
+
+// The device went away (unplugged, the sound server gone): the playback ends before the end of the
+// file. The window is asked to stop; the engine shows why once it has stopped this thread.
+int EndOnLostDevice(CWaveOutDevice& device, CAudioThreadContext& run)
+{
+    const platform::DeviceLoss loss = device.Loss();
+    device.Reset();
+    device.Close();
+    run.m_reports.Add(
+        platform::PromptRequest{PlaybackLossText(loss), caption::kTesmiraRecording, PromptIcon::Error});
+    run.m_pShared->m_notify.PostStopRequest(kStopRequestPlayback);
+    platform::OutputDebugText(text::kExitingSpeakerThread);
+    return kPlaybackExitDeviceLost;
+}
 } // namespace
 
 int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
@@ -173,6 +188,8 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
             // Let the device play what it still holds before asking the window to stop: the window's
             // stop resets the device, which would cut the end of the file off.
             PlayOut(device, *run);
+            if (device.IsLost())
+                return EndOnLostDevice(device, *run);
             SleepMs(kIdleSleepMs);
             shared.m_notify.PostStopRequest(kStopRequestPlayback);
             endReached = true;
@@ -195,6 +212,10 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         device.PrepareBlock(block);
         ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
         device.WriteBlock(block);
+        // A device that went away takes nothing more: the rest of the file must not "play" in no
+        // time as if it had been heard.
+        if (device.IsLost())
+            return EndOnLostDevice(device, *run);
 
         if (!run->Running())
             break;

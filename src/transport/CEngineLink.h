@@ -13,7 +13,8 @@ public:
     explicit CEngineLink(audio::CRecUtilAudio& engine) : m_engine(engine) {}
 
     bool Start(audio::IEngineNotify* window) override { return m_engine.Start(window); }
-    void Stop() override { m_engine.Stop(); }
+    void Stop() override { m_engine.Stop(false); }
+    void ShowReports() override { m_engine.ShowReports(); }
     void SetTransportStateCopy(int state) override { m_engine.SetTransportState(state); }
     float ElapsedSeconds() const override { return m_engine.ElapsedSeconds(); }
     void SetElapsedSeconds(float seconds) override { m_engine.SetElapsedSeconds(seconds); }

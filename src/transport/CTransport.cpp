@@ -81,6 +81,9 @@ void CTransport::OnStop()
 {
     const int stoppedState = m_window.TransportState();
     ReturnToReady(true);
+    // Why a thread ended its run on its own (a device that went away), now that the window is Ready
+    // and before the recording's save question.
+    m_engine.ShowReports();
 
     if (stoppedState == kRecording || stoppedState == kPauseRecording)
     {
@@ -137,6 +140,7 @@ void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
 void CTransport::OnDestroy()
 {
     ReturnToReady(false);
+    m_engine.ShowReports();
 }
 
 void CTransport::StartTransport()

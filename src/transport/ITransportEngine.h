@@ -15,7 +15,11 @@ public:
     // messages go to `window`. False when the start failed (the engine has shown why).
     virtual bool Start(audio::IEngineNotify* window) = 0;
     // Stops whichever thread runs, waiting a bounded time for it; a recording's file is finished.
+    // What the thread had to tell the user is kept for ShowReports.
     virtual void Stop() = 0;
+    // Shows what the thread reported when its run ended (a device that went away, sound the disk
+    // could not take), once the window is back in Ready.
+    virtual void ShowReports() = 0;
     // The copy of the transport state that the threads poll.
     virtual void SetTransportStateCopy(int state) = 0;
     virtual float ElapsedSeconds() const = 0;

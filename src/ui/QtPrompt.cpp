@@ -1,6 +1,8 @@
 #include "QtPrompt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QThread>
 
@@ -110,6 +112,34 @@ private:
     std::condition_variable m_given;
     std::optional<PromptResult> m_result;
 };
+// A thread's box shown over a modal dialog belongs to that dialog, which takes its children along
+// when it goes. When the dialog is hidden (answered, cancelled) while the box is still open, the box
+// moves over the main window instead, so its message stays until the user has read it.
+class BoxOutlivesItsDialog final : public QObject
+{
+public:
+    BoxOutlivesItsDialog(QMessageBox* box, QWidget* dialog, QPointer<QWidget> owner)
+        : QObject(box), m_box(box), m_owner(std::move(owner))
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == m_box->parentWidget() && m_owner != nullptr)
+        {
+            watched->removeEventFilter(this);
+            m_box->setParent(m_owner.data(), m_box->windowFlags());
+            m_box->show();
+        }
+        return false;
+    }
+
+private:
+    QMessageBox* m_box;
+    QPointer<QWidget> m_owner;
+};
 } // namespace
 
 // The GUI thread's promise to answer a waiting thread. Whatever becomes of the box (answered, closed,
@@ -152,9 +182,19 @@ PromptResult QtPrompt::Show(const platform::PromptRequest& request)
     return answer->Wait();
 }
 
+QWidget* QtPrompt::ParentForThreadBox() const
+{
+    // The main window runs modally, and so may a dialog over it: a box that belongs to neither
+    // would be blocked by them and could not even be closed. As a child of the topmost modal window
+    // it takes input, while everything under it stays as usable as it was.
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? modal : m_owner.data();
+}
+
 PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
 {
-    QWidget* owner = request.ownedByWindow ? m_owner.data() : nullptr;
+    // Every box is centred on the main window, whichever part of the program raised it.
+    QWidget* owner = m_owner.data();
     QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
                     QString::fromStdString(request.text), BoxButtons(request.buttons), owner);
     if (owner == nullptr)
@@ -164,12 +204,16 @@ PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
 
 void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const std::shared_ptr<Reply>& reply)
 {
-    // The box has no owner and blocks no window: the main window stays usable while it is open (the
-    // user may press Stop, which may be what the thread is waiting for). The thread that asked waits
-    // for the answer, not this one.
+    // The box blocks no window: the main window stays usable while it is open (the user may press
+    // Stop, which may be what the thread is waiting for). It is centred on its parent and closes
+    // with its button, Escape or the close box. The thread that asked waits for the answer, not this
+    // one. A parent that goes first takes the box with it: the thread then gets the escape answer.
+    QWidget* parent = ParentForThreadBox();
     auto* box = new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
-                                QString::fromStdString(request.text), BoxButtons(request.buttons));
+                                QString::fromStdString(request.text), BoxButtons(request.buttons), parent);
     box->setWindowModality(Qt::NonModal);
+    if (parent != nullptr && parent != m_owner.data())
+        new BoxOutlivesItsDialog(box, parent, m_owner);
     const PromptButtons buttons = request.buttons;
     connect(box, &QMessageBox::finished, box, [box, reply, buttons](int button) {
         reply->Give(ResultOf(button, buttons));

@@ -1,8 +1,8 @@
 #pragma once
-// The desktop side of the prompt interface: message boxes shown on the GUI thread. A request made on
-// the GUI thread is shown at once and modally (it never waits for itself). A request from another
-// thread (the audio threads' failures) is handed to the GUI thread, which shows the box without
-// blocking the main window, while the asking thread waits for the answer.
+// The desktop side of the prompt interface: message boxes shown on the GUI thread, centred on the
+// main window. A request made on the GUI thread is shown at once and modally (it never waits for
+// itself). A request from another thread (the audio threads' failures) is handed to the GUI thread,
+// which shows the box without blocking the main window, while the asking thread waits for the answer.
 
 #include "platform/IPrompt.h"
 
@@ -27,7 +27,7 @@ public:
     // Boxes of other threads still open are closed with their escape answer, so no thread waits on.
     ~QtPrompt() override;
 
-    // The window that owns the boxes raised with ownedByWindow (the main window).
+    // The window the boxes belong to and are centred on (the main window).
     void SetOwnerWindow(QWidget* window) { m_owner = window; }
 
     platform::PromptResult Show(const platform::PromptRequest& request) override;
@@ -36,6 +36,7 @@ private:
     class Reply;
 
     platform::PromptResult ShowOnGuiThread(const platform::PromptRequest& request);
+    QWidget* ParentForThreadBox() const;
     void OpenForOtherThread(const platform::PromptRequest& request, const std::shared_ptr<Reply>& reply);
 
     QPointer<QWidget> m_owner;

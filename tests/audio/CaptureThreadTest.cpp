@@ -9,7 +9,10 @@
 #include "platform/DebugOutput.h"
 #include "platform/virtual/VirtualScenarioBuilder.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -144,57 +147,101 @@ TEST_F(CaptureThread, TenSecondsInRealTimeHoldAbout160000Samples)
     EXPECT_LE(samples, 161000u);
 }
 
-TEST_F(CaptureThread, AFiveSecondPauseAddsAtMostSixBlocks)
+// Pause stops the device: nothing of the pause reaches the file, the view or the time, and the
+// file's length is the time spent recording within a block. (A device left capturing through the
+// pause would bring up to six blocks of it, or on a sound server the whole pause, on resuming.)
+TEST_F(CaptureThread, APauseKeepsNothingOfItsTimeInTheFileOrTheElapsedTime)
 {
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
     using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
     ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 5s));
+    const auto firstBlock = Clock::now(); // the device records from one block before this
     std::this_thread::sleep_for(1s);
     const auto paused = Clock::now();
     Engine().SetTransportState(kStatePauseRecording);
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(50ms);
+    const std::size_t blocksAtPause = m_log.Count(Kind::Block);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(m_log.Count(Kind::Block), blocksAtPause) << "no block of the pause reaches the view";
     const auto resumed = Clock::now();
     Engine().SetTransportState(kStateRecording);
     std::this_thread::sleep_for(1s);
     Engine().Stop();
     const auto stopped = Clock::now();
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
 
-    const double recordingSeconds = std::chrono::duration<double>((paused - started) + (stopped - resumed)).count();
+    const double recordedSeconds =
+        std::chrono::duration<double>((paused - firstBlock) + (stopped - resumed)).count() + 0.064;
     CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(RecordFile().string()));
-    const double fileSamples = reader.DataSize() / 2.0;
-    // The device keeps filling its six queued blocks during the pause, then has nowhere to put sound.
-    EXPECT_LE(fileSamples, recordingSeconds * 16000 + 6 * kBlockSamples + kBlockSamples);
-    EXPECT_LE(Engine().ElapsedSeconds(), recordingSeconds + 0.384 + 0.064);
-    // Without the pause's blocks the file would be shorter than the time spent recording allows.
-    EXPECT_GT(fileSamples, recordingSeconds * 16000 - 3 * kBlockSamples);
+    const double fileSeconds = reader.DataSize() / 32000.0;
+    // Six blocks of the pause would be 0.384 s more.
+    EXPECT_NEAR(fileSeconds, recordedSeconds, 0.1) << "the file holds the recorded time, not the pause";
+    // Every block that reached the file reached the view, and the time counts exactly them.
+    std::size_t shown = 0;
+    for (const EngineEvent& event : m_log.Of(Kind::Block))
+        shown += event.block.bytes.size();
+    EXPECT_EQ(shown, reader.DataSize());
+    EXPECT_FLOAT_EQ(Engine().ElapsedSeconds(), static_cast<float>(reader.DataSize() / 2) / 16000.0f);
 }
 
-TEST_F(CaptureThread, ADeviceThatNeverDeliversShowsText151AndPostsNoStopRequest)
+// A device that falls silent ends the recording after its patience, and one that never delivered a
+// block was never really opened. Either way the window is asked to stop at once, and the box (shown
+// by the engine's Stop, after the window has left its recording state) says which.
+struct SilentDeviceCase
 {
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().StopsDeliveringAfter(3).Build());
+    const char* name;
+    int blocksDelivered;
+    std::string text;
+};
+
+class CaptureSilentDevice : public CaptureThread, public ::testing::WithParamInterface<SilentDeviceCase>
+{
+};
+
+TEST_P(CaptureSilentDevice, EndsAfterThePatienceWithAStopRequestAndItsBox)
+{
+    const SilentDeviceCase& c = GetParam();
+    UseScenario(VirtualScenarioBuilder()
+                    .Capture(kDevice)
+                    .Tone(440, 8000)
+                    .Fast()
+                    .StopsDeliveringAfter(c.blocksDelivered)
+                    .Build());
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartRecording());
-    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
-    // The box comes after three one-second waits.
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
+    // The virtual device's patience: three one-second waits.
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 2900ms);
+    EXPECT_LT(waited, 5s);
+    EXPECT_TRUE(Boxes().empty()) << "the thread waits for no box while the window may wait for it";
+    EXPECT_EQ(m_log.Of(Kind::StopRequest)[0].wParam, 1);
+
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Engine().Stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 200ms) << "the thread has ended already";
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Unable to open the microphone");
+    EXPECT_EQ(boxes[0].text, c.text);
     EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
     EXPECT_EQ(boxes[0].icon, PromptIcon::Error);
-    EXPECT_FALSE(boxes[0].ownedByWindow);
-    for (int i = 0; i < 200 && Engine().IsThreadRunning(); ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
-    EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
 
-    // Stop afterwards behaves: it returns, and the file holds the three blocks that came, finished.
-    EXPECT_TRUE(Engine().Stop());
+    // The file holds the blocks that came, finished.
     CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(RecordFile().string()));
-    EXPECT_EQ(reader.DataSize(), 3 * kBlockBytes);
-    EXPECT_EQ(std::filesystem::file_size(RecordFile()), 46u + 3 * kBlockBytes);
+    EXPECT_EQ(reader.DataSize(), static_cast<std::uint32_t>(c.blocksDelivered) * kBlockBytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, CaptureSilentDevice,
+    ::testing::Values(SilentDeviceCase{"FallsSilentAfterThreeBlocks", 3,
+                                       "The microphone delivered no sound for 3 seconds.\n"
+                                       "The recording has been stopped; the file keeps the sound recorded until then."},
+                      SilentDeviceCase{"NeverDelivers", 0, "Unable to open the microphone"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureThread, StopEndsTheWaitForADeviceThatStoppedDeliveringAtOnce)
 {
@@ -221,20 +268,95 @@ TEST_F(CaptureThread, AnUnpluggedDeviceEndsTheRecordingAtOnceKeepingEverySampleU
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().UnpluggedAfter(5).Build());
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartRecording());
-    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
-    // The backend knows the device is gone: no waiting out three seconds of timeouts.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-    const auto boxes = Boxes();
-    EXPECT_EQ(boxes[0].text, "Unable to open the microphone");
-    EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
-    EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
+    // The backend knows the device is gone: no waiting out the device's patience.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_TRUE(Boxes().empty());
     Engine().Stop();
     EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
+    const auto events = m_log.Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2].kind, Kind::StopRequest);
+    ASSERT_EQ(events.back().kind, Kind::Box);
+    EXPECT_EQ(events.back().box.text, "The microphone was disconnected.\n"
+                                      "The recording has been stopped; the file keeps the sound recorded until then.");
+    EXPECT_EQ(events.back().box.caption, "Tesmira Recording");
 
     const auto data = ReadWavData(RecordFile());
     ASSERT_EQ(data.size(), 5 * kBlockBytes);
     const auto expected = AsBytes(signal);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), expected.begin()));
+}
+
+TEST_F(CaptureThread, ADeviceUnpluggedWhilePausedEndsTheRecordingWithoutWaitingForTheResume)
+{
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 5s));
+    Engine().SetTransportState(kStatePauseRecording);
+    std::this_thread::sleep_for(200ms);
+    Devices().SetCapturePlugged(kDevice, false);
+    const auto unplugged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, 500ms);
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The microphone was disconnected.\n"
+                             "The recording has been stopped; the file keeps the sound recorded until then.");
+    // The file holds exactly what reached the view before the pause, finished.
+    std::size_t shown = 0;
+    for (const EngineEvent& event : m_log.Of(Kind::Block))
+        shown += event.block.bytes.size();
+    EXPECT_EQ(ReadWavData(RecordFile()).size(), shown);
+}
+
+// A disk that does not keep up never holds the capture thread: the write-behind keeps what fits in
+// its bound, writes silence of the same length for the rest once the disk takes data again (so the
+// file's length is the recorded time and later sound stays at its time), and the user is told at
+// Stop how much was lost. Here the disk is held until every block of the source has been taken.
+TEST_F(CaptureThread, ADiskThatDoesNotKeepUpLosesNothingSilently)
+{
+    constexpr std::size_t kBlocks = 40;
+    constexpr std::size_t kHeldBlocks = 8;
+    const auto signal = TestSignal(kBlocks * kBlockSamples, 9);
+    const auto source = Folder() / "source.wav";
+    WriteWav(source, PcmFormat(1, 16000, 16), signal);
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().Build());
+    Engine().SetWriteBehindLimit(kHeldBlocks * kBlockBytes);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = true;
+    Engine().SetBeforeDiskWrite([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !held; });
+    });
+
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, kBlocks, 10s)) << "the capture thread was held by the disk";
+    {
+        const std::lock_guard lock(mutex);
+        held = false;
+    }
+    released.notify_all();
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitSoundLost);
+
+    const auto data = ReadWavData(RecordFile());
+    ASSERT_EQ(data.size(), kBlocks * kBlockBytes) << "the file's length is the recorded time";
+    const auto expected = AsBytes(signal);
+    const auto keptEnd = data.begin() + static_cast<std::ptrdiff_t>(kHeldBlocks * kBlockBytes);
+    EXPECT_TRUE(std::equal(data.begin(), keptEnd, expected.begin())) << "what fitted is kept as it came";
+    EXPECT_TRUE(std::all_of(keptEnd, data.end(), [](std::uint8_t b) { return b == 0; })) << "silence for the rest";
+    EXPECT_FLOAT_EQ(Engine().ElapsedSeconds(), kBlocks * kBlockSamples / 16000.0f);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "2.05 seconds of sound could not be written to " + RecordFile().string() +
+                                 " in time: the disk did not keep up.\n"
+                                 "The file has silence of the same length in their place.");
+    EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
 }
 
 struct DeviceFailureCase

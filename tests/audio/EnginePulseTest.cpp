@@ -1,8 +1,11 @@
 // The engine's recording through the sound-server backend on the tests' private PulseAudio and
 // PipeWire servers: a speakerphone pulled out in the middle of a recording ends it as any lost
-// device does, with every block taken up to then in a valid file and the user told.
+// device does, with every block taken up to then in a valid file and the user told; a pause keeps
+// the server's sound of the pause out of the file.
 
 #include "EngineTestSupport.h"
+
+#include "audio/EngineTexts.h"
 
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseWaveDeviceService.h"
@@ -11,6 +14,9 @@
 #include "TestSoundServer.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace tesmira::audio::test
 {
@@ -61,10 +67,13 @@ TEST_P(EnginePulse, AUnitPulledOutEndsTheRecordingKeepingEveryBlockTakenAndTells
     m_server->UnloadModule(m_modules[1]);
     m_server->UnloadModule(m_modules[0]);
     const auto pulled = std::chrono::steady_clock::now();
-    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
+    // The window is asked to stop at once; the engine's Stop says why.
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
     EXPECT_LT(std::chrono::steady_clock::now() - pulled, 2s) << "the loss was not noticed at once";
-    EXPECT_EQ(Boxes()[0].text, "Unable to open the microphone");
     Engine().Stop();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "The microphone was disconnected.\n"
+                               "The recording has been stopped; the file keeps the sound recorded until then.");
     tesmira::test::TestSoundServer::EndTool(player);
 
     // The file holds exactly the blocks the window was shown, and its header says so.
@@ -74,6 +83,35 @@ TEST_P(EnginePulse, AUnitPulledOutEndsTheRecordingKeepingEveryBlockTakenAndTells
     const auto data = ReadWavData(RecordFile());
     EXPECT_GE(data.size(), 12 * kBlockBytes);
     EXPECT_EQ(data.size(), shown);
+}
+
+// Pause through the sound server pauses: what the server captures during the pause never reaches
+// the file (a server keeps up to 30 s of it for a stream that stays open) and the file holds the time
+// spent recording within a couple of blocks.
+TEST_P(EnginePulse, APauseKeepsTheServersSoundOfThePauseOutOfTheFile)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::filesystem::path speech = Folder() / "speech.wav";
+    WriteWav(speech, PcmFormat(1, 16000, 16), TestSignal(16000 * 8, 6));
+    const pid_t player = m_server->StartTool({"paplay", "--device=usb_spk", speech.string()}, Folder() / "paplay.out");
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
+    const auto firstBlock = Clock::now();
+    std::this_thread::sleep_for(800ms);
+    const auto paused = Clock::now();
+    Engine().SetTransportState(kStatePauseRecording);
+    std::this_thread::sleep_for(1500ms);
+    const auto resumed = Clock::now();
+    Engine().SetTransportState(kStateRecording);
+    std::this_thread::sleep_for(800ms);
+    Engine().Stop();
+    const auto stopped = Clock::now();
+    tesmira::test::TestSoundServer::EndTool(player);
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
+
+    const double recorded = std::chrono::duration<double>((paused - firstBlock) + (stopped - resumed)).count() + 0.064;
+    const double inFile = static_cast<double>(ReadWavData(RecordFile()).size()) / 32000.0;
+    EXPECT_NEAR(inFile, recorded, 0.2) << "a pause of 1.5 s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EnginePulse, ::testing::ValuesIn(tesmira::test::TestSoundServerNames()),

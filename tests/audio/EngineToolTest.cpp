@@ -96,11 +96,15 @@ protected:
           "captureDevices": [
             { "name": "Demo Mic", "source": { "type": "wav", "file": "source.wav" }, "pacing": "fast" },
             { "name": "Tone Mic", "source": { "type": "tone", "frequency": 440 }, "pacing": "realtime" },
-            { "name": "Broken Mic", "faults": { "openFails": true } }
+            { "name": "Broken Mic", "faults": { "openFails": true } },
+            { "name": "Unplugged Mic", "source": { "type": "tone", "frequency": 440 }, "pacing": "fast",
+              "faults": { "unpluggedAfter": 3 } }
           ],
           "playbackDevices": [
             { "name": "Demo Speaker", "output": { "type": "wav", "file": "played.wav" }, "pacing": "fast" },
-            { "name": "Broken Speaker", "faults": { "openFails": true } }
+            { "name": "Broken Speaker", "faults": { "openFails": true } },
+            { "name": "Unplugged Speaker", "output": { "type": "wav", "file": "lost.wav" }, "pacing": "fast",
+              "faults": { "unpluggedAfter": 3 } }
           ]
         })";
         return "virtual:" + path.string();
@@ -180,6 +184,13 @@ TEST_F(EngineTool, PlaysAFileToTheEndAndReportsFailures)
         {{"play", in, "--device", "Broken Speaker", "--audio", audio},
          1,
          "SpeakerThread: Unable to open USB device for playing\nStopping test\n"},
+        // A device that goes away is a failure, said on stderr, not a success.
+        {{"record", out, "--device", "Unplugged Mic", "--audio", audio},
+         1,
+         "Tesmira Recording: The microphone was disconnected.\n"},
+        {{"play", in, "--device", "Unplugged Speaker", "--audio", audio},
+         1,
+         "Tesmira Recording: The loudspeaker was disconnected.\n"},
         {{"record", out, "--audio", audio}, 2, "--device NAME is required"},
         {{"record", out, "--device", kMic, "--seconds", "soon", "--audio", audio}, 2, "--seconds needs a positive number"},
         {{"record", out, in, "--device", kMic, "--audio", audio}, 2, "expected one WAV file name"},

@@ -432,6 +432,31 @@ TEST_F(PlaybackThread, SamplesStoredInAnotherFormAreRefusedByNameBeforeTheDevice
     }
 }
 
+// A device that goes away mid-file ends the playback there: the rest of the file does not "play" in
+// no time as if heard, the window is asked to stop, and the engine's Stop says why (not a success).
+TEST_F(PlaybackThread, ADeviceUnpluggedMidFileEndsThePlaybackWithItsMessage)
+{
+    MakePlaybackFile(1, 16000, 64000);
+    UseScenario(VirtualScenarioBuilder().Playback(kDevice).ToMemory().Fast().UnpluggedAfter(5).Build());
+    ASSERT_TRUE(StartPlayback());
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
+    EXPECT_TRUE(Boxes().empty()) << "the thread waits for no box while the window may wait for it";
+    EXPECT_EQ(m_log.Of(Kind::StopRequest)[0].wParam, 0);
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitDeviceLost);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The loudspeaker was disconnected.\nThe playback has been stopped before the end of the file.");
+    EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
+    EXPECT_EQ(boxes[0].icon, PromptIcon::Error);
+    // Only the blocks before the loss were played; those announced are at most the four the thread
+    // works ahead of the device more. The slider is far from the end.
+    EXPECT_LE(Played().size(), 5u * 2048u);
+    EXPECT_LE(m_log.Count(Kind::Block), 5u + 4u);
+    EXPECT_LT(Engine().Position().Load(), 64000 / 4);
+}
+
 TEST_F(PlaybackThread, EnhancingAWideFileWorksOnTheSixteenBitValuesOfItsSamples)
 {
     m_config.ApplyAlgsAtRecordingTime = 0;

@@ -3,6 +3,7 @@
 tesmira_add_test(audio_wavfile_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CWaveFileReaderTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/CWaveFileWriterTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/CWriteBehindTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/WavBytes.cpp
             ${CMAKE_CURRENT_LIST_DIR}/RunProgram.cpp
             ${CMAKE_CURRENT_LIST_DIR}/SpecialFiles.cpp

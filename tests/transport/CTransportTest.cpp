@@ -322,7 +322,8 @@ TEST_P(TransportStopTable, AsksOnlyAfterARecordingAndResetsTheTime)
         EXPECT_EQ(box.buttons, platform::PromptButtons::YesNo);
         EXPECT_TRUE(box.ownedByWindow);
     }
-    std::vector<std::string> expected = {"Stop", "UpdateView(0,Ready)"};
+    // What the thread reported is shown once the window is Ready, before the question.
+    std::vector<std::string> expected = {"Stop", "UpdateView(0,Ready)", "ShowReports"};
     expected.insert(expected.end(), c.afterQuestion.begin(), c.afterQuestion.end());
     expected.insert(expected.end(), {"SliderPos(0)", "WriteMembers", "Repaint"});
     EXPECT_EQ(log, expected);
@@ -359,7 +360,7 @@ TEST_F(CTransportTest, DestroyDuringRecordingFinishesWithoutTheQuestion)
     transport.OnDestroy();
 
     EXPECT_EQ(prompt.Count(), 0u);
-    EXPECT_THAT(log, ElementsAre("Stop", "UpdateView(0,Ready)", "ReadControls", "Repaint"));
+    EXPECT_THAT(log, ElementsAre("Stop", "UpdateView(0,Ready)", "ReadControls", "Repaint", "ShowReports"));
     EXPECT_EQ(window.state, kReady);
     EXPECT_FALSE(transport.IsRunning());
     EXPECT_EQ(Enabled(), kReadyArrangement);

@@ -119,6 +119,7 @@ public:
         return startSucceeds;
     }
     void Stop() override { m_log.push_back("Stop"); }
+    void ShowReports() override { m_log.push_back("ShowReports"); }
     void SetTransportStateCopy(int state) override { stateCopy = state; }
     float ElapsedSeconds() const override { return elapsed; }
     void SetElapsedSeconds(float seconds) override { elapsed = seconds; }

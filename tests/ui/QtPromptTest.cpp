@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +127,110 @@ TEST(QtPrompt, TheMainWindowTakesClicksWhileABoxOfAnotherThreadIsOpen)
     EXPECT_TRUE(answered);
     EXPECT_EQ(clicksWhileOpen, 1) << "the main window stays usable while the box is open";
     EXPECT_FALSE(answeredWhileOpen) << "the thread waits for its answer";
+    EXPECT_EQ(result, PromptResult::Ok);
+}
+
+// The main window runs modally (exec). A box an audio thread raises meanwhile must take input all
+// the same: Escape through the window system closes it (a box a modal window blocks would drop the
+// key and leave its thread waiting), and it sits centred on the main window.
+TEST(QtPrompt, AThreadsBoxOverTheModallyRunningMainWindowClosesWithEscapeAndIsCentredOnIt)
+{
+    test::EnsureApplication();
+    QtPrompt prompt;
+    QDialog window;
+    window.setGeometry(200, 150, 600, 400);
+    prompt.SetOwnerWindow(&window);
+
+    std::atomic<bool> done{false};
+    PromptResult result = PromptResult::Cancel;
+    std::thread worker;
+    QWidget* parent = nullptr;
+    QPoint boxCentre;
+    bool closedByEscape = false;
+    QTimer::singleShot(0, &window, [&] {
+        worker = std::thread([&] {
+            result = prompt.Show(PromptRequest{"The microphone was disconnected.", "Tesmira Recording",
+                                               PromptIcon::Error, PromptButtons::Ok, false});
+            done = true;
+        });
+        test::WhenBoxAppears([&](QMessageBox* box) {
+            parent = box->parentWidget();
+            boxCentre = box->frameGeometry().center();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            closedByEscape = test::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(2000));
+            if (!closedByEscape)
+                box->done(QMessageBox::Ok); // let the thread go, so the test ends
+            test::WaitUntil([&] { return done.load(); });
+            window.accept();
+        });
+    });
+    window.exec();
+    worker.join();
+
+    EXPECT_TRUE(closedByEscape) << "Escape reaches the box while the main window runs modally";
+    EXPECT_EQ(result, PromptResult::Ok);
+    EXPECT_EQ(parent, &window);
+    const QPoint windowCentre = window.frameGeometry().center();
+    EXPECT_LE((boxCentre - windowCentre).manhattanLength(), 40) << "centred on the main window";
+}
+
+// A thread's box that comes up while a dialog runs modally over the main window belongs to that
+// dialog (so it takes input); when the dialog is closed first, the box stays, over the main window.
+TEST(QtPrompt, AThreadsBoxOverADialogStaysOverTheMainWindowWhenTheDialogCloses)
+{
+    test::EnsureApplication();
+    QtPrompt prompt;
+    QDialog window;
+    window.setGeometry(200, 150, 600, 400);
+    prompt.SetOwnerWindow(&window);
+
+    std::atomic<bool> done{false};
+    PromptResult result = PromptResult::Cancel;
+    std::thread worker;
+    QWidget* firstParent = nullptr;
+    QWidget* laterParent = nullptr;
+    bool visibleAfterTheDialog = false;
+    bool closedByEscape = false;
+    QTimer::singleShot(0, &window, [&] {
+        QDialog settings(&window);
+        QTimer::singleShot(0, &settings, [&] {
+            worker = std::thread([&] {
+                result = prompt.Show(PromptRequest{"Unable to write to file", "MicrophoneThread", PromptIcon::Error,
+                                                   PromptButtons::Ok, false});
+                done = true;
+            });
+            test::WhenBoxAppears([&](QMessageBox* box) {
+                firstParent = box->parentWidget();
+                settings.reject();
+            });
+        });
+        settings.exec();
+        QMessageBox* box = nullptr;
+        test::WaitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(widget); found != nullptr && found->isVisible())
+                    box = found;
+            return box != nullptr;
+        }, std::chrono::milliseconds(1000));
+        visibleAfterTheDialog = box != nullptr && !done;
+        if (box != nullptr)
+        {
+            laterParent = box->parentWidget();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            closedByEscape = test::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(2000));
+            if (!closedByEscape)
+                box->done(QMessageBox::Ok);
+        }
+        test::WaitUntil([&] { return done.load(); });
+        window.accept();
+    });
+    window.exec();
+    worker.join();
+
+    EXPECT_NE(firstParent, &window) << "shown over the dialog that ran modally then";
+    EXPECT_TRUE(visibleAfterTheDialog) << "the box outlives the dialog it was shown over";
+    EXPECT_EQ(laterParent, &window);
+    EXPECT_TRUE(closedByEscape);
     EXPECT_EQ(result, PromptResult::Ok);
 }
 

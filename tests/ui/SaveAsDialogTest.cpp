@@ -9,7 +9,7 @@
 #include "platform/RecordingPrompt.h"
 #include "settings/CConfiguration.h"
 #include "ui/CRecUtilDlg.h"
-#include "ui/Mp3Converter.h"
+#include "conversion/Mp3Converter.h"
 #include "ui/ResourceIds.h"
 
 #include <QAbstractItemView>
@@ -140,7 +140,7 @@ TEST_P(SaveAsDialogTest, TheChosenTypeDecidesTheExtensionOfANameWithoutOne)
     ASSERT_EQ(written.size(), 1u);
     const fs::path saved = written.front();
     EXPECT_TRUE(std::regex_match(saved.filename().string(), std::regex(c.saved))) << saved;
-    EXPECT_EQ(Mp3Converter::IsMp3Stream(saved.string()), c.mp3) << saved;
+    EXPECT_EQ(conversion::Mp3Converter::IsMp3Stream(saved.string()), c.mp3) << saved;
     if (!c.mp3)
     {
         EXPECT_EQ(test::WavData(saved), test::WavData(m_config.MicrophoneFile));

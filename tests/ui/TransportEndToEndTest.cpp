@@ -32,15 +32,18 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 
@@ -62,7 +65,9 @@ constexpr const char* kDevice = "Virtual Speakerphone";
 struct DeviceSetup
 {
     bool captureNeverDelivers = false;
+    int captureUnpluggedAfter = -1; // blocks
     bool playbackOpenFails = false;
+    int playbackUnpluggedAfter = -1; // blocks
     // The capture device's wave-input destination has a volume and a mute control; without them, and
     // with one source only, there is nothing to make a record control of.
     bool recordControl = true;
@@ -83,9 +88,13 @@ protected:
         devices.Capture(kDevice).Tone(440, 8000).RealTime();
         if (setup.captureNeverDelivers)
             devices.StopsDeliveringAfter(0);
+        if (setup.captureUnpluggedAfter >= 0)
+            devices.UnpluggedAfter(setup.captureUnpluggedAfter);
         devices.Playback(kDevice).ToMemory().RealTime();
         if (setup.playbackOpenFails)
             devices.OpenFails();
+        if (setup.playbackUnpluggedAfter >= 0)
+            devices.UnpluggedAfter(setup.playbackUnpluggedAfter);
         waves = std::make_unique<platform::VirtualWaveDeviceService>(devices.Build());
 
         platform::VirtualMixerBuilder mixerBuilder;
@@ -323,6 +332,36 @@ TEST_F(TransportEndToEnd, StopDuringPauseRecordingAsksToo)
     EXPECT_EQ(State(), transport::kReady);
 }
 
+// Pause pauses the recording itself: while paused no block reaches the view and the time stands
+// still, and the file holds the time spent recording (not the pause) within a couple of blocks of
+// what the clock says. A device left capturing through the pause would add up to six blocks of it.
+TEST_F(TransportEndToEnd, PauseWhileRecordingKeepsThePauseOutOfTheFileTheViewAndTheTime)
+{
+    using Clock = std::chrono::steady_clock;
+    Build();
+    RecordBlocks(1);
+    const auto firstBlock = Clock::now(); // the device has recorded about one block by now
+    WaitUntil([] { return false; }, 600ms);
+    Click(IDC_PAUSE);
+    const auto paused = Clock::now();
+    WaitUntil([] { return false; }, 150ms); // a block posted just before the pause may still arrive
+    const int blocksAtPause = counter->total;
+    const std::string timeAtPause = TimeEdit();
+    WaitUntil([] { return false; }, 1000ms);
+    EXPECT_EQ(counter->total, blocksAtPause) << "no block of the pause reaches the window";
+    EXPECT_EQ(TimeEdit(), timeAtPause) << "the time does not count the pause";
+    Click(IDC_PAUSE);
+    const auto resumed = Clock::now();
+    WaitUntil([] { return false; }, 600ms);
+    Click(IDC_STOP);
+    const auto stopped = Clock::now();
+
+    const double recorded =
+        std::chrono::duration<double>((paused - firstBlock) + (stopped - resumed)).count() + 0.064;
+    const double inFile = static_cast<double>(test::WavData(RecordFile()).size()) / 32000.0;
+    EXPECT_NEAR(inFile, recorded, 0.128);
+}
+
 TEST_F(TransportEndToEnd, RecordWithoutARecordControlWarnsAndCreatesNoFile)
 {
     Build({.recordControl = false});
@@ -360,26 +399,95 @@ TEST_F(TransportEndToEnd, ClosingTheWindowWhileRecordingFinishesTheFileWithoutTh
     EXPECT_EQ(test::WavData(RecordFile()).size(), file.size() - 46);
 }
 
-TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversLeavesTheWindowRecordingUntilStop)
+TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversEndsTheRecordingWithItsBoxThenTheQuestion)
 {
     Build({.captureNeverDelivers = true});
     Click(IDC_RECORD);
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1; }, 10000ms));
+    // After the device's patience the window leaves Recording by itself (no frozen Recording state),
+    // says why and asks about the recording as after Stop.
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 2; }, 10000ms));
     const platform::PromptRequest box = prompt.Requests()[0];
     EXPECT_EQ(box.text, "Unable to open the microphone");
     EXPECT_EQ(box.caption, "Tesmira Recording");
     EXPECT_EQ(box.icon, PromptIcon::Error);
-    EXPECT_FALSE(box.ownedByWindow);
-
-    ASSERT_TRUE(WaitUntil([&] { return !parts->Engine().IsThreadRunning(); }));
-    WaitUntil([] { return false; }, 200ms); // no stop request follows
-    EXPECT_EQ(State(), transport::kRecording);
-    EXPECT_TRUE(Enabled(IDC_STOP));
-
-    Click(IDC_STOP);
-    ASSERT_EQ(prompt.Count(), 2u);
     EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
     EXPECT_EQ(State(), transport::kReady);
+    EXPECT_TRUE(Enabled(IDC_RECORD));
+    EXPECT_FALSE(Enabled(IDC_STOP));
+    EXPECT_FALSE(parts->Engine().IsThreadRunning());
+}
+
+// The speakerphone is unplugged while recording: the window leaves Recording at once, shows why in a
+// box that Escape closes and that is centred on the window, then asks the save question at once (the
+// engine has no thread left to wait for), and the file keeps everything recorded until the loss.
+TEST_F(TransportEndToEnd, AnUnpluggedMicrophoneLeavesRecordingAtOnceSaysWhyAndAsksTheQuestion)
+{
+    Build({.captureUnpluggedAfter = 8, .desktopPrompt = true});
+    struct Shown
+    {
+        QString text;
+        QWidget* parent = nullptr;
+        int state = -1;
+        std::chrono::steady_clock::time_point at;
+        std::chrono::steady_clock::time_point closed;
+    };
+    std::vector<Shown> shown;
+    std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
+        shown.push_back({box->text(), box->parentWidget(), State(), std::chrono::steady_clock::now(), {}});
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+        shown.back().closed = std::chrono::steady_clock::now();
+        if (shown.size() < 2)
+            test::WhenBoxAppears(answer);
+    };
+    test::WhenBoxAppears(answer);
+    Click(IDC_RECORD);
+
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() >= 2 && State() == transport::kReady; }, 10000ms));
+    EXPECT_EQ(shown[0].text.toStdString(),
+              "The microphone was disconnected.\n"
+              "The recording has been stopped; the file keeps the sound recorded until then.");
+    EXPECT_EQ(shown[0].parent, window.get());
+    EXPECT_EQ(shown[0].state, transport::kReady) << "the window left Recording before the box";
+    EXPECT_EQ(shown[1].text.toStdString(), "Do you want to save this recording ");
+    EXPECT_LT(shown[1].at - shown[0].closed, 500ms) << "the question waits for no thread";
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(Enabled(IDC_RECORD));
+    EXPECT_EQ(test::WavData(RecordFile()).size(), 8u * 2048u);
+}
+
+// A disk that cannot keep up during a recording: at Stop the window says how much sound was lost
+// (silence stands in for it in the file), then asks the save question.
+TEST_F(TransportEndToEnd, SoundLostToASlowDiskIsToldAtStopBeforeTheQuestion)
+{
+    Build();
+    parts->Engine().SetWriteBehindLimit(4 * 2048);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = true;
+    parts->Engine().SetBeforeDiskWrite([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !held; });
+    });
+    RecordBlocks(12);
+    {
+        const std::lock_guard lock(mutex);
+        held = false;
+    }
+    released.notify_all();
+    Click(IDC_STOP);
+
+    ASSERT_EQ(prompt.Count(), 2u);
+    const platform::PromptRequest lost = prompt.Requests()[0];
+    EXPECT_TRUE(std::regex_match(lost.text, std::regex("[0-9]+\\.[0-9]{2} seconds of sound could not be written to "
+                                                       ".*TesmiraRecorded\\.wav in time: the disk did not keep up\\.\n"
+                                                       "The file has silence of the same length in their place\\.")))
+        << lost.text;
+    EXPECT_EQ(lost.icon, PromptIcon::Error);
+    EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
+    EXPECT_EQ(State(), transport::kReady);
+    // The file's length is the recorded time: every block announced is in it, as sound or as silence.
+    WaitUntil([] { return false; }, 100ms); // notices posted before the Stop still arrive
+    EXPECT_EQ(test::WavData(RecordFile()).size(), static_cast<std::size_t>(counter->total) * 2048u);
 }
 
 // --- Playback ------------------------------------------------------------------------------------
@@ -441,6 +549,25 @@ TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenReturnsToReady)
     EXPECT_TRUE(Enabled(IDC_PLAY));
     EXPECT_FALSE(Enabled(IDC_STOP));
     EXPECT_EQ(prompt.Count(), 1u);
+}
+
+// A loudspeaker unplugged mid-file ends the playback: the rest does not "play" in no time, and the
+// window returns to Ready with a box that says why (not silently, as after a playback that ended).
+TEST_F(TransportEndToEnd, AnUnpluggedLoudspeakerEndsThePlaybackWithItsBox)
+{
+    Build({.playbackUnpluggedAfter = 4});
+    const fs::path file = RampFile(32 * 1024);
+    window->LoadPlaybackFile(file.string(), true);
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_EQ(prompt.Count(), 1u);
+    const platform::PromptRequest box = prompt.Requests()[0];
+    EXPECT_EQ(box.text, "The loudspeaker was disconnected.\nThe playback has been stopped before the end of the file.");
+    EXPECT_EQ(box.caption, "Tesmira Recording");
+    EXPECT_EQ(box.icon, PromptIcon::Error);
+    EXPECT_TRUE(Enabled(IDC_PLAY));
+    EXPECT_FALSE(Enabled(IDC_STOP));
+    EXPECT_EQ(Played().size(), 4u * 2048u);
 }
 
 TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadAfterTheStopThatWaitsForThatThread)

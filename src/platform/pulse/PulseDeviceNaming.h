@@ -1,7 +1,7 @@
 #pragma once
 // Which of the sound server's sources and sinks are wave devices, in which order and under which
-// product names (see docs/pulse-devices.md). Kept apart from the libpulse calls so the rules are
-// tested with plain lists.
+// product names (see docs/pulse-backend.md, "Devices and names"). Kept apart from the libpulse calls
+// so the rules are tested with plain lists.
 
 #include <cstdint>
 #include <string>

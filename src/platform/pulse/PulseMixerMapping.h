@@ -1,7 +1,7 @@
 #pragma once
 // The mixer of a sound-server device in the mixer line model, and the level arithmetic (see
-// docs/pulse-mixer.md). Every source and sink is a mixer of its own with one destination line
-// whose volume and mute are the device's own on the server: a source gives a wave-input destination
+// docs/pulse-backend.md, "Levels"). Every source and sink is a mixer of its own with one destination
+// line whose volume and mute are the device's own on the server: a source gives a wave-input destination
 // (the record control), a sink a speaker destination (the playback master). Pure: no libpulse here.
 
 #include "platform/MixerModel.h"

@@ -104,9 +104,13 @@ MixerResult PulseMixerService::SetUnsigned(int mixer, std::uint32_t controlId,
     const std::optional<PulseDeviceInfo> now = connection.QueryDevice(device->capture, device->info.name);
     if (!now || now->volume.empty())
         return MixerResult::InvalidHandle;
-    return connection.SetVolume(device->capture, now->name, PulseChannelVolumes(now->volume, channelValues))
-               ? MixerResult::NoError
-               : MixerResult::InvalidHandle;
+    const std::vector<std::uint32_t> volumes = PulseChannelVolumes(now->volume, channelValues);
+    // A level the device already has is not set again: a volume change makes the server rewind the
+    // sink, and what its monitor delivers (a loopback, a virtual speakerphone) comes seconds late.
+    if (volumes == now->volume)
+        return MixerResult::NoError;
+    return connection.SetVolume(device->capture, now->name, volumes) ? MixerResult::NoError
+                                                                     : MixerResult::InvalidHandle;
 }
 
 MixerResult PulseMixerService::GetUnsigned(int mixer, std::uint32_t controlId,
@@ -141,6 +145,9 @@ MixerResult PulseMixerService::SetBooleans(int mixer, std::uint32_t controlId,
         return MixerResult::InvalidControl;
     if (itemValues.size() != 1)
         return MixerResult::InvalidParam;
+    // As for the volume, a device already so (in the lists read at this device search) is left alone.
+    if (device->info.muted == (itemValues[0] != 0))
+        return MixerResult::NoError;
     return m_devices.Connection().SetMute(device->capture, device->info.name, itemValues[0] != 0)
                ? MixerResult::NoError
                : MixerResult::InvalidHandle;
