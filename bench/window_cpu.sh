@@ -43,6 +43,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [ -n "${WINDOW_CPU_SHOTS:-}" ] && mkdir -p "$WINDOW_CPU_SHOTS" && cp "$work"/*.png "$WINDOW_CPU_SHOTS"/ 2>/dev/null
     cat "$work/app.log" >&2 2>/dev/null
     exit 1
 }

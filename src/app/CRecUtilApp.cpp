@@ -26,6 +26,7 @@ CRecUtilApp::CRecUtilApp()
         m_configuration.InstallDirectory = settings::InstallFolder();
         m_configuration.Save();
     }
+    m_pCleanup = std::make_unique<StaleTemporaryCleanup>(FoldersWrittenTo(m_configuration));
 }
 
 CRecUtilApp::~CRecUtilApp() = default;

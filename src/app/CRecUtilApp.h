@@ -2,8 +2,10 @@
 // The application object: owns the one configuration record for the life of the process and runs
 // the main window modally.
 
+#include "StaleTemporaries.h"
 #include "settings/CConfiguration.h"
 
+#include <memory>
 #include <string>
 
 namespace tesmira::app
@@ -33,6 +35,8 @@ public:
 private:
     settings::CConfiguration m_configuration;
     bool m_bDeviceSelection = true;
+    // Clears what a crashed save left in our folders while the window starts.
+    std::unique_ptr<StaleTemporaryCleanup> m_pCleanup;
 };
 
 } // namespace tesmira::app

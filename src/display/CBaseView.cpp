@@ -69,9 +69,49 @@ bool CBaseView::CreateBuffers(QWidget* parent, int controlId)
     m_statusFont = MakeStatusFont();
     m_backBuffer = QImage(m_rcClient.size(), QImage::Format_RGB32);
     m_backBuffer.fill(m_clrBackground);
-    m_surface = CDirectSurface::Attach(*this);
+    m_bWantsSurface = true;
+    FollowNativeWindow();
     MarkScreenStale();
     return true;
+}
+
+void CBaseView::FollowNativeWindow()
+{
+    if (!m_bWantsSurface || m_bAttaching)
+        return;
+    const WId window = internalWinId();
+    const qreal scale = devicePixelRatioF();
+    if (m_surface ? m_surface->Follows(*this) : (window == m_attachedWindow && scale == m_attachedScale))
+        return;
+    // The server's copies belong to the old window; a window being destroyed waits for the next one.
+    m_surface.reset();
+    m_bAttaching = true;
+    if (window != 0 || m_attachedWindow == 0)
+        m_surface = CDirectSurface::Attach(*this);
+    m_bAttaching = false;
+    m_attachedWindow = internalWinId();
+    m_attachedScale = devicePixelRatioF();
+    MarkScreenStale();
+    update();
+}
+
+bool CBaseView::event(QEvent* event)
+{
+    switch (event->type())
+    {
+    case QEvent::WinIdChange:
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+    {
+        const bool handled = QWidget::event(event);
+        FollowNativeWindow();
+        return handled;
+    }
+    default:
+        return QWidget::event(event);
+    }
 }
 
 const QImage& CBaseView::BackBuffer() const
@@ -97,6 +137,7 @@ void CBaseView::resizeEvent(QResizeEvent* event)
 
 void CBaseView::paintEvent(QPaintEvent* event)
 {
+    FollowNativeWindow();
     if (m_surface)
     {
         // An exposed area comes from the server's copy; all of the picture goes to the server when
@@ -112,6 +153,8 @@ void CBaseView::paintEvent(QPaintEvent* event)
         m_bScreenStale = false;
         return;
     }
+    // A view that lost its surface may have left the back buffer behind the screen.
+    CatchUpBackBuffer();
     QPainter painter(this);
     if (m_backBuffer.isNull())
         painter.fillRect(event->rect(), m_clrBackground);

@@ -50,6 +50,12 @@ protected:
 
     // Copies the back buffer to the screen.
     void paintEvent(QPaintEvent* event) override;
+    // A new native window or a new scale: see FollowNativeWindow.
+    bool event(QEvent* event) override;
+    // Keeps the surface on the view's present native window at its present scale: after either
+    // changed, a new surface (or the usual painting, where the new one cannot be served) takes the
+    // whole picture again. Cheap when nothing changed; called before anything goes to the surface.
+    void FollowNativeWindow();
     void resizeEvent(QResizeEvent* event) override;
     // A view whose screen is composed elsewhere may leave the back buffer behind; it brings it up
     // to date here, before anyone reads it.
@@ -66,6 +72,12 @@ protected:
 
     std::unique_ptr<CDirectSurface> m_surface;
     bool m_bScreenStale = true;
+    // The view draws through a surface wherever one can be had (set once the buffers are made).
+    bool m_bWantsSurface = false;
+    bool m_bAttaching = false;
+    // The native window and scale the surface was last made for (or refused for).
+    WId m_attachedWindow = 0;
+    qreal m_attachedScale = 0;
 
     QWidget* m_pParent = nullptr;
     QWidget* m_pControl = nullptr;

@@ -107,7 +107,9 @@ void FlushBeforeSleep(xcb_connection_t* connection)
 
 std::unique_ptr<CDirectSurface> CDirectSurface::Attach(QWidget& widget)
 {
-    if (SwitchedOffByEnvironment() || widget.isWindow() || widget.devicePixelRatioF() != 1.0)
+    // Attach may be asked again for a widget it served before: the usual painting unless it succeeds.
+    widget.setAttribute(Qt::WA_PaintOnScreen, false);
+    if (SwitchedOffByEnvironment() || widget.isWindow())
         return nullptr;
     xcb_connection_t* connection = X11Connection();
     if (connection == nullptr || xcb_connection_has_error(connection) != 0)
@@ -119,7 +121,8 @@ std::unique_ptr<CDirectSurface> CDirectSurface::Attach(QWidget& widget)
     widget.setAttribute(Qt::WA_PaintOnScreen);
     const auto window = static_cast<xcb_window_t>(widget.winId());
     XPixelLayout layout;
-    if (window == 0 || !ReadLayout(connection, window, layout) || !IsXrgb32Layout(layout) || !IsLsbFirstBitmap(layout))
+    // The scale is the native window's screen's, known once the window exists.
+    if (widget.devicePixelRatioF() != 1.0 || window == 0 || !ReadLayout(connection, window, layout) || !IsXrgb32Layout(layout) || !IsLsbFirstBitmap(layout))
     {
         // The usual painting again; the native window stays, which costs nothing.
         widget.setAttribute(Qt::WA_PaintOnScreen, false);
@@ -127,6 +130,11 @@ std::unique_ptr<CDirectSurface> CDirectSurface::Attach(QWidget& widget)
     }
     return std::unique_ptr<CDirectSurface>(
         new CDirectSurface(connection, window, layout.depth, layout.bitmapPad, widget.size()));
+}
+
+bool CDirectSurface::Follows(const QWidget& widget) const
+{
+    return widget.internalWinId() == m_window && widget.devicePixelRatioF() == 1.0 && X11Connection() == m_pConnection;
 }
 
 CDirectSurface::CDirectSurface(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth, int bitmapPad,
@@ -328,7 +336,8 @@ void CDirectSurface::ComposeLayers(const QRect& rect, QRgb colour)
     // every change of the layer.
     if (colour != m_colour)
     {
-        const std::uint32_t pixel[] = {colour & 0x00ffffffu};
+        // A 32-bit visual takes the top byte as alpha: the trace is opaque like the rest.
+        const std::uint32_t pixel[] = {m_depth == 32 ? (colour | 0xff000000u) : (colour & 0x00ffffffu)};
         xcb_change_gc(m_pConnection, m_gcColour, XCB_GC_FOREGROUND, pixel);
         m_colour = colour;
     }

@@ -14,6 +14,10 @@
 //
 // The widget becomes a native window that paints on the screen itself; its paintEngine() must return
 // null while the surface is attached, and its paintEvent() puts the asked area again (an expose).
+// Qt may make the widget a new native window (a new parent, a window destroyed and created again) and
+// the widget may move to a screen of another scale: the surface then stands for a window that is gone
+// or no longer one pixel per pixel. The owner asks Follows() before it draws and on QEvent::WinIdChange
+// and attaches anew when it does not (the new window gets its own server copies; the old are freed).
 // Use from the window's thread only.
 
 #include <QImage>
@@ -66,6 +70,12 @@ public:
     void ScrollLayerLeft(const QRect& rect, int columns);
     // `rect` of the server's copy is made the background with `colour` wherever the layer is set.
     void ComposeLayers(const QRect& rect, QRgb colour);
+
+    // True while `widget`'s native window is the one the surface draws into, at one device pixel per
+    // pixel.
+    bool Follows(const QWidget& widget) const;
+    // The window's depth: 24, or 32 for a visual with alpha (the surface then makes every pixel opaque).
+    std::uint8_t Depth() const { return m_depth; }
 
     const QSize& Size() const { return m_size; }
     // Bytes of pixels sent so far (what a benchmark or a test may want to know).

@@ -255,6 +255,7 @@ void COSCView::ComposeScrolled(int first, int last, int columns)
 void COSCView::Present(int first, int last, int movedColumns)
 {
     ++m_nPresents;
+    FollowNativeWindow();
     first = std::max(first, 0);
     last = std::min(last, m_rcClient.height() - 1);
     m_rcPresented = last >= first ? QRect(0, first, m_rcClient.width(), last - first + 1) : QRect();

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <iterator>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -15,13 +17,46 @@ namespace tesmira::platform
 namespace
 {
 constexpr int kAttempts = 100;
+constexpr std::size_t kRandomLetters = 12;
+constexpr char kPartialMark[] = ".partial-";
+// A temporary written to within this many seconds may belong to a process that is still at it.
+constexpr std::time_t kStaleAfterSeconds = 60;
+
+bool IsLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// True when no PendingFile anywhere holds the file open (see the constructor's lock).
+bool NobodyHolds(int fd)
+{
+    struct flock probe{};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+}
+
+// ".<name>.partial-<twelve letters or digits>", as the constructor names a temporary.
+bool IsPendingFileName(const std::string& name)
+{
+    const std::size_t mark = name.rfind(kPartialMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
+        return false;
+    const std::string letters = name.substr(mark + sizeof kPartialMark - 1);
+    if (letters.size() != kRandomLetters)
+        return false;
+    for (const char c : letters)
+        if (!IsLetterOrDigit(c))
+            return false;
+    return true;
+}
 
 std::string RandomLetters()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device device; // the system's random source: names nobody can work out beforehand
     std::string letters;
-    for (int i = 0; i < 12; ++i)
+    for (std::size_t i = 0; i < kRandomLetters; ++i)
         letters += kLetters[device() % (sizeof kLetters - 1)];
     return letters;
 }
@@ -45,6 +80,14 @@ PendingFile::PendingFile(const std::string& target, UniquePart unique) : m_targe
         while (fd < 0 && errno == EINTR);
         if (fd >= 0)
         {
+            // Held until the descriptor closes, also when the process ends: the mark of a live one.
+            // A lock of the open file description (not flock, which a writer reopening the file by
+            // its descriptor's name takes for itself, and not a process lock, which any close of the
+            // file in this process would drop).
+            struct flock mark{};
+            mark.l_type = F_RDLCK;
+            mark.l_whence = SEEK_SET;
+            ::fcntl(fd, F_OFD_SETLK, &mark);
             m_fd = fd;
             m_path = path;
             m_error = 0;
@@ -98,7 +141,60 @@ bool PendingFile::Commit(std::error_code& error)
         return false;
     }
     m_committed = true;
-    return true;
+    // The rename lives in the folder: without this a power cut may bring back the old entry (or
+    // neither) although the file's data reached the disk.
+    const std::size_t slash = m_target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : m_target.substr(0, slash + 1);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+    {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    int synced;
+    do
+        synced = ::fsync(folderFd);
+    while (synced != 0 && errno == EINTR);
+    // Some file systems cannot sync a folder and say so; that is no failure of ours.
+    if (synced != 0 && errno != EINVAL && errno != EROFS)
+        error = std::error_code(errno, std::generic_category());
+    ::close(folderFd);
+    return !error;
+}
+
+int RemoveStalePendingFiles(const std::string& folder)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return 0;
+    const int folderFd = ::dirfd(listing);
+    const uid_t user = ::geteuid();
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing))
+    {
+        const std::string name = entry->d_name;
+        if (!IsPendingFileName(name))
+            continue;
+        struct stat named{};
+        if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != user)
+            continue;
+        const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat opened{};
+        // The file opened is the one looked at; nobody holds it; nobody wrote to it lately; and the
+        // name still leads to it when it goes.
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            now - opened.st_mtime >= kStaleAfterSeconds && NobodyHolds(fd) &&
+            ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino && ::unlinkat(folderFd, name.c_str(), 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 namespace

@@ -2,7 +2,9 @@
 // A file we write goes first into a fresh temporary beside its target and takes the target's name
 // only once it is complete. The temporary is created exclusively under a name nobody can guess,
 // never through a link planted in its place, and with the mode any new file gets (0666 less the
-// umask, or the folder's default ACL); it is removed on every path that does not commit it.
+// umask, or the folder's default ACL); it is removed on every path that does not commit it. While
+// it lives it holds a lock on its temporary, so a temporary nobody holds was left by a process that
+// ended before it could remove it (RemoveStalePendingFiles).
 
 #include <functional>
 #include <string>
@@ -32,8 +34,10 @@ public:
     // hand it to code that opens by name.
     std::string OpenPath() const;
 
-    // Gives the temporary the target's name (replacing what is there). Refused when the temporary's
-    // name no longer leads to the file created here.
+    // Gives the temporary the target's name (replacing what is there) and puts the folder's new
+    // entry on the disk, so the name survives a power cut. Refused when the temporary's name no
+    // longer leads to the file created here. False with the reason also when the folder could not be
+    // put on the disk; the target then has its new content already.
     bool Commit(std::error_code& error);
 
 private:
@@ -46,6 +50,12 @@ private:
     int m_error = 0;
     bool m_committed = false;
 };
+
+// Removes the temporaries of PendingFiles whose process ended before it could (a crash, a kill) from
+// `folder`, not from folders below it: only regular files of this user named as PendingFile names
+// them (".<name>.partial-" and twelve letters or digits), that no PendingFile holds and that nobody
+// wrote to for a minute. Returns how many it removed.
+int RemoveStalePendingFiles(const std::string& folder);
 
 // While it lives, SIGINT, SIGTERM and SIGHUP (Ctrl-C, a stop, a closed terminal in the middle of a
 // long run) remove the pending file's temporary, when its name still leads to it, and then end the

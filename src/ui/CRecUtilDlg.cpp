@@ -2,7 +2,6 @@
 
 #include "CAboutDlg.h"
 #include "CBitmapButton.h"
-#include "CDirectEditText.h"
 #include "conversion/ConversionRun.h"
 #include "FileNames.h"
 #include "HelpManual.h"
@@ -352,9 +351,6 @@ bool CRecUtilDlg::OnInitDialog()
     m_wndViewFrame->show();
     if (m_pView != nullptr)
         m_pView->Update(nullptr, 0, "Ready");
-    // The elapsed time changes with every block: on X11 it goes to the screen directly.
-    if (m_pTimeDirect == nullptr)
-        m_pTimeDirect = CDirectEditText::Attach(*m_editTime);
     // 9: members into the controls.
     UpdateData(false);
     // 10: no settings store: the user must configure first.
@@ -409,13 +405,10 @@ void CRecUtilDlg::UpdateData(bool saveAndValidate)
 {
     if (saveAndValidate)
     {
-        // The edit may not hold the newest time shown on the screen yet.
-        if (m_pTimeDirect != nullptr)
-            m_pTimeDirect->Commit();
         m_strTime = m_editTime->text().toStdString();
         return;
     }
-    SetTimeEditText(*m_editTime, QString::fromStdString(m_strTime), m_pTimeDirect);
+    SetTimeEditText(*m_editTime, QString::fromStdString(m_strTime));
 }
 
 void CRecUtilDlg::OnTimeTextUpdate()

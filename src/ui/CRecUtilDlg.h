@@ -31,7 +31,6 @@ namespace tesmira::ui
 {
 
 class CBitmapButton;
-class CDirectEditText;
 class ConversionProgress;
 class QtPrompt;
 using conversion::ConversionResult;
@@ -220,7 +219,6 @@ private:
     QSlider* m_sliderMicrophone = nullptr;
     QLabel* m_iconMicrophone = nullptr;
     QLineEdit* m_editTime = nullptr;
-    CDirectEditText* m_pTimeDirect = nullptr; // the edit's inside straight to the screen; may be null
     CBitmapButton* m_btnRecord = nullptr;
     CBitmapButton* m_btnPlay = nullptr;
     CBitmapButton* m_btnPause = nullptr;

@@ -4,17 +4,16 @@
 #include "ConversionProgress.h"
 #include "FileNames.h"
 #include "conversion/Mp3Converter.h"
+#include "conversion/WavCopyRun.h"
 #include "conversion/WavDecodeRun.h"
 #include "conversion/WavPlayback.h"
 #include "audio/CWaveFileReader.h"
-#include "audio/CWaveFileWriter.h"
 #include "platform/IPrompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
 
-#include <array>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -245,48 +244,35 @@ bool CRecUtilDlg::OnFileSaveAs()
 
 bool CRecUtilDlg::CopyRecording(const std::string& source, const std::string& target)
 {
-    audio::CWaveFileReader reader;
-    if (!reader.Open(source))
+    // Saving the recording onto itself: creating the target would empty the source first. Only the
+    // source's header is read here, as the copy's first step would.
+    if (SameFile(source, target))
     {
+        audio::CWaveFileReader reader;
+        if (reader.Open(source))
+            return true;
         ShowWindowMessage("Can't open file : \n" + source, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
         return false;
     }
-    // Saving the recording onto itself: creating the target would empty the source first.
-    if (SameFile(source, target))
-        return true;
-
-    audio::CWaveFileWriter writer;
-    if (!writer.Create(target, reader.Format()))
+    // Hours of recording take seconds, on a stick or a share many: off the window's thread, with
+    // progress and Cancel once it takes a while; the file it replaces stays until the copy is whole.
+    conversion::WavCopyRun run(source, target);
+    const ConversionResult result = RunConversion(run, QStringLiteral("Saving as WAV\u2026"));
+    switch (run.FailedStep())
     {
+    case conversion::WavCopyRun::Failure::None:
+        return result.outcome == conversion::ConversionOutcome::Converted;
+    case conversion::WavCopyRun::Failure::CannotOpen:
+        ShowWindowMessage("Can't open file : \n" + source, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        return false;
+    case conversion::WavCopyRun::Failure::CannotCreate:
         ShowWindowMessage("Can't create file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
         return false;
+    case conversion::WavCopyRun::Failure::CannotWrite:
+        break;
     }
-
-    std::array<std::uint8_t, 4096> buffer{};
-    std::uint32_t piece = static_cast<std::uint32_t>(buffer.size());
-    bool writeFailed = false;
-    while (reader.Position() != reader.DataSize())
-    {
-        const std::uint32_t got = reader.Read(buffer.data(), piece);
-        // A source that ends before its data chunk does: the copy holds what could be read.
-        if (got == 0)
-            break;
-        if (got < piece)
-            piece = got;
-        if (writer.Write(buffer.data(), got) < 0)
-        {
-            writeFailed = true;
-            break;
-        }
-    }
-    reader.Close();
-    const bool closed = writer.Close();
-    if (writeFailed || !closed)
-    {
-        ShowWindowMessage("Can't write file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
-        return false;
-    }
-    return true;
+    ShowWindowMessage("Can't write file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+    return false;
 }
 
 bool CRecUtilDlg::EncodeRecording(const std::string& source, const std::string& target)

@@ -1,12 +1,18 @@
 #include "app/CRecUtilApp.h"
 #include "app/CommandLine.h"
+#include "app/StaleTemporaries.h"
 #include "TestSandbox.h"
 #include "settings/CConfiguration.h"
 #include "settings/DefaultPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace tesmira::app
 {
@@ -67,6 +73,43 @@ TEST(CRecUtilAppTest, InstallDirectoryIsTheRunningProgramsFolder)
     EXPECT_EQ(app.Configuration().InstallDirectory, settings::InstallFolder());
     settings::CConfiguration reloaded;
     EXPECT_EQ(reloaded.InstallDirectory, settings::InstallFolder());
+}
+
+// A save that a crash cut short leaves its temporary; the next start clears it from the folders the
+// window writes to, and leaves everything else there alone.
+TEST(CRecUtilAppTest, AtStartACrashedSavesTemporaryIsRemoved)
+{
+    test::TestSandbox sandbox;
+    namespace fs = std::filesystem;
+    const fs::path saves = sandbox.Root() / "saves";
+    fs::create_directories(saves);
+    {
+        settings::CConfiguration earlier;
+        earlier.PlaybackWavFile = (saves / "meeting.wav").string();
+        earlier.Save();
+    }
+    const auto leave = [](const fs::path& path) {
+        std::ofstream(path) << "half a recording";
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    const fs::path recordings(settings::WaveFilesFolder());
+    fs::create_directories(recordings);
+    const fs::path crashed = recordings / ".TesmiraRecorded.wav.partial-q1W2e3R4t5Y6";
+    const fs::path crashedSave = saves / ".meeting.wav.partial-A1b2C3d4E5f6";
+    const fs::path others = saves / "meeting.wav.partial-A1b2C3d4E5f6";
+    leave(crashed);
+    leave(crashedSave);
+    leave(others);
+    std::ofstream(saves / "meeting.wav") << "the meeting";
+    {
+        CRecUtilApp app;
+        const std::vector<std::string> folders = FoldersWrittenTo(app.Configuration());
+        EXPECT_NE(std::find(folders.begin(), folders.end(), saves.string() + "/"), folders.end());
+    }
+    EXPECT_FALSE(fs::exists(crashed));
+    EXPECT_FALSE(fs::exists(crashedSave));
+    EXPECT_TRUE(fs::exists(others));
+    EXPECT_TRUE(fs::exists(saves / "meeting.wav"));
 }
 
 } // namespace

@@ -17,3 +17,9 @@ tesmira_add_test(conversion_decode_run_tests
             ${PROJECT_SOURCE_DIR}/tests/audio/RunProgram.cpp
     LIBS tesmira_conversion)
 target_include_directories(conversion_decode_run_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
+
+# Save As of the recording as a WAV copy off the window's thread: a replaced file survives a full
+# disk, a Cancel and every other failure.
+tesmira_add_test(conversion_wav_copy_run_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/WavCopyRunTest.cpp
+    LIBS tesmira_conversion)

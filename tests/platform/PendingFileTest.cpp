@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <fstream>
@@ -119,6 +120,89 @@ TEST_F(PendingFileTest, WritesGoToTheFileCreatedEvenWhenItsNameIsTakenOver)
     EXPECT_EQ(Text(target), "earlier");
     // The swapped-in link is not ours to remove.
     EXPECT_TRUE(fs::is_symlink(Root() / ".out.wav.partial-x"));
+}
+
+TEST_F(PendingFileTest, AReplacedFileSurvivesAWriteThatFailsHalfWay)
+{
+    const fs::path target = Root() / "take.wav";
+    std::ofstream(target) << "the earlier recording";
+    {
+        PendingFile pending(target.string());
+        ASSERT_TRUE(pending.Created());
+        WriteThrough(pending.OpenPath(), "half of the new");
+        // The writer fails here (a full disk, a cancel) and never commits.
+    }
+    EXPECT_EQ(Text(target), "the earlier recording");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"take.wav"});
+}
+
+// Sets a file's modification time `seconds` into the past.
+void Age(const fs::path& path, int seconds)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
+TEST_F(PendingFileTest, AtStartOnlyOurStaleTemporariesAreRemoved)
+{
+    const fs::path victim = Root() / "victim.wav";
+    std::ofstream(victim) << "precious";
+    fs::create_directory(Root() / "below");
+    struct Case
+    {
+        const char* name;
+        const char* kind; // "file", "fresh", "folder", "link", "stranger's"
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".take.wav.partial-AbCdEf123456", "file", true},      // a crash's leftover
+        {".x.partial-000000000000", "file", true},
+        {".take.wav.partial-AbCdEf654321", "fresh", false},   // may be written by a process right now
+        {"take.wav.partial-AbCdEf123456", "file", false},     // not hidden: not a name we make
+        {".take.wav.partial-short", "file", false},
+        {".take.wav.partial-AbCdEf12345!", "file", false},
+        {".partial-AbCdEf123456", "file", false},             // no target's name
+        {".take.wav.partial-AbCdEf1234567", "file", false},
+        {".dir.wav.partial-AbCdEf123456", "folder", false},
+        {".link.wav.partial-AbCdEf123456", "link", false},
+        {".theirs.wav.partial-AbCdEf123456", "stranger's", false},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path path = Root() / c.name;
+        const std::string kind = c.kind;
+        if (kind == "folder")
+            fs::create_directory(path);
+        else if (kind == "link")
+            fs::create_symlink(victim, path);
+        else
+            std::ofstream(path) << "left over";
+        if (kind == "stranger's" && (::geteuid() != 0 || ::chown(path.c_str(), 4321, 4321) != 0))
+            fs::remove(path); // only root can give a file away; without it the row says nothing
+        if (kind != "fresh" && kind != "link" && fs::exists(path))
+            Age(path, 3600);
+    }
+    // A temporary of a live PendingFile, however old, and a leftover in a folder below.
+    PendingFile live((Root() / "live.wav").string());
+    ASSERT_TRUE(live.Created());
+    Age(live.Path(), 3600);
+    const fs::path deeper = Root() / "below" / ".take.wav.partial-AbCdEf123456";
+    std::ofstream(deeper) << "left over";
+    Age(deeper, 3600);
+
+    EXPECT_EQ(RemoveStalePendingFiles(Root().string()), 2);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.kind) == "stranger's" && !fs::exists(fs::symlink_status(Root() / c.name)))
+            continue;
+        EXPECT_EQ(fs::exists(fs::symlink_status(Root() / c.name)), !c.removed);
+    }
+    EXPECT_TRUE(fs::exists(live.Path()));
+    EXPECT_TRUE(fs::exists(deeper));
+    EXPECT_EQ(Text(victim), "precious");
+    std::error_code error;
+    EXPECT_TRUE(live.Commit(error)) << error.message();
+    EXPECT_EQ(RemoveStalePendingFiles((Root() / "no such folder").string()), 0);
 }
 
 TEST_F(PendingFileTest, FolderThatCannotTakeTheTemporaryIsReported)

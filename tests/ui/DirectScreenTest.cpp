@@ -1,14 +1,20 @@
-// On a real X server (the test runs under its own Xvfb): the view and the elapsed-time edit put their
-// pixels into their windows themselves, and the screen must show exactly what the usual painting
-// shows. The pixels are read back from the server, not from any picture the program keeps.
+// On a real X server (the test runs under its own Xvfb): the view puts its pixels into its window
+// itself, and the screen must show exactly what the usual painting shows, also after Qt made its
+// native window again and on a visual with alpha; the elapsed-time edit shows exactly the text it
+// holds at every moment. The pixels are read back from the server, not from any picture the program
+// keeps.
 
 #include "UiTestSupport.h"
 
 #include "display/CDirectSurface.h"
 #include "display/COSCView.h"
 #include "settings/DialogControls.h"
-#include "ui/CDirectEditText.h"
-#include "ui/TimeEditText.h"
+#include "DemoWindow.h"
+#include "TestSandbox.h"
+#include "platform/RecordingPrompt.h"
+#include "transport/TransportState.h"
+#include "ui/CRecUtilDlg.h"
+#include "ui/ResourceIds.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -21,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -194,79 +203,166 @@ TEST(DirectScreen, TheViewShowsItsBackBufferThroughEveryKindOfBlock)
     }
 }
 
-struct TimeWindow
+// Reads `rect` of a window's own pixels, as the server keeps them (alpha too on a 32-bit visual).
+std::vector<std::uint32_t> WindowPixels(WId window, const QRect& rect)
 {
-    explicit TimeWindow(bool direct)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    xcb_flush(connection);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(window),
+                      static_cast<std::int16_t>(rect.x()), static_cast<std::int16_t>(rect.y()),
+                      static_cast<std::uint16_t>(rect.width()), static_cast<std::uint16_t>(rect.height()), ~0u),
+        nullptr);
+    std::vector<std::uint32_t> pixels;
+    if (reply != nullptr)
     {
-        window.resize(140, 40);
-        edit = new QLineEdit(&window);
-        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edit->setGeometry(20, 9, 75, 22);
-        window.setAttribute(Qt::WA_ShowWithoutActivating);
-        if (direct)
-            shortcut = CDirectEditText::Attach(*edit);
-        window.show();
-        QCoreApplication::processEvents();
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
+        pixels.assign(data, data + xcb_get_image_data_length(reply) / 4);
     }
-    QWidget window;
-    QLineEdit* edit = nullptr;
-    CDirectEditText* shortcut = nullptr;
-};
+    std::free(reply);
+    return pixels;
+}
 
-TEST(DirectScreen, TheTimeEditLooksLikeAPlainEditAndStepsAsideForTyping)
+TEST(DirectScreen, OnAVisualWithAlphaTheComposedTraceIsOpaque)
 {
     if (!OnX11())
         GTEST_SKIP() << "needs an X server (run under tests/ui/under_xvfb.sh)";
-    TimeWindow direct(true);
-    TimeWindow plain(false);
-    ASSERT_NE(direct.shortcut, nullptr);
-    EXPECT_TRUE(direct.shortcut->DrawsTextItself()) << "the edit's look is learnt";
-    EXPECT_TRUE(Same(Shown(*direct.edit), Shown(*plain.edit)));
-    for (const char* text : {"0:00.00", "0:00.06", "0:00.19", "0:09.98", "0:10.05", "10:00.00", "", "1:02.37"})
+    // A translucent top-level window gets the server's 32-bit visual with alpha, and so does its
+    // native child.
+    QWidget window;
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.resize(120, 60);
+    auto* child = new SurfaceChild(&window);
+    child->setGeometry(10, 10, 64, 32);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.show();
+    QCoreApplication::processEvents();
+    auto surface = display::CDirectSurface::Attach(*child);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->Depth(), 32) << "Xvfb offers a 32-bit visual to translucent windows";
+
+    QImage background(64, 32, QImage::Format_RGB32);
+    background.fill(qRgb(0, 0, 0));
+    QImage layer(64, 32, QImage::Format_RGB32);
+    layer.fill(qRgb(0, 0, 0));
+    for (int x = 0; x < 64; ++x)
+        layer.setPixel(x, 16, qRgb(0, 255, 0));
+    surface->PutBackground(background);
+    surface->PutLayer(layer, layer.rect());
+    surface->ComposeLayers(layer.rect(), qRgb(0, 255, 0));
+    surface->Show(layer.rect());
+    const std::vector<std::uint32_t> row = WindowPixels(child->winId(), QRect(0, 16, 64, 1));
+    ASSERT_EQ(row.size(), 64u);
+    for (std::uint32_t pixel : row)
+        ASSERT_EQ(pixel, 0xff00ff00u) << std::hex << pixel;
+    const std::vector<std::uint32_t> under = WindowPixels(child->winId(), QRect(0, 15, 64, 1));
+    ASSERT_EQ(under.size(), 64u);
+    EXPECT_EQ(under[0], 0xff000000u) << std::hex << under[0];
+}
+
+// A view whose native window Qt destroys and makes again, as it may on a change of parent.
+class RecreatableView : public display::COSCView
+{
+public:
+    void Recreate()
     {
-        SCOPED_TRACE(text);
-        SetTimeEditText(*direct.edit, QString::fromLatin1(text), direct.shortcut);
-        plain.edit->setText(QString::fromLatin1(text));
-        EXPECT_TRUE(direct.shortcut->IsShowing());
-        EXPECT_EQ(direct.shortcut->ShownText(), plain.edit->text());
-        const QImage shown = Shown(*direct.edit);
-        EXPECT_TRUE(Same(shown, Shown(*plain.edit))) << FirstDifference(shown, Shown(*plain.edit));
+        const QRect place = geometry();
+        destroy(true, true);
+        create();
+        // The new X window is made at the parent's origin; Qt places it only when the place changes.
+        move(place.topLeft() + QPoint(1, 0));
+        move(place.topLeft());
+        show();
     }
-    // Whoever reads the edit commits the newest text to it first.
-    direct.shortcut->Commit();
-    EXPECT_EQ(direct.edit->text(), QStringLiteral("1:02.37"));
-    // Otherwise the edit takes the text shown once a second has passed since it last took one.
-    SetTimeEditText(*direct.edit, QStringLiteral("1:02.43"), direct.shortcut);
-    EXPECT_EQ(direct.edit->text(), QStringLiteral("1:02.37"));
-    QThread::msleep(1050);
-    SetTimeEditText(*direct.edit, QStringLiteral("1:03.49"), direct.shortcut);
-    EXPECT_EQ(direct.edit->text(), QStringLiteral("1:03.49"));
-    plain.edit->setText(QStringLiteral("1:03.49"));
+};
 
-    // A disabled edit is drawn greyed at once.
-    direct.edit->setEnabled(false);
-    plain.edit->setEnabled(false);
-    EXPECT_TRUE(Same(Shown(*direct.edit), Shown(*plain.edit)));
-    direct.edit->setEnabled(true);
-    plain.edit->setEnabled(true);
+TEST(DirectScreen, TheViewFollowsItsNativeWindowWhenQtMakesItAgain)
+{
+    if (!OnX11())
+        GTEST_SKIP() << "needs an X server (run under tests/ui/under_xvfb.sh)";
+    QWidget window;
+    window.resize(440, 140);
+    auto* frame = new QFrame(&window);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame->setGeometry(10, 10, 402, 102);
+    settings::SetDlgCtrlId(frame, 1002);
+    RecreatableView view;
+    ASSERT_TRUE(view.Create(&window, 1002));
+    view.Reset(69632);
+    view.Update(nullptr, 0, QStringLiteral("Ready"));
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(view.Surface(), nullptr);
+    const WId before = view.internalWinId();
 
-    // Whoever types in the edit sees the edit itself, holding the newest text; afterwards the
-    // shortcut shows again.
-    SetTimeEditText(*direct.edit, QStringLiteral("0:03.21"), direct.shortcut);
-    direct.window.activateWindow();
-    direct.edit->setFocus();
+    view.Recreate();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(direct.edit->hasFocus());
-    EXPECT_FALSE(direct.shortcut->IsShowing());
-    EXPECT_EQ(direct.edit->text(), QStringLiteral("0:03.21"));
-    EXPECT_FALSE(direct.shortcut->ShowText(QStringLiteral("0:04.44")));
-    SetTimeEditText(*direct.edit, QStringLiteral("0:04.44"), direct.shortcut);
-    EXPECT_EQ(direct.edit->text(), QStringLiteral("0:04.44"));
-    direct.edit->clearFocus();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(direct.shortcut->IsShowing());
-    plain.edit->setText(QStringLiteral("0:04.44"));
-    EXPECT_TRUE(Same(Shown(*direct.edit), Shown(*plain.edit)));
+    ASSERT_NE(view.internalWinId(), before) << "Qt made a new X window";
+    std::vector<std::int16_t> block(1024);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::int16_t>(std::lround(20000 * std::sin(6.283185307 * double(i) / 37)));
+    view.Update(block.data(), static_cast<int>(block.size()), QStringLiteral("Recording"));
+    view.Update(block.data(), static_cast<int>(block.size()), QStringLiteral("Recording"));
+    ASSERT_NE(view.Surface(), nullptr) << "a surface on the new window";
+    EXPECT_TRUE(view.Surface()->Follows(view));
+    const QImage shown = Shown(view);
+    EXPECT_TRUE(Same(shown, view.BackBuffer())) << FirstDifference(shown, view.BackBuffer());
+}
+
+// The elapsed-time edit as the window shows it, drawn again from the edit's own state: the panel on
+// the window's background, the edit's text and look.
+QImage EditFromItsState(QLineEdit& edit)
+{
+    QImage picture(edit.size(), QImage::Format_RGB32);
+    picture.fill(edit.window()->palette().color(QPalette::Window));
+    edit.render(&picture, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+TEST(DirectScreen, TheTimeEditShowsExactlyTheTextItHoldsThroughRecordPauseAndStop)
+{
+    if (!OnX11())
+        GTEST_SKIP() << "needs an X server (run under tests/ui/under_xvfb.sh)";
+    test::TestSandbox sandbox;
+    platform::RecordingPrompt prompt;
+    test::DemoWindow demo(sandbox, prompt);
+    if (!demo.ok && test::DemoScenario().empty())
+        GTEST_SKIP() << demo.error;
+    ASSERT_TRUE(demo.ok) << demo.error;
+    CRecUtilDlg& window = demo.Window();
+    auto* edit = qobject_cast<QLineEdit*>(window.GetDlgItem(IDC_TIME_EDIT));
+    ASSERT_NE(edit, nullptr);
+    window.setFocus();
+    const auto check = [&](const char* moment) {
+        SCOPED_TRACE(moment);
+        const QImage shown = Shown(*edit);
+        const QImage own = EditFromItsState(*edit);
+        EXPECT_TRUE(Same(shown, own)) << FirstDifference(shown, own) << " with the text " << edit->text().toStdString();
+    };
+    check("ready");
+    test::Click(window, IDC_RECORD);
+    ASSERT_EQ(demo.State(), transport::kRecording);
+    QString last = edit->text();
+    int changes = 0;
+    for (int blocks = 2; blocks <= 14; blocks += 3)
+    {
+        ASSERT_TRUE(test::WaitUntil([&] { return demo.BlocksWhileRunning() >= blocks; }));
+        check("recording");
+        changes += edit->text() != last ? 1 : 0;
+        last = edit->text();
+    }
+    EXPECT_GE(changes, 3) << "the time moved while recording";
+    test::Click(window, IDC_PAUSE);
+    ASSERT_EQ(demo.State(), transport::kPauseRecording);
+    check("paused");
+    // The save question is answered "No".
+    test::Click(window, IDC_STOP);
+    ASSERT_EQ(demo.State(), transport::kReady);
+    check("stopped");
+    EXPECT_EQ(edit->text(), QStringLiteral("0:00.00"));
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 #include <memory>
 #include <random>
 
+#include <csignal>
+#include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tesmira::ui
@@ -154,6 +157,39 @@ TEST_F(FileCommandsTest, SaveAsWavCopiesTheRecordingAndLoadsIt)
     EXPECT_EQ(window->LoadedFile(), target.string());
     EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - copy.wav");
     EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), static_cast<int>(m_recording.size() / 2));
+}
+
+// A WAV save onto an earlier file that runs out of room half-way (the process may write no more than
+// 64 KB per file, as a full disk would refuse it) says so and leaves the earlier file as it was.
+TEST_F(FileCommandsTest, SaveAsWavOnAFullDiskKeepsTheFileItWouldReplace)
+{
+    const std::vector<std::uint8_t> longer = test::ToneBytes(8.0);
+    test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(longer.size()), longer);
+    ASSERT_GT(longer.size(), 64u * 1024u);
+    auto window = OpenWindow();
+    const QString title = window->windowTitle();
+    const fs::path target = m_recorded / "meeting.wav";
+    std::ofstream(target) << "the earlier meeting";
+    m_chooser.answers = {target.string()};
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    window->OnFileSaveAs();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Requests()[0].text, "Can't write file : \n" + target.string());
+    EXPECT_EQ(m_prompt.Requests()[0].caption, "Tesmira Audio Saving");
+    EXPECT_EQ(m_prompt.Requests()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(test::FileBytes(target), std::vector<std::uint8_t>(std::begin("the earlier meeting"),
+                                                                  std::end("the earlier meeting") - 1));
+    for (const auto& entry : fs::directory_iterator(m_recorded))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
+    EXPECT_EQ(window->windowTitle(), title) << "nothing was loaded";
 }
 
 TEST_F(FileCommandsTest, SaveAsMp3EncodesTheRecordingEvenWithAnotherFileLoaded)

@@ -1,6 +1,6 @@
-// The elapsed-time edit while recording repaints only the area inside its frame: what the window
-// shows after every change must be what a plain QLineEdit::setText (a repaint of the whole edit)
-// shows, read back from the window's backing store, not from a fresh paint.
+// The elapsed-time edit while recording: what the window shows after every change must be what a
+// plain QLineEdit::setText shows, and the edit holds the text, read back from the window's backing
+// store, not from a fresh paint.
 
 #include "UiTestSupport.h"
 
