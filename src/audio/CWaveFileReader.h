@@ -98,7 +98,8 @@ private:
     WaveOpenError ReadFormat(const Chunk& formatChunk);
     // The ds64 chunk of an RF64/BW64 file, which must come first after the form type.
     WaveOpenError ReadDs64();
-    // The chunk's size, with the 64-bit form's placeholder replaced by the ds64 chunk's size.
+    // The chunk's size: in an RF64/BW64 file a header size of 0xFFFFFFFF means the real size is the
+    // one the ds64 chunk gives.
     std::uint64_t ChunkSize(std::uint32_t id, std::uint32_t headerSize) const;
     // Looks for a sub-chunk of the RIFF form from the current file position on; leaves the file at
     // the found chunk's data.
