@@ -25,4 +25,11 @@ void CNotifyChannel::PostBlockArrived(BlockArrivedNotice notice)
         m_pTarget->PostBlockArrived(std::move(notice));
 }
 
+void CNotifyChannel::PostRunEnded()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pTarget != nullptr)
+        m_pTarget->PostRunEnded();
+}
+
 } // namespace tesmira::audio

@@ -17,6 +17,7 @@ public:
     void Attach(IEngineNotify* target);
     void PostStopRequest(int wParam);
     void PostBlockArrived(BlockArrivedNotice notice);
+    void PostRunEnded();
 
 private:
     // Held only for the duration of a post, which never waits for the window.

@@ -23,6 +23,14 @@ namespace
 using platform::PromptIcon;
 using platform::ShowMessage;
 
+// A thread's procedure has returned: everything it had to do is done. The window hears of it as the
+// run's last post, so that it can finish a Stop without waiting for the thread.
+int EndWithNotice(CAudioThreadContext& run, int exitCode)
+{
+    run.m_pShared->m_notify.PostRunEnded();
+    return exitCode;
+}
+
 std::shared_ptr<CAudioThread> CreateAboveNormal(std::function<int()> procedure)
 {
     return CAudioThread::CreateSuspended(std::move(procedure), CAudioThread::Priority::AboveNormal);
@@ -131,7 +139,7 @@ bool CRecUtilAudio::StartPlayback()
     run->m_nChannels = m_pReader->Channels();
     run->m_pReader = m_pReader;
     run->m_strFile = m_strPlaybackFile;
-    auto thread = m_threadCreator([run] { return SpeakerThread(run); });
+    auto thread = m_threadCreator([run] { return EndWithNotice(*run, SpeakerThread(run)); });
     if (thread == nullptr)
     {
         ShowMessage(text::kUnableToCreateSpeakerThread, caption::kRecUtilDlg, PromptIcon::Error);
@@ -182,7 +190,7 @@ bool CRecUtilAudio::StartRecording()
     run->m_nWriteBehindBytes = m_nWriteBehindBytes;
     run->m_beforeDiskWrite = m_beforeDiskWrite;
     run->m_strFile = m_strRecordFile;
-    auto thread = m_threadCreator([run] { return MicrophoneThread(run); });
+    auto thread = m_threadCreator([run] { return EndWithNotice(*run, MicrophoneThread(run)); });
     if (thread == nullptr)
     {
         m_pWriter->Abandon();
@@ -217,6 +225,20 @@ void CRecUtilAudio::SetCaptureRun(std::shared_ptr<CAudioThreadContext> run)
 {
     const std::lock_guard lock(m_captureRunMutex);
     m_pCaptureRun = std::move(run);
+}
+
+void CRecUtilAudio::RequestStop()
+{
+    if (m_pCaptureRun != nullptr)
+        m_pCaptureRun->RequestStop();
+    if (m_pPlaybackRun != nullptr)
+        m_pPlaybackRun->m_bRun.store(false);
+}
+
+bool CRecUtilAudio::HasStopped() const
+{
+    const auto ended = [](const std::shared_ptr<CAudioThread>& thread) { return thread == nullptr || thread->HasEnded(); };
+    return ended(m_pCaptureThread) && ended(m_pPlaybackThread);
 }
 
 bool CRecUtilAudio::Stop(bool showReports)

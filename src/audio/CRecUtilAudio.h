@@ -50,6 +50,12 @@ public:
     // that went away, a file that could not be finished, sound the disk could not take) is shown
     // then, or with `showReports` false kept for ShowReports. Returns true.
     bool Stop(bool showReports = true);
+    // Asks whichever thread runs to stop and returns at once. The thread finishes its work (a
+    // recording's file: the sound still held for the disk, the sizes, the sync) and then posts
+    // PostRunEnded; Stop after that returns without waiting.
+    void RequestStop();
+    // True when no thread of a transport is running (none was started, or it has ended).
+    bool HasStopped() const;
     // Shows what the last Stop collected from its thread, in the order the thread reported it.
     void ShowReports();
 

@@ -38,6 +38,9 @@ public:
     virtual void PostStopRequest(int wParam) = 0;
     // The block-arrived notice (kBlockArrivedMessage), once per block.
     virtual void PostBlockArrived(BlockArrivedNotice notice) = 0;
+    // The thread of a run has done all its work and is about to end: a recording's file is finished
+    // (its last sound, its sizes and its sync to disk), its reports are kept. The last post of a run.
+    virtual void PostRunEnded() {}
 };
 
 } // namespace tesmira::audio

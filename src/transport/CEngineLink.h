@@ -14,6 +14,8 @@ public:
 
     bool Start(audio::IEngineNotify* window) override { return m_engine.Start(window); }
     void Stop() override { m_engine.Stop(false); }
+    void RequestStop() override { m_engine.RequestStop(); }
+    bool HasStopped() const override { return m_engine.HasStopped(); }
     void ShowReports() override { m_engine.ShowReports(); }
     void SetTransportStateCopy(int state) override { m_engine.SetTransportState(state); }
     float ElapsedSeconds() const override { return m_engine.ElapsedSeconds(); }

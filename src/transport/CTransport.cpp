@@ -15,6 +15,9 @@ namespace
 constexpr const char* kCaption = "Tesmira Recording";
 constexpr const char* kNoRecordControl = "Can't identify Tesmira's USB device"; // string 134
 constexpr const char* kSaveQuestion = "Do you want to save this recording ";
+// The view's status while a stopped thread finishes its work.
+constexpr const char* kFinishingRecording = "Finishing Recording";
+constexpr const char* kStopping = "Stopping";
 
 // A volume slider position 0-100 as a mixer level 0-65535.
 std::uint32_t LevelFromPosition(int position)
@@ -86,7 +89,39 @@ void CTransport::OnPause()
 
 void CTransport::OnStop()
 {
+    if (m_bFinishing)
+        return; // a second Stop, or the thread's own request, while the thread finishes its work
     const int stoppedState = m_window.TransportState();
+    m_bRunning = false;
+    m_engine.RequestStop();
+    if (m_engine.HasStopped())
+    {
+        FinishStop(stoppedState);
+        return;
+    }
+    // The thread still finishes its work: a recording's last sound held for a slow disk, its sizes
+    // and the sync to disk, which on a USB stick or a share can take seconds. The window keeps
+    // answering meanwhile; nothing can start, open or save until the file is whole.
+    m_bFinishing = true;
+    m_iStoppedState = stoppedState;
+    for (TransportControl control :
+         {TransportControl::Record, TransportControl::Play, TransportControl::Pause, TransportControl::Stop,
+          TransportControl::SaveAs, TransportControl::Open, TransportControl::MenuOpen, TransportControl::MenuSaveAs})
+        m_window.EnableTransportControl(control, false);
+    const bool recording = stoppedState == kRecording || stoppedState == kPauseRecording;
+    m_window.UpdateView(nullptr, 0, recording ? kFinishingRecording : kStopping);
+}
+
+void CTransport::OnRunEnded()
+{
+    if (!m_bFinishing)
+        return; // a run that ended on its own; its stop request does the rest
+    m_bFinishing = false;
+    FinishStop(m_iStoppedState);
+}
+
+void CTransport::FinishStop(int stoppedState)
+{
     ReturnToReady(true);
     // Why a thread ended its run on its own (a device that went away), now that the window is Ready
     // and before the recording's save question.
@@ -146,6 +181,8 @@ void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
 
 void CTransport::OnDestroy()
 {
+    // The window goes: a thread still finishing is waited for (a bounded time) here.
+    m_bFinishing = false;
     ReturnToReady(false);
     m_engine.ShowReports();
 }

@@ -3,7 +3,8 @@
 // audio threads into recordings and playbacks. It switches the window's controls for each state,
 // sets the mixer levels and starts the engine when a transport begins, stops it and asks whether to
 // save a recording when a transport ends, and feeds the waveform view and the elapsed-time text as
-// blocks arrive. Everything here runs on the window's thread.
+// blocks arrive. Everything here runs on the window's thread, which never waits for a thread to
+// finish its work: a Stop asks the thread to stop and ends when the thread says it is done.
 
 #include "audio/IEngineNotify.h"
 #include "display/CWaveformBuffer.h"
@@ -39,6 +40,8 @@ public:
     void OnStop();
     // The threads' stop request: the same as Stop, whatever the reason it carries.
     void OnStopRequest(int wParam);
+    // The thread's last post of a run: a Stop that waits for the thread's work to be done ends now.
+    void OnRunEnded();
     // The threads' block-arrived notice, with its own copy of the block's bytes.
     void OnBlockArrived(const audio::BlockArrivedNotice& notice);
     // The window is being destroyed: any transport ends, a recording is finished without a question.
@@ -46,10 +49,14 @@ public:
 
     // True from a successful start of the engine's preparation until the return to Ready.
     bool IsRunning() const { return m_bRunning; }
+    // True from a Stop until the thread has done its work (a recording's file is finished).
+    bool IsFinishing() const { return m_bFinishing; }
     // Samples collected for the view and not yet handed to it.
     int WaveformCount() const { return m_waveform.Count(); }
 
 private:
+    // The end of a Stop once no thread runs: Ready, what the thread reported, the save question.
+    void FinishStop(int stoppedState);
     void StartTransport();
     void ReturnToReady(bool quick);
     // The Ready arrangement of the controls (used when a start is refused, and by the return to Ready).
@@ -66,6 +73,9 @@ private:
     audio::IEngineNotify* m_pNotifyTarget;
 
     bool m_bRunning = false;
+    bool m_bFinishing = false;
+    // The state a Stop that waits for its thread ended.
+    int m_iStoppedState = 0;
     // Samples of arriving blocks, gathered for the view.
     display::CWaveformBuffer m_waveform;
 };

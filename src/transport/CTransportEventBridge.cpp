@@ -1,6 +1,7 @@
 #include "CTransportEventBridge.h"
 
 #include "transport/CBlockArrivedEvent.h"
+#include "transport/CRunEndedEvent.h"
 #include "transport/CStopRequestEvent.h"
 #include "transport/CTransport.h"
 
@@ -44,6 +45,13 @@ void CTransportEventBridge::PostBlockArrived(audio::BlockArrivedNotice notice)
         QCoreApplication::postEvent(m_pWindow, new CBlockArrivedEvent(std::move(notice)));
 }
 
+void CTransportEventBridge::PostRunEnded()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pWindow != nullptr)
+        QCoreApplication::postEvent(m_pWindow, new CRunEndedEvent());
+}
+
 bool CTransportEventBridge::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == CStopRequestEvent::kType)
@@ -56,6 +64,12 @@ bool CTransportEventBridge::eventFilter(QObject* watched, QEvent* event)
     {
         if (m_pTransport != nullptr)
             m_pTransport->OnBlockArrived(static_cast<CBlockArrivedEvent*>(event)->Notice());
+        return true;
+    }
+    if (event->type() == CRunEndedEvent::kType)
+    {
+        if (m_pTransport != nullptr)
+            m_pTransport->OnRunEnded();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -1,8 +1,8 @@
 #pragma once
-// Carries the audio threads' two messages to the transport on the window's thread: the engine posts
-// through this object (any thread), which posts a stop-request or block-arrived event to the main
-// window; a filter on the window takes those events and calls the transport's handlers. Posting
-// never waits for the window, which may be blocked in the engine's Stop at that moment.
+// Carries the audio threads' messages to the transport on the window's thread: the engine posts
+// through this object (any thread), which posts a stop-request, block-arrived or run-ended event to
+// the main window; a filter on the window takes those events and calls the transport's handlers.
+// Posting never waits for the window, which may be blocked in the engine's Stop at that moment.
 
 #include "audio/IEngineNotify.h"
 
@@ -32,6 +32,7 @@ public:
     // audio::IEngineNotify, called on the audio threads.
     void PostStopRequest(int wParam) override;
     void PostBlockArrived(audio::BlockArrivedNotice notice) override;
+    void PostRunEnded() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -17,6 +17,11 @@ public:
     // Stops whichever thread runs, waiting a bounded time for it; a recording's file is finished.
     // What the thread had to tell the user is kept for ShowReports.
     virtual void Stop() = 0;
+    // Asks the running thread to stop without waiting for it; the thread's last post (the run's end)
+    // follows once its work is done, a recording's file finished.
+    virtual void RequestStop() = 0;
+    // True when no thread of the transport runs any more (Stop then returns at once).
+    virtual bool HasStopped() const = 0;
     // Shows what the thread reported when its run ended (a device that went away, sound the disk
     // could not take), once the window is back in Ready.
     virtual void ShowReports() = 0;

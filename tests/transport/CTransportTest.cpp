@@ -352,6 +352,54 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ReadyRepeatsTheReturnWithoutAsking", {}, PR::Yes, false, {"SetPositionRange(/play/loaded.wav)"}}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// A Stop whose thread still finishes the recording's file (a slow disk) leaves the window free: the
+// question comes only once the thread says its work is done, and nothing can start meanwhile.
+TEST_F(CTransportTest, StopWaitsForTheThreadsEndWithoutWaitingOnIt)
+{
+    transport.OnRecord();
+    engine.threadFinishing = true;
+    prompt.QueueAnswer(platform::PromptResult::No);
+    log.clear();
+
+    transport.OnStop();
+    EXPECT_TRUE(engine.stopRequested);
+    EXPECT_TRUE(transport.IsFinishing());
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_THAT(log, ElementsAre("UpdateView(0,Finishing Recording)"));
+    EXPECT_EQ(Enabled(), (Arrangement{false, false, false, false, false, false, false, false, true, false}));
+    transport.OnStopRequest(audio::kStopRequestCapture); // the thread's own request, or a second click
+    transport.OnStop();
+    EXPECT_EQ(log.size(), 1u);
+
+    engine.threadFinishing = false;
+    transport.OnRunEnded();
+    EXPECT_FALSE(transport.IsFinishing());
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
+    EXPECT_EQ(window.state, kReady);
+    EXPECT_EQ(Enabled(), kReadyArrangement);
+
+    // The end of a run that nobody waits for changes nothing.
+    log.clear();
+    transport.OnRunEnded();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(prompt.Count(), 1u);
+}
+
+TEST_F(CTransportTest, ClosingTheWindowWhileTheThreadFinishesWaitsForItWithoutTheQuestion)
+{
+    transport.OnRecord();
+    engine.threadFinishing = true;
+    transport.OnStop();
+    log.clear();
+
+    transport.OnDestroy();
+    transport.OnRunEnded(); // posted before the window went
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_THAT(log, ElementsAre("Stop", "UpdateView(0,Ready)", "ReadControls", "Repaint", "ShowReports"));
+    EXPECT_EQ(window.state, kReady);
+}
+
 TEST_F(CTransportTest, DestroyDuringRecordingFinishesWithoutTheQuestion)
 {
     transport.OnRecord();

@@ -118,13 +118,22 @@ public:
         m_log.push_back("Start(copy=" + std::to_string(stateCopy) + ")");
         return startSucceeds;
     }
-    void Stop() override { m_log.push_back("Stop"); }
+    void Stop() override
+    {
+        m_log.push_back("Stop");
+        threadFinishing = false;
+    }
+    void RequestStop() override { stopRequested = true; }
+    bool HasStopped() const override { return !threadFinishing; }
     void ShowReports() override { m_log.push_back("ShowReports"); }
     void SetTransportStateCopy(int state) override { stateCopy = state; }
     float ElapsedSeconds() const override { return elapsed; }
     void SetElapsedSeconds(float seconds) override { elapsed = seconds; }
 
     bool startSucceeds = true;
+    // The thread still does its work after a stop request (a slow disk under a recording).
+    bool threadFinishing = false;
+    bool stopRequested = false;
     int stateCopy = 0;
     float elapsed = 0.0f;
     audio::IEngineNotify* notifyTarget = nullptr;

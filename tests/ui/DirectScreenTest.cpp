@@ -359,7 +359,7 @@ TEST(DirectScreen, TheTimeEditShowsExactlyTheTextItHoldsThroughRecordPauseAndSto
     ASSERT_EQ(demo.State(), transport::kPauseRecording);
     check("paused");
     // The save question is answered "No".
-    test::Click(window, IDC_STOP);
+    test::ClickStop(window);
     ASSERT_EQ(demo.State(), transport::kReady);
     check("stopped");
     EXPECT_EQ(edit->text(), QStringLiteral("0:00.00"));

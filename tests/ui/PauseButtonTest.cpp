@@ -69,7 +69,7 @@ TEST(PauseButton, ShowsWhetherTheRecordingIsPaused)
     // Stopped while paused (the save question is answered "No"): the button lets go.
     test::Click(window, IDC_PAUSE);
     ASSERT_TRUE(pause->isChecked());
-    test::Click(window, IDC_STOP);
+    test::ClickStop(window);
     EXPECT_EQ(demo.State(), transport::kReady);
     EXPECT_FALSE(pause->isChecked());
     EXPECT_EQ(pause->toolTip(), "Pause");

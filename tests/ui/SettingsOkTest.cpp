@@ -65,7 +65,7 @@ TEST(SettingsOk, WithTheStoredDeviceMissingRecordsFromTheDeviceTheDialogShowed)
     EXPECT_EQ(demo.State(), transport::kRecording);
     EXPECT_TRUE(test::WaitUntil([&] { return demo.BlocksWhileRunning() >= 3; }));
     EXPECT_EQ(prompt.Count(), 0u) << (prompt.Count() > 0 ? prompt.Requests()[0].text : "");
-    test::Click(window, IDC_STOP);
+    test::ClickStop(window);
 
     // What the dialog showed is stored.
     settings::CConfiguration stored;

@@ -146,6 +146,7 @@ protected:
     }
 
     void Click(int id) { test::Click(*window, id); }
+    void ClickStop() { test::ClickStop(*window); }
     bool Enabled(int id) const { return window->GetDlgItem(id)->isEnabled(); }
     std::string TimeEdit() const
     {
@@ -235,7 +236,7 @@ TEST_F(TransportEndToEnd, RecordShowsBlocksAndTimeThenStopAndNoSizesTheSliderFor
     EXPECT_NE(TimeEdit(), "0:00.00");
 
     prompt.QueueAnswer(PromptResult::No);
-    Click(IDC_STOP);
+    ClickStop();
 
     ASSERT_EQ(prompt.Count(), 1u);
     const platform::PromptRequest question = prompt.Requests()[0];
@@ -266,7 +267,7 @@ TEST_F(TransportEndToEnd, StopAndYesSavesTheRecordingAsWavAndLoadsIt)
     const std::string saved = (folder / "kept.wav").string();
     chooser.answers.push_back(saved);
     prompt.QueueAnswer(PromptResult::Yes);
-    Click(IDC_STOP);
+    ClickStop();
 
     ASSERT_EQ(chooser.requests.size(), 1u);
     EXPECT_EQ(chooser.requests[0].kind, FileChoiceRequest::Kind::Save);
@@ -297,7 +298,7 @@ TEST_P(TransportUnsavedStop, SizesTheSliderForTheNewRecordingNotTheOneLoadedBefo
     const UnsavedStopCase& c = GetParam();
     Build();
     RecordBlocks(2);
-    Click(IDC_STOP); // No: the first recording is kept as it is
+    ClickStop(); // No: the first recording is kept as it is
     const std::size_t firstBytes = test::WavData(RecordFile()).size();
     // Record loads the file of the previous recording, which sizes the slider for that one.
     counter->whileRunning = 0;
@@ -305,7 +306,7 @@ TEST_P(TransportUnsavedStop, SizesTheSliderForTheNewRecordingNotTheOneLoadedBefo
     chooser.answers.push_back(c.chosenName ? std::optional<std::string>((folder / *c.chosenName).string())
                                            : std::nullopt);
     prompt.QueueAnswer(c.answer);
-    Click(IDC_STOP);
+    ClickStop();
 
     EXPECT_EQ(State(), transport::kReady);
     EXPECT_EQ(config->PlaybackWavFile, RecordFile()) << "no other file was loaded";
@@ -329,7 +330,7 @@ TEST_F(TransportEndToEnd, StopDuringPauseRecordingAsksToo)
     Click(IDC_PAUSE);
     EXPECT_EQ(State(), transport::kPauseRecording);
     EXPECT_EQ(parts->Engine().TransportState(), transport::kPauseRecording);
-    Click(IDC_STOP);
+    ClickStop();
     ASSERT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
     EXPECT_EQ(State(), transport::kReady);
@@ -356,7 +357,7 @@ TEST_F(TransportEndToEnd, PauseWhileRecordingKeepsThePauseOutOfTheFileTheViewAnd
     Click(IDC_PAUSE);
     const auto resumed = Clock::now();
     WaitUntil([] { return false; }, 600ms);
-    Click(IDC_STOP);
+    ClickStop();
     const auto stopped = Clock::now();
 
     const double recorded =
@@ -477,7 +478,7 @@ TEST_F(TransportEndToEnd, SoundLostToASlowDiskIsToldAtStopBeforeTheQuestion)
         held = false;
     }
     released.notify_all();
-    Click(IDC_STOP);
+    ClickStop();
 
     ASSERT_EQ(prompt.Count(), 2u);
     const platform::PromptRequest lost = prompt.Requests()[0];
@@ -489,6 +490,49 @@ TEST_F(TransportEndToEnd, SoundLostToASlowDiskIsToldAtStopBeforeTheQuestion)
     EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
     EXPECT_EQ(State(), transport::kReady);
     // The file's length is the recorded time: every block announced is in it, as sound or as silence.
+    WaitUntil([] { return false; }, 100ms); // notices posted before the Stop still arrive
+    EXPECT_EQ(test::WavData(RecordFile()).size(), static_cast<std::size_t>(counter->total) * 2048u);
+}
+
+// Stop while the disk holds the recording's last sound: the window goes on answering (its events
+// run), shows that the recording is being finished and offers nothing to start or save; the save
+// question comes only once the file is whole.
+TEST_F(TransportEndToEnd, StopWaitsForTheFileWithoutStoppingTheWindow)
+{
+    Build();
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+    parts->Engine().SetBeforeDiskWrite([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !held; });
+    });
+    RecordBlocks(4);
+    {
+        const std::lock_guard lock(mutex);
+        held = true;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 6; })) << "blocks wait for the disk";
+    prompt.QueueAnswer(PromptResult::No);
+    Click(IDC_STOP);
+
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }, 1000ms)) << "the window waits on the thread";
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_NE(State(), transport::kReady);
+    for (int id : {IDC_RECORD, IDC_PLAY, IDC_PAUSE, IDC_STOP})
+        EXPECT_FALSE(Enabled(id)) << id;
+
+    {
+        const std::lock_guard lock(mutex);
+        held = false;
+    }
+    released.notify_all();
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
+    EXPECT_TRUE(Enabled(IDC_RECORD));
     WaitUntil([] { return false; }, 100ms); // notices posted before the Stop still arrive
     EXPECT_EQ(test::WavData(RecordFile()).size(), static_cast<std::size_t>(counter->total) * 2048u);
 }
@@ -633,7 +677,7 @@ TEST_F(TransportEndToEnd, AtDisplayTime136EveryBlockOf1024SamplesRedrawsTheView)
     ASSERT_EQ(window->DisplayTime(), 136);
     const int presentsBefore = parts->View().PresentCount();
     RecordBlocks(5);
-    Click(IDC_STOP);
+    ClickStop();
     EXPECT_EQ(parts->View().PresentCount() - presentsBefore, counter->whileRunning);
 }
 

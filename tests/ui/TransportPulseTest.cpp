@@ -202,6 +202,7 @@ protected:
     }
 
     void Click(int id) { test::Click(*window, id); }
+    void ClickStop() { test::ClickStop(*window); }
     int State() const { return window->TransportState(); }
 
     pid_t StartTool(const std::vector<std::string>& args, const std::string& output)
@@ -268,7 +269,7 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
     const fs::path kept = folder / "kept.wav";
     chooser.answers.push_back(kept.string());
     prompt.QueueAnswer(PromptResult::Yes);
-    Click(IDC_STOP);
+    ClickStop();
     const auto recordedFor = std::chrono::steady_clock::now() - recordPressed;
     EndTool(m_player);
 
@@ -349,7 +350,7 @@ TEST_F(TransportPulse, LevelsAreTheDesktopsUnlessTheUserSetsThem)
 
     Click(IDC_RECORD);
     ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 2; }, 10s)) << server->Log();
-    Click(IDC_STOP);
+    ClickStop();
     ASSERT_EQ(State(), transport::kReady);
     EXPECT_EQ(ServerPercent("get-source-volume", "usb_mic"), 60) << "Record changed a level nobody set";
     EXPECT_EQ(ServerPercent("get-sink-volume", "usb_spk"), 40) << "Record changed a level nobody set";

@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
 #include "transport/CBlockArrivedEvent.h"
+#include "transport/TransportState.h"
+#include "ui/ResourceIds.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -155,6 +157,13 @@ void Click(ui::CRecUtilDlg& window, int id)
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled()) << "control " << id;
     button->click();
+}
+
+void ClickStop(ui::CRecUtilDlg& window)
+{
+    Click(window, ui::IDC_STOP);
+    ASSERT_TRUE(WaitUntil([&] { return window.TransportState() == transport::kReady; }))
+        << "the Stop never ended";
 }
 
 bool BlockCounter::eventFilter(QObject*, QEvent* event)

@@ -108,6 +108,9 @@ bool WaitUntil(const std::function<bool()>& done,
 // Clicks the window's button `id`, failing the test when it is missing or disabled (a click on a
 // disabled button would silently do nothing and the test would go on from the wrong state).
 void Click(ui::CRecUtilDlg& window, int id);
+// Clicks Stop and lets the window run until the transport is back in Ready: a Stop ends once the
+// thread has finished its work (a recording's file), which the window hears of as an event.
+void ClickStop(ui::CRecUtilDlg& window);
 
 // Counts the block-arrived events the window receives while its transport runs.
 class BlockCounter final : public QObject
