@@ -16,6 +16,13 @@
 #   settings      Options > Settings ..., shown for a moment, closed with Escape
 #   level         a click on the speaker level slider's groove (a page of level)
 #
+# Then, when pulseaudio is installed, the same window on a private PulseAudio server with a
+# speakerphone (a null sink and its monitor as the microphone; `--audio pulse`):
+#   server record, server stop+question, server answer No, server play, server level
+# and with that server stopped (SIGSTOP: it holds its socket and never answers, as a hung server):
+#   hung record   Record until the window says the server does not answer
+#   hung close    that box closed
+#
 # usage: bench/window_ping.sh PROGRAM PINGER [RUNS]
 #   PROGRAM  the built tesmira-recording        PINGER  the built window_ping (build/bench/window_ping)
 #   RUNS     how many separate starts (default 1); the load average is printed with every run
@@ -33,6 +40,7 @@ done
 work=$(mktemp -d /tmp/tesmira-window-ping.XXXXXX)
 xvfb_pid="" app_pid="" ping_pid=""
 cleanup() {
+    stop_server
     [ -n "$ping_pid" ] && kill "$ping_pid" 2>/dev/null
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -174,8 +182,8 @@ choose_file() { # DIALOG PATH
 }
 
 # Starts the program and the pinger on its main window (its geometry in X Y WIDTH HEIGHT).
-start_program() {
-    QT_QPA_PLATFORM=xcb "$program" --audio virtual:demo >>"$work/app.log" 2>&1 &
+start_program() { # [AUDIO]
+    QT_QPA_PLATFORM=xcb "$program" --audio "${1:-virtual:demo}" >>"$work/app.log" 2>&1 &
     app_pid=$!
     window=$(wait_window "Tesmira Recording Utility - " 150) || fail "the main window did not appear"
     sleep 1
@@ -189,6 +197,68 @@ stop_program() {
     kill "$ping_pid"; wait "$ping_pid" 2>/dev/null; ping_pid=""
     cat "$work/pings.part" >>"$work/pings"
     kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=""
+}
+
+# A private PulseAudio with one speakerphone, answering on its own socket (PULSE_SERVER).
+server_pid=""
+start_server() { # RUN
+    local folder="$work/pulse.$1" _
+    mkdir -p "$folder/config/pulse"
+    printf 'default-sample-rate = 16000\nalternate-sample-rate = 16000\n' >"$folder/config/pulse/daemon.conf"
+    local props='device.description="QL510 Mono" alsa.card_name="Kuvo QL510 USB"'
+    {
+        echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$folder/socket"
+        echo "load-module module-null-sink sink_name=usb_spk norewinds=1 rate=16000 channels=1 channel_map=mono sink_properties='$props'"
+        echo "load-module module-remap-source source_name=usb_mic master=usb_spk.monitor rate=16000 channels=1 channel_map=mono source_properties='$props'"
+    } >"$folder/bench.pa"
+    XDG_CONFIG_HOME="$folder/config" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --disable-shm=yes --realtime=no --high-priority=no --log-target=stderr -F "$folder/bench.pa" \
+        >"$folder/log" 2>&1 &
+    server_pid=$!
+    export PULSE_SERVER="unix:$folder/socket"
+    for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+stop_server() {
+    [ -n "$server_pid" ] || return 0
+    kill -CONT "$server_pid" 2>/dev/null; kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null
+    server_pid=""; unset PULSE_SERVER
+}
+
+measure_server() { # RUN
+    start_server "$1" || { skipped "server" "the private PulseAudio did not start"; stop_server; return; }
+    # A home of its own: the demo's stored device names would not match the server's speakerphone.
+    local home="$work/home.server.$1"
+    export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+    export XDG_RUNTIME_DIR="$home/run"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    start_program pulse
+    local start box
+    start=$(now_ns); click 24 301; sleep 3; mark "server record" "$start"; shot server-recording
+    start=$(now_ns); click 106 301
+    if box=$(wait_window "^Tesmira Recording$"); then
+        sleep 0.3; mark "server stop+question" "$start"; shot server-question
+        start=$(now_ns); xdotool windowfocus --sync "$box" key Escape 2>/dev/null || xdotool key Escape
+        wait_gone "^Tesmira Recording$"; sleep 0.3; mark "server answer No" "$start"
+        wake; start=$(now_ns); click 52 301; sleep 2; click 106 301; sleep 0.5; mark "server play" "$start"
+    else
+        skipped "server stop+question" "no save question after Stop"
+    fi
+    start=$(now_ns); click 410 273; sleep 0.5; mark "server level" "$start"
+    # The server stops answering, its socket still open.
+    kill -STOP "$server_pid"
+    wake; start=$(now_ns); click 24 301
+    if box=$(wait_window "^Tesmira Recording$" 50); then
+        sleep 0.3; mark "hung record" "$start"; shot hung-box
+        start=$(now_ns); xdotool windowfocus --sync "$box" key Return 2>/dev/null || xdotool key Return
+        wait_gone "^Tesmira Recording$" 50; sleep 0.3; mark "hung close" "$start"
+    else
+        sleep 0.3; mark "hung record" "$start"; shot hung-nobox
+        skipped "hung close" "no box said the server does not answer"
+    fi
+    stop_program
+    stop_server
 }
 
 measure_once() {
@@ -260,6 +330,12 @@ measure_once() {
     fi
     start=$(now_ns); click 410 273; sleep 0.5; mark "level" "$start"; shot level
     stop_program
+
+    if command -v pulseaudio >/dev/null 2>&1; then
+        measure_server "$1"
+    else
+        skipped "server" "pulseaudio is not installed"
+    fi
     local load; load=$(cut -d' ' -f1-3 /proc/loadavg)
     echo "run $1 (load $load): longest unanswered ping per action, ms"
     # Per action, the pings sent from its start to its end: the longest wait for an answer (a ping
@@ -270,7 +346,7 @@ measure_once() {
                      if (sent >= from[i] && sent <= to[i]) {
                          wait = (got < 0 ? to[i] : got) - sent; if (wait > worst[i]) worst[i] = wait; count[i]++ } }
                END { for (i = 1; i <= n; i++)
-                         printf "  %-14s %7.1f ms  (%d pings over %.1f s)\n", name[i], worst[i] / 1e6, count[i],
+                         printf "  %-20s %7.1f ms  (%d pings over %.1f s)\n", name[i], worst[i] / 1e6, count[i],
                                 (to[i] - from[i]) / 1e9 }' \
         "$work/actions" "$work/pings"
     cat "$work/skipped"
