@@ -23,7 +23,8 @@ public:
     void ResolveDevices() override;
     bool CreateRecordControls() override;
     void CreatePlaybackControls(const std::string& playbackDevice, int transportState) override;
-    void ApplyLevels(std::optional<std::uint32_t> micLevel, std::optional<std::uint32_t> speakerLevel) override;
+    void ApplyLevels(std::optional<std::uint32_t> micLevel,
+                     std::optional<std::uint32_t> speakerLevel) override;
     std::string DevicesUnavailable() const override;
 
     // The record control's volume, when there is one.
