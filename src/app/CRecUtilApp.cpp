@@ -1,6 +1,7 @@
 #include "CRecUtilApp.h"
 
 #include "CommandLine.h"
+#include "FoldersWrittenTo.h"
 #include "platform/CurrentMixerService.h"
 #include "platform/IWaveDeviceService.h"
 #include "settings/DefaultPaths.h"
@@ -26,7 +27,7 @@ CRecUtilApp::CRecUtilApp()
         m_configuration.InstallDirectory = settings::InstallFolder();
         m_configuration.Save();
     }
-    m_pCleanup = std::make_unique<StaleTemporaryCleanup>(FoldersWrittenTo(m_configuration));
+    m_pCleanup = std::make_unique<platform::StaleTemporaryCleanup>(FoldersWrittenTo(m_configuration));
 }
 
 CRecUtilApp::~CRecUtilApp() = default;

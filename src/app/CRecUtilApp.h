@@ -2,7 +2,7 @@
 // The application object: owns the one configuration record for the life of the process and runs
 // the main window modally.
 
-#include "StaleTemporaries.h"
+#include "platform/files/StaleTemporaries.h"
 #include "settings/CConfiguration.h"
 
 #include <memory>
@@ -36,7 +36,7 @@ private:
     settings::CConfiguration m_configuration;
     bool m_bDeviceSelection = true;
     // Clears what a crashed save left in our folders while the window starts.
-    std::unique_ptr<StaleTemporaryCleanup> m_pCleanup;
+    std::unique_ptr<platform::StaleTemporaryCleanup> m_pCleanup;
 };
 
 } // namespace tesmira::app

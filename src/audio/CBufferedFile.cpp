@@ -1,6 +1,6 @@
 #include "CBufferedFile.h"
 
-#include "platform/RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,11 +57,11 @@ bool CBufferedFile::OpenForWriting(const std::string& path)
     m_bCreatedHere = false;
     // What is there is looked at before it is opened: opening a device or a pipe for writing can
     // already act on it (a pipe without a reader would even hold the caller until one comes).
-    struct stat info{};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    platform::FileType found = platform::FileType::Regular;
+    if (platform::ExistsAsNonRegularFile(path, found))
     {
         m_bNotRegular = true;
-        return Fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        return Fail(found == platform::FileType::Directory ? EISDIR : EINVAL);
     }
     bool created = true;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
@@ -75,6 +75,7 @@ bool CBufferedFile::OpenForWriting(const std::string& path)
     }
     if (fd < 0)
         return Fail(errno);
+    struct stat info{};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
         const int error = errno;

@@ -22,7 +22,7 @@ public:
     CBufferedFile(const CBufferedFile&) = delete;
     CBufferedFile& operator=(const CBufferedFile&) = delete;
 
-    // Opens only a regular file (platform/RegularFile.h: nothing waits on a FIFO or device).
+    // Opens only a regular file (platform/files/RegularFile.h: nothing waits on a FIFO or device).
     bool OpenForReading(const std::string& path);
     // Takes over a descriptor that is open for reading, such as one OpenRegularFileForReading gave.
     bool AdoptForReading(int fd);

@@ -8,7 +8,7 @@
 
 #include "audio/CBufferedFile.h"
 #include "audio/PcmFormat.h"
-#include "platform/RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <cstdint>
 #include <string>

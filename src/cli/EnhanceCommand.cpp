@@ -8,8 +8,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/InputWave.h"
 #include "enhance/COlvekAlg.h"
-#include "platform/PendingFile.h"
-#include "platform/RegularFile.h"
+#include "platform/files/PendingFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <unistd.h>
 

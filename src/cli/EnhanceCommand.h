@@ -21,7 +21,7 @@ enum class EnhanceMode
 // 16-bit PCM, a rate the algorithm does not work at, a file without a whole frame of data (a
 // truncated file is processed as far as it goes, with a note on `err`), an OUT that exists but is
 // not a regular file. OUT appears only when it is complete: the data goes to a temporary file next
-// to it (platform/PendingFile.h), renamed over OUT at the end; on any failure OUT is left as it was
+// to it (platform/files/PendingFile.h), renamed over OUT at the end; on any failure OUT is left as it was
 // and the temporary is removed. With `progress` set, the share done is shown on `err` as the work
 // goes on.
 int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode mode, const std::string& commandName,

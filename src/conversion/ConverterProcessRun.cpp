@@ -1,6 +1,6 @@
 #include "ConverterProcessRun.h"
 
-#include "platform/PendingFile.h"
+#include "platform/files/PendingFile.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 #include "Mp3FrameSearch.h"
 
 #include "audio/CWaveFileReader.h"
-#include "platform/RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

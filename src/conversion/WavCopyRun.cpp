@@ -3,8 +3,8 @@
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
 #include "audio/PcmFormat.h"
-#include "platform/PendingFile.h"
-#include "platform/RegularFile.h"
+#include "platform/files/PendingFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,6 @@
 #include "WavDecodeRun.h"
 
-#include "platform/PendingFile.h"
+#include "platform/files/PendingFile.h"
 
 #include <QMetaObject>
 

@@ -1,7 +1,7 @@
 #include "WavDecoder.h"
 
 #include "audio/CWaveFileWriter.h"
-#include "platform/RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <sndfile.h>
 

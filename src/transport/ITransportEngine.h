@@ -1,5 +1,6 @@
 #pragma once
-// What the transport needs of the audio engine. CEngineLink puts it over CRecUtilAudio; tests fake it.
+// What the transport needs of the audio engine. The window's ui::CEngineLink puts it over
+// CRecUtilAudio; tests fake it.
 
 #include "audio/IEngineNotify.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the transport needs of the mixer at the start of a transport: the known-device resolution, the
 // record and playback control set-up, and the two levels applied to the controls kept by the window.
-// CMixerLink puts it over the mixer; tests fake it.
+// The window's ui::CMixerLink puts it over the mixer controls it keeps; tests fake it.
 
 #include <cstdint>
 #include <optional>

@@ -28,18 +28,16 @@ CMainWindowTransport::CMainWindowTransport(CRecUtilDlg& window, settings::CConfi
       m_pView(MakeView(window, m_bViewCreated)),
       m_engineLink(m_engine),
       m_viewLink(*m_pView, m_bViewCreated),
-      m_mixerLevels(m_mixerControls),
+      m_mixerLink(m_mixerControls),
       m_windowLink(window, *m_pView, m_engine.Position()),
-      m_transportEngine(m_engine),
-      m_transportMixer(m_mixerControls),
       m_pBridge(new transport::CTransportEventBridge(&window)),
-      m_transport(m_windowLink, m_transportEngine, m_transportMixer, config, m_pBridge)
+      m_transport(m_windowLink, m_engineLink, m_mixerLink, config, m_pBridge)
 {
     m_pBridge->SetTransport(&m_transport);
     m_engine.CopyProcessingFlags(config);
     m_window.SetEngineLink(&m_engineLink);
     m_window.SetWaveView(&m_viewLink);
-    m_window.SetMixerLevels(&m_mixerLevels);
+    m_window.SetMixerLevels(&m_mixerLink);
 
     auto command = [this](int id, void (transport::CTransport::*handler)()) {
         if (auto* button = qobject_cast<QAbstractButton*>(m_window.GetDlgItem(id)))

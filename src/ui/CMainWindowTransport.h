@@ -5,15 +5,13 @@
 // (Record 1000, Play 2001, Pause 1066, Stop 1065) drive it, and the end of the window's modal run
 // stops any transport before the window goes.
 
-#include "CEngineWindowLink.h"
-#include "CMixerLevelsLink.h"
+#include "CEngineLink.h"
+#include "CMixerLink.h"
 #include "COscViewLink.h"
 #include "CTransportWindowLink.h"
 #include "audio/CRecUtilAudio.h"
 #include "display/COSCView.h"
 #include "mixer/CMixerControls.h"
-#include "transport/CEngineLink.h"
-#include "transport/CMixerLink.h"
 #include "transport/CTransport.h"
 #include "transport/CTransportEventBridge.h"
 
@@ -53,12 +51,11 @@ private:
     // Owned by the window's widget tree once it has taken over the frame.
     QPointer<display::COSCView> m_pView;
 
-    CEngineWindowLink m_engineLink;
+    // The window and the transport share one link to the engine and one to the mixer controls.
+    CEngineLink m_engineLink;
     COscViewLink m_viewLink;
-    CMixerLevelsLink m_mixerLevels;
+    CMixerLink m_mixerLink;
     CTransportWindowLink m_windowLink;
-    transport::CEngineLink m_transportEngine;
-    transport::CMixerLink m_transportMixer;
     // A child of the window: it outlives the engine, whose threads post through it.
     transport::CTransportEventBridge* m_pBridge;
     transport::CTransport m_transport;

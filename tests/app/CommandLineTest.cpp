@@ -1,6 +1,6 @@
 #include "app/CRecUtilApp.h"
 #include "app/CommandLine.h"
-#include "app/StaleTemporaries.h"
+#include "app/FoldersWrittenTo.h"
 #include "TestSandbox.h"
 #include "settings/CConfiguration.h"
 #include "settings/DefaultPaths.h"

@@ -1,7 +1,7 @@
 # Files from outside and files we write: the temporary a written file goes through.
 tesmira_add_test(platform_file_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PendingFileTest.cpp
-    LIBS tesmira_platform)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/PendingFileTest.cpp
+    LIBS tesmira_platform_files)
 # The virtual devices' files (scenario, mixers, a capture device's WAV source) given what is not a
 # regular file.
 if(TARGET tesmira_platform_virtual)

@@ -1,7 +1,7 @@
 #include "VirtualMixerScenarioParser.h"
 
 #include "VirtualMixerBuilder.h"
-#include "platform/RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <QFile>
 #include <QJsonArray>

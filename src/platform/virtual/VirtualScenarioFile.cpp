@@ -1,6 +1,6 @@
 #include "VirtualScenarioFile.h"
 
-#include "platform/RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "VirtualWavFile.h"
 
-#include "platform/RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <array>
 #include <cerrno>

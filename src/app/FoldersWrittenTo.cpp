@@ -1,6 +1,5 @@
-#include "StaleTemporaries.h"
+#include "FoldersWrittenTo.h"
 
-#include "platform/PendingFile.h"
 #include "settings/DefaultPaths.h"
 
 #include <algorithm>
@@ -37,20 +36,6 @@ std::vector<std::string> FoldersWrittenTo(const settings::CConfiguration& config
                                     &configuration.PlaybackWavFile})
         AddFolder(folders, FolderOf(*file));
     return folders;
-}
-
-StaleTemporaryCleanup::StaleTemporaryCleanup(std::vector<std::string> folders)
-    : m_thread([folders = std::move(folders)] {
-          for (const std::string& folder : folders)
-              platform::RemoveStalePendingFiles(folder);
-      })
-{
-}
-
-StaleTemporaryCleanup::~StaleTemporaryCleanup()
-{
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 } // namespace tesmira::app

@@ -1,4 +1,4 @@
-#include "platform/PendingFile.h"
+#include "platform/files/PendingFile.h"
 
 #include "TestSandbox.h"
 

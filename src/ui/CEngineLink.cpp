@@ -1,0 +1,61 @@
+#include "CEngineLink.h"
+
+#include "audio/CRecUtilAudio.h"
+
+namespace tesmira::ui
+{
+
+bool CEngineLink::Start(audio::IEngineNotify* window)
+{
+    return m_engine.Start(window);
+}
+
+void CEngineLink::Stop()
+{
+    m_engine.Stop(false);
+}
+
+void CEngineLink::RequestStop()
+{
+    m_engine.RequestStop();
+}
+
+bool CEngineLink::HasStopped() const
+{
+    return m_engine.HasStopped();
+}
+
+void CEngineLink::ShowReports()
+{
+    m_engine.ShowReports();
+}
+
+float CEngineLink::ElapsedSeconds() const
+{
+    return m_engine.ElapsedSeconds();
+}
+
+void CEngineLink::SetElapsedSeconds(float seconds)
+{
+    m_engine.SetElapsedSeconds(seconds);
+}
+
+void CEngineLink::SetFlags(bool applyAGC, bool applyNR, bool applyAlgsAtRecordingTime, bool loopPlayback)
+{
+    m_engine.SetApplyAGC(applyAGC);
+    m_engine.SetApplyNR(applyNR);
+    m_engine.SetApplyAlgsAtRecordingTime(applyAlgsAtRecordingTime);
+    m_engine.SetLoopPlayback(loopPlayback);
+}
+
+void CEngineLink::StorePosition(int frames)
+{
+    m_engine.Position().Store(frames);
+}
+
+void CEngineLink::SetTransportStateCopy(int state)
+{
+    m_engine.SetTransportState(state);
+}
+
+} // namespace tesmira::ui
