@@ -113,6 +113,8 @@ void COSCView::Update(std::int16_t* samples, int count, const QString& status)
         m_trace->Flatten();
         m_layer->Invalidate();
     }
+    // The status shows at the next paint, whoever asks for one.
+    update();
 }
 
 void COSCView::PaintFromParent()

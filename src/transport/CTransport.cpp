@@ -16,7 +16,7 @@ constexpr const char* kCaption = "Tesmira Recording";
 constexpr const char* kNoRecordControl = "Can't identify Tesmira's USB device"; // string 134
 constexpr const char* kSaveQuestion = "Do you want to save this recording ";
 // The view's status while a stopped thread finishes its work.
-constexpr const char* kFinishingRecording = "Finishing Recording";
+constexpr const char* kFinishingRecording = "Finishing";
 constexpr const char* kStopping = "Stopping";
 
 // A volume slider position 0-100 as a mixer level 0-65535.

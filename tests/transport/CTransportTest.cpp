@@ -365,7 +365,7 @@ TEST_F(CTransportTest, StopWaitsForTheThreadsEndWithoutWaitingOnIt)
     EXPECT_TRUE(engine.stopRequested);
     EXPECT_TRUE(transport.IsFinishing());
     EXPECT_EQ(prompt.Count(), 0u);
-    EXPECT_THAT(log, ElementsAre("UpdateView(0,Finishing Recording)"));
+    EXPECT_THAT(log, ElementsAre("UpdateView(0,Finishing)"));
     EXPECT_EQ(Enabled(), (Arrangement{false, false, false, false, false, false, false, false, true, false}));
     transport.OnStopRequest(audio::kStopRequestCapture); // the thread's own request, or a second click
     transport.OnStop();

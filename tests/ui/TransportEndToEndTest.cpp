@@ -617,11 +617,11 @@ TEST_F(TransportEndToEnd, AnUnpluggedLoudspeakerEndsThePlaybackWithItsBox)
     EXPECT_EQ(Played().size(), 4u * 2048u);
 }
 
-TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadAfterTheStopThatWaitsForThatThread)
+TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadWhileItsStopWaitsForThatThread)
 {
     // The playback thread posts its stop request, then asks for its box and waits for it. The window
-    // handles the stop first: Stop waits (a bounded time) for the thread, which waits for the window;
-    // then the window shows the box, and once it is answered the thread ends.
+    // handles the stop first: the Stop waits for the thread's end without waiting on it, so the window
+    // shows the box; once it is answered the thread ends and the Stop finishes.
     Build({.playbackOpenFails = true, .desktopPrompt = true});
     window->LoadPlaybackFile(RampFile(4096).string(), true);
     QString shownText;
@@ -635,7 +635,9 @@ TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadAfterTheStopThatWai
     });
     Click(IDC_PLAY);
 
-    ASSERT_TRUE(WaitUntil([&] { return !shownText.isEmpty() && !parts->Engine().IsThreadRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return !shownText.isEmpty() && !parts->Engine().IsThreadRunning() && State() == transport::kReady;
+    }));
     EXPECT_EQ(shownText.toStdString(), "Unable to open USB device for playing\nStopping test");
     EXPECT_EQ(shownCaption.toStdString(), "SpeakerThread");
     EXPECT_EQ(modalWhileShown, nullptr) << "a thread's box blocks no window";
