@@ -35,6 +35,7 @@ void CConfiguration::SetDefaults()
     ApplyNR = 0;
     ApplyAlgsAtRecordingTime = 1;
     LoopPlayback = 0;
+    RecordFarEnd = 0;
     MicrophoneFile = waveFiles + "TesmiraRecorded.wav";
     SpeakerFile = MicrophoneFile;
     PlaybackWavFile = waveFiles + "PlayWavTmp.wav";
@@ -67,6 +68,7 @@ bool CConfiguration::Load()
     key.QueryDword("Apply NR", ApplyNR);
     key.QueryDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
     key.QueryDword("Loop Playback", LoopPlayback);
+    key.QueryDword("Record Far End", RecordFarEnd);
 
     Loaded = true;
     return true;
@@ -99,6 +101,7 @@ void CConfiguration::Save()
     key.WriteDword("Apply NR", ApplyNR);
     key.WriteDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
     key.WriteDword("Loop Playback", LoopPlayback);
+    key.WriteDword("Record Far End", RecordFarEnd);
 }
 
 std::uint32_t CConfiguration::ReadMicrophoneVolume()
