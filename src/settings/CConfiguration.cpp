@@ -68,7 +68,7 @@ bool CConfiguration::Load()
     key.QueryDword("Apply NR", ApplyNR);
     key.QueryDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
     key.QueryDword("Loop Playback", LoopPlayback);
-    key.QueryDword("Record Far End", RecordFarEnd);
+    RecordFarEndStored = key.QueryDword("Record Far End", RecordFarEnd) || RecordFarEndStored;
 
     Loaded = true;
     return true;
@@ -101,7 +101,11 @@ void CConfiguration::Save()
     key.WriteDword("Apply NR", ApplyNR);
     key.WriteDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
     key.WriteDword("Loop Playback", LoopPlayback);
-    key.WriteDword("Record Far End", RecordFarEnd);
+    if (RecordFarEnd != 0 || RecordFarEndStored)
+    {
+        key.WriteDword("Record Far End", RecordFarEnd);
+        RecordFarEndStored = true;
+    }
 }
 
 std::uint32_t CConfiguration::ReadMicrophoneVolume()
