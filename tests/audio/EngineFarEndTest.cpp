@@ -127,15 +127,28 @@ protected:
         }
     }
 
-    // Records until `blocks` blocks reached the window, then stops; the file's samples.
-    std::vector<std::int16_t> Record(std::size_t blocks)
+    // Records until `blocks` blocks reached the window (with a pause after `pauseAfter` blocks, when
+    // not 0), then stops; the file's samples, which are what the window was shown (its waveform).
+    std::vector<std::int16_t> Record(std::size_t blocks, std::size_t pauseAfter = 0)
     {
         EXPECT_TRUE(StartRecording());
+        if (pauseAfter != 0)
+        {
+            EXPECT_TRUE(m_log.WaitFor(Kind::Block, pauseAfter, 30s)) << m_server->Log();
+            Engine().SetTransportState(kStatePauseRecording);
+            std::this_thread::sleep_for(700ms);
+            Engine().SetTransportState(kStateRecording);
+        }
         EXPECT_TRUE(m_log.WaitFor(Kind::Block, blocks, 30s)) << m_server->Log();
         Engine().Stop();
         EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
         EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
-        return Samples(ReadWavData(RecordFile()));
+        const std::vector<std::uint8_t> data = ReadWavData(RecordFile());
+        std::vector<std::uint8_t> shown;
+        for (const EngineEvent& event : m_log.Of(Kind::Block))
+            shown.insert(shown.end(), event.block.bytes.begin(), event.block.bytes.end());
+        EXPECT_TRUE(shown == data) << "the waveform shows what is written";
+        return Samples(data);
     }
 
     tesmira::test::TestSandbox m_sandbox;
@@ -171,14 +184,16 @@ TEST_P(EngineFarEnd, TheRecordingHoldsBothSidesOnlyWithTheSettingOn)
 // One loud square wave into the one speakerphone: its microphone hears what its loudspeaker plays,
 // so both sides carry the same wave and the sum of two full-scale halves must clamp. Where the two
 // sides agree the file holds exactly +-32767/-32768 (a wrap would show as +-5536); where one side
-// is ahead of the other they cancel to 0, for as many samples per edge as the sides are apart.
+// is ahead of the other they cancel to 0, for as many samples per edge as the sides are apart. A
+// pause in the middle keeps them together.
 TEST_P(EngineFarEnd, BothSidesAreAlignedWithinOneBlockAndFullScaleClampsWithoutWrapping)
 {
     m_config.PlaybackDevice = kNearCard;
     constexpr std::size_t kHalfPeriod = 2048;
     Play("near_spk", Square(kHalfPeriod, 30000, 16000 * 30));
-    const std::vector<std::int16_t> samples = Record(60);
-    ASSERT_GE(samples.size(), 60 * kBlockSamples);
+    const std::vector<std::int16_t> samples = Record(60, 30);
+    // The block being filled at the pause comes back with what it holds.
+    ASSERT_GE(samples.size(), 59 * kBlockSamples);
 
     // From the first sample where both sides play to the last one.
     std::size_t first = samples.size();
@@ -205,6 +220,7 @@ TEST_P(EngineFarEnd, BothSidesAreAlignedWithinOneBlockAndFullScaleClampsWithoutW
     }
     EXPECT_EQ(other, 0u) << "samples neither clamped, cancelled nor one side's";
     const std::size_t span = last - first + 1;
+    std::cout << "[ far end ] " << GetParam() << ": " << oneSide << " of " << span << " samples hold one side only\n";
     EXPECT_LT(oneSide, span / 50) << "holes in one side";
     // Each half period holds `offset` samples where the sides disagree.
     const double offset = static_cast<double>(apart) * kHalfPeriod / static_cast<double>(span);

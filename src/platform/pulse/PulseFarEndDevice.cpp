@@ -238,7 +238,15 @@ void PulseFarEndDevice::ReadFromServer(Side& side)
             // A hole (data null) is sound the server lost: silence in this side, so both sides keep
             // their time line.
             if (side.capturing)
+            {
                 dropped = side.captured.Push(data, bytes, 0);
+            }
+            else if (side.catchUp > 0)
+            {
+                const std::size_t taken = std::min(bytes, side.catchUp);
+                dropped = side.captured.Push(data, taken, 0);
+                side.catchUp -= taken;
+            }
             ++m_wakeSerial;
         }
         pa_stream_drop(side.stream);
@@ -292,6 +300,16 @@ pa_operation* PulseFarEndDevice::RequestStartLocked(Side& side)
 
 bool PulseFarEndDevice::OnStart()
 {
+    {
+        // What the side that was behind at the pause never received is silence there.
+        std::lock_guard queueLock(m_mutex);
+        for (Side* side : {&m_microphone, &m_farEnd})
+        {
+            if (side->catchUp > 0)
+                side->captured.Push(nullptr, side->catchUp, 0);
+            side->catchUp = 0;
+        }
+    }
     PulseConnection::Lock lock(*m_connection);
     if (m_microphone.stream == nullptr || m_farEnd.stream == nullptr || m_lost)
         return false;
@@ -309,14 +327,12 @@ bool PulseFarEndDevice::OnStop()
         std::lock_guard lock(m_mutex);
         m_microphone.capturing = false;
         m_farEnd.capturing = false;
-        // What the side that is behind has not delivered by now is lost to it (its sound still on the
-        // way is dropped): silence there keeps both sides aligned across the pause.
+        // The side that is behind may still take its sound from before the pause, up to where the
+        // other one stopped; the one ahead takes nothing more.
         const std::size_t microphone = m_microphone.captured.Size();
         const std::size_t farEnd = m_farEnd.captured.Size();
-        if (microphone < farEnd)
-            m_microphone.captured.Push(nullptr, farEnd - microphone, 0);
-        else if (farEnd < microphone)
-            m_farEnd.captured.Push(nullptr, microphone - farEnd, 0);
+        m_microphone.catchUp = farEnd > microphone ? farEnd - microphone : 0;
+        m_farEnd.catchUp = microphone > farEnd ? microphone - farEnd : 0;
     }
     PulseConnection::Lock lock(*m_connection);
     CancelOperation(m_microphone.startFlush);
@@ -334,8 +350,11 @@ bool PulseFarEndDevice::OnReset()
 {
     const bool stopped = OnStop();
     std::lock_guard lock(m_mutex);
-    m_microphone.captured.Clear();
-    m_farEnd.captured.Clear();
+    for (Side* side : {&m_microphone, &m_farEnd})
+    {
+        side->captured.Clear();
+        side->catchUp = 0;
+    }
     return stopped;
 }
 

@@ -7,9 +7,10 @@
 // The two streams live and die together. Both start corked; Start flushes and uncorks both in one
 // go under the mainloop lock, and each counts its sound from its own flush's answer, so the two
 // begin within one server fragment of each other. A block takes only as much as both sides have
-// delivered; a hole the server reports in either side is silence in that side. Stop corks both and
-// pads the side that is behind with silence, so what was taken before a pause stays aligned and the
-// next start begins both sides afresh.
+// delivered; a hole the server reports in either side is silence in that side. Stop corks both; the
+// side that is behind may still take its sound from before the pause that is on its way, up to where
+// the other side stopped, and Start pads whatever of it never came with silence, so both sides stay
+// aligned across a pause and the next start begins both afresh.
 //
 // A lost stream is a lost device: the microphone's source removed is Removed, the loudspeaker (its
 // sink or its monitor) removed is FarEndRemoved, the server gone is ServerGone. The streams never
@@ -73,6 +74,9 @@ private:
         pa_operation* startFlush = nullptr; // under the mainloop lock
         CaptureByteRing captured;           // under the device's mutex
         bool capturing = false;             // under the device's mutex: from the flush's answer to Stop
+        // Under the device's mutex: after Stop, the bytes this side may still take to catch up with
+        // the other (its sound from before the pause, still on its way).
+        std::size_t catchUp = 0;
 
         Side(std::size_t capacity, std::size_t frameBytes) : captured(capacity, frameBytes) {}
     };
