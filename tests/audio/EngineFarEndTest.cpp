@@ -181,6 +181,17 @@ TEST_P(EngineFarEnd, TheRecordingHoldsBothSidesOnlyWithTheSettingOn)
     }
 }
 
+// Before the call starts nothing plays into the loudspeaker: its monitor still delivers (silence),
+// so the recording runs with the microphone's sound.
+TEST_P(EngineFarEnd, AQuietLoudspeakerGivesSilenceAndTheRecordingRuns)
+{
+    Play("near_spk", Sine(400, 6000, 16000 * 30));
+    const std::vector<std::int16_t> samples = Record(25);
+    EXPECT_GE(Engine().FarEndDeviceId(), 0);
+    ASSERT_GE(samples.size(), 25 * kBlockSamples);
+    EXPECT_NEAR(Amplitude(samples, 400, 8000), 6000, 300);
+}
+
 // One loud square wave into the one speakerphone: its microphone hears what its loudspeaker plays,
 // so both sides carry the same wave and the sum of two full-scale halves must clamp. Where the two
 // sides agree the file holds exactly +-32767/-32768 (a wrap would show as +-5536); where one side

@@ -273,10 +273,11 @@ BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::si
     }
     const std::size_t count = std::min(ready(), bytes);
     moved = m_microphone.captured.Take(data, count);
-    std::vector<unsigned char> far(moved);
-    m_farEnd.captured.Take(far.data(), moved);
+    if (m_farEndBlock.size() < moved)
+        m_farEndBlock.resize(moved);
+    m_farEnd.captured.Take(m_farEndBlock.data(), moved);
     lock.unlock();
-    MixFarEndBytes(reinterpret_cast<unsigned char*>(data), far.data(), moved);
+    MixFarEndBytes(reinterpret_cast<unsigned char*>(data), m_farEndBlock.data(), moved);
     return TransferResult::Moved;
 }
 

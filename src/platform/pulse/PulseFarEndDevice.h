@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct pa_stream;
 struct pa_operation;
@@ -97,6 +98,7 @@ private:
     const std::uint32_t m_speakerSinkIndex;
     Side m_microphone;
     Side m_farEnd;
+    std::vector<unsigned char> m_farEndBlock; // device thread: the far end's share of a transfer
     std::atomic<bool> m_lost{false};
     std::atomic<DeviceLoss> m_loss{DeviceLoss::None};
 
