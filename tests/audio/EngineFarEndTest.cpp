@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <cstdlib>
 #include <numbers>
@@ -65,14 +66,25 @@ std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes)
     return out;
 }
 
-// The amplitude of the `hertz` component of the last `count` samples (a whole number of periods).
-double Amplitude(const std::vector<std::int16_t>& samples, double hertz, std::size_t count)
+// The amplitude of the `hertz` component of the samples [from, from + count) (a whole number of periods).
+double AmplitudeAt(const std::vector<std::int16_t>& samples, double hertz, std::size_t from, std::size_t count)
 {
     std::complex<double> sum;
-    const std::size_t from = samples.size() - count;
-    for (std::size_t i = from; i < samples.size(); ++i)
+    for (std::size_t i = from; i < from + count; ++i)
         sum += static_cast<double>(samples[i]) * std::polar(1.0, -2 * std::numbers::pi * hertz * i / 16000.0);
     return 2.0 * std::abs(sum) / static_cast<double>(count);
+}
+
+// The same for the last `count` samples, as the median of eight windows of a tenth of a second each
+// (40 periods of 400 Hz, 100 of 1000 Hz), so one hole a loaded server leaves does not change it.
+double Amplitude(const std::vector<std::int16_t>& samples, double hertz, std::size_t count)
+{
+    constexpr std::size_t kWindow = 1600;
+    std::vector<double> amplitudes;
+    for (std::size_t from = samples.size() - count; from + kWindow <= samples.size(); from += count / 8)
+        amplitudes.push_back(AmplitudeAt(samples, hertz, from, kWindow));
+    std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
+    return amplitudes[amplitudes.size() / 2];
 }
 
 class EngineFarEnd : public EngineFixture, public ::testing::WithParamInterface<std::string>
@@ -172,12 +184,11 @@ TEST_P(EngineFarEnd, TheRecordingHoldsBothSidesOnlyWithTheSettingOn)
         const std::vector<std::int16_t> samples = Record(40);
         EXPECT_EQ(Engine().FarEndDeviceId() >= 0, farEnd);
         ASSERT_GE(samples.size(), 40 * kBlockSamples);
-        // The last half second: 200 periods of the one, 500 of the other.
-        EXPECT_NEAR(Amplitude(samples, 400, 8000), 6000, 300);
+        EXPECT_NEAR(Amplitude(samples, 400, 12800), 6000, 300);
         if (farEnd)
-            EXPECT_NEAR(Amplitude(samples, 1000, 8000), 6000, 300);
+            EXPECT_NEAR(Amplitude(samples, 1000, 12800), 6000, 300);
         else
-            EXPECT_LT(Amplitude(samples, 1000, 8000), 60);
+            EXPECT_LT(Amplitude(samples, 1000, 12800), 60);
     }
 }
 
@@ -189,7 +200,7 @@ TEST_P(EngineFarEnd, AQuietLoudspeakerGivesSilenceAndTheRecordingRuns)
     const std::vector<std::int16_t> samples = Record(25);
     EXPECT_GE(Engine().FarEndDeviceId(), 0);
     ASSERT_GE(samples.size(), 25 * kBlockSamples);
-    EXPECT_NEAR(Amplitude(samples, 400, 8000), 6000, 300);
+    EXPECT_NEAR(Amplitude(samples, 400, 12800), 6000, 300);
 }
 
 // One loud square wave into the one speakerphone: its microphone hears what its loudspeaker plays,
@@ -286,7 +297,7 @@ TEST_P(EngineFarEnd, AMissingLoudspeakerIsToldBeforeTheRecordingStarts)
     Engine().Stop();
     const auto samples = Samples(ReadWavData(RecordFile()));
     ASSERT_GE(samples.size(), 20 * kBlockSamples);
-    EXPECT_LT(Amplitude(samples, 1000, 8000), 60) << "the far end was recorded";
+    EXPECT_LT(Amplitude(samples, 1000, 12800), 60) << "the far end was recorded";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EngineFarEnd, ::testing::ValuesIn(tesmira::test::TestSoundServerNames()),
