@@ -29,6 +29,9 @@ struct CAudioThreadContext
     std::shared_ptr<CEngineShared> m_pShared;
     platform::IWaveDeviceService* m_pDevices = nullptr;
     int m_iDeviceId = -1;
+    // Capture: the playback device whose sound (the far end of a call) is mixed into the recording;
+    // -1 records the capture device alone.
+    int m_iFarEndDeviceId = -1;
     std::uint32_t m_nSampleRate = 16000;
     std::uint16_t m_nChannels = 1;
     // The recording's path (capture) or the played file's path (playback), for messages.

@@ -178,6 +178,8 @@ bool CRecUtilAudio::StartRecording()
         ShowMessage(text::kNoDevice, caption::kRecUtilAudio, PromptIcon::Error);
         return false;
     }
+    if (!ChooseFarEnd())
+        return false;
     const PcmFormat format(m_nChannels, m_nSampleRate, 16);
     if (!m_pWriter->Open(m_strRecordFile, format))
     {
@@ -187,6 +189,7 @@ bool CRecUtilAudio::StartRecording()
 
     auto run = MakeContext(m_iCaptureDeviceId);
     run->m_pWriter = m_pWriter;
+    run->m_iFarEndDeviceId = m_iFarEndDeviceId;
     run->m_nWriteBehindBytes = m_nWriteBehindBytes;
     run->m_beforeDiskWrite = m_beforeDiskWrite;
     run->m_strFile = m_strRecordFile;
@@ -205,6 +208,26 @@ bool CRecUtilAudio::StartRecording()
     run->m_bRun.store(true);
     thread->Resume();
     return true;
+}
+
+bool CRecUtilAudio::ChooseFarEnd()
+{
+    // "Record the far end too": the configured playback device's sound is mixed in. When it cannot
+    // be had, the recording never goes on without it unasked: the user says whether to record the
+    // microphone alone, before anything is touched.
+    m_iFarEndDeviceId = -1;
+    if (m_pConfig->RecordFarEnd == 0)
+        return true;
+    const int speaker = FindWaveOutId(m_pConfig->PlaybackDevice);
+    const std::string why = speaker < 0 ? FormatWithText(text::kFarEndDeviceMissing, m_pConfig->PlaybackDevice)
+                                        : Devices().FarEndUnavailable(speaker);
+    if (why.empty())
+    {
+        m_iFarEndDeviceId = speaker;
+        return true;
+    }
+    return ShowMessage(FormatWithText(text::kFarEndUnavailableQuestion, why), caption::kTesmiraRecording,
+                       PromptIcon::Warning, platform::PromptButtons::YesNo) == platform::PromptResult::Yes;
 }
 
 void CRecUtilAudio::SetTransportState(int state)

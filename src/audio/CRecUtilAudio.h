@@ -92,6 +92,8 @@ public:
     std::uint16_t Channels() const { return m_nChannels; }
     int CaptureDeviceId() const { return m_iCaptureDeviceId; }
     int PlaybackDeviceId() const { return m_iPlaybackDeviceId; }
+    // The playback device whose sound the last recording mixed in ("Record the far end too"), or -1.
+    int FarEndDeviceId() const { return m_iFarEndDeviceId; }
 
     // The thread of the current transport: whether it still runs, and its exit code once it has
     // ended (-1 while it runs or when there is none).
@@ -117,6 +119,7 @@ private:
     bool Prepare();
     bool StartPlayback();
     bool StartRecording();
+    bool ChooseFarEnd();
     std::shared_ptr<CAudioThreadContext> MakeContext(int deviceId) const;
     platform::IWaveDeviceService& Devices() const;
 
@@ -126,6 +129,7 @@ private:
 
     int m_iCaptureDeviceId = -1;
     int m_iPlaybackDeviceId = -1;
+    int m_iFarEndDeviceId = -1;
     std::uint32_t m_nSampleRate = 16000;
     std::uint16_t m_nChannels = 1;
     std::string m_strRecordFile;

@@ -14,7 +14,12 @@ public:
 
     // Opens the capture device of the stored id in `format`, with the ring's completion event.
     // Fails without touching the device when the wrapper is already open.
+    // With a far end set, the capture device is opened together with the sound that playback device
+    // plays, as one device delivering their sum.
     bool Open(const PcmFormat& format);
+    // The playback device whose sound is recorded too (-1: none, the default).
+    void SetFarEndDeviceId(int id) { m_iFarEndDeviceId = id; }
+    int GetFarEndDeviceId() const { return m_iFarEndDeviceId; }
     // For each block in ring order: prepare it, then hand it to the device; stops at the first error.
     bool QueueAll();
     bool PrepareBlock(CWaveBlock& block);
@@ -25,6 +30,9 @@ public:
     // True when the wrapper was not open. Otherwise releases every block, closes the device, clears
     // the open flag and is true only if the close and every release succeeded.
     bool Close();
+
+private:
+    int m_iFarEndDeviceId = -1;
 };
 
 } // namespace tesmira::audio

@@ -15,6 +15,8 @@ std::string CaptureEndText(platform::DeviceLoss loss, int patienceMs, bool anyBl
     {
     case platform::DeviceLoss::Removed:
         return text::kMicrophoneDisconnected;
+    case platform::DeviceLoss::FarEndRemoved:
+        return text::kSpeakerDisconnectedWhileRecording;
     case platform::DeviceLoss::ServerGone:
         return text::kServerGoneWhileRecording;
     case platform::DeviceLoss::ServerSilent:
@@ -36,6 +38,7 @@ std::string PlaybackLossText(platform::DeviceLoss loss)
     case platform::DeviceLoss::ServerSilent:
         return text::kServerSilentWhilePlaying;
     case platform::DeviceLoss::Removed:
+    case platform::DeviceLoss::FarEndRemoved:
     case platform::DeviceLoss::None:
         break;
     }

@@ -17,6 +17,17 @@ inline constexpr const char* kNoDevice = "No Tesmira audio device is found";
 inline constexpr const char* kUnableToCreateSpeakerThread = "Unable to create SpeakerThread";
 inline constexpr const char* kUnableToCreateMicThread = "Unable to create MicThread";
 inline constexpr const char* kUnableToOpenRecordDevice = "Unable to open native record device, DevID_USB=%d\n";
+// "Record the far end too" is on: the microphone and the loudspeaker's monitor could not both be opened.
+inline constexpr const char* kUnableToOpenWithFarEnd =
+    "Unable to record the microphone together with the far end (what the loudspeaker plays).\n"
+    "The sound server refused one of the two. The recording has not started.";
+// "Record the far end too" is on but the far end cannot be had; asked before the recording starts.
+// %s: why (the backend or the missing playback device).
+inline constexpr const char* kFarEndUnavailableQuestion =
+    "\"Record the far end too\" is on, but the far end cannot be recorded:\n%s\n\n"
+    "Record only the microphone?";
+// The configured playback device is not there. %s: its name.
+inline constexpr const char* kFarEndDeviceMissing = "The playback device \"%s\" is not connected.";
 inline constexpr const char* kUnableToCreateRecordQueue = "Unable to create record Queue\nStopping test";
 inline constexpr const char* kUnableToOpenPlaybackDevice = "Unable to open USB device for playing\nStopping test";
 // The recording file could not take more data (disk full, file size limit, I/O error).
@@ -36,6 +47,10 @@ inline constexpr const char* kNotARegularFile =
 // file is kept with everything taken until then; the window asks whether to save it.
 inline constexpr const char* kMicrophoneDisconnected =
     "The microphone was disconnected.\n"
+    "The recording has been stopped; the file keeps the sound recorded until then.";
+// A recording of both sides of a call whose loudspeaker (the far end's side) went away.
+inline constexpr const char* kSpeakerDisconnectedWhileRecording =
+    "The speakerphone's loudspeaker, whose sound was recorded as the far end, was disconnected.\n"
     "The recording has been stopped; the file keeps the sound recorded until then.";
 inline constexpr const char* kServerGoneWhileRecording =
     "The sound server stopped (it quit or closed the connection).\n"

@@ -64,14 +64,16 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     device.SetCount(kCaptureBlockCount);
     device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
+    device.SetFarEndDeviceId(run->m_iFarEndDeviceId);
     const StopWakesTheWait stopWakes(*run, device);
 
     // The file was only opened: it is cut (or kept, when new) only once the device records.
     if (!device.Open(format))
     {
         writer.Abandon();
-        ShowMessage(FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId), caption::kMicrophoneThread,
-                    PromptIcon::Error);
+        ShowMessage(run->m_iFarEndDeviceId >= 0 ? std::string(text::kUnableToOpenWithFarEnd)
+                                                : FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId),
+                    caption::kMicrophoneThread, PromptIcon::Error);
         shared.m_notify.PostStopRequest(kStopRequestCapture);
         return kCaptureExitOpenFailed;
     }

@@ -53,7 +53,11 @@ TESMIRA_CLI_COMMAND_HELP(record,
                          "  --nr                noise reduction\n"
                          "  --agc               automatic gain control\n"
                          "  --at-playback       leave --nr and --agc for playback: the file keeps the sound\n"
-                         "                      as it came in\n");
+                         "                      as it came in\n"
+                         "  --far-end[=SPEAKER] record the far end too: mix what the playback device SPEAKER\n"
+                         "                      plays (the other side of a call; without a name, the\n"
+                         "                      playback device named like --device) into the recording.\n"
+                         "                      Only through the sound server; refused where it cannot be.\n");
 
 TESMIRA_CLI_COMMAND_HELP(play, "Plays a WAV or MP3 file on a playback device to its end, or until Ctrl-C (or\n"
                                "SIGTERM). A WAV file in PCM or 32-bit float plays as it is; A-law, mu-law, ADPCM,\n"

@@ -13,12 +13,25 @@
 
 namespace tesmira::cli
 {
+namespace
+{
+// Why the far end of playback device `name` cannot be recorded; empty when it can.
+std::string FarEndUnavailable(const platform::IWaveDeviceService& devices, const std::string& name)
+{
+    const int count = devices.PlaybackDeviceCount();
+    for (int id = 0; id < count; ++id)
+        if (devices.PlaybackDeviceName(id) == name)
+            return devices.FarEndUnavailable(id);
+    return "no playback device is named '" + name + "'";
+}
+} // namespace
 
 int RunRecordCommand(CommandContext& context, const std::vector<std::string>& args)
 {
     TransportOptions options;
-    if (!ParseTransportOptions(args, {"--nr", "--agc", "--at-playback"}, {"--seconds"}, "record", options,
-                               context.err))
+    // --far-end alone is a switch; --far-end=SPEAKER names the playback device.
+    if (!ParseTransportOptions(args, {"--nr", "--agc", "--at-playback", "--far-end"}, {"--seconds", "--far-end"},
+                               "record", options, context.err))
         return kExitUsage;
     double seconds = 0.0;
     if (options.values.count("--seconds") != 0 && !ParseSeconds(options.values["--seconds"], seconds))
@@ -50,6 +63,20 @@ int RunRecordCommand(CommandContext& context, const std::vector<std::string>& ar
     config.ApplyNR = options.Has("--nr") ? 1 : 0;
     config.ApplyAGC = options.Has("--agc") ? 1 : 0;
     config.ApplyAlgsAtRecordingTime = options.Has("--at-playback") ? 0 : 1;
+    const bool farEndNamed = options.values.count("--far-end") != 0;
+    if (options.Has("--far-end") || farEndNamed)
+    {
+        config.RecordFarEnd = 1;
+        config.PlaybackDevice = farEndNamed ? options.values["--far-end"] : options.device;
+        // Asked for on the command line: a far end that cannot be had ends the command here, where the
+        // window would ask whether to record the microphone alone.
+        const std::string why = FarEndUnavailable(backend->WaveDevices(), config.PlaybackDevice);
+        if (!why.empty())
+        {
+            context.err << "tesmira record: --far-end: " << why << '\n';
+            return kExitFailure;
+        }
+    }
 
     audio::CRecUtilAudio engine(&config, &backend->WaveDevices());
     engine.CopyProcessingFlags(config);
@@ -59,7 +86,7 @@ int RunRecordCommand(CommandContext& context, const std::vector<std::string>& ar
     return exitCode == audio::kCaptureExitNormal ? kExitSuccess : kExitFailure;
 }
 
-TESMIRA_CLI_COMMAND(record, "OUT.wav --device NAME [--seconds S] [--nr] [--agc] [--at-playback]",
+TESMIRA_CLI_COMMAND(record, "OUT.wav --device NAME [--seconds S] [--nr] [--agc] [--at-playback] [--far-end[=SPEAKER]]",
                     "record 16 kHz mono from a capture device", RunRecordCommand);
 
 } // namespace tesmira::cli

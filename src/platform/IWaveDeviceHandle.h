@@ -22,6 +22,7 @@ enum class DeviceLoss
     Removed,       // the device itself went away (unplugged, removed from the sound server)
     ServerGone,    // the sound server the device belongs to died or closed the connection
     ServerSilent,  // the sound server stopped answering for longer than the device's patience
+    FarEndRemoved, // a capture that records the far end too: the loudspeaker it listens to went away
 };
 
 class IWaveDeviceHandle

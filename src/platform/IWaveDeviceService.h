@@ -35,6 +35,26 @@ public:
                                                                  AutoResetEvent& completion) = 0;
     virtual std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                                   AutoResetEvent& completion) = 0;
+
+    // The far end of a call: what a playback device plays (the call program's other side), recorded
+    // together with a capture device. Why this service cannot record the far end of playback device
+    // `playbackId` together with a capture device, as a sentence for the user; empty when it can.
+    // Answers from what the service already knows (its last device lists) and never asks a sound
+    // server, so the window may ask it while it draws.
+    virtual std::string FarEndUnavailable(int /*playbackId*/) const
+    {
+        return "Only the sound server (PipeWire or PulseAudio) can record what a loudspeaker plays.";
+    }
+    // Opens capture device `captureId` with the far end of playback device `playbackId` mixed in: one
+    // capture device whose blocks hold the sum of both sides (clamped, never wrapped), in `format`.
+    // Null when the service cannot record the far end or either side cannot be opened.
+    virtual std::unique_ptr<IWaveDeviceHandle> OpenCaptureWithFarEnd(int /*captureId*/, int /*playbackId*/,
+                                                                     const WaveDeviceFormat& /*format*/,
+                                                                     AutoResetEvent& /*completion*/)
+    {
+        return nullptr;
+    }
+
     // Why the service can neither list nor open devices just now, as a sentence for the user (a sound
     // server that does not answer); empty when nothing stands in the way.
     virtual std::string Unavailable() const { return {}; }

@@ -35,6 +35,7 @@ void CConfiguration::SetDefaults()
     ApplyNR = 0;
     ApplyAlgsAtRecordingTime = 1;
     LoopPlayback = 0;
+    RecordFarEnd = 0;
     MicrophoneFile = waveFiles + "TesmiraRecorded.wav";
     SpeakerFile = MicrophoneFile;
     PlaybackWavFile = waveFiles + "PlayWavTmp.wav";
@@ -67,6 +68,7 @@ bool CConfiguration::Load()
     key.QueryDword("Apply NR", ApplyNR);
     key.QueryDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
     key.QueryDword("Loop Playback", LoopPlayback);
+    RecordFarEndStored = key.QueryDword("Record Far End", RecordFarEnd) || RecordFarEndStored;
 
     Loaded = true;
     return true;
@@ -99,6 +101,11 @@ void CConfiguration::Save()
     key.WriteDword("Apply NR", ApplyNR);
     key.WriteDword("Apply Algs at Recording time", ApplyAlgsAtRecordingTime);
     key.WriteDword("Loop Playback", LoopPlayback);
+    if (RecordFarEnd != 0 || RecordFarEndStored)
+    {
+        key.WriteDword("Record Far End", RecordFarEnd);
+        RecordFarEndStored = true;
+    }
 }
 
 std::uint32_t CConfiguration::ReadMicrophoneVolume()

@@ -36,6 +36,11 @@ public:
     std::uint32_t ApplyNR = 0;
     std::uint32_t ApplyAlgsAtRecordingTime = 1;
     std::uint32_t LoopPlayback = 0;
+    // "Record the far end too": a recording mixes what the playback device plays (the other side of
+    // a call) into what the recording device hears. Off unless the user turns it on; stored only once
+    // it was on (or stored before), so a store that never had it stays as it was.
+    std::uint32_t RecordFarEnd = 0;
+    bool RecordFarEndStored = false;
     std::string MicrophoneFile;
     std::string SpeakerFile;
     std::string PlaybackWavFile;

@@ -26,7 +26,12 @@ namespace
 {
 // The template: 261 × 198 dialog units in "MS Sans Serif" 8.
 constexpr int kTemplateWidth = 261;
-constexpr int kTemplateHeight = 198;
+constexpr int kTemplateHeight = 212;
+// Everything below the far-end box sits this much lower than on the original template.
+constexpr int kFarEndRow = 14;
+
+constexpr const char* kFarEndHint =
+    "Also records what the playback device plays (the other side of a call), mixed into the one file.";
 
 // Places a control on its template rectangle. A control whose text needs more height than the
 // template gives it (our fonts are a little taller than the template's) grows evenly about the
@@ -84,18 +89,21 @@ void COptionsDlg::CreateControls(const CDialogUnits& units)
     Place(m_radAtPlayback, IDC_AT_PLAYBACK, units.ToPixels(69, 73, 61, 10));
 
     m_chkLoopPlayback = new QCheckBox(QStringLiteral("Loop Playback"), this);
-    Place(m_chkLoopPlayback, IDC_LOOP_PLAYBACK, units.ToPixels(42, 100, 142, 10));
+    Place(m_chkLoopPlayback, IDC_LOOP_PLAYBACK, units.ToPixels(42, 100 + kFarEndRow, 142, 10));
+    // With the recording options: the far end goes into the recording.
+    m_chkRecordFarEnd = new QCheckBox(QStringLiteral("Record the far end too"), this);
+    Place(m_chkRecordFarEnd, IDC_RECORD_FAR_END, units.ToPixels(42, 100, 142, 10));
 
     m_sepDevices = new QFrame(this);
     m_sepDevices->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-    m_sepDevices->setGeometry(units.ToPixels(7, 117, 247, 1).adjusted(0, 0, 0, 1));
+    m_sepDevices->setGeometry(units.ToPixels(7, 117 + kFarEndRow, 247, 1).adjusted(0, 0, 0, 1));
 
     m_lblRecordingDevices = new QLabel(QStringLiteral("Tesmira Recording Devices:"), this);
     m_lblRecordingDevices->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Place(m_lblRecordingDevices, 0, units.ToPixels(14, 131, 86, 8));
+    Place(m_lblRecordingDevices, 0, units.ToPixels(14, 131 + kFarEndRow, 86, 8));
     m_lblPlaybackDevices = new QLabel(QStringLiteral("Playback Devices:"), this);
     m_lblPlaybackDevices->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Place(m_lblPlaybackDevices, 0, units.ToPixels(24, 148, 76, 8));
+    Place(m_lblPlaybackDevices, 0, units.ToPixels(24, 148 + kFarEndRow, 76, 8));
 
     // A drop-down list's template height includes its open list; the closed box is one line high.
     const int itemHeight = QFontMetrics(font()).height() + 4;
@@ -105,8 +113,8 @@ void COptionsDlg::CreateControls(const CDialogUnits& units)
         (*list)->setInsertPolicy(QComboBox::NoInsert);
         (*list)->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
-    const QRect recordingList = units.ToPixels(107, 129, 138, 118);
-    const QRect playbackList = units.ToPixels(107, 146, 138, 118);
+    const QRect recordingList = units.ToPixels(107, 129 + kFarEndRow, 138, 118);
+    const QRect playbackList = units.ToPixels(107, 146 + kFarEndRow, 138, 118);
     for (const auto& [list, id, rect] : {std::tuple{m_cmbRecordingDevices, int(IDC_RECORDING_DEVICES), recordingList},
                                          std::tuple{m_cmbPlaybackDevices, int(IDC_PLAYBACK_DEVICES), playbackList}})
     {
@@ -118,17 +126,17 @@ void COptionsDlg::CreateControls(const CDialogUnits& units)
     }
 
     m_btnOK = new QPushButton(QStringLiteral("OK"), this);
-    Place(m_btnOK, IDC_OK, units.ToPixels(45, 171, 50, 14));
+    Place(m_btnOK, IDC_OK, units.ToPixels(45, 171 + kFarEndRow, 50, 14));
     m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Place(m_btnCancel, IDC_CANCEL, units.ToPixels(106, 171, 50, 14));
+    Place(m_btnCancel, IDC_CANCEL, units.ToPixels(106, 171 + kFarEndRow, 50, 14));
     m_btnDefault = new QPushButton(QStringLiteral("Default"), this);
-    Place(m_btnDefault, IDC_DEFAULT, units.ToPixels(167, 171, 50, 14));
+    Place(m_btnDefault, IDC_DEFAULT, units.ToPixels(167, 171 + kFarEndRow, 50, 14));
     m_btnOK->setDefault(true);
 
     // Tab order follows the template's order.
-    QWidget* order[] = {m_chkApplyAGC,         m_chkApplyNR,        m_radAtRecording, m_radAtPlayback,
-                        m_chkLoopPlayback,     m_cmbRecordingDevices, m_cmbPlaybackDevices, m_btnOK,
-                        m_btnCancel,           m_btnDefault};
+    QWidget* order[] = {m_chkApplyAGC,     m_chkApplyNR,          m_radAtRecording,     m_radAtPlayback,
+                        m_chkRecordFarEnd, m_chkLoopPlayback,     m_cmbRecordingDevices, m_cmbPlaybackDevices,
+                        m_btnOK,           m_btnCancel,           m_btnDefault};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -160,6 +168,7 @@ bool COptionsDlg::OnInitDialog()
     FillDeviceList(m_cmbPlaybackDevices, false, m_pConfig->PlaybackDevice);
     m_cmbRecordingDevices->setEnabled(m_bDeviceSelection);
     m_cmbPlaybackDevices->setEnabled(m_bDeviceSelection);
+    UpdateFarEndControl();
     return true;
 }
 
@@ -170,6 +179,7 @@ void COptionsDlg::FillFromConfiguration()
     m_chkApplyAGC->setChecked(m_pConfig->ApplyAGC != 0);
     m_chkApplyNR->setChecked(m_pConfig->ApplyNR != 0);
     m_chkLoopPlayback->setChecked(m_pConfig->LoopPlayback != 0);
+    m_chkRecordFarEnd->setChecked(m_pConfig->RecordFarEnd != 0);
     // The two radio buttons exclude each other, so checking one clears the other.
     if (m_pConfig->ApplyAlgsAtRecordingTime != 0)
         m_radAtRecording->setChecked(true);
@@ -195,6 +205,15 @@ void COptionsDlg::UpdateDependentControls()
     {
         m_chkApplyNR->setEnabled(true);
     }
+}
+
+void COptionsDlg::UpdateFarEndControl()
+{
+    // The list shows the playback devices in id order, so the entry shown is the device's id.
+    const std::string why = m_pDevices == nullptr ? std::string("No sound devices are known.")
+                                                  : m_pDevices->FarEndUnavailable(m_cmbPlaybackDevices->currentIndex());
+    m_chkRecordFarEnd->setEnabled(why.empty());
+    m_chkRecordFarEnd->setToolTip(QString::fromStdString(why.empty() ? std::string(kFarEndHint) : why));
 }
 
 void COptionsDlg::FillDeviceList(QComboBox* list, bool capture, const std::string& configured)
@@ -231,6 +250,7 @@ void COptionsDlg::OnPlaybackDeviceChanged()
 {
     m_strPlaybackDevice = m_cmbPlaybackDevices->currentText().toStdString();
     m_bPlaybackDevicePicked = true;
+    UpdateFarEndControl();
 }
 
 void COptionsDlg::OnAtRecordingClicked()
@@ -274,6 +294,8 @@ void COptionsDlg::accept()
     m_pConfig->ApplyNR = Checked(m_chkApplyNR);
     m_pConfig->ApplyAlgsAtRecordingTime = Checked(m_radAtRecording);
     m_pConfig->LoopPlayback = Checked(m_chkLoopPlayback);
+    // A disabled box shows the stored choice unchanged, so storing what it shows keeps it.
+    m_pConfig->RecordFarEnd = Checked(m_chkRecordFarEnd);
     m_pConfig->Save();
     QDialog::accept();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The settings dialog: the capture and playback devices and the four switches of the
+// The settings dialog: the capture and playback devices and the five switches of the
 // configuration record. It works on the application's record directly and saves it on OK;
 // "Default" puts the defaults into the record and saves them at once.
 
@@ -41,6 +41,7 @@ public:
         IDC_AT_RECORDING = 1032,
         IDC_AT_PLAYBACK = 1035,
         IDC_LOOP_PLAYBACK = 1027,
+        IDC_RECORD_FAR_END = 1038,
         IDC_RECORDING_DEVICES = 1034,
         IDC_PLAYBACK_DEVICES = 1037,
         IDC_OK = 1,
@@ -70,6 +71,10 @@ private:
     void CreateControls(const CDialogUnits& units);
     void FillFromConfiguration();
     void UpdateDependentControls();
+    // The far-end box can be ticked only where the device service can record what the chosen
+    // playback device plays; otherwise it is disabled and its tooltip says why. Asks the service only
+    // what it already knows (no sound-server call on the window's thread).
+    void UpdateFarEndControl();
     void FillDeviceList(QComboBox* list, bool capture, const std::string& configured);
     // The entry `list` shows becomes the device OK stores, as if picked when it differs from `name`
     // (nothing changes when the list shows none).
@@ -97,6 +102,7 @@ private:
     QRadioButton* m_radAtRecording = nullptr;
     QRadioButton* m_radAtPlayback = nullptr;
     QCheckBox* m_chkLoopPlayback = nullptr;
+    QCheckBox* m_chkRecordFarEnd = nullptr;
     QFrame* m_sepDevices = nullptr;
     QLabel* m_lblRecordingDevices = nullptr;
     QComboBox* m_cmbRecordingDevices = nullptr;

@@ -64,6 +64,12 @@ void TestWindow::PostBlockArrived(BlockArrivedNotice notice)
     m_log.Add(std::move(event));
 }
 
+void EventLog::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_events.clear();
+}
+
 platform::PromptResult TestPrompt::Show(const platform::PromptRequest& request)
 {
     EngineEvent event(EngineEvent::Kind::Box);
@@ -71,7 +77,7 @@ platform::PromptResult TestPrompt::Show(const platform::PromptRequest& request)
     m_log.Add(std::move(event));
     std::unique_lock lock(m_mutex);
     m_released.wait(lock, [this] { return !m_bHold; });
-    return platform::PromptResult::Ok;
+    return request.buttons == platform::PromptButtons::YesNo ? m_questionAnswer : platform::PromptResult::Ok;
 }
 
 void TestPrompt::Hold()

@@ -48,6 +48,8 @@ class EventLog
 {
 public:
     void Add(EngineEvent event);
+    // Forgets everything logged so far (a test that records again).
+    void Clear();
     std::vector<EngineEvent> Events() const;
     std::vector<EngineEvent> Of(EngineEvent::Kind kind) const;
     std::size_t Count(EngineEvent::Kind kind) const;
@@ -82,12 +84,19 @@ public:
     platform::PromptResult Show(const platform::PromptRequest& request) override;
     void Hold();
     void Release();
+    // The answer to a Yes/No question (No unless a test says otherwise).
+    void AnswerQuestions(platform::PromptResult answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_questionAnswer = answer;
+    }
 
 private:
     EventLog& m_log;
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_bHold = false;
+    platform::PromptResult m_questionAnswer = platform::PromptResult::No;
 };
 
 // A 16-bit test signal with no repeating pattern over a recording's length.

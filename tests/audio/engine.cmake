@@ -27,6 +27,13 @@ if(TARGET tesmira AND TARGET tesmira_test_sound AND TARGET tesmira_platform_virt
   add_dependencies(audio_engine_tool_tests tesmira)
 endif()
 
+# Both sides of a call recorded through the sound-server backend, on private PulseAudio and PipeWire servers.
+if(TARGET tesmira_platform_pulse AND TARGET tesmira_test_sound AND TARGET tesmira_platform_virtual)
+  tesmira_add_test(audio_engine_far_end_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/EngineFarEndTest.cpp ${CMAKE_CURRENT_LIST_DIR}/EngineTestSupport.cpp
+      LIBS tesmira_audio tesmira_platform_virtual tesmira_platform_pulse tesmira_test_sound
+      LABELS sound)
+endif()
 # The recording through the sound-server backend on private PulseAudio and PipeWire servers.
 if(TARGET tesmira_platform_pulse AND TARGET tesmira_test_sound AND TARGET tesmira_platform_virtual)
   tesmira_add_test(audio_engine_pulse_tests

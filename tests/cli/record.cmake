@@ -10,3 +10,15 @@ tesmira_add_test(cli_record_tests
 target_include_directories(cli_record_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
 target_compile_definitions(cli_record_tests PRIVATE TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>")
 add_dependencies(cli_record_tests tesmira)
+# `tesmira record --far-end` on the demo devices and on private PulseAudio and PipeWire servers.
+if(TARGET tesmira_test_sound)
+  tesmira_add_test(cli_record_far_end_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecordFarEndToolTest.cpp
+              ${PROJECT_SOURCE_DIR}/tests/audio/WavBytes.cpp
+              ${PROJECT_SOURCE_DIR}/tests/audio/RunProgram.cpp
+      LIBS tesmira_audio tesmira_test_sound
+      LABELS sound)
+  target_include_directories(cli_record_far_end_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
+  target_compile_definitions(cli_record_far_end_tests PRIVATE TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>")
+  add_dependencies(cli_record_far_end_tests tesmira)
+endif()

@@ -95,6 +95,28 @@ TEST_F(ConfigurationTest, FirstStartWritesTenDefaultsAndReloads)
     EXPECT_TRUE(config.Loaded);
 }
 
+// "Record the far end too" is off by default and stays out of a store that never had it on; once on
+// it is stored, and turning it off again stores the 0.
+TEST_F(ConfigurationTest, RecordFarEndIsStoredOnlyOnceItWasOn)
+{
+    {
+        CConfiguration config;
+        EXPECT_EQ(config.RecordFarEnd, 0u);
+        config.Save();
+        EXPECT_FALSE(StoredNames().contains(QStringLiteral("Record Far End")));
+        config.RecordFarEnd = 1;
+        config.Save();
+        EXPECT_EQ(Stored("Record Far End").toUInt(), 1u);
+    }
+    CConfiguration reloaded;
+    EXPECT_EQ(reloaded.RecordFarEnd, 1u);
+    reloaded.RecordFarEnd = 0;
+    reloaded.Save();
+    EXPECT_EQ(Stored("Record Far End").toUInt(), 0u);
+    CConfiguration again;
+    EXPECT_EQ(again.RecordFarEnd, 0u);
+}
+
 TEST_F(ConfigurationTest, KeyWithOnlyApplyNrKeepsOtherDefaultsAndWritesThemBack)
 {
     Store({{"Apply NR", 1}});

@@ -3,6 +3,8 @@
 #include "GuiApplication.h"
 #include "TestSandbox.h"
 #include "platform/NoWaveDevices.h"
+#include "platform/alsa/AlsaWaveDeviceService.h"
+#include "platform/virtual/VirtualWaveDeviceService.h"
 #include "settings/CConfiguration.h"
 #include "settings/DialogControls.h"
 
@@ -18,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <tuple>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,7 +39,16 @@ class FakeWaveDevices : public platform::NoWaveDevices
 public:
     std::vector<std::string> capture;
     std::vector<std::string> playback;
+    // The playback devices whose far end can be recorded (as the sound server's sinks).
+    std::vector<std::string> farEndSpeakers;
 
+    std::string FarEndUnavailable(int id) const override
+    {
+        const std::string name = Name(playback, id);
+        if (std::find(farEndSpeakers.begin(), farEndSpeakers.end(), name) != farEndSpeakers.end())
+            return {};
+        return "The sound server has no such playback device.";
+    }
     int CaptureDeviceCount() const override { return static_cast<int>(capture.size()); }
     std::string CaptureDeviceName(int id) const override { return Name(capture, id); }
     int PlaybackDeviceCount() const override { return static_cast<int>(playback.size()); }
@@ -360,7 +374,9 @@ TEST_F(OptionsDlgTest, RendersEveryControlInsideTheDialog)
 {
     m_devices.capture = {"Olvek Speakerphone 410", "HDA Intel PCH: ALC3246 Analog"};
     m_devices.playback = {"HDA Intel PCH: ALC3246 Analog", "Olvek Speakerphone 410"};
+    m_devices.farEndSpeakers = {"Olvek Speakerphone 410"};
     m_config.ApplyNR = 1;
+    m_config.RecordFarEnd = 1;
     m_config.RecordingDevice = "Olvek Speakerphone 410";
     m_config.PlaybackDevice = "Olvek Speakerphone 410";
     COptionsDlg& dialog = Open();
@@ -378,6 +394,58 @@ TEST_F(OptionsDlgTest, RendersEveryControlInsideTheDialog)
     {
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/settings-dialog.png")));
     }
+}
+
+// Where the backend cannot hear what a loudspeaker plays, the far-end box is disabled, still shows
+// the stored choice (OK keeps it) and its tooltip says why.
+TEST_F(OptionsDlgTest, FarEndBoxIsDisabledWithTheReasonUnderAlsaAndTheDemoDevices)
+{
+    m_config.RecordFarEnd = 1;
+    const platform::AlsaWaveDeviceService alsa([](const std::string&, bool) { return std::optional<int>(); });
+    const platform::VirtualWaveDeviceService demo{platform::VirtualScenario{}};
+    const std::vector<std::tuple<const char*, const platform::IWaveDeviceService*, QString>> cases{
+        {"ALSA", &alsa, QStringLiteral("With ALSA the program cannot hear what the loudspeaker plays")},
+        {"demo", &demo, QStringLiteral("The demo speakerphone has no far end")},
+        {"sound server without that sink", &m_devices, QStringLiteral("The sound server has no such playback device.")}};
+    for (const auto& [name, devices, why] : cases)
+    {
+        SCOPED_TRACE(name);
+        m_dialog = std::make_unique<COptionsDlg>(&m_config, devices, true);
+        m_dialog->show();
+        QCheckBox* box = Control<QCheckBox>(COptionsDlg::IDC_RECORD_FAR_END);
+        EXPECT_EQ(box->text(), QStringLiteral("Record the far end too"));
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_TRUE(box->isChecked()) << "the stored choice is shown";
+        EXPECT_TRUE(box->toolTip().startsWith(why)) << box->toolTip().toStdString();
+        Click(COptionsDlg::IDC_OK);
+        EXPECT_EQ(Stored("Record Far End").toUInt(), 1u);
+    }
+}
+
+// With the sound server the box follows the playback device shown; OK stores it, Default clears it.
+TEST_F(OptionsDlgTest, FarEndBoxFollowsThePlaybackDeviceAndIsStoredOnOk)
+{
+    m_devices.farEndSpeakers = {"Olvek Phone 40"};
+    m_config.PlaybackDevice = "Olvek Phone 40";
+    Open();
+    QCheckBox* box = Control<QCheckBox>(COptionsDlg::IDC_RECORD_FAR_END);
+    EXPECT_FALSE(box->isChecked()) << "off unless turned on";
+    ASSERT_TRUE(box->isEnabled());
+    EXPECT_TRUE(box->toolTip().contains(QStringLiteral("other side of a call")));
+    Click(COptionsDlg::IDC_RECORD_FAR_END);
+    Choose(COptionsDlg::IDC_PLAYBACK_DEVICES, 0);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(box->toolTip(), QStringLiteral("The sound server has no such playback device."));
+    Choose(COptionsDlg::IDC_PLAYBACK_DEVICES, 1);
+    EXPECT_TRUE(box->isEnabled());
+    Click(COptionsDlg::IDC_OK);
+    EXPECT_EQ(m_config.RecordFarEnd, 1u);
+    EXPECT_EQ(Stored("Record Far End").toUInt(), 1u);
+
+    Open();
+    Click(COptionsDlg::IDC_DEFAULT);
+    EXPECT_FALSE(Control<QCheckBox>(COptionsDlg::IDC_RECORD_FAR_END)->isChecked());
+    EXPECT_EQ(Stored("Record Far End").toUInt(), 0u);
 }
 
 TEST_F(OptionsDlgTest, ModalRunEndsWithOkOnEnterAndCancelOnEscape)

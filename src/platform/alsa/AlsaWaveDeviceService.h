@@ -45,6 +45,12 @@ public:
                                                          AutoResetEvent& completion) override;
     std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                           AutoResetEvent& completion) override;
+    // ALSA hands a playback device only sound to play; what it plays cannot be recorded here.
+    std::string FarEndUnavailable(int /*playbackId*/) const override
+    {
+        return "With ALSA the program cannot hear what the loudspeaker plays; the far end is recorded only "
+               "through the sound server (PipeWire or PulseAudio).";
+    }
 
     // The ALSA card a device belongs to or leads to, or -1 (a PCM that reaches no card, an unknown id).
     // For the mixers. A user-defined PCM that cannot be opened now (another program holds the card)

@@ -35,6 +35,13 @@ PulseDeviceInfo FromSource(const pa_source_info& info)
     return device;
 }
 
+PulseDeviceInfo FromSink(const pa_sink_info& info)
+{
+    PulseDeviceInfo device = FromInfo(info);
+    device.monitorSource = info.monitor_source_name != nullptr ? info.monitor_source_name : "";
+    return device;
+}
+
 } // namespace
 
 std::shared_ptr<PulseConnection> PulseConnection::ForProcess()
@@ -377,7 +384,7 @@ bool PulseConnection::ListLocked(bool capture, const std::string* name, std::vec
     {
         auto callback = [](pa_context*, const pa_sink_info* info, int last, void* data) {
             if (last == 0 && info != nullptr)
-                static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromInfo(*info));
+                static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSink(*info));
         };
         operation = name != nullptr ? pa_context_get_sink_info_by_name(context.get(), name->c_str(), callback, &listed)
                                     : pa_context_get_sink_info_list(context.get(), callback, &listed);

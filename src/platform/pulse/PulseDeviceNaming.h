@@ -18,6 +18,7 @@ struct PulseDeviceInfo
     std::string description; // what desktops show ("Jabra Speak 510 Mono")
     std::string cardName;    // the alsa.card_name property; empty for a device on no sound card
     bool isMonitor = false;  // a source that is the monitor of a sink
+    std::string monitorSource; // a sink's monitor: the source that records what it plays; empty for a source
     std::uint32_t channels = 1;
     std::vector<std::uint32_t> volume; // per channel, 0..PA_VOLUME_NORM is 0..100 %
     bool muted = false;

@@ -1,6 +1,7 @@
 #include "PulseWaveDeviceService.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/pulse/PulseFarEndDevice.h"
 #include "platform/pulse/PulseStreamDevice.h"
 
 namespace tesmira::platform
@@ -100,6 +101,36 @@ std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::Open(bool capture, in
                                           format, completion, error);
     if (!handle)
         OutputDebugText(std::string("sound server ") + (capture ? "capture" : "playback") + " device: " + error + "\n");
+    return handle;
+}
+
+std::string PulseWaveDeviceService::FarEndUnavailable(int playbackId) const
+{
+    const std::optional<PulseDeviceInfo> speaker = Find(false, playbackId);
+    if (!speaker)
+        return "The sound server has no such playback device.";
+    if (speaker->monitorSource.empty())
+        return "The sound server offers no monitor of this playback device, so what it plays cannot be recorded.";
+    return {};
+}
+
+std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::OpenCaptureWithFarEnd(int captureId, int playbackId,
+                                                                                 const WaveDeviceFormat& format,
+                                                                                 AutoResetEvent& completion)
+{
+    const std::optional<PulseDeviceInfo> microphone = Find(true, captureId);
+    const std::optional<PulseDeviceInfo> speaker = Find(false, playbackId);
+    if (!microphone || !speaker)
+        return nullptr;
+    PulseFarEndDevice::Sources sources;
+    sources.microphone = microphone->name;
+    sources.speakerSink = speaker->name;
+    sources.speakerSinkIndex = speaker->index;
+    sources.speakerMonitor = speaker->monitorSource;
+    std::string error;
+    auto handle = PulseFarEndDevice::Open(m_connection, sources, format, completion, error);
+    if (!handle)
+        OutputDebugText("sound server capture with the far end: " + error + "\n");
     return handle;
 }
 

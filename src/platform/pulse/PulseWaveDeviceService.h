@@ -35,6 +35,12 @@ public:
     std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                           AutoResetEvent& completion) override;
     std::string Unavailable() const override;
+    // From the last playback list: every sink has a monitor, so only a sink that is not listed (or
+    // lists none) cannot give its far end.
+    std::string FarEndUnavailable(int playbackId) const override;
+    std::unique_ptr<IWaveDeviceHandle> OpenCaptureWithFarEnd(int captureId, int playbackId,
+                                                             const WaveDeviceFormat& format,
+                                                             AutoResetEvent& completion) override;
 
     // What the last list said of a device; nullopt for an unknown id.
     std::optional<PulseDeviceInfo> CaptureDevice(int id) const;

@@ -27,6 +27,10 @@ public:
                                                          AutoResetEvent& completion) override;
     std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                           AutoResetEvent& completion) override;
+    std::string FarEndUnavailable(int /*playbackId*/) const override
+    {
+        return "The demo speakerphone has no far end: there is no call on its loudspeaker to record.";
+    }
 
     // Every byte the first playback device of that name has played into memory, in order, and the
     // format it was last opened in.

@@ -1,0 +1,369 @@
+#include "PulseFarEndDevice.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/pulse/FarEndMix.h"
+#include "platform/pulse/PulseStreamDevice.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tesmira::platform
+{
+namespace
+{
+constexpr std::chrono::milliseconds kWait{20};
+constexpr std::chrono::milliseconds kOpenTimeout{1500};
+constexpr std::chrono::milliseconds kStartTimeout{1000};
+
+// Lock held: an operation of ours whose callback must not run any more (it would find us gone).
+void CancelOperation(pa_operation*& operation)
+{
+    if (operation == nullptr)
+        return;
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    operation = nullptr;
+}
+} // namespace
+
+std::unique_ptr<PulseFarEndDevice> PulseFarEndDevice::Open(std::shared_ptr<PulseConnection> connection,
+                                                           const Sources& sources, const WaveDeviceFormat& format,
+                                                           AutoResetEvent& completion, std::string& error)
+{
+    if (!format.IsSupported() || format.floatSamples || format.bitsPerSample != 16)
+    {
+        error = "the far end is mixed in 16-bit samples only";
+        return nullptr;
+    }
+    if (sources.speakerMonitor.empty())
+    {
+        error = sources.speakerSink + ": the sink has no monitor";
+        return nullptr;
+    }
+    std::unique_ptr<PulseFarEndDevice> device(
+        new PulseFarEndDevice(std::move(connection), format, sources.speakerSinkIndex, completion));
+    {
+        PulseConnection::Lock lock(*device->m_connection);
+        // Held for the whole set-up: the waits let the lock go, and a reconnection on another thread
+        // meanwhile must not free what the streams are made on.
+        const PulseConnection::ContextRef held(device->m_connection->ContextLocked());
+        if (held.get() == nullptr)
+        {
+            error = "not connected to the sound server";
+            return nullptr;
+        }
+        if (!device->ConnectSideLocked(device->m_microphone, held.get(), sources.microphone, error) ||
+            !device->ConnectSideLocked(device->m_farEnd, held.get(), sources.speakerMonitor, error))
+        {
+            device->DisconnectLocked();
+            return nullptr;
+        }
+        device->m_connection->WatchLocked(device.get());
+    }
+    device->StartDeviceThread();
+    return device;
+}
+
+PulseFarEndDevice::PulseFarEndDevice(std::shared_ptr<PulseConnection> connection, const WaveDeviceFormat& format,
+                                     std::uint32_t speakerSinkIndex, AutoResetEvent& completion)
+    : BlockQueueDevice(Direction::Capture, format, completion), m_connection(std::move(connection)),
+      m_speakerSinkIndex(speakerSinkIndex),
+      m_microphone(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds, format.FrameBytes()),
+      m_farEnd(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds, format.FrameBytes())
+{
+    m_microphone.owner = this;
+    m_farEnd.owner = this;
+    m_farEnd.farEnd = true;
+}
+
+PulseFarEndDevice::~PulseFarEndDevice()
+{
+    StopDeviceThread();
+    PulseConnection::Lock lock(*m_connection);
+    DisconnectLocked();
+}
+
+DeviceLoss PulseFarEndDevice::Loss() const
+{
+    const DeviceLoss loss = m_loss.load();
+    return loss != DeviceLoss::None ? loss : BlockQueueDevice::Loss();
+}
+
+int PulseFarEndDevice::PatienceMs() const
+{
+    return PulseStreamDevice::kServerPatienceMs;
+}
+
+bool PulseFarEndDevice::ConnectSideLocked(Side& side, pa_context* context, const std::string& source,
+                                          std::string& error)
+{
+    const WaveDeviceFormat& format = Format();
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_S16LE;
+    spec.rate = format.samplesPerSec;
+    spec.channels = static_cast<std::uint8_t>(format.channels);
+    pa_channel_map map{};
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+    if (!pa_sample_spec_valid(&spec))
+    {
+        error = "format refused by the sound server";
+        return false;
+    }
+    side.stream = pa_stream_new(context, side.farEnd ? "Recording (far end)" : "Recording", &spec, &map);
+    if (side.stream == nullptr)
+    {
+        error = pa_strerror(pa_context_errno(context));
+        return false;
+    }
+    pa_stream_set_state_callback(
+        side.stream,
+        [](pa_stream* stream, void* data) {
+            auto& self = *static_cast<Side*>(data);
+            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            {
+                pa_context* streamContext = pa_stream_get_context(stream);
+                const bool serverGone =
+                    streamContext == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(streamContext));
+                self.owner->MarkLost(serverGone      ? DeviceLoss::ServerGone
+                                     : self.farEnd ? DeviceLoss::FarEndRemoved
+                                                   : DeviceLoss::Removed,
+                                     serverGone ? "the sound server went away" : "the sound server ended a stream");
+            }
+            self.owner->m_connection->SignalLocked();
+        },
+        &side);
+    pa_stream_set_read_callback(
+        side.stream, [](pa_stream*, std::size_t, void* data) {
+            auto& self = *static_cast<Side*>(data);
+            self.owner->ReadFromServer(self);
+        },
+        &side);
+
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(-1);
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    // Both sides in fragments of the same size, so neither waits long for the other.
+    const std::uint64_t frames = std::uint64_t{format.samplesPerSec} * PulseStreamDevice::kFragmentMs / 1000;
+    attributes.fragsize = static_cast<std::uint32_t>(std::max<std::uint64_t>(frames, 1) * format.FrameBytes());
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_record(side.stream, source.c_str(), &attributes, flags) < 0)
+    {
+        error = source + ": " + pa_strerror(pa_context_errno(context));
+        return false;
+    }
+    pa_stream* stream = side.stream;
+    const bool settled = m_connection->WaitLocked(
+        [stream] {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+        },
+        kOpenTimeout);
+    if (pa_stream_get_state(side.stream) != PA_STREAM_READY)
+    {
+        error = source + ": " +
+                (settled ? std::string(pa_strerror(pa_context_errno(context)))
+                         : "the sound server did not set the stream up within " +
+                               std::to_string(kOpenTimeout.count()) + " ms");
+        return false;
+    }
+    side.sourceIndex = pa_stream_get_device_index(side.stream);
+    return true;
+}
+
+void PulseFarEndDevice::DisconnectSideLocked(Side& side)
+{
+    if (side.stream == nullptr)
+        return;
+    CancelOperation(side.startFlush);
+    pa_stream_set_state_callback(side.stream, nullptr, nullptr);
+    pa_stream_set_read_callback(side.stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(side.stream)))
+        pa_stream_disconnect(side.stream);
+    pa_stream_unref(side.stream);
+    side.stream = nullptr;
+}
+
+void PulseFarEndDevice::DisconnectLocked()
+{
+    m_connection->UnwatchLocked(this);
+    DisconnectSideLocked(m_microphone);
+    DisconnectSideLocked(m_farEnd);
+}
+
+void PulseFarEndDevice::MarkLost(DeviceLoss loss, const std::string& why)
+{
+    if (m_lost.exchange(true))
+        return;
+    m_loss = loss;
+    OutputDebugText(std::string("sound server ") + (loss == DeviceLoss::FarEndRemoved ? "far end" : "capture") +
+                    " device lost: " + why + "\n");
+    Wake();
+}
+
+void PulseFarEndDevice::OnServerDeviceRemoved(bool source, std::uint32_t index)
+{
+    if (source && m_microphone.stream != nullptr && index == m_microphone.sourceIndex)
+        MarkLost(DeviceLoss::Removed, "the microphone's source was removed");
+    else if ((source && m_farEnd.stream != nullptr && index == m_farEnd.sourceIndex) ||
+             (!source && index == m_speakerSinkIndex))
+        MarkLost(DeviceLoss::FarEndRemoved, "the loudspeaker was removed");
+}
+
+void PulseFarEndDevice::Wake()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_wakeSerial;
+    }
+    m_wake.notify_all();
+}
+
+void PulseFarEndDevice::ReadFromServer(Side& side)
+{
+    m_connection->HeardFromServerLocked();
+    for (;;)
+    {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(side.stream, &data, &bytes) < 0 || bytes == 0)
+            break;
+        std::size_t dropped = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            // A hole (data null) is sound the server lost: silence in this side, so both sides keep
+            // their time line.
+            if (side.capturing)
+            {
+                dropped = side.captured.Push(data, bytes, 0);
+            }
+            else if (side.catchUp > 0)
+            {
+                const std::size_t taken = std::min(bytes, side.catchUp);
+                dropped = side.captured.Push(data, taken, 0);
+                side.catchUp -= taken;
+            }
+            ++m_wakeSerial;
+        }
+        pa_stream_drop(side.stream);
+        if (dropped > 0)
+            OutputDebugText("sound server capture: nobody takes the sound; " + std::to_string(dropped) +
+                            " bytes of the oldest dropped\n");
+    }
+    m_wake.notify_all();
+}
+
+BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
+{
+    std::unique_lock lock(m_mutex);
+    const auto ready = [this] { return std::min(m_microphone.captured.Size(), m_farEnd.captured.Size()); };
+    if (ready() == 0)
+    {
+        // Everything both sides delivered before the loss goes into the blocks first.
+        if (m_lost)
+            return TransferResult::Lost;
+        const std::uint64_t serial = m_wakeSerial;
+        m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
+        if (ready() == 0)
+            return TransferResult::Waited;
+    }
+    const std::size_t count = std::min(ready(), bytes);
+    moved = m_microphone.captured.Take(data, count);
+    if (m_farEndBlock.size() < moved)
+        m_farEndBlock.resize(moved);
+    m_farEnd.captured.Take(m_farEndBlock.data(), moved);
+    lock.unlock();
+    MixFarEndBytes(reinterpret_cast<unsigned char*>(data), m_farEndBlock.data(), moved);
+    return TransferResult::Moved;
+}
+
+pa_operation* PulseFarEndDevice::RequestStartLocked(Side& side)
+{
+    // Sound the server kept from before the start is not part of this recording: it counts from the
+    // flush's answer on (the server answers and sends sound in order on the one connection).
+    CancelOperation(side.startFlush);
+    side.startFlush = pa_stream_flush(
+        side.stream,
+        [](pa_stream*, int, void* data) {
+            auto& self = *static_cast<Side*>(data);
+            std::lock_guard queueLock(self.owner->m_mutex);
+            self.capturing = true;
+        },
+        &side);
+    if (side.startFlush == nullptr)
+        return nullptr;
+    return pa_stream_cork(side.stream, 0, nullptr, nullptr);
+}
+
+bool PulseFarEndDevice::OnStart()
+{
+    {
+        // What the side that was behind at the pause never received is silence there.
+        std::lock_guard queueLock(m_mutex);
+        for (Side* side : {&m_microphone, &m_farEnd})
+        {
+            if (side->catchUp > 0)
+                side->captured.Push(nullptr, side->catchUp, 0);
+            side->catchUp = 0;
+        }
+    }
+    PulseConnection::Lock lock(*m_connection);
+    if (m_microphone.stream == nullptr || m_farEnd.stream == nullptr || m_lost)
+        return false;
+    // Both requests go out before either answer is waited for: the two sides start together.
+    pa_operation* microphone = RequestStartLocked(m_microphone);
+    pa_operation* farEnd = RequestStartLocked(m_farEnd);
+    const bool microphoneStarted = m_connection->FinishLocked(microphone, kStartTimeout);
+    const bool farEndStarted = m_connection->FinishLocked(farEnd, kStartTimeout);
+    return microphoneStarted && farEndStarted;
+}
+
+bool PulseFarEndDevice::OnStop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_microphone.capturing = false;
+        m_farEnd.capturing = false;
+        // The side that is behind may still take its sound from before the pause, up to where the
+        // other one stopped; the one ahead takes nothing more.
+        const std::size_t microphone = m_microphone.captured.Size();
+        const std::size_t farEnd = m_farEnd.captured.Size();
+        m_microphone.catchUp = farEnd > microphone ? farEnd - microphone : 0;
+        m_farEnd.catchUp = microphone > farEnd ? microphone - farEnd : 0;
+    }
+    PulseConnection::Lock lock(*m_connection);
+    CancelOperation(m_microphone.startFlush);
+    CancelOperation(m_farEnd.startFlush);
+    if (m_microphone.stream == nullptr || m_farEnd.stream == nullptr || m_lost)
+        return false;
+    pa_operation* microphone = pa_stream_cork(m_microphone.stream, 1, nullptr, nullptr);
+    pa_operation* farEnd = pa_stream_cork(m_farEnd.stream, 1, nullptr, nullptr);
+    const bool microphoneStopped = m_connection->FinishLocked(microphone, PulseConnection::kRequestTimeout);
+    const bool farEndStopped = m_connection->FinishLocked(farEnd, PulseConnection::kRequestTimeout);
+    return microphoneStopped && farEndStopped;
+}
+
+bool PulseFarEndDevice::OnReset()
+{
+    const bool stopped = OnStop();
+    std::lock_guard lock(m_mutex);
+    for (Side* side : {&m_microphone, &m_farEnd})
+    {
+        side->captured.Clear();
+        side->catchUp = 0;
+    }
+    return stopped;
+}
+
+bool PulseFarEndDevice::OnClose(bool /*playOut*/)
+{
+    PulseConnection::Lock lock(*m_connection);
+    DisconnectLocked();
+    return true;
+}
+
+} // namespace tesmira::platform
