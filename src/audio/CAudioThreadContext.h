@@ -26,6 +26,9 @@ struct CAudioThreadContext
 {
     // Set by the engine before the thread is released and cleared by the engine's Stop.
     std::atomic<bool> m_bRun{false};
+    // Set by the thread when its work is done, just before its last post (the run's end): from then
+    // on nobody needs to wait for it, even before the thread itself has quite ended.
+    std::atomic<bool> m_bWorkDone{false};
     std::shared_ptr<CEngineShared> m_pShared;
     platform::IWaveDeviceService* m_pDevices = nullptr;
     int m_iDeviceId = -1;

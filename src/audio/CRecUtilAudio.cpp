@@ -27,6 +27,7 @@ using platform::ShowMessage;
 // run's last post, so that it can finish a Stop without waiting for the thread.
 int EndWithNotice(CAudioThreadContext& run, int exitCode)
 {
+    run.m_bWorkDone.store(true);
     run.m_pShared->m_notify.PostRunEnded();
     return exitCode;
 }
@@ -183,7 +184,8 @@ bool CRecUtilAudio::StartRecording()
     const PcmFormat format(m_nChannels, m_nSampleRate, 16);
     if (!m_pWriter->Open(m_strRecordFile, format))
     {
-        ShowMessage(RecordingOpenFailureText(m_strRecordFile, *m_pWriter), caption::kRecUtilAudio, PromptIcon::Error);
+        ShowMessage(RecordingOpenFailureText(m_strRecordFile, *m_pWriter), caption::kRecUtilAudio,
+                    PromptIcon::Error);
         return false;
     }
 
@@ -219,8 +221,9 @@ bool CRecUtilAudio::ChooseFarEnd()
     if (m_pConfig->RecordFarEnd == 0)
         return true;
     const int speaker = FindWaveOutId(m_pConfig->PlaybackDevice);
-    const std::string why = speaker < 0 ? FormatWithText(text::kFarEndDeviceMissing, m_pConfig->PlaybackDevice)
-                                        : Devices().FarEndUnavailable(speaker);
+    const std::string why = speaker < 0
+                                ? FormatWithText(text::kFarEndDeviceMissing, m_pConfig->PlaybackDevice)
+                                : Devices().FarEndUnavailable(speaker);
     if (why.empty())
     {
         m_iFarEndDeviceId = speaker;
@@ -260,8 +263,12 @@ void CRecUtilAudio::RequestStop()
 
 bool CRecUtilAudio::HasStopped() const
 {
-    const auto ended = [](const std::shared_ptr<CAudioThread>& thread) { return thread == nullptr || thread->HasEnded(); };
-    return ended(m_pCaptureThread) && ended(m_pPlaybackThread);
+    // A run whose work is done counts as stopped even while its thread is still returning: its last
+    // post may already have been handled, and a Stop that waited for another would wait forever.
+    const auto ended =
+        [](const std::shared_ptr<CAudioThread>& thread, const std::shared_ptr<CAudioThreadContext>& run)
+    { return thread == nullptr || thread->HasEnded() || (run != nullptr && run->m_bWorkDone.load()); };
+    return ended(m_pCaptureThread, m_pCaptureRun) && ended(m_pPlaybackThread, m_pPlaybackRun);
 }
 
 bool CRecUtilAudio::Stop(bool showReports)

@@ -252,6 +252,50 @@ TEST_F(EngineStart, StopWithNoThreadReturnsAtOnce)
     EXPECT_EQ(Engine().ThreadExitCode(), -1);
 }
 
+// The window's Stop only asks; the run's last post says when its work is done (the file whole), and
+// from then on the engine counts as stopped even while the thread itself is still returning.
+TEST_F(EngineStart, ARequestedStopEndsWithTheRunsLastPostOnceTheFileIsWhole)
+{
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Build());
+    m_window.logRunEnded = true;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    Engine().SetThreadCreator([&](std::function<int()> procedure) {
+        return CAudioThread::CreateSuspended(
+            [&, procedure] {
+                const int code = procedure();
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return released; });
+                return code;
+            },
+            CAudioThread::Priority::Normal);
+    });
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
+    EXPECT_FALSE(Engine().HasStopped());
+
+    Engine().RequestStop();
+    ASSERT_TRUE(m_log.WaitFor(Kind::RunEnded, 1, 10s));
+    EXPECT_TRUE(Engine().HasStopped()) << "its work is done, its thread not yet returned";
+    EXPECT_TRUE(Engine().IsThreadRunning());
+    const auto events = m_log.Events();
+    EXPECT_EQ(events.back().kind, Kind::RunEnded) << "the run's last post";
+    std::size_t shown = 0;
+    for (const EngineEvent& event : m_log.Of(Kind::Block))
+        shown += event.block.bytes.size();
+    EXPECT_EQ(ReadWavData(RecordFile()).size(), shown) << "the file is whole when its end is posted";
+
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    Engine().Stop();
+    EXPECT_EQ(m_log.Count(Kind::RunEnded), 1u);
+    EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
+}
+
 std::uint32_t RiffSizeField(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);

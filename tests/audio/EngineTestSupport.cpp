@@ -55,6 +55,12 @@ void TestWindow::PostStopRequest(int wParam)
     m_log.Add(std::move(event));
 }
 
+void TestWindow::PostRunEnded()
+{
+    if (logRunEnded)
+        m_log.Add(EngineEvent(EngineEvent::Kind::RunEnded));
+}
+
 void TestWindow::PostBlockArrived(BlockArrivedNotice notice)
 {
     if (onBlock)

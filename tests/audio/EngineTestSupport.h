@@ -36,6 +36,7 @@ struct EngineEvent
         StopRequest,
         Block,
         Box,
+        RunEnded,
     };
     explicit EngineEvent(Kind what) : kind(what) {}
     Kind kind;
@@ -70,7 +71,10 @@ public:
     explicit TestWindow(EventLog& log) : m_log(log) {}
     void PostStopRequest(int wParam) override;
     void PostBlockArrived(BlockArrivedNotice notice) override;
+    void PostRunEnded() override;
     std::function<void(const BlockArrivedNotice&)> onBlock;
+    // The run's end goes into the log only when a test asks (most check the log's whole sequence).
+    bool logRunEnded = false;
 
 private:
     EventLog& m_log;
