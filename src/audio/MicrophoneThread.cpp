@@ -71,8 +71,11 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     if (!device.Open(format))
     {
         writer.Abandon();
-        ShowMessage(run->m_iFarEndDeviceId >= 0 ? std::string(text::kUnableToOpenWithFarEnd)
-                                                : FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId),
+        // A sound server that does not answer is said as such: the device is most likely there.
+        const std::string unavailable = run->m_pDevices->Unavailable();
+        ShowMessage(!unavailable.empty()             ? unavailable
+                    : run->m_iFarEndDeviceId >= 0 ? std::string(text::kUnableToOpenWithFarEnd)
+                                                  : FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId),
                     caption::kMicrophoneThread, PromptIcon::Error);
         shared.m_notify.PostStopRequest(kStopRequestCapture);
         return kCaptureExitOpenFailed;

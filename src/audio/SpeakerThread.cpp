@@ -149,7 +149,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     if (channels == 0 || !device.Open(format))
     {
         shared.m_notify.PostStopRequest(kStopRequestPlayback);
-        ShowMessage(text::kUnableToOpenPlaybackDevice, caption::kSpeakerThread, PromptIcon::Error);
+        const std::string unavailable = run->m_pDevices->Unavailable();
+        ShowMessage(!unavailable.empty() ? unavailable : std::string(text::kUnableToOpenPlaybackDevice),
+                    caption::kSpeakerThread, PromptIcon::Error);
         return kPlaybackExitOpenFailed;
     }
     device.ResetEvent();

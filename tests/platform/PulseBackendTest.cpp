@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +123,20 @@ void SignalServer(const TestSoundServer& server, int signal)
 {
     for (pid_t pid : server.ServerPids())
         kill(pid, signal);
+}
+
+// The connection learns of the server's changes from its events, a moment after they happen: waits
+// up to 3 s for `happened`.
+bool Eventually(const std::function<bool()>& happened)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!happened())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
 class PulseBackend : public ::testing::TestWithParam<std::string>
@@ -430,9 +446,12 @@ TEST_P(PulseBackend, AUnitPluggedInAfterStartIsFoundByTheNextDeviceSearch)
     EXPECT_EQ(before.FindWaveInDevice(kCardName, true), -1);
 
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    mixer::CAudioDevice after(service, mixers);
-    const int id = after.FindWaveInDevice(kCardName, true);
-    ASSERT_GE(id, 0);
+    int id = -1;
+    ASSERT_TRUE(Eventually([&] {
+        mixer::CAudioDevice after(service, mixers);
+        id = after.FindWaveInDevice(kCardName, true);
+        return id >= 0;
+    }));
     AutoResetEvent event;
     EXPECT_NE(service.OpenCaptureDevice(id, kSpeech, event), nullptr);
     mixer::CAudioDevice speaker(service, mixers);
@@ -498,7 +517,10 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     ASSERT_NE(controls.PlaybackMasterControl(), nullptr);
     controls.ApplyLevels(40000, 65535);
 
-    EXPECT_EQ(ServerVolume(*m_server, "get-source-volume", "usb_mic"), PulseVolumeFromLevel(40000));
+    // The levels are sent without waiting for the server's answer; they are the devices' own soon after.
+    EXPECT_TRUE(Eventually([&] {
+        return ServerVolume(*m_server, "get-source-volume", "usb_mic") == PulseVolumeFromLevel(40000);
+    })) << ServerVolume(*m_server, "get-source-volume", "usb_mic");
     EXPECT_EQ(ServerVolume(*m_server, "get-sink-volume", "usb_spk"), 65536u); // 100 %, never above
     std::string mute;
     ASSERT_TRUE(m_server->RunTool({"pactl", "get-source-mute", "usb_mic"}, &mute));
@@ -506,9 +528,14 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     ASSERT_TRUE(m_server->RunTool({"pactl", "get-sink-mute", "usb_spk"}, &mute));
     EXPECT_NE(mute.find("no"), std::string::npos) << mute;
 
-    // Read back through the model: the level set is the level shown, within one step.
+    // Read back through the model: a level set elsewhere is known once the news of it came, and the
+    // news comes only once it is known (the window reads the levels when it hears the news).
+    std::atomic<int> news{0};
+    m_connection->SetLevelsChangedCallback([&] { ++news; });
     ASSERT_TRUE(m_server->RunTool({"pactl", "set-source-volume", "usb_mic", "12345"}));
+    ASSERT_TRUE(Eventually([&] { return news.load() > 0; }));
     const std::optional<PulseDeviceInfo> now = m_connection->QueryDevice(true, "usb_mic");
+    m_connection->SetLevelsChangedCallback({});
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(LevelFromPulseVolume(now->volume.at(0)), 12345u);
 }
@@ -546,34 +573,53 @@ TEST_P(PulseBackend, AServerThatStallsForSecondsKeepsTheRecordingGoing)
     EXPECT_TRUE(device->Close());
 }
 
-// A server that hangs costs one short deadline, not one per request: the window's Record asks it
-// many things in a row. Once it goes on, it is asked again.
-TEST_P(PulseBackend, AServerThatHangsCostsOneDeadlineAndIsAskedAgainOnceItAnswers)
+// A server that hangs never holds a list, a level read or a level set (the window's Record and its
+// sliders ask these): they come from what the server last told. Only opening a stream waits for the
+// server, on the audio thread, for one deadline; it marks the server as not answering, so the next
+// open fails at once and the device service says why. Levels set meanwhile are applied once it goes
+// on, and it is asked again then.
+TEST_P(PulseBackend, AServerThatHangsHoldsNoListNorLevelAndOnlyTheFirstOpenWaitsForIt)
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     PulseWaveDeviceService service(m_connection);
+    PulseMixerService mixers(service);
     ASSERT_EQ(test::FindCaptureDevice(service, kCardName), 0);
+    const int speaker = test::FindPlaybackDevice(service, kCardName);
+    ASSERT_GE(speaker, 0);
+    const std::optional<int> speakerMixer = mixers.MixerOfPlaybackDevice(speaker);
+    ASSERT_TRUE(speakerMixer.has_value());
 
     SignalServer(*m_server, SIGSTOP);
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i)
     {
-        service.CaptureDeviceCount();
-        service.PlaybackDeviceCount();
-        m_connection->QueryDevice(true, "usb_mic");
-        m_connection->SetVolume(false, "usb_spk", {40000});
+        EXPECT_EQ(test::FindCaptureDevice(service, kCardName), 0);
+        EXPECT_EQ(test::FindPlaybackDevice(service, kCardName), speaker);
+        std::vector<std::uint32_t> level;
+        EXPECT_EQ(mixers.GetUnsigned(*speakerMixer, kPulseVolumeControlId, level), MixerResult::NoError);
+        EXPECT_EQ(mixers.SetUnsigned(*speakerMixer, kPulseVolumeControlId, {20000u + 1000u * i}),
+                  MixerResult::NoError);
     }
-    const auto held = std::chrono::steady_clock::now() - started;
-    EXPECT_TRUE(m_connection->IsUnanswered());
-    SignalServer(*m_server, SIGCONT);
-    // Forty requests would take sixteen seconds at one deadline each.
-    EXPECT_LT(held, 2 * PulseConnection::kRequestTimeout + 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
+    EXPECT_TRUE(service.Unavailable().empty()) << "nothing has waited for the server yet";
 
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (m_connection->IsUnanswered() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(m_connection->IsUnanswered()) << "the server's answer to the probe was not heard";
-    EXPECT_EQ(test::FindCaptureDevice(service, kCardName), 0);
+    AutoResetEvent event;
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(OpenSpeakerphone(service, true, event), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_TRUE(m_connection->IsUnanswered());
+    EXPECT_NE(service.Unavailable().find("does not answer"), std::string::npos) << service.Unavailable();
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(OpenSpeakerphone(service, false, event), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
+    SignalServer(*m_server, SIGCONT);
+
+    EXPECT_TRUE(Eventually([&] { return !m_connection->IsUnanswered(); }))
+        << "the server's answer to the probe was not heard";
+    EXPECT_TRUE(Eventually([&] {
+        return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(29000);
+    })) << "the last level set while it hung: " << ServerVolume(*m_server, "get-sink-volume", "usb_spk");
+    EXPECT_NE(OpenSpeakerphone(service, true, event), nullptr);
 }
 
 // The engine waits three seconds for its threads at Stop; the device's Stop and Reset on a hung
@@ -637,9 +683,12 @@ TEST_P(PulseBackend, AUnitPluggedInBetweenTwoListReadsLeavesEveryMixerOnItsDevic
     ASSERT_TRUE(mixer.has_value());
 
     AddSpeakerphone("other", "Another Speakerphone", "");
-    ASSERT_EQ(service.CaptureDeviceCount(), 2); // the lists are read again, the new unit in them
+    // The lists are taken again, the new unit in them once the server has told of it.
+    ASSERT_TRUE(Eventually([&] { return service.CaptureDeviceCount() == 2; }));
     ASSERT_EQ(mixers.SetUnsigned(*mixer, kPulseVolumeControlId, {30000}), MixerResult::NoError);
-    EXPECT_EQ(ServerVolume(*m_server, "get-sink-volume", "usb_spk"), PulseVolumeFromLevel(30000));
+    EXPECT_TRUE(Eventually([&] {
+        return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(30000);
+    }));
     EXPECT_NE(ServerVolume(*m_server, "get-source-volume", "other_mic"), PulseVolumeFromLevel(30000));
     EXPECT_EQ(mixers.MixerOfPlaybackDevice(speaker), mixer);
 }

@@ -9,6 +9,7 @@
 #include "TestSoundServer.h"
 #include "platform/RecordingPrompt.h"
 #include "platform/backends/AudioBackend.h"
+#include "platform/pulse/PulseConnection.h"
 #include "settings/CConfiguration.h"
 #include "transport/TransportState.h"
 #include "ui/CMainWindowTransport.h"
@@ -30,6 +31,8 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+
+#include <signal.h>
 
 namespace tesmira::ui
 {
@@ -344,6 +347,18 @@ TEST_F(TransportPulse, LevelsAreTheDesktopsUnlessTheUserSetsThem)
     CloseWindow();
     ASSERT_TRUE(server->RunTool({"pactl", "set-source-volume", "usb_mic", "60%"}));
     ASSERT_TRUE(server->RunTool({"pactl", "set-sink-volume", "usb_spk", "40%"}));
+    // The program learns of the levels from the server's events, a moment after they change (a
+    // desktop's levels were set long before the window opens).
+    const auto connection = platform::PulseConnection::ForProcess();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto percent = [&](bool source, const char* name) {
+                const auto device = connection->QueryDevice(source, name);
+                return device && !device->volume.empty() ? std::lround(device->volume[0] * 100.0 / 65536.0) : -1L;
+            };
+            return percent(true, "usb_mic") == 60 && percent(false, "usb_spk") == 40;
+        },
+        5s));
     OpenWindow();
     EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), 60);
     EXPECT_EQ(window->Slider(IDC_SPEAKER_VOLUME)->value(), 40);
@@ -361,6 +376,40 @@ TEST_F(TransportPulse, LevelsAreTheDesktopsUnlessTheUserSetsThem)
         << "the slider stands at " << window->Slider(IDC_SPEAKER_VOLUME)->value();
     EXPECT_TRUE(config->SpeakersVolumeChosen);
     EXPECT_EQ(window->Slider(IDC_MICROPHONE_VOLUME)->value(), 60);
+}
+
+// A server that hangs (its process stopped: it keeps its socket and never answers) never holds the
+// window: Record looks the devices and levels up in what the server last told, so the window thread
+// does not wait for it; the recording's thread waits for the stream, says the server does not answer
+// and the window is Ready again.
+TEST_F(TransportPulse, ARecordOnAServerThatHangsNeverHoldsTheWindowAndSaysTheServerDoesNotAnswer)
+{
+    struct Resume
+    {
+        test::TestSoundServer& server;
+        void Signal(int signal) const
+        {
+            for (pid_t pid : server.ServerPids())
+                kill(pid, signal);
+        }
+        ~Resume() { Signal(SIGCONT); }
+    } resume{*server};
+    resume.Signal(SIGSTOP);
+    const auto pressed = std::chrono::steady_clock::now();
+    // A level the user sets is sent, never waited for; so is the chosen level Record sets.
+    window->Slider(IDC_SPEAKER_VOLUME)->setSliderPosition(30); // as a drag of the slider moves it
+    ASSERT_TRUE(config->SpeakersVolumeChosen);
+    Click(IDC_RECORD);
+    const auto held = std::chrono::steady_clock::now() - pressed;
+    // Asking the server anything would hold the window for the connection's deadline (400 ms).
+    EXPECT_LT(held, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms";
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady && prompt.Count() >= 1; }, 10s));
+    EXPECT_NE(prompt.Requests()[0].text.find("The sound server does not answer"), std::string::npos)
+        << prompt.Requests()[0].text;
+
+    resume.Signal(SIGCONT);
+    EXPECT_TRUE(WaitUntil([&] { return ServerPercent("get-sink-volume", "usb_spk") == 30; }, 5s))
+        << "the level set while the server hung: " << ServerPercent("get-sink-volume", "usb_spk") << " %";
 }
 
 } // namespace

@@ -116,6 +116,13 @@ void PulseConnection::HeardFromServerLocked()
     OutputDebugText("sound server: answers again\n");
 }
 
+void PulseConnection::LeftUnansweredLocked()
+{
+    // A context that failed meanwhile is a server gone, not one that hangs.
+    if (ContextLocked() != nullptr)
+        MarkUnansweredLocked();
+}
+
 void PulseConnection::MarkUnansweredLocked()
 {
     if (!m_unanswered)
@@ -251,6 +258,12 @@ void PulseConnection::DropContextLocked()
         m_probe = nullptr;
     }
     m_unanswered = false;
+    m_devicesLoaded = false;
+    for (int capture = 0; capture < 2; ++capture)
+    {
+        m_known[capture].clear();
+        m_removed[capture].clear();
+    }
     if (m_context == nullptr)
         return;
     pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -324,27 +337,15 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         [](pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* data) {
             auto* self = static_cast<PulseConnection*>(data);
             self->HeardFromServerLocked();
-            const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-            const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-            const char* what = facility == PA_SUBSCRIPTION_EVENT_SOURCE ? "source"
-                               : facility == PA_SUBSCRIPTION_EVENT_SINK ? "sink"
-                                                                        : "card";
-            if (kind == PA_SUBSCRIPTION_EVENT_CHANGE && facility != PA_SUBSCRIPTION_EVENT_CARD && self->m_levelsChanged)
-                self->m_levelsChanged();
-            if (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)
-                OutputDebugText(std::string("sound server: ") + what + " #" + std::to_string(index) +
-                                (kind == PA_SUBSCRIPTION_EVENT_NEW ? " added\n" : " removed\n"));
-            if (kind != PA_SUBSCRIPTION_EVENT_REMOVE || facility == PA_SUBSCRIPTION_EVENT_CARD)
-                return;
-            // A copy: a watcher may unregister itself while it hears of the removal.
-            const std::set<PulseDeviceWatcher*> watchers = self->m_watchers;
-            for (PulseDeviceWatcher* watcher : watchers)
-                watcher->OnServerDeviceRemoved(facility == PA_SUBSCRIPTION_EVENT_SOURCE, index);
+            self->OnServerEventLocked(type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK, type & PA_SUBSCRIPTION_EVENT_TYPE_MASK,
+                                      index);
         },
         this);
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK |
                                                            PA_SUBSCRIPTION_MASK_CARD);
     FinishLocked(pa_context_subscribe(m_context, mask, nullptr, nullptr), kRequestTimeout);
+    // Subscribed first: a device added or changed while the lists are on their way is asked for again.
+    LoadDevicesLocked();
 
     std::string description;
     FinishLocked(pa_context_get_server_info(
@@ -363,36 +364,129 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
     return true;
 }
 
-bool PulseConnection::ListLocked(bool capture, const std::string* name, std::vector<PulseDeviceInfo>& devices)
+void PulseConnection::OnServerEventLocked(unsigned facility, unsigned kind, std::uint32_t index)
+{
+    const char* what = facility == PA_SUBSCRIPTION_EVENT_SOURCE ? "source"
+                       : facility == PA_SUBSCRIPTION_EVENT_SINK ? "sink"
+                                                                : "card";
+    if (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)
+        OutputDebugText(std::string("sound server: ") + what + " #" + std::to_string(index) +
+                        (kind == PA_SUBSCRIPTION_EVENT_NEW ? " added\n" : " removed\n"));
+    if (facility != PA_SUBSCRIPTION_EVENT_SOURCE && facility != PA_SUBSCRIPTION_EVENT_SINK)
+        return;
+    const bool capture = facility == PA_SUBSCRIPTION_EVENT_SOURCE;
+    if (kind != PA_SUBSCRIPTION_EVENT_REMOVE)
+    {
+        if (kind == PA_SUBSCRIPTION_EVENT_NEW)
+            m_removed[capture].erase(index); // a server may give a new device a number used before
+        AskDeviceLocked(capture, index);
+        return;
+    }
+    m_known[capture].erase(index);
+    m_removed[capture].insert(index);
+    if (m_levelsChanged)
+        m_levelsChanged();
+    // A copy: a watcher may unregister itself while it hears of the removal.
+    const std::set<PulseDeviceWatcher*> watchers = m_watchers;
+    for (PulseDeviceWatcher* watcher : watchers)
+        watcher->OnServerDeviceRemoved(capture, index);
+}
+
+void PulseConnection::AskDeviceLocked(bool capture, std::uint32_t index)
+{
+    if (ContextLocked() == nullptr)
+        return;
+    // The answer comes on this thread; a context dropped first cancels the request, and its callback
+    // is not called then.
+    pa_operation* operation =
+        capture ? pa_context_get_source_info_by_index(
+                      m_context, index,
+                      [](pa_context*, const pa_source_info* info, int last, void* data) {
+                          if (last == 0 && info != nullptr)
+                              static_cast<PulseConnection*>(data)->KeepDeviceLocked(true, FromSource(*info));
+                      },
+                      this)
+                : pa_context_get_sink_info_by_index(
+                      m_context, index,
+                      [](pa_context*, const pa_sink_info* info, int last, void* data) {
+                          if (last == 0 && info != nullptr)
+                              static_cast<PulseConnection*>(data)->KeepDeviceLocked(false, FromSink(*info));
+                      },
+                      this);
+    if (operation != nullptr)
+        pa_operation_unref(operation);
+}
+
+void PulseConnection::KeepDeviceLocked(bool capture, PulseDeviceInfo device)
+{
+    HeardFromServerLocked();
+    if (m_removed[capture].count(device.index) != 0)
+        return;
+    m_known[capture][device.index] = std::move(device);
+    if (m_levelsChanged)
+        m_levelsChanged();
+}
+
+bool PulseConnection::LoadDevicesLocked()
+{
+    const ContextRef context(m_context);
+    if (context.get() == nullptr)
+        return false;
+    std::vector<PulseDeviceInfo> sources;
+    std::vector<PulseDeviceInfo> sinks;
+    const bool listed =
+        FinishLocked(pa_context_get_source_info_list(
+                         context.get(),
+                         [](pa_context*, const pa_source_info* info, int last, void* data) {
+                             if (last == 0 && info != nullptr)
+                                 static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSource(*info));
+                         },
+                         &sources),
+                     kRequestTimeout) &&
+        FinishLocked(pa_context_get_sink_info_list(
+                         context.get(),
+                         [](pa_context*, const pa_sink_info* info, int last, void* data) {
+                             if (last == 0 && info != nullptr)
+                                 static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSink(*info));
+                         },
+                         &sinks),
+                     kRequestTimeout);
+    // A reconnection while this waited has lists of its own.
+    if (!listed || context.get() != m_context)
+        return false;
+    for (int capture = 0; capture < 2; ++capture)
+    {
+        // An answer to an event that came while the lists were on their way is newer than the list.
+        std::map<std::uint32_t, PulseDeviceInfo> known;
+        for (PulseDeviceInfo& device : capture ? sources : sinks)
+            if (m_removed[capture].count(device.index) == 0)
+                known.emplace(device.index, std::move(device));
+        for (auto& [index, device] : m_known[capture])
+            known.insert_or_assign(index, std::move(device));
+        m_known[capture] = std::move(known);
+    }
+    m_devicesLoaded = true;
+    return true;
+}
+
+bool PulseConnection::EnsureDevicesLocked()
 {
     std::string error;
     if (!ConnectLocked(error, kRequestTimeout))
         return false;
-    const ContextRef context(m_context);
-    std::vector<PulseDeviceInfo> listed;
-    pa_operation* operation = nullptr;
-    if (capture)
-    {
-        auto callback = [](pa_context*, const pa_source_info* info, int last, void* data) {
-            if (last == 0 && info != nullptr)
-                static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSource(*info));
-        };
-        operation = name != nullptr ? pa_context_get_source_info_by_name(context.get(), name->c_str(), callback, &listed)
-                                    : pa_context_get_source_info_list(context.get(), callback, &listed);
-    }
-    else
-    {
-        auto callback = [](pa_context*, const pa_sink_info* info, int last, void* data) {
-            if (last == 0 && info != nullptr)
-                static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSink(*info));
-        };
-        operation = name != nullptr ? pa_context_get_sink_info_by_name(context.get(), name->c_str(), callback, &listed)
-                                    : pa_context_get_sink_info_list(context.get(), callback, &listed);
-    }
-    if (!FinishLocked(operation, kRequestTimeout))
-        return false;
-    devices = std::move(listed);
-    return true;
+    // Lists the connection could not load when it was made are asked for once more (not while the
+    // server is taken to be hanging: that fails at once).
+    return m_devicesLoaded || LoadDevicesLocked();
+}
+
+PulseDeviceInfo* PulseConnection::KnownDeviceLocked(bool capture, const std::string& name)
+{
+    if (!EnsureDevicesLocked())
+        return nullptr;
+    for (auto& [index, device] : m_known[capture])
+        if (device.name == name)
+            return &device;
+    return nullptr;
 }
 
 bool PulseConnection::ListDevices(bool capture, std::vector<PulseDeviceInfo>& devices)
@@ -400,7 +494,12 @@ bool PulseConnection::ListDevices(bool capture, std::vector<PulseDeviceInfo>& de
     if (m_loop == nullptr)
         return false;
     Lock lock(*this);
-    return ListLocked(capture, nullptr, devices);
+    if (!EnsureDevicesLocked())
+        return false;
+    devices.clear();
+    for (const auto& [index, device] : m_known[capture])
+        devices.push_back(device);
+    return true;
 }
 
 std::optional<PulseDeviceInfo> PulseConnection::QueryDevice(bool capture, const std::string& name)
@@ -408,31 +507,43 @@ std::optional<PulseDeviceInfo> PulseConnection::QueryDevice(bool capture, const 
     if (m_loop == nullptr)
         return std::nullopt;
     Lock lock(*this);
-    std::vector<PulseDeviceInfo> found;
-    if (!ListLocked(capture, &name, found) || found.empty())
+    const PulseDeviceInfo* device = KnownDeviceLocked(capture, name);
+    if (device == nullptr)
         return std::nullopt;
-    return found.front();
+    return *device;
 }
+
+namespace
+{
+// A level the server refused is only logged: its change event (or none) tells the real level.
+void LogRefusal(pa_context*, int success, void* what)
+{
+    if (success == 0)
+        OutputDebugText(std::string("sound server: refused to set the ") + static_cast<const char*>(what) + "\n");
+}
+} // namespace
 
 bool PulseConnection::SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes)
 {
     if (m_loop == nullptr || volumes.empty() || volumes.size() > PA_CHANNELS_MAX)
         return false;
     Lock lock(*this);
-    std::string error;
-    if (!ConnectLocked(error, kRequestTimeout))
+    PulseDeviceInfo* device = KnownDeviceLocked(capture, name);
+    if (device == nullptr)
         return false;
-    const ContextRef context(m_context);
     pa_cvolume volume{};
     volume.channels = static_cast<std::uint8_t>(volumes.size());
     for (std::size_t c = 0; c < volumes.size(); ++c)
         volume.values[c] = volumes[c];
-    bool success = false;
-    auto confirmed = [](pa_context*, int ok, void* data) { *static_cast<bool*>(data) = ok != 0; };
+    static char what[] = "volume";
     pa_operation* operation =
-        capture ? pa_context_set_source_volume_by_name(context.get(), name.c_str(), &volume, confirmed, &success)
-                : pa_context_set_sink_volume_by_name(context.get(), name.c_str(), &volume, confirmed, &success);
-    return FinishLocked(operation, kRequestTimeout) && success;
+        capture ? pa_context_set_source_volume_by_name(m_context, name.c_str(), &volume, LogRefusal, what)
+                : pa_context_set_sink_volume_by_name(m_context, name.c_str(), &volume, LogRefusal, what);
+    if (operation == nullptr)
+        return false;
+    pa_operation_unref(operation);
+    device->volume = volumes;
+    return true;
 }
 
 bool PulseConnection::SetMute(bool capture, const std::string& name, bool mute)
@@ -440,16 +551,18 @@ bool PulseConnection::SetMute(bool capture, const std::string& name, bool mute)
     if (m_loop == nullptr)
         return false;
     Lock lock(*this);
-    std::string error;
-    if (!ConnectLocked(error, kRequestTimeout))
+    PulseDeviceInfo* device = KnownDeviceLocked(capture, name);
+    if (device == nullptr)
         return false;
-    const ContextRef context(m_context);
-    bool success = false;
-    auto confirmed = [](pa_context*, int ok, void* data) { *static_cast<bool*>(data) = ok != 0; };
+    static char what[] = "mute";
     pa_operation* operation =
-        capture ? pa_context_set_source_mute_by_name(context.get(), name.c_str(), mute ? 1 : 0, confirmed, &success)
-                : pa_context_set_sink_mute_by_name(context.get(), name.c_str(), mute ? 1 : 0, confirmed, &success);
-    return FinishLocked(operation, kRequestTimeout) && success;
+        capture ? pa_context_set_source_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, LogRefusal, what)
+                : pa_context_set_sink_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, LogRefusal, what);
+    if (operation == nullptr)
+        return false;
+    pa_operation_unref(operation);
+    device->muted = mute;
+    return true;
 }
 
 void PulseConnection::SetLevelsChangedCallback(std::function<void()> changed)

@@ -12,13 +12,19 @@
 //
 // The connection is made when first needed and made again after the server went away. It never
 // starts a server of its own. It follows the server's source, sink and card events: a stream whose
-// device is removed hears of it at once (Watch).
+// device is removed hears of it at once (Watch), and the sources and sinks it knows (their names,
+// volumes and mutes) are kept current from those events on the mainloop thread. Reading a device
+// list or a level reads what is known and never waits for the server; setting a level sends the
+// request and does not wait for its answer. So the window, which reads lists and levels at every
+// Record and Play, is never held by a server that hangs: only opening a stream waits, and that runs
+// on the audio threads.
 
 #include "platform/pulse/PulseDeviceNaming.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,12 +76,16 @@ public:
     // The server that answered last: its name and version ("PulseAudio (on PipeWire 0.3.65) 15.0.0").
     std::string ServerDescription() const;
 
-    // The sources (`capture`) or sinks as the server lists them now, connecting first when needed.
+    // The sources (`capture`) or sinks as the server last told of them, in its index order. Connects
+    // first when not connected (bounded by kRequestTimeout; the lists come with the connection);
+    // otherwise never waits. False when no server can be reached.
     bool ListDevices(bool capture, std::vector<PulseDeviceInfo>& devices);
-    // One source or sink by its server name, as it is now.
+    // One source or sink by its server name, as the server last told of it.
     std::optional<PulseDeviceInfo> QueryDevice(bool capture, const std::string& name);
-    // Sets a device's volume (one value per channel, 0..PA_VOLUME_NORM) or mute; true once the server
-    // confirmed.
+    // Sends a device's new volume (one value per channel, 0..PA_VOLUME_NORM) or mute without waiting
+    // for the server, and takes it as known; true when the device is known and the request went out.
+    // A server that hangs applies it once it goes on; one that refuses it sends the device's real
+    // level back through its change event.
     bool SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes);
     bool SetMute(bool capture, const std::string& name, bool mute);
 
@@ -122,9 +132,14 @@ public:
     void SignalLocked() const;
     // Lock held or on the mainloop thread: the server just showed it is alive (a stream's sound).
     void HeardFromServerLocked();
+    // Lock held: the server left a request of a stream unanswered past its deadline (a stream it
+    // never set up), so it is taken to be hanging as when a request of the connection's own is.
+    void LeftUnansweredLocked();
+    bool IsUnansweredLocked() const { return m_unanswered; }
 
-    // `changed` is called on the mainloop thread, with the lock held, after the server changed a
-    // source or a sink (its volume or mute, among others); it must only hand the news on. An empty
+    // `changed` is called on the mainloop thread, with the lock held, once what is known of a source
+    // or a sink has changed (its volume or mute, among others): a read from the callback's news on
+    // finds the new state. It must only hand the news on. An empty
     // function ends the calls; once this returns, the previous function is not running any more.
     void SetLevelsChangedCallback(std::function<void()> changed);
 
@@ -137,7 +152,16 @@ private:
     void DropContextLocked();
     void MarkUnansweredLocked();
     void SendProbeLocked();
-    bool ListLocked(bool capture, const std::string* name, std::vector<PulseDeviceInfo>& devices);
+    // Asks for both lists and waits for them (bounded): what is known from then on.
+    bool LoadDevicesLocked();
+    // Mainloop thread: asks for one device the server added or changed, without waiting.
+    void AskDeviceLocked(bool capture, std::uint32_t index);
+    // Mainloop thread: the server's answer about one device.
+    void KeepDeviceLocked(bool capture, PulseDeviceInfo device);
+    void OnServerEventLocked(unsigned facility, unsigned kind, std::uint32_t index);
+    // Lock held: the device by its name, connecting (and loading the lists) first when needed.
+    PulseDeviceInfo* KnownDeviceLocked(bool capture, const std::string& name);
+    bool EnsureDevicesLocked();
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
@@ -147,6 +171,13 @@ private:
     bool m_connecting = false;        // a caller is making the context; others wait for it
     bool m_unanswered = false;        // a request timed out and the server has said nothing since
     pa_operation* m_probe = nullptr;  // the question that tells when an unanswered server is back
+
+    // What the server told of its sources [1] and sinks [0], by index, kept from its events. Indexes
+    // of devices removed are remembered: an answer about one that was already on its way when it
+    // went must not bring it back.
+    std::map<std::uint32_t, PulseDeviceInfo> m_known[2];
+    std::set<std::uint32_t> m_removed[2];
+    bool m_devicesLoaded = false;
 };
 
 } // namespace tesmira::platform

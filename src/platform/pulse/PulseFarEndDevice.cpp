@@ -54,6 +54,11 @@ std::unique_ptr<PulseFarEndDevice> PulseFarEndDevice::Open(std::shared_ptr<Pulse
             error = "not connected to the sound server";
             return nullptr;
         }
+        if (device->m_connection->IsUnansweredLocked())
+        {
+            error = "the sound server does not answer";
+            return nullptr;
+        }
         if (!device->ConnectSideLocked(device->m_microphone, held.get(), sources.microphone, error) ||
             !device->ConnectSideLocked(device->m_farEnd, held.get(), sources.speakerMonitor, error))
         {
@@ -163,6 +168,8 @@ bool PulseFarEndDevice::ConnectSideLocked(Side& side, pa_context* context, const
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         },
         kOpenTimeout);
+    if (!settled)
+        m_connection->LeftUnansweredLocked();
     if (pa_stream_get_state(side.stream) != PA_STREAM_READY)
     {
         error = source + ": " +

@@ -4,7 +4,8 @@
 // given when a device search first asks for the device's mixer and never given to another device
 // while the program runs: the wave-device lists are read again at every search, and a unit plugged in
 // between two reads must not move a slider onto another device. A mixer whose device went away
-// answers nothing. Values are read from and written to the server at the time of the call.
+// answers nothing. Values are read from what the connection knows of the device (kept current from the
+// server's events) and written without waiting for the server's answer.
 
 #include "platform/MixerModelService.h"
 #include "platform/pulse/PulseWaveDeviceService.h"

@@ -122,6 +122,11 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
         error = "not connected to the sound server";
         return false;
     }
+    if (m_connection->IsUnansweredLocked())
+    {
+        error = "the sound server does not answer";
+        return false;
+    }
     const WaveDeviceFormat& format = Format();
     pa_sample_spec spec{};
     spec.format = SampleFormatOf(format);
@@ -202,6 +207,8 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         },
         kOpenTimeout);
+    if (!settled)
+        m_connection->LeftUnansweredLocked();
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY)
     {
         error = deviceName + ": " +

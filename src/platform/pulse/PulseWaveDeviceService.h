@@ -3,10 +3,11 @@
 // (playback), in the server's index order, named as PulseDeviceNaming says. Opening a device makes
 // a stream on it (PulseStreamDevice).
 //
-// The lists are asked of the server again whenever a count is asked for (the start of every device
-// search), so a unit plugged in while the program runs is found by the next Record or Play; names,
-// opening and the mixers use the lists last read. A server that has gone away shows no devices, and
-// the next count connects again.
+// The lists are taken again from the connection whenever a count is asked for (the start of every
+// device search): the connection keeps them current from the server's events, so a unit plugged in
+// while the program runs is found by the next Record or Play, and a count never waits for a server
+// that hangs. Names, opening and the mixers use the lists last taken. A server that has gone away
+// shows no devices, and the next count connects again.
 
 #include "platform/IWaveDeviceService.h"
 #include "platform/pulse/PulseConnection.h"
