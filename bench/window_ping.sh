@@ -12,16 +12,21 @@
 #                 "Saved to file" shows (the recording is a sparse file: reading it costs no disk)
 #   save MP3      Save As of a 10 MB recording (5 minutes) as MP3 through the converter, likewise
 #   open WAV      Open of the 300 MB WAV copy, until the window's title names it
+#   open MP3      Open of the MP3 saved before, decoded through the converter, until the title names it
 #   play          Play for 2 s, then Stop
 #   settings      Options > Settings ..., shown for a moment, closed with Escape
 #   level         a click on the speaker level slider's groove (a page of level)
 #
 # Then, when pulseaudio is installed, the same window on a private PulseAudio server with a
-# speakerphone (a null sink and its monitor as the microphone; `--audio pulse`):
-#   server record, server stop+question, server answer No, server play, server level
+# speakerphone (a null sink and its monitor as the microphone; `--audio pulse`) among twelve other
+# devices each way (WINDOW_PING_EXTRA_DEVICES sets how many):
+#   server record, server stop+question, server answer No, server play, server level, server settings
 # and with that server stopped (SIGSTOP: it holds its socket and never answers, as a hung server):
-#   hung record   Record until the window says the server does not answer
+#   hung record   Record until the box that says the server does not answer
 #   hung close    that box closed
+#   hung play     Play until its box, and that box closed
+#   hung level    a click on the speaker level
+#   hung settings Options > Settings ..., shown and closed
 #
 # usage: bench/window_ping.sh PROGRAM PINGER [RUNS]
 #   PROGRAM  the built tesmira-recording        PINGER  the built window_ping (build/bench/window_ping)
@@ -167,6 +172,28 @@ save_as() { # NAME PATH TENTHS
     sleep 0.5
 }
 
+# Options > Settings ..., shown for a moment and closed with Escape.
+settings() { # NAME
+    local start dialog
+    wake; start=$(now_ns); click 67 9; sleep 0.3; xdotool key Down Return
+    if dialog=$(wait_dialog 50); then
+        sleep 0.5; shot "${1// /-}"; xdotool windowfocus --sync "$dialog" key Escape 2>/dev/null || xdotool key Escape
+        wait_gone "Settings" 50; sleep 0.3; mark "$1" "$start"
+    else
+        skipped "$1" "no Settings dialog"
+    fi
+}
+
+# Closes a box with Return (it has the focus), until it is gone.
+close_box() { # WINDOW
+    xdotool windowfocus --sync "$1" key Return 2>/dev/null || xdotool key Return
+    local _
+    for _ in $(seq 1 50); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 && xdotool search --onlyvisible --name "." 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+}
+
 mark() { # NAME START
     echo "$1|$2|$(now_ns)" >>"$work/actions"
 }
@@ -210,6 +237,11 @@ start_server() { # RUN
         echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$folder/socket"
         echo "load-module module-null-sink sink_name=usb_spk norewinds=1 rate=16000 channels=1 channel_map=mono sink_properties='$props'"
         echo "load-module module-remap-source source_name=usb_mic master=usb_spk.monitor rate=16000 channels=1 channel_map=mono source_properties='$props'"
+        local i
+        for i in $(seq 1 "${WINDOW_PING_EXTRA_DEVICES:-12}"); do
+            echo "load-module module-null-sink sink_name=extra_spk$i rate=16000 channels=1 channel_map=mono sink_properties='device.description=\"Extra Unit $i\"'"
+            echo "load-module module-remap-source source_name=extra_mic$i master=extra_spk$i.monitor rate=16000 channels=1 channel_map=mono source_properties='device.description=\"Extra Unit $i\"'"
+        done
     } >"$folder/bench.pa"
     XDG_CONFIG_HOME="$folder/config" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
         --disable-shm=yes --realtime=no --high-priority=no --log-target=stderr -F "$folder/bench.pa" \
@@ -246,17 +278,25 @@ measure_server() { # RUN
         skipped "server stop+question" "no save question after Stop"
     fi
     start=$(now_ns); click 410 273; sleep 0.5; mark "server level" "$start"
+    settings "server settings"
     # The server stops answering, its socket still open.
     kill -STOP "$server_pid"
     wake; start=$(now_ns); click 24 301
-    if box=$(wait_window "^Tesmira Recording$" 50); then
+    if box=$(wait_dialog 50); then
         sleep 0.3; mark "hung record" "$start"; shot hung-box
-        start=$(now_ns); xdotool windowfocus --sync "$box" key Return 2>/dev/null || xdotool key Return
-        wait_gone "^Tesmira Recording$" 50; sleep 0.3; mark "hung close" "$start"
+        start=$(now_ns); close_box "$box"; sleep 0.3; mark "hung close" "$start"
     else
         sleep 0.3; mark "hung record" "$start"; shot hung-nobox
         skipped "hung close" "no box said the server does not answer"
     fi
+    wake; start=$(now_ns); click 52 301
+    if box=$(wait_dialog 50); then
+        sleep 0.3; shot hung-play-box; close_box "$box"; sleep 0.3; mark "hung play" "$start"
+    else
+        sleep 0.3; mark "hung play" "$start"; shot hung-play-nobox
+    fi
+    wake; start=$(now_ns); click 410 273; sleep 0.5; mark "hung level" "$start"
+    settings "hung settings"
     stop_program
     stop_server
 }
@@ -320,14 +360,24 @@ measure_once() {
     wake; start=$(now_ns); click 52 301; sleep 2; click 106 301; sleep 0.5; mark "play" "$start"
     stop_program
 
-    start_program
-    start=$(now_ns); click 67 9; sleep 0.3; xdotool key Down Return
-    if dialog=$(wait_dialog 50); then
-        sleep 0.5; shot settings; xdotool windowfocus --sync "$dialog" key Escape 2>/dev/null || xdotool key Escape
-        wait_gone "Settings" 50; sleep 0.3; mark "settings" "$start"
-    else
-        skipped "settings" "no Settings dialog"
+    if command -v lame >/dev/null 2>&1 && [ -s "$out/copy.mp3" ]; then
+        start_program
+        if dialog=$(open_dialog 212 301); then
+            choose_file "$dialog" "$out/copy.mp3"
+            start=$(now_ns); xdotool key Return
+            if wait_window "Tesmira Recording Utility - copy.mp3" 600 >/dev/null; then
+                sleep 0.3; mark "open MP3" "$start"; shot opened-mp3
+            else
+                skipped "open MP3" "the MP3 did not open"
+            fi
+        else
+            skipped "open MP3" "no Open dialog"
+        fi
+        stop_program
     fi
+
+    start_program
+    settings "settings"
     start=$(now_ns); click 410 273; sleep 0.5; mark "level" "$start"; shot level
     stop_program
 

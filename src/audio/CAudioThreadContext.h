@@ -29,6 +29,8 @@ struct CAudioThreadContext
     // Set by the thread when its work is done, just before its last post (the run's end): from then
     // on nobody needs to wait for it, even before the thread itself has quite ended.
     std::atomic<bool> m_bWorkDone{false};
+    // The thread's exit code, set with m_bWorkDone (before the thread itself has ended); -1 until then.
+    std::atomic<int> m_iExitCode{-1};
     std::shared_ptr<CEngineShared> m_pShared;
     platform::IWaveDeviceService* m_pDevices = nullptr;
     int m_iDeviceId = -1;

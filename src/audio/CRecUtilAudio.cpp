@@ -27,6 +27,7 @@ using platform::ShowMessage;
 // run's last post, so that it can finish a Stop without waiting for the thread.
 int EndWithNotice(CAudioThreadContext& run, int exitCode)
 {
+    run.m_iExitCode.store(exitCode);
     run.m_bWorkDone.store(true);
     run.m_pShared->m_notify.PostRunEnded();
     return exitCode;
@@ -281,7 +282,13 @@ bool CRecUtilAudio::Stop(bool showReports)
     // would wait for a window that waits for the thread. A thread that outlived the wait reports
     // anything later itself (CEndReports).
     if (m_pCaptureRun != nullptr)
+    {
         std::ranges::move(m_pCaptureRun->m_reports.Collect(), std::back_inserter(m_pendingReports));
+        // A thread still finishing counts as having recorded: its file is asked about as usual.
+        const int exitCode = m_pCaptureRun->m_iExitCode.load();
+        m_bRecordingMade = exitCode != kCaptureExitNoContext && exitCode != kCaptureExitOpenFailed &&
+                           exitCode != kCaptureExitQueueFailed;
+    }
 
     if (m_pPlaybackRun != nullptr)
         m_pPlaybackRun->m_bRun.store(false);

@@ -58,6 +58,9 @@ public:
     bool HasStopped() const;
     // Shows what the last Stop collected from its thread, in the order the thread reported it.
     void ShowReports();
+    // False when the recording the last Stop ended never recorded: its device could not be opened or
+    // given its blocks, and the file was left as it was (there is nothing new to save).
+    bool RecordingMade() const { return m_bRecordingMade; }
 
     // The id of the playback (capture) device whose product name is exactly `name`, or -1.
     int FindWaveOutId(const std::string& name) const;
@@ -155,6 +158,7 @@ private:
     std::function<void()> m_beforeDiskWrite;
     // What the last Stop collected from its thread, until shown.
     std::vector<platform::PromptRequest> m_pendingReports;
+    bool m_bRecordingMade = true;
 };
 
 } // namespace tesmira::audio

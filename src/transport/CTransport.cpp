@@ -127,7 +127,9 @@ void CTransport::FinishStop(int stoppedState)
     // and before the recording's save question.
     m_engine.ShowReports();
 
-    if (stoppedState == kRecording || stoppedState == kPauseRecording)
+    // A recording whose device never opened left its file as it was: there is nothing to save, and a
+    // Yes would save the recording before it under the new name.
+    if ((stoppedState == kRecording || stoppedState == kPauseRecording) && m_engine.RecordingMade())
     {
         const platform::PromptResult answer = platform::ShowMessage(
             kSaveQuestion, kCaption, platform::PromptIcon::Question, platform::PromptButtons::YesNo, true);

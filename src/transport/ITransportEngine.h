@@ -26,6 +26,9 @@ public:
     // Shows what the thread reported when its run ended (a device that went away, sound the disk
     // could not take), once the window is back in Ready.
     virtual void ShowReports() = 0;
+    // False when the recording the last Stop ended never recorded (its device could not be opened):
+    // there is no new recording to ask about.
+    virtual bool RecordingMade() const = 0;
     // The copy of the transport state that the threads poll.
     virtual void SetTransportStateCopy(int state) = 0;
     virtual float ElapsedSeconds() const = 0;

@@ -25,6 +25,11 @@ bool CEngineLink::HasStopped() const
     return m_engine.HasStopped();
 }
 
+bool CEngineLink::RecordingMade() const
+{
+    return m_engine.RecordingMade();
+}
+
 void CEngineLink::ShowReports()
 {
     m_engine.ShowReports();

@@ -26,6 +26,7 @@ public:
     void RequestStop() override;
     bool HasStopped() const override;
     void ShowReports() override;
+    bool RecordingMade() const override;
     float ElapsedSeconds() const override;
     void SetElapsedSeconds(float seconds) override;
 

@@ -284,6 +284,7 @@ struct StopCase
     bool asks;
     std::vector<std::string> afterQuestion; // the calls that follow the return to Ready
     bool saveLoadsAFile = true;
+    bool recordingMade = true; // false: the recording's device never opened
 };
 
 class TransportStopTable : public CTransportTest, public ::testing::WithParamInterface<StopCase>
@@ -306,6 +307,7 @@ TEST_P(TransportStopTable, AsksOnlyAfterARecordingAndResetsTheTime)
     }
     prompt.QueueAnswer(c.answer);
     window.saveLoadsAFile = c.saveLoadsAFile;
+    engine.recordingMade = c.recordingMade;
     engine.elapsed = 12.5f;
     window.timeText = "0:12.50";
     log.clear();
@@ -344,6 +346,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"SetPositionRange(/rec/TesmiraRecorded.wav)"}},
         StopCase{"PauseRecordingAsksToo", {A::Record, A::Pause}, PR::No, true,
                  {"SetPositionRange(/rec/TesmiraRecorded.wav)"}},
+        // Its file was left as it was: a Yes would save the recording before it under a new name.
+        StopCase{"ARecordingWhoseDeviceNeverOpenedDoesNotAsk", {A::Record}, PR::Yes, false,
+                 {"SetPositionRange(/play/loaded.wav)"}, true, false},
         StopCase{"ReplayingDoesNotAsk", {A::Play}, PR::Yes, false, {"SetPositionRange(/play/loaded.wav)"}},
         StopCase{"PauseReplayingDoesNotAsk", {A::Play, A::Pause}, PR::Yes, false,
                  {"SetPositionRange(/play/loaded.wav)"}},

@@ -126,6 +126,7 @@ public:
     void RequestStop() override { stopRequested = true; }
     bool HasStopped() const override { return !threadFinishing; }
     void ShowReports() override { m_log.push_back("ShowReports"); }
+    bool RecordingMade() const override { return recordingMade; }
     void SetTransportStateCopy(int state) override { stateCopy = state; }
     float ElapsedSeconds() const override { return elapsed; }
     void SetElapsedSeconds(float seconds) override { elapsed = seconds; }
@@ -134,6 +135,8 @@ public:
     // The thread still does its work after a stop request (a slow disk under a recording).
     bool threadFinishing = false;
     bool stopRequested = false;
+    // The recording's device could not be opened: the thread ended before it recorded.
+    bool recordingMade = true;
     int stateCopy = 0;
     float elapsed = 0.0f;
     audio::IEngineNotify* notifyTarget = nullptr;

@@ -65,6 +65,7 @@ constexpr const char* kDevice = "Virtual Speakerphone";
 struct DeviceSetup
 {
     bool captureNeverDelivers = false;
+    bool captureOpenFails = false;
     int captureUnpluggedAfter = -1; // blocks
     bool playbackOpenFails = false;
     int playbackUnpluggedAfter = -1; // blocks
@@ -88,6 +89,8 @@ protected:
         devices.Capture(kDevice).Tone(440, 8000).RealTime();
         if (setup.captureNeverDelivers)
             devices.StopsDeliveringAfter(0);
+        if (setup.captureOpenFails)
+            devices.OpenFails();
         if (setup.captureUnpluggedAfter >= 0)
             devices.UnpluggedAfter(setup.captureUnpluggedAfter);
         devices.Playback(kDevice).ToMemory().RealTime();
@@ -581,6 +584,23 @@ TEST_F(TransportEndToEnd, PauseAndResumeWhileReplayingContinuesFromWhereItHalted
     EXPECT_EQ(State(), transport::kReplaying);
     ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
     EXPECT_EQ(Played(), test::WavData(file)) << "every sample once, in order";
+}
+
+// A microphone that cannot be opened made no recording: its box, Ready again, and no save question
+// (its Yes would have saved the recording before it under a new name).
+TEST_F(TransportEndToEnd, ACaptureDeviceThatFailsToOpenReturnsToReadyWithoutTheQuestion)
+{
+    Build({.captureOpenFails = true});
+    prompt.SetDefaultAnswer(PromptResult::Yes);
+    Click(IDC_RECORD);
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    EXPECT_EQ(prompt.Requests()[0].text, "Unable to open native record device, DevID_USB=0\n");
+    // The question would follow the box on the window's thread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(prompt.Count(), 1u) << prompt.Requests().back().text;
+    EXPECT_TRUE(Enabled(IDC_RECORD));
 }
 
 TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenReturnsToReady)
