@@ -27,6 +27,9 @@
 #   hung play     Play until its box, and that box closed
 #   hung level    a click on the speaker level
 #   hung settings Options > Settings ..., shown and closed
+# and once it goes on again, a recording during which it hangs:
+#   hung stop+question  Stop after the server stopped answering, until the save question shows
+#   hung answer No      that question answered No
 #
 # usage: bench/window_ping.sh PROGRAM PINGER [RUNS]
 #   PROGRAM  the built tesmira-recording        PINGER  the built window_ping (build/bench/window_ping)
@@ -297,6 +300,19 @@ measure_server() { # RUN
     fi
     wake; start=$(now_ns); click 410 273; sleep 0.5; mark "hung level" "$start"
     settings "hung settings"
+    # The server goes on; a recording starts, the server hangs during it, and the recording is stopped.
+    kill -CONT "$server_pid"; sleep 1
+    wake; click 24 301; sleep 1.5
+    kill -STOP "$server_pid"; sleep 0.5
+    start=$(now_ns); click 106 301
+    if box=$(wait_window "^Tesmira Recording$" 100); then
+        sleep 0.3; mark "hung stop+question" "$start"; shot hung-question
+        start=$(now_ns); xdotool windowfocus --sync "$box" key Escape 2>/dev/null || xdotool key Escape
+        wait_gone "^Tesmira Recording$"; sleep 0.3; mark "hung answer No" "$start"
+    else
+        sleep 0.3; mark "hung stop+question" "$start"; shot hung-noquestion
+        skipped "hung answer No" "no save question after Stop"
+    fi
     stop_program
     stop_server
 }
