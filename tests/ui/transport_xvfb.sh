@@ -38,6 +38,12 @@ fail() {
     fi
     echo "--- program output ---"
     cat "$work/app.log" 2>/dev/null
+    # A display that went away under the program: was it the X server that ended, and why?
+    if [ -n "$xvfb_pid" ] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        wait "$xvfb_pid" 2>/dev/null
+        echo "--- Xvfb ended (status $?) ---"
+    fi
+    cat "$work/xvfb.log" 2>/dev/null
     exit 1
 }
 
@@ -65,24 +71,21 @@ cat > "$work/scenario.json" <<'JSON'
 }
 JSON
 
-# A free display number.
-display=""
-for n in $(seq 91 130); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || fail "no free X display number"
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A free display number, chosen by Xvfb itself as it starts listening (it writes the number to the
+# file descriptor it is given): a number picked here by looking for free sockets could be taken by
+# another test's Xvfb starting at the same moment, whose end would then take this test's display.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-export DISPLAY="$display"
+exec 3>&-
 for _ in $(seq 1 100); do
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
 done
-xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start"
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb does not answer"
 
 QT_QPA_PLATFORM=xcb "$program" --audio "virtual:$work/scenario.json" >"$work/app.log" 2>&1 &
 app_pid=$!
