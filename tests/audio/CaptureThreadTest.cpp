@@ -383,6 +383,7 @@ TEST_P(CaptureDeviceFailure, ShowsItsBoxThenAsksTheWindowToStopWithWParam1)
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
     Engine().Stop();
     EXPECT_EQ(Engine().ThreadExitCode(), c.exitCode);
+    EXPECT_FALSE(Engine().RecordingMade()) << "the file holds the earlier recording, not one of this run";
     std::ifstream file(RecordFile(), std::ios::binary);
     EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), earlier);
 
@@ -420,6 +421,7 @@ TEST_F(CaptureThread, TheSizeLimitStopsTheRecordingAndIsNamed)
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
     Engine().Stop();
     EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitWriteFailed);
+    EXPECT_TRUE(Engine().RecordingMade()) << "the file keeps what was recorded until the limit";
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Unable to write to file: " + RecordFile().string() +
