@@ -538,6 +538,16 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     m_connection->SetLevelsChangedCallback({});
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(LevelFromPulseVolume(now->volume.at(0)), 12345u);
+
+    // A level the server does not take as it was sent (two channels for a mono sink: PulseAudio
+    // refuses it, PipeWire maps it onto the one channel) leaves the sink's own level known once the
+    // server has answered, not the one sent.
+    EXPECT_TRUE(m_connection->SetVolume(false, "usb_spk", {1000, 2000}));
+    std::optional<PulseDeviceInfo> speaker;
+    EXPECT_TRUE(Eventually([&] {
+        speaker = m_connection->QueryDevice(false, "usb_spk");
+        return speaker && speaker->volume == std::vector<std::uint32_t>{ServerVolume(*m_server, "get-sink-volume", "usb_spk")};
+    })) << "the level known has " << (speaker ? speaker->volume.size() : 0) << " channels";
 }
 
 // A server that stops for longer than a local device may (SIGSTOP of its processes, as a busy or

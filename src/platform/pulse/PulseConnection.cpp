@@ -513,15 +513,29 @@ std::optional<PulseDeviceInfo> PulseConnection::QueryDevice(bool capture, const 
     return *device;
 }
 
-namespace
-{
-// A level the server refused is only logged: its change event (or none) tells the real level.
-void LogRefusal(pa_context*, int success, void* what)
+void PulseConnection::SourceLevelAnswered(pa_context*, int success, void* self)
 {
     if (success == 0)
-        OutputDebugText(std::string("sound server: refused to set the ") + static_cast<const char*>(what) + "\n");
+        static_cast<PulseConnection*>(self)->LevelRefusedLocked(true);
 }
-} // namespace
+
+void PulseConnection::SinkLevelAnswered(pa_context*, int success, void* self)
+{
+    if (success == 0)
+        static_cast<PulseConnection*>(self)->LevelRefusedLocked(false);
+}
+
+void PulseConnection::LevelRefusedLocked(bool capture)
+{
+    OutputDebugText(std::string("sound server: refused a level of a ") + (capture ? "source" : "sink") + "\n");
+    // The level taken as known when it was sent is not the device's: what the server has is asked for
+    // again (a refused request changes nothing, so no event would bring it).
+    std::vector<std::uint32_t> indexes;
+    for (const auto& [index, device] : m_known[capture])
+        indexes.push_back(index);
+    for (std::uint32_t index : indexes)
+        AskDeviceLocked(capture, index);
+}
 
 bool PulseConnection::SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes)
 {
@@ -535,10 +549,9 @@ bool PulseConnection::SetVolume(bool capture, const std::string& name, const std
     volume.channels = static_cast<std::uint8_t>(volumes.size());
     for (std::size_t c = 0; c < volumes.size(); ++c)
         volume.values[c] = volumes[c];
-    static char what[] = "volume";
     pa_operation* operation =
-        capture ? pa_context_set_source_volume_by_name(m_context, name.c_str(), &volume, LogRefusal, what)
-                : pa_context_set_sink_volume_by_name(m_context, name.c_str(), &volume, LogRefusal, what);
+        capture ? pa_context_set_source_volume_by_name(m_context, name.c_str(), &volume, SourceLevelAnswered, this)
+                : pa_context_set_sink_volume_by_name(m_context, name.c_str(), &volume, SinkLevelAnswered, this);
     if (operation == nullptr)
         return false;
     pa_operation_unref(operation);
@@ -554,10 +567,9 @@ bool PulseConnection::SetMute(bool capture, const std::string& name, bool mute)
     PulseDeviceInfo* device = KnownDeviceLocked(capture, name);
     if (device == nullptr)
         return false;
-    static char what[] = "mute";
     pa_operation* operation =
-        capture ? pa_context_set_source_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, LogRefusal, what)
-                : pa_context_set_sink_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, LogRefusal, what);
+        capture ? pa_context_set_source_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, SourceLevelAnswered, this)
+                : pa_context_set_sink_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, SinkLevelAnswered, this);
     if (operation == nullptr)
         return false;
     pa_operation_unref(operation);

@@ -84,8 +84,8 @@ public:
     std::optional<PulseDeviceInfo> QueryDevice(bool capture, const std::string& name);
     // Sends a device's new volume (one value per channel, 0..PA_VOLUME_NORM) or mute without waiting
     // for the server, and takes it as known; true when the device is known and the request went out.
-    // A server that hangs applies it once it goes on; one that refuses it sends the device's real
-    // level back through its change event.
+    // A server that hangs applies it once it goes on; when the server refuses it, the device is
+    // asked for again and what it really has is known once more.
     bool SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes);
     bool SetMute(bool capture, const std::string& name, bool mute);
 
@@ -162,6 +162,10 @@ private:
     // Lock held: the device by its name, connecting (and loading the lists) first when needed.
     PulseDeviceInfo* KnownDeviceLocked(bool capture, const std::string& name);
     bool EnsureDevicesLocked();
+    // Mainloop thread: the server's answer to a level sent; a refusal asks for the devices again.
+    static void SourceLevelAnswered(pa_context* context, int success, void* self);
+    static void SinkLevelAnswered(pa_context* context, int success, void* self);
+    void LevelRefusedLocked(bool capture);
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
