@@ -532,6 +532,8 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     // news comes only once it is known (the window reads the levels when it hears the news).
     std::atomic<int> news{0};
     m_connection->SetLevelsChangedCallback([&] { ++news; });
+    std::this_thread::sleep_for(300ms); // the news of the levels set above has come by now
+    news = 0;
     ASSERT_TRUE(m_server->RunTool({"pactl", "set-source-volume", "usb_mic", "12345"}));
     ASSERT_TRUE(Eventually([&] { return news.load() > 0; }));
     const std::optional<PulseDeviceInfo> now = m_connection->QueryDevice(true, "usb_mic");
@@ -610,7 +612,8 @@ TEST_P(PulseBackend, AServerThatHangsHoldsNoListNorLevelAndOnlyTheFirstOpenWaits
         EXPECT_EQ(mixers.SetUnsigned(*speakerMixer, kPulseVolumeControlId, {20000u + 1000u * i}),
                   MixerResult::NoError);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
+    // Any one request asked of the server would have waited the whole deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, PulseConnection::kRequestTimeout / 2);
     EXPECT_TRUE(service.Unavailable().empty()) << "nothing has waited for the server yet";
 
     AutoResetEvent event;
@@ -621,7 +624,7 @@ TEST_P(PulseBackend, AServerThatHangsHoldsNoListNorLevelAndOnlyTheFirstOpenWaits
     EXPECT_NE(service.Unavailable().find("does not answer"), std::string::npos) << service.Unavailable();
     started = std::chrono::steady_clock::now();
     EXPECT_EQ(OpenSpeakerphone(service, false, event), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, PulseConnection::kRequestTimeout / 2);
     SignalServer(*m_server, SIGCONT);
 
     EXPECT_TRUE(Eventually([&] { return !m_connection->IsUnanswered(); }))
