@@ -32,7 +32,11 @@ for harness in "${harnesses[@]}"; do
     seconds[$harness]="${FUZZ_SECONDS:-${seconds[$harness]:-45}}"
 done
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
+# A single allocation of more than 2 GB fails (returns null) as it would on a desktop that cannot give
+# it: the INI reader's value decoder reserves whatever count a damaged "@Variant(" value claims (22 GB
+# for one settings file of 186 bytes), which the program survives when refused, but which
+# AddressSanitizer would otherwise grant and shadow, taking the harness past its memory limit.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:max_allocation_size_mb=2048"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # Each harness is one process on one processor: as many run at once as there are processors (FUZZ_JOBS),
 # each for its own time, and each one's output is shown whole once it has ended.
@@ -41,12 +45,16 @@ logs="$build/fuzz/logs"
 mkdir -p "$logs"
 declare -A pids=()
 failed=0
+failures=()
 finish() {  # waits for the harness whose pid is $1, shows its output, notes a failure
     local harness="$2" status=0
     wait "$1" || status=$?
     echo "== $harness for ${seconds[$harness]}s (exit $status)"
     cat "$logs/$harness.log"
-    [ "$status" -eq 0 ] || failed=1
+    if [ "$status" -ne 0 ]; then
+        failed=1
+        failures+=("$harness")
+    fi
 }
 for harness in "${harnesses[@]}"; do
     while [ "${#pids[@]}" -ge "$jobs" ]; do
@@ -68,5 +76,10 @@ for harness in "${harnesses[@]}"; do
 done
 for running in "${!pids[@]}"; do
     finish "${pids[$running]}" "$running"
+done
+# The harnesses' outputs are long: what failed is said again at the end, where a log's tail shows it.
+for harness in "${failures[@]}"; do
+    echo "== $harness FAILED: $(grep -m1 -E 'ERROR|SUMMARY|_fuzzer: ' "$logs/$harness.log" || echo 'no error line')"
+    ls "$build/fuzz/artifacts/$harness/"
 done
 exit "$failed"
