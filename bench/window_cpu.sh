@@ -104,17 +104,16 @@ measure_once() {
     export XDG_RUNTIME_DIR="$home/run"
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-    local display="" n
-    for n in $(seq 141 180); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            display=":$n"
-            break
-        fi
-    done
-    [ -n "$display" ] || fail "no free X display number"
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # Xvfb chooses its display as it starts listening: a number picked by looking for a free socket
+    # could be taken by another X server starting at the same moment.
+    : >"$work/display"
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    export DISPLAY="$display"
+    exec 3>&-
+    for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start (its log: $(tail -n 3 "$work/xvfb.log"))"
+    export DISPLAY=":$(head -n 1 "$work/display")"
     for _ in $(seq 1 100); do
         xdotool getmouselocation >/dev/null 2>&1 && break
         sleep 0.1

@@ -22,8 +22,10 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,18 @@ bool OnX11()
 {
     test::EnsureApplication();
     return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+// Shows a top-level window and waits until the X server has mapped and exposed it: on a loaded
+// machine one pass of the event loop can come before the server's Expose, and a picture read then is
+// the empty window.
+bool ShowExposed(QWidget& window)
+{
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&window);
+    QCoreApplication::processEvents();
+    return exposed;
 }
 
 // What the server shows of `widget`'s area, read from its top-level window.
@@ -93,9 +107,7 @@ TEST(DirectScreen, ASurfacePutsScrollsAndShowsPixelsExactly)
     child->setGeometry(20, 15, 200, 50);
     auto surface = display::CDirectSurface::Attach(*child);
     ASSERT_NE(surface, nullptr) << "the X server's usual 24-bit visual is supported";
-    window.setAttribute(Qt::WA_ShowWithoutActivating);
-    window.show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ShowExposed(window));
 
     // Every pixel of its own, so any misplaced or mixed-up pixel shows.
     QImage picture(200, 50, QImage::Format_RGB32);
@@ -138,13 +150,12 @@ struct ViewWindow
         created = view.Create(&window, 1002);
         view.Reset(69632);
         view.Update(nullptr, 0, QStringLiteral("Ready"));
-        window.setAttribute(Qt::WA_ShowWithoutActivating);
-        window.show();
-        QCoreApplication::processEvents();
+        exposed = ShowExposed(window);
     }
     QWidget window;
     display::COSCView view;
     bool created = false;
+    bool exposed = false;
 };
 
 TEST(DirectScreen, TheViewShowsItsBackBufferThroughEveryKindOfBlock)
@@ -153,6 +164,7 @@ TEST(DirectScreen, TheViewShowsItsBackBufferThroughEveryKindOfBlock)
         GTEST_SKIP() << "needs an X server (run under tests/ui/under_xvfb.sh)";
     ViewWindow w;
     ASSERT_TRUE(w.created);
+    ASSERT_TRUE(w.exposed);
     ASSERT_NE(w.view.Surface(), nullptr);
     EXPECT_TRUE(Same(Shown(w.view), w.view.BackBuffer())) << "the Ready picture";
 
@@ -236,9 +248,7 @@ TEST(DirectScreen, OnAVisualWithAlphaTheComposedTraceIsOpaque)
     window.resize(120, 60);
     auto* child = new SurfaceChild(&window);
     child->setGeometry(10, 10, 64, 32);
-    window.setAttribute(Qt::WA_ShowWithoutActivating);
-    window.show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ShowExposed(window));
     auto surface = display::CDirectSurface::Attach(*child);
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(surface->Depth(), 32) << "Xvfb offers a 32-bit visual to translucent windows";
@@ -292,15 +302,16 @@ TEST(DirectScreen, TheViewFollowsItsNativeWindowWhenQtMakesItAgain)
     ASSERT_TRUE(view.Create(&window, 1002));
     view.Reset(69632);
     view.Update(nullptr, 0, QStringLiteral("Ready"));
-    window.setAttribute(Qt::WA_ShowWithoutActivating);
-    window.show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ShowExposed(window));
     ASSERT_NE(view.Surface(), nullptr);
     const WId before = view.internalWinId();
 
     view.Recreate();
     QCoreApplication::processEvents();
     ASSERT_NE(view.internalWinId(), before) << "Qt made a new X window";
+    // The new X window shows nothing until the server has mapped and exposed it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.windowHandle() != nullptr && view.windowHandle()->isExposed(); }));
+    QCoreApplication::processEvents();
     std::vector<std::int16_t> block(1024);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::int16_t>(std::lround(20000 * std::sin(6.283185307 * double(i) / 37)));

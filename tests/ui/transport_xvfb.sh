@@ -75,7 +75,7 @@ JSON
 # file descriptor it is given): a number picked here by looking for free sockets could be taken by
 # another test's Xvfb starting at the same moment, whose end would then take this test's display.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 1 100); do
