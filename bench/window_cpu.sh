@@ -105,8 +105,7 @@ measure_once() {
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
     # Xvfb chooses its display as it starts listening: a number picked by looking for a free socket
-    # could be taken by another X server starting at the same moment.
-    : >"$work/display"
+    # could be taken by another X server starting at the same moment. -noreset: see window_ping.sh.
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!

@@ -327,6 +327,7 @@ measure_once() {
     : >"$work/pings"
     : >"$work/skipped"
 
+    # -noreset: an X server resets when its last client leaves, and refuses connections meanwhile.
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!

@@ -1,7 +1,7 @@
 // The headers nearly every test program parses: GoogleTest and GoogleMock, the standard library
 // and the Qt classes the window tests use. They are compiled once (by tesmira_test_pch) and the
-// result is read by every test source instead of parsing them again, which is most of a test
-// source's build time. A test source still includes what it uses itself.
+// result is read by every test source instead of parsing them again (about a third of a test
+// source's build time). A test source still includes what it uses itself.
 #pragma once
 
 #include <gmock/gmock.h>

@@ -74,6 +74,8 @@ JSON
 # A free display number, chosen by Xvfb itself as it starts listening (it writes the number to the
 # file descriptor it is given): a number picked here by looking for free sockets could be taken by
 # another test's Xvfb starting at the same moment, whose end would then take this test's display.
+# -noreset: an X server resets when its last client leaves (here the xdotool probe below), and the
+# program's connection during the reset is refused ("could not connect to display").
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
