@@ -4,7 +4,8 @@
 #  1. a second start with a file raises the running window, hands it the file and ends (0); the
 #     window opens the file and plays it to its end;
 #  2. Record takes logind's "sleep" inhibitor, Stop lets it go;
-#  3. a window killed leaves its socket: the next start takes it over;
+#  3. a window killed leaves its socket: the next start takes it over, and opens the file named on
+#     its command line;
 #  4. a recording that ends by itself (the microphone unplugged) while another program's window is
 #     active brings a desktop notification, and the box comes up above the main window.
 #
@@ -127,8 +128,8 @@ main_window() { # main_window PID_VAR_UNUSED -> sets window
     window=$(xdotool search --onlyvisible --name "^Tesmira Recording Utility - " 2>/dev/null | head -n 1)
     [ -n "$window" ]
 }
-start_window() { # start_window SCENARIO LOG -> app_pid, window
-    "$program" --audio "virtual:$1" >"$work/$2" 2>&1 &
+start_window() { # start_window SCENARIO LOG [FILE] -> app_pid, window
+    "$program" --audio "virtual:$1" "${@:3}" >"$work/$2" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
     window=""
@@ -210,8 +211,12 @@ wait "$first_pid" 2>/dev/null
 wait_for 20 bash -c '! xdotool search --onlyvisible --name "^Tesmira Recording Utility - " >/dev/null 2>&1' ||
     fail "the killed window stayed"
 
-# --- 4. A recording that ends by itself while the user is elsewhere -----------------------------
-start_window "$work/unplugged.json" app3.log
+# --- 4. A file on the first start's command line; a recording that ends by itself while the user
+# is elsewhere ---------------------------------------------------------------------------------------
+cp "$work/Hand Over.WAV" "$work/first.wav"
+start_window "$work/unplugged.json" app3.log "$work/first.wav"
+wait_for 20 xdotool search --onlyvisible --name "^Tesmira Recording Utility - first.wav$" >/dev/null ||
+    fail "the file named on the command line did not open"
 find_buttons
 xdotool mousemove "$rx" "$ry" click 1
 xdotool windowactivate --sync "$other" 2>/dev/null
