@@ -4,6 +4,7 @@
 
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QTimer>
 
@@ -90,7 +91,10 @@ void SingleInstance::OnNewConnection()
             if (!file)
                 return;
             guarded->disconnectFromServer();
-            emit RaiseAsked(*file);
+            if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::RaiseAsked)))
+                emit RaiseAsked(*file);
+            else
+                m_waiting = *file;
         });
         QTimer::singleShot(kQuietClientMs, socket, [guarded] {
             if (guarded != nullptr)

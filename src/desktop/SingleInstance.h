@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace tesmira::desktop
 {
 
@@ -33,6 +36,9 @@ public:
     const QString& SocketPath() const { return m_strPath; }
     // Why a claim came out Alone.
     const QString& Problem() const { return m_strProblem; }
+    // The last request that came while nobody listened to RaiseAsked yet (the window was still
+    // being made), once.
+    std::optional<QString> TakeWaiting() { return std::exchange(m_waiting, std::nullopt); }
 
 signals:
     // A later start asked for the window (on the application's thread); `file` is empty or the file
@@ -46,6 +52,7 @@ private:
     QString m_strPath;
     QString m_strProblem;
     QLocalServer m_server;
+    std::optional<QString> m_waiting;
 };
 
 } // namespace tesmira::desktop

@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -54,6 +55,10 @@ CDesktopLink::CDesktopLink(CRecUtilDlg& window, CMainWindowTransport& transport,
     connect(&m_pendingTimer, &QTimer::timeout, this, &CDesktopLink::TryOpenPending);
     if (!file.empty())
         OpenWhenReady(file);
+    // A later start that came while the window was being made.
+    if (instance != nullptr)
+        if (const std::optional<QString> waiting = instance->TakeWaiting())
+            Raise(*waiting);
 }
 
 CDesktopLink::~CDesktopLink()

@@ -130,6 +130,20 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_EQ(asked, (QStringList{QStringLiteral("/data/MEETING.MP3"), QString()}));
 }
 
+TEST_F(SingleInstanceTest, ARequestBeforeTheWindowListensWaitsForIt)
+{
+    SingleInstance first(m_path);
+    ASSERT_EQ(first.ClaimOrHandOver(QString()), SingleInstance::Claim::First);
+    SingleInstance second(m_path);
+    ASSERT_EQ(second.ClaimOrHandOver(QStringLiteral("/early.wav")), SingleInstance::Claim::HandedOver);
+    ASSERT_TRUE(WaitUntil([&] {
+        if (const std::optional<QString> waiting = first.TakeWaiting())
+            return *waiting == QStringLiteral("/early.wav");
+        return false;
+    }));
+    EXPECT_FALSE(first.TakeWaiting().has_value()) << "taken once";
+}
+
 TEST_F(SingleInstanceTest, SocketOfACrashedWindowIsTakenOver)
 {
     // A crashed window leaves its socket file behind, bound by nobody.
