@@ -1,123 +1,30 @@
-// The desktop services on private buses: a dbus-daemon of the tests' own stands for the system bus
-// and another for the session bus, with stand-in services (tesmira_bus_standin) that log every
-// call. The process's buses are fixed at their first use, so both daemons start before any test.
+// The desktop services on private buses with stand-in services that log every call. The process's
+// buses are fixed at their first use, so both daemons start before any test.
 
+#include "PrivateBus.h"
 #include "desktop/DesktopNotifier.h"
 #include "desktop/SleepInhibitor.h"
-#include "TestSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QThread>
 
-#include <filesystem>
 #include <functional>
-#include <memory>
 
 namespace tesmira::desktop
 {
 namespace
 {
 
-// Runs the event loop until `condition` holds; generous, the machine may be loaded.
+using test::PrivateBuses;
+using test::StandIn;
+
 bool WaitUntil(const std::function<bool()>& condition, int ms = 20000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition())
-    {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return test::WaitForCondition(condition, ms);
 }
-
-QByteArray ReadAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class PrivateBuses
-{
-public:
-    PrivateBuses() : m_folder(QString::fromStdString(test::MakeTempFolder("tesmira-bus").string()))
-    {
-        m_system = Start(QStringLiteral("system"));
-        m_session = Start(QStringLiteral("session"));
-    }
-    ~PrivateBuses()
-    {
-        for (QProcess* daemon : {m_system.get(), m_session.get()})
-            if (daemon != nullptr)
-            {
-                daemon->kill();
-                daemon->waitForFinished(5000);
-            }
-        std::filesystem::remove_all(m_folder.toStdString());
-    }
-    bool Started() const { return m_system != nullptr && m_session != nullptr; }
-    const QString& Folder() const { return m_folder; }
-
-private:
-    std::unique_ptr<QProcess> Start(const QString& name)
-    {
-        const QString socket = m_folder + QLatin1Char('/') + name;
-        auto daemon = std::make_unique<QProcess>();
-        daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon->start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--nofork"), QStringLiteral("--config-file=" TESMIRA_PRIVATE_BUS_CONFIG),
-                       QStringLiteral("--address=unix:path=") + socket});
-        if (!daemon->waitForStarted(10000) || !WaitUntil([&socket] { return QFile::exists(socket); }))
-            return nullptr;
-        qputenv(name == QStringLiteral("system") ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS",
-                ("unix:path=" + socket).toLocal8Bit());
-        return daemon;
-    }
-
-    QString m_folder;
-    std::unique_ptr<QProcess> m_system;
-    std::unique_ptr<QProcess> m_session;
-};
 
 PrivateBuses* g_buses = nullptr;
-
-// One stand-in service for the length of a test.
-class StandIn
-{
-public:
-    StandIn(const QString& bus, const QStringList& services, const QString& log) : m_log(log)
-    {
-        QStringList args{QStringLiteral("--bus"), bus, QStringLiteral("--log"), log};
-        args += services;
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(TESMIRA_BUS_STANDIN), args);
-    }
-    ~StandIn()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool Ready() { return WaitUntil([this] { return Log().contains("ready\n"); }); }
-    QByteArray Log() const { return ReadAll(m_log); }
-    bool Logged(const QByteArray& line) const { return Log().contains(line + '\n'); }
-
-private:
-    QString m_log;
-    QProcess m_process;
-};
-
-bool NameOwned(QDBusConnection bus, const QString& name)
-{
-    return bus.interface() != nullptr && bus.interface()->isServiceRegistered(name).value();
-}
 
 class DesktopServicesTest : public ::testing::Test
 {
@@ -143,15 +50,7 @@ protected:
                 QStringLiteral(".log");
     }
 
-    // No stand-in of an earlier test still owns a name on either bus.
-    static bool NoServices()
-    {
-        return WaitUntil([] {
-            return !NameOwned(QDBusConnection::systemBus(), QStringLiteral("org.freedesktop.login1")) &&
-                   !NameOwned(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.Desktop")) &&
-                   !NameOwned(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.Notifications"));
-        });
-    }
+    static bool NoServices() { return PrivateBuses::NoServices(); }
 
     QString m_log;
 };

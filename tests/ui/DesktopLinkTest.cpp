@@ -1,8 +1,10 @@
-// The window joined to the desktop: what a transport state means for the machine's sleep, a file
-// from outside that waits until the window can open it, and the boxes no window owns, which may be
-// the only sign that a run ended: they come up in front and ask for the user's attention.
+// The window joined to the desktop: what a transport state means for the machine's sleep and the
+// hold across Record, Pause and Stop (on private buses with a stand-in logind), a file from outside
+// that waits until the window can open it, and the boxes no window owns, which may be the only sign
+// that a run ended: they come up in front and ask for the user's attention.
 
 #include "DemoWindow.h"
+#include "PrivateBus.h"
 #include "UiTestSupport.h"
 
 #include "TestSandbox.h"
@@ -47,11 +49,21 @@ TEST(SleepHold, OnlyARecordingHoldsAndOnlyItsPauseWaits)
 class DesktopLinkTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // The process's buses are fixed at their first use: the private ones come first.
+    static void SetUpTestSuite()
     {
         test::EnsureApplication();
+        static test::PrivateBuses buses;
+        s_buses = &buses;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_buses->Started()) << "dbus-daemon did not start";
         m_prompt.SetDefaultAnswer(PromptResult::No);
     }
+
+    static test::PrivateBuses* s_buses;
 
     std::filesystem::path WriteWav(const std::string& name)
     {
@@ -63,6 +75,41 @@ protected:
     test::TestSandbox m_sandbox;
     platform::RecordingPrompt m_prompt;
 };
+
+test::PrivateBuses* DesktopLinkTest::s_buses = nullptr;
+
+// Record holds off sleep; a pause longer than the link's patience lets go, the end of the pause
+// holds again, Stop lets go.
+TEST_F(DesktopLinkTest, SleepIsHeldWhileTheWindowRecordsAndLetGoInALongPause)
+{
+    ASSERT_TRUE(test::PrivateBuses::NoServices());
+    test::StandIn login1(QStringLiteral("system"), {QStringLiteral("--login1")},
+                         s_buses->Folder() + QStringLiteral("/pause.log"));
+    ASSERT_TRUE(login1.Ready());
+    test::DemoWindow demo(m_sandbox, m_prompt);
+    ASSERT_TRUE(demo.ok) << demo.error;
+    CDesktopLink link(demo.Window(), demo.Parts(), nullptr, "", 100);
+    const auto holds = [&] { return login1.Log().count("inhibit sleep|Tesmira Recording|Recording a meeting|block"); };
+    const auto releases = [&] { return login1.Log().count("released\n"); };
+
+    test::Click(demo.Window(), IDC_RECORD);
+    ASSERT_TRUE(test::WaitUntil([&] { return link.Inhibitor().Held(); })) << login1.Log().toStdString();
+    EXPECT_EQ(holds(), 1);
+
+    test::Click(demo.Window(), IDC_PAUSE);
+    ASSERT_EQ(demo.State(), transport::kPauseRecording);
+    ASSERT_TRUE(test::WaitUntil([&] { return releases() == 1; })) << login1.Log().toStdString();
+    EXPECT_FALSE(link.Inhibitor().Held());
+
+    test::Click(demo.Window(), IDC_PAUSE);
+    ASSERT_EQ(demo.State(), transport::kRecording);
+    ASSERT_TRUE(test::WaitUntil([&] { return link.Inhibitor().Held(); })) << login1.Log().toStdString();
+    EXPECT_EQ(holds(), 2);
+
+    test::ClickStop(demo.Window());
+    ASSERT_TRUE(test::WaitUntil([&] { return releases() == 2; })) << login1.Log().toStdString();
+    EXPECT_EQ(holds(), 2);
+}
 
 TEST_F(DesktopLinkTest, AFileFromOutsideWaitsForTheRecordingToEndThenOpens)
 {

@@ -7,7 +7,8 @@
 #  3. a window killed leaves its socket: the next start takes it over, and opens the file named on
 #     its command line;
 #  4. a recording that ends by itself (the microphone unplugged) while another program's window is
-#     active brings a desktop notification, and the box comes up above the main window.
+#     active brings a desktop notification, the box comes up above the main window, and sleep is
+#     no longer held off.
 #
 # usage: desktop_xvfb.sh PROGRAM BUS_STANDIN BUS_CONFIG
 # Exit 77 (skipped) only when a tool it needs is not installed.
@@ -222,6 +223,9 @@ xdotool mousemove "$rx" "$ry" click 1
 xdotool windowactivate --sync "$other" 2>/dev/null
 notified() { grep -q "^notify Tesmira Recording Utility|tesmira-recording|Tesmira Recording|.\+|tesmira-recording$" "$work/session.log"; }
 wait_for 60 notified || fail "no notification when the recording ended by itself"
+# The recording that ended by itself let its hold go too.
+holds_let_go() { [ "$(grep -c '^inhibit ' "$work/system.log")" -eq 2 ] && [ "$(grep -cx released "$work/system.log")" -eq 2 ]; }
+wait_for 20 holds_let_go || fail "the recording that ended by itself kept sleep held off: $(cat "$work/system.log")"
 # The box that says why is stacked above the main window.
 stacked_above() {
     local stack box_at main_at
