@@ -165,8 +165,10 @@ first=$window
 first_pid=$app_pid
 xdotool windowactivate --sync "$other" 2>/dev/null
 cd "$work" # the file is named relative to the second start's folder
+started_ns=$(date +%s%N)
 timeout 20 "$program" --audio "virtual:$work/scenario.json" "Hand Over.WAV" >"$work/app2.log" 2>&1
 status=$?
+handover_ms=$((($(date +%s%N) - started_ns) / 1000000))
 cd - >/dev/null
 [ "$status" -eq 0 ] || fail "the second start ended with $status"
 kill -0 "$first_pid" 2>/dev/null || fail "the first window ended"
@@ -241,5 +243,5 @@ stacked_above() {
 }
 wait_for 20 stacked_above || fail "the box of the ended recording is not above the main window"
 grep "^notify" "$work/session.log"
-echo "PASS: one window, the file handed over and played, sleep held while recording, the notice of an unseen end"
+echo "PASS: one window (the second start ended after ${handover_ms} ms), the file handed over and played, sleep held while recording, the notice of an unseen end"
 exit 0
