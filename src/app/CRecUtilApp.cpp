@@ -5,6 +5,7 @@
 #include "platform/CurrentMixerService.h"
 #include "platform/IWaveDeviceService.h"
 #include "settings/DefaultPaths.h"
+#include "ui/CDesktopLink.h"
 #include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
 
@@ -38,12 +39,16 @@ void CRecUtilApp::ScanCommandLine(const std::string& commandLine)
         m_bDeviceSelection = true;
 }
 
-bool CRecUtilApp::InitInstance(const std::string& commandLine)
+bool CRecUtilApp::InitInstance(const std::string& commandLine, const std::string& file,
+                               desktop::SingleInstance* instance)
 {
     ui::CRecUtilDlg dialog(&m_configuration, &m_bDeviceSelection, nullptr);
     // The window's engine, view, mixer controls and transport, on the installed audio services.
     ui::CMainWindowTransport transport(dialog, m_configuration, platform::CurrentWaveDeviceService(),
                                        platform::CurrentMixerService());
+    // What the desktop hears of the window (sleep held off while recording, notices), the file named
+    // on the command line and later starts' files.
+    ui::CDesktopLink desktop(dialog, transport, instance, file);
     ScanCommandLine(commandLine);
     dialog.exec();
     return false;

@@ -8,6 +8,11 @@
 #include <memory>
 #include <string>
 
+namespace tesmira::desktop
+{
+class SingleInstance;
+}
+
 namespace tesmira::app
 {
 
@@ -22,8 +27,10 @@ public:
     CRecUtilApp& operator=(const CRecUtilApp&) = delete;
 
     // Scans the command line, runs the main window modally and returns false once it has closed.
-    // Needs a QApplication.
-    bool InitInstance(const std::string& commandLine);
+    // `file` (may be empty) opens in the window; `instance` (may be null) brings later starts'
+    // requests to it. Needs a QApplication.
+    bool InitInstance(const std::string& commandLine, const std::string& file = {},
+                      desktop::SingleInstance* instance = nullptr);
 
     // Applies the switches of a command line (the text after the program name).
     void ScanCommandLine(const std::string& commandLine);

@@ -25,11 +25,14 @@ InfoRequest InfoAsked(const std::vector<std::string>& args)
 
 std::string HelpText()
 {
-    return "usage: tesmira-recording [--audio pulse|alsa|virtual:SCENARIO.json|virtual:demo]\n"
+    return "usage: tesmira-recording [--audio pulse|alsa|virtual:SCENARIO.json|virtual:demo] [FILE]\n"
            "       tesmira-recording --help | --version\n"
            "\n"
            "The Tesmira Recording Utility's window: records speech from a USB speakerphone, shows it as a\n"
            "scrolling waveform, plays recordings and WAV or MP3 files back, and saves them as WAV or MP3.\n"
+           "\n"
+           "FILE, a WAV or MP3 file, opens as File > Open opens it. With the window already open (one\n"
+           "window per user), a new start brings that window to the front, hands it FILE, and ends.\n"
            "\n"
            "options:\n"
            "  --audio VALUE   the sound devices: pulse (the sound server), alsa, virtual:SCENARIO.json, or\n"

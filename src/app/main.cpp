@@ -1,13 +1,22 @@
 #include "AudioStartup.h"
 #include "CRecUtilApp.h"
+#include "CommandLine.h"
+#include "desktop/InstanceMessage.h"
+#include "desktop/SingleInstance.h"
 #include "InfoOptions.h"
 #include "platform/AudioBackendDescription.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/backends/AudioBackend.h"
+#include "settings/CConfiguration.h"
+#include "settings/CRegHelper.h"
 #include "settings/DefaultPaths.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -27,6 +36,25 @@ bool HasDisplay()
             return true;
     }
     return false;
+}
+
+// Where this user's window for these settings listens for later starts.
+QString InstanceSocket()
+{
+    return tesmira::desktop::InstanceSocketPath(
+        QString::fromStdString(tesmira::settings::CRegHelper::FileForSubKey(tesmira::settings::kSettingsKey)),
+        qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(), getuid());
+}
+
+// The file the window opens: the first one named (a file manager may hand over several), absolute,
+// for a window started in another folder.
+std::string FirstFile(const std::vector<std::string>& files)
+{
+    if (files.empty())
+        return {};
+    if (files.size() > 1)
+        std::cerr << "tesmira-recording: opens one file at a time; " << files.size() - 1 << " more left out\n";
+    return QFileInfo(QString::fromLocal8Bit(files.front().c_str())).absoluteFilePath().toLocal8Bit().toStdString();
 }
 
 bool InstallAudio(const std::string& option, std::string& error)
@@ -62,31 +90,34 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    QApplication application(argc, argv);
+
+    // "--audio VALUE" (or "--audio=VALUE") chooses the audio backend; a file named opens in the
+    // window; the rest is the command line of switches.
+    const tesmira::app::ProgramArguments arguments =
+        tesmira::app::SplitArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const std::string& audioOption = arguments.audioOption;
+    const std::string& commandLine = arguments.commandLine;
+    const std::string file = FirstFile(arguments.files);
+
+    // One window per user and settings file: a later start hands its file to the window that runs
+    // and ends, before it reads or writes a single setting.
+    tesmira::desktop::SingleInstance instance(InstanceSocket());
+    switch (instance.ClaimOrHandOver(QString::fromStdString(file)))
+    {
+    case tesmira::desktop::SingleInstance::Claim::HandedOver:
+        return 0;
+    case tesmira::desktop::SingleInstance::Claim::Alone:
+        std::cerr << "tesmira-recording: cannot tell other starts of this window to come here instead ("
+                  << instance.Problem().toStdString() << ")\n";
+        break;
+    case tesmira::desktop::SingleInstance::Claim::First:
+        break;
+    }
+
     // The application object and its configuration record come first, before any window.
     tesmira::app::CRecUtilApp theApp;
 
-    QApplication application(argc, argv);
-
-    // "--audio VALUE" (or "--audio=VALUE") chooses the audio backend; the rest is the command line.
-    std::string audioOption;
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        if (argument == "--audio" && i + 1 < argc)
-        {
-            audioOption = argv[++i];
-            continue;
-        }
-        if (argument.rfind("--audio=", 0) == 0)
-        {
-            audioOption = argument.substr(8);
-            continue;
-        }
-        if (!commandLine.empty())
-            commandLine += ' ';
-        commandLine += argument;
-    }
     std::string error;
     if (!InstallAudio(audioOption, error))
     {
@@ -114,5 +145,5 @@ int main(int argc, char* argv[])
     }
     if (demo)
         tesmira::app::UseDemoDevices(theApp.Configuration(), tesmira::platform::CurrentWaveDeviceService());
-    return theApp.InitInstance(commandLine) ? 1 : 0;
+    return theApp.InitInstance(commandLine, file, &instance) ? 1 : 0;
 }

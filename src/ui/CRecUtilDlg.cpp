@@ -285,6 +285,15 @@ int CRecUtilDlg::exec()
     return QDialog::exec();
 }
 
+void CRecUtilDlg::SetAttention(std::function<void(const std::string& text)> attention)
+{
+    m_attention = std::move(attention);
+    if (m_attention)
+        m_pPrompt->SetAttention([this](const platform::PromptRequest& request) { m_attention(request.text); });
+    else
+        m_pPrompt->SetAttention({});
+}
+
 void CRecUtilDlg::SetEngineLink(IEngineLink* engine)
 {
     m_pEngine = engine;

@@ -106,6 +106,8 @@ public:
     // --- File commands ---
     void LoadPlaybackFile(const std::string& path, bool convert);
     void OnFileOpen();
+    // Opens a file as File > Open does once it has been chosen (a file named on the command line).
+    void OpenFile(const std::string& path);
     // True when a file was saved and loaded.
     bool OnFileSaveAs();
     void MakeRecordFileName();
@@ -131,6 +133,9 @@ public:
     // Runs first when the window is destroyed: the transport ends any recording or playback there,
     // before the window position is saved.
     void SetTransportStopper(std::function<void()> stopper) { m_transportStopper = std::move(stopper); }
+    // Asks for the user's attention with a text when something happens that the user may not see: a
+    // box of the engine or an audio thread comes up, a long conversion ends. Empty: nobody is asked.
+    void SetAttention(std::function<void(const std::string& text)> attention);
     // Opens the manual; the desktop's opener by default, replaced in tests.
     void SetUrlOpener(std::function<bool(const std::string& path)> opener) { m_urlOpener = std::move(opener); }
 
@@ -241,6 +246,7 @@ private:
     IWaveView* m_pView = nullptr;
     std::function<void()> m_transportStopper;
     std::function<bool(const std::string& path)> m_urlOpener;
+    std::function<void(const std::string& text)> m_attention;
 
     std::string m_strTime;
     std::string m_strRecordFile;

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 
 #include <ctime>
@@ -31,6 +32,8 @@ using platform::PromptIcon;
 constexpr const char* kTitlePrefix = "Tesmira Recording Utility - ";
 constexpr const char* kCaptionUtility = "Tesmira Recording Utility";
 constexpr const char* kCaptionSaving = "Tesmira Audio Saving";
+// A conversion that takes this long has been left to itself: its end is told to the desktop.
+constexpr qint64 kLongConversionMs = 3000;
 
 FileChoiceRequest FileDialogRequest(FileChoiceRequest::Kind kind)
 {
@@ -208,8 +211,13 @@ void CRecUtilDlg::OnFileOpen()
     const std::optional<std::string> chosen = m_pChooser->Choose(request, this);
     if (!chosen)
         return;
-    m_pConfig->PlaybackDir = FolderOf(*chosen);
-    LoadPlaybackFile(*chosen, true);
+    OpenFile(*chosen);
+}
+
+void CRecUtilDlg::OpenFile(const std::string& path)
+{
+    m_pConfig->PlaybackDir = FolderOf(path);
+    LoadPlaybackFile(path, true);
 }
 
 bool CRecUtilDlg::OnFileSaveAs()
@@ -321,10 +329,20 @@ ConversionResult CRecUtilDlg::RunConversion(ConversionRun& run, const QString& l
     BeginWaitCursor();
     ConversionProgress progress(this, label, QString::fromLatin1(kCaptionUtility));
     m_pConversionProgress = &progress;
+    QElapsedTimer took;
+    took.start();
     const ConversionResult result = progress.Run(run);
     m_pConversionProgress = nullptr;
     EndWaitCursor();
     m_pConversion = nullptr;
+    // A conversion long enough for the user to turn to something else says that it is over.
+    if (m_attention && took.elapsed() >= kLongConversionMs && result.outcome != conversion::ConversionOutcome::Cancelled)
+    {
+        QString what = label;
+        what.remove(QChar(0x2026));
+        m_attention(what.toStdString() +
+                    (result.outcome == conversion::ConversionOutcome::Converted ? " finished." : " failed."));
+    }
     return result;
 }
 

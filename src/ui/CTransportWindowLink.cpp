@@ -27,6 +27,8 @@ int CTransportWindowLink::TransportState() const
 void CTransportWindowLink::SetTransportState(int state)
 {
     m_window.SetTransportState(state);
+    if (m_pStateObserver != nullptr)
+        m_pStateObserver->TransportStateChanged(state);
 }
 
 void CTransportWindowLink::EnableTransportControl(TransportControl control, bool enable)

@@ -2,6 +2,7 @@
 // The main window as the transport sees it: its buttons, sliders and menu items, the transport state
 // it holds, its time text, its file commands, and the waveform view drawn into its frame 1002.
 
+#include "transport/ITransportStateObserver.h"
 #include "transport/ITransportWindow.h"
 
 #include <QString>
@@ -50,10 +51,14 @@ public:
     bool OnFileSaveAs() override;
     void SetPositionRange(const std::string& wavFile) override;
 
+    // Hears every state change from here on (null: nobody); it outlives the link.
+    void SetStateObserver(transport::ITransportStateObserver* observer) { m_pStateObserver = observer; }
+
 private:
     CRecUtilDlg& m_window;
     display::COSCView& m_view;
     audio::CPositionExchange& m_position;
+    transport::ITransportStateObserver* m_pStateObserver = nullptr;
     // The last status handed to the view, converted once: it stays the same for a whole recording.
     std::string m_strStatus;
     QString m_qstrStatus;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -84,6 +85,14 @@ PromptResult ResultOf(int button, PromptButtons buttons)
         break;
     }
     return EscapeAnswer(buttons);
+}
+
+// A box that says why a run ended must not open behind the window it belongs to: it comes up over
+// it and takes the keys (the window manager may still keep it behind a window of another program).
+void BringForward(QWidget& box)
+{
+    box.raise();
+    box.activateWindow();
 }
 
 // Where a waiting thread finds its answer.
@@ -199,6 +208,13 @@ PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
                     QString::fromStdString(request.text), BoxButtons(request.buttons), owner);
     if (owner == nullptr)
         box.setWindowModality(Qt::ApplicationModal);
+    if (!request.ownedByWindow)
+    {
+        if (m_attention)
+            m_attention(request);
+        // Why a run ended comes up over the window and takes the keys, once the box is shown.
+        QTimer::singleShot(0, &box, [&box] { BringForward(box); });
+    }
     return ResultOf(box.exec(), request.buttons);
 }
 
@@ -221,7 +237,10 @@ void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const 
     });
     std::erase_if(m_openBoxes, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
     m_openBoxes.emplace_back(box);
+    if (!request.ownedByWindow && m_attention)
+        m_attention(request);
     box->show();
+    BringForward(*box);
 }
 
 } // namespace tesmira::ui

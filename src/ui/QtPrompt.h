@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,13 @@ public:
     // The window the boxes belong to and are centred on (the main window).
     void SetOwnerWindow(QWidget* window) { m_owner = window; }
 
+    // Hears of every box that no window owns (the engine's, the audio threads', the mixer search's)
+    // just before it comes up, on the GUI thread: such a box may be the only sign that a run ended.
+    void SetAttention(std::function<void(const platform::PromptRequest&)> attention)
+    {
+        m_attention = std::move(attention);
+    }
+
     platform::PromptResult Show(const platform::PromptRequest& request) override;
 
 private:
@@ -42,6 +50,7 @@ private:
     QPointer<QWidget> m_owner;
     // Boxes open for other threads.
     std::vector<QPointer<QMessageBox>> m_openBoxes;
+    std::function<void(const platform::PromptRequest&)> m_attention;
 };
 
 } // namespace tesmira::ui

@@ -44,6 +44,39 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"/C/home/d/x", false},    // "/home" ends the scan before "/d"
                       CommandLineCase{"/", false}, CommandLineCase{"/p/", false}));
 
+struct ArgumentsCase
+{
+    std::vector<std::string> arguments;
+    std::string audioOption;
+    std::string commandLine;
+    std::vector<std::string> files;
+};
+
+class ProgramArgumentsSplit : public ::testing::TestWithParam<ArgumentsCase>
+{
+};
+
+// Files are opened; switches and options are not files; the switch scan sees what it always saw.
+TEST_P(ProgramArgumentsSplit, FilesApartFromSwitchesAndTheAudioOption)
+{
+    const ProgramArguments split = SplitArguments(GetParam().arguments);
+    EXPECT_EQ(split.audioOption, GetParam().audioOption);
+    EXPECT_EQ(split.commandLine, GetParam().commandLine);
+    EXPECT_EQ(split.files, GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramArgumentsSplit,
+    ::testing::Values(ArgumentsCase{{}, "", "", {}},
+                      ArgumentsCase{{"meeting.wav"}, "", "meeting.wav", {"meeting.wav"}},
+                      ArgumentsCase{{"/D", "/p/C", "/home/u/MEETING.MP3"}, "", "/D /p/C /home/u/MEETING.MP3",
+                                    {"/home/u/MEETING.MP3"}},
+                      ArgumentsCase{{"--audio", "virtual:demo", "a.wav"}, "virtual:demo", "a.wav", {"a.wav"}},
+                      ArgumentsCase{{"--audio=alsa", "/C"}, "alsa", "/C", {}},
+                      ArgumentsCase{{"-x", "--", "-dash.wav", "--audio=x"}, "", "-x -- -dash.wav --audio=x",
+                                    {"-dash.wav", "--audio=x"}},
+                      ArgumentsCase{{"/", "/ab", "b"}, "", "/ /ab b", {"/", "/ab", "b"}}));
+
 TEST(CRecUtilAppTest, OwnsALoadedConfigurationAndKeepsDeviceSelectionOn)
 {
     test::TestSandbox sandbox;

@@ -432,6 +432,21 @@ TEST_F(Mp3ConversionProgressTest, QuickConversionShowsNoDialog)
     }
 }
 
+// A conversion the user may have left to itself (three seconds or more) asks for attention when it
+// ends, saying how it ended.
+TEST_F(Mp3ConversionProgressTest, ALongConversionTellsItsEnd)
+{
+    Install({16, 0.2, 0.0, false});
+    auto window = OpenWindow();
+    std::vector<std::string> asked;
+    window->SetAttention([&asked](const std::string& text) { asked.push_back(text); });
+    m_chooser.answers = {(m_recorded / "long.mp3").string()};
+    window->OnFileSaveAs();
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    EXPECT_EQ(asked, std::vector<std::string>{"Saving as MP3 finished."});
+    window->SetAttention({});
+}
+
 // A slow converter that ends "successfully" with junk: the output check still refuses it.
 TEST_F(Mp3ConversionProgressTest, SlowConverterWithBadOutputGetsTheError)
 {
