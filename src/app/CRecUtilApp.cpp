@@ -45,6 +45,8 @@ bool CRecUtilApp::InitInstance(const std::string& commandLine)
     ui::CMainWindowTransport transport(dialog, m_configuration, platform::CurrentWaveDeviceService(),
                                        platform::CurrentMixerService());
     ScanCommandLine(commandLine);
+    // A recording the user never answered for (a crash, a kill, a log-out during its question).
+    transport.OfferUnansweredTakeOnceShown();
     dialog.exec();
     return false;
 }

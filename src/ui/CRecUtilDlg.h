@@ -131,6 +131,11 @@ public:
     // Runs first when the window is destroyed: the transport ends any recording or playback there,
     // before the window position is saved.
     void SetTransportStopper(std::function<void()> stopper) { m_transportStopper = std::move(stopper); }
+    // Asked before the window closes, however it is closed (close box, Alt+F4, the desktop's log-out):
+    // false keeps it open for now (the transport finishes a recording and asks about it first).
+    void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    // Runs after Save as has saved the recording.
+    void SetRecordingSavedListener(std::function<void()> listener) { m_recordingSaved = std::move(listener); }
     // Opens the manual; the desktop's opener by default, replaced in tests.
     void SetUrlOpener(std::function<bool(const std::string& path)> opener) { m_urlOpener = std::move(opener); }
 
@@ -240,6 +245,8 @@ private:
     IEngineLink* m_pEngine = nullptr;
     IWaveView* m_pView = nullptr;
     std::function<void()> m_transportStopper;
+    std::function<bool()> m_closeGuard;
+    std::function<void()> m_recordingSaved;
     std::function<bool(const std::string& path)> m_urlOpener;
 
     std::string m_strTime;

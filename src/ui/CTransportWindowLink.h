@@ -49,6 +49,7 @@ public:
     void LoadPlaybackFile(const std::string& path, bool convert) override;
     bool OnFileSaveAs() override;
     void SetPositionRange(const std::string& wavFile) override;
+    void CloseWindow() override;
 
 private:
     CRecUtilDlg& m_window;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QThread>
 
@@ -84,6 +85,17 @@ PromptResult ResultOf(int button, PromptButtons buttons)
         break;
     }
     return EscapeAnswer(buttons);
+}
+
+void LabelButtons(QMessageBox& box, const platform::PromptRequest& request)
+{
+    const auto label = [&box](QMessageBox::StandardButton which, const std::string& text) {
+        if (QAbstractButton* button = box.button(which); button != nullptr && !text.empty())
+            button->setText(QString::fromStdString(text));
+    };
+    label(QMessageBox::Yes, request.yesText);
+    label(QMessageBox::No, request.noText);
+    label(QMessageBox::Cancel, request.cancelText);
 }
 
 // Where a waiting thread finds its answer.
@@ -197,6 +209,7 @@ PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
     QWidget* owner = m_owner.data();
     QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
                     QString::fromStdString(request.text), BoxButtons(request.buttons), owner);
+    LabelButtons(box, request);
     if (owner == nullptr)
         box.setWindowModality(Qt::ApplicationModal);
     return ResultOf(box.exec(), request.buttons);
@@ -211,6 +224,7 @@ void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const 
     QWidget* parent = ParentForThreadBox();
     auto* box = new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
                                 QString::fromStdString(request.text), BoxButtons(request.buttons), parent);
+    LabelButtons(*box, request);
     box->setWindowModality(Qt::NonModal);
     if (parent != nullptr && parent != m_owner.data())
         new BoxOutlivesItsDialog(box, parent, m_owner);
