@@ -11,9 +11,9 @@ namespace tesmira::transport
 {
 
 // The button words of both questions; the answers stay Yes (save as), No (discard) and Cancel.
-inline constexpr const char* kSaveTakeButton = "Save as ...";
-inline constexpr const char* kDiscardTakeButton = "Discard";
-inline constexpr const char* kLaterButton = "Later";
+inline constexpr const char* kSaveTakeButton = "&Save as ...";
+inline constexpr const char* kDiscardTakeButton = "&Discard";
+inline constexpr const char* kLaterButton = "&Later";
 
 // "M:SS" below an hour, "H:MM:SS" from an hour on; a started second counts.
 std::string TakeLengthText(double seconds);

@@ -198,6 +198,8 @@ protected:
     std::unique_ptr<CMainWindowTransport> parts;
     std::unique_ptr<BlockCounter> counter;
 
+    bool nextStartDeviceSelection = false;
+
 private:
     bool m_bDeviceSelection = false;
     platform::IPrompt* m_previousPrompt = nullptr;
@@ -390,38 +392,162 @@ TEST_F(TransportEndToEnd, RecordWithoutARecordControlWarnsAndCreatesNoFile)
     EXPECT_FALSE(fs::exists(RecordFile()));
 }
 
-TEST_F(TransportEndToEnd, ClosingTheWindowWhileRecordingFinishesTheFileWithoutTheQuestion)
+// However the window is asked to close during a recording, the recording stops, its file is
+// finished, and the save question comes with a Cancel. The window closes only once the take is
+// answered for (No, or a save); a Cancel, or a save that did not happen, keeps it open in Ready with
+// the take kept for the next Record or start to ask about.
+enum class CloseBy
+{
+    CloseBox, // close(): the close box, Alt+F4
+    Reject,   // the modal run's own end
+    Done,     // done(): the desktop ending the session
+};
+
+struct CloseCase
+{
+    const char* name;
+    CloseBy by;
+    PromptResult answer;
+    std::optional<std::string> chosenName; // the save dialog's answer after Yes
+    bool closes;
+};
+
+class TransportCloseDuringRecording : public TransportEndToEnd, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(TransportCloseDuringRecording, FinishesTheFileAsksWithCancelAndClosesOnceAnswered)
+{
+    const CloseCase& c = GetParam();
+    Build();
+    RecordBlocks(3);
+    std::vector<std::uint8_t> fileAtQuestion;
+    bool recordingAtQuestion = true;
+    prompt.SetDefaultAnswer(c.answer);
+    if (c.answer == PromptResult::Yes)
+        chooser.answers.push_back(c.chosenName ? std::optional((folder / *c.chosenName).string()) : std::nullopt);
+    prompt.onShow = [&](const platform::PromptRequest& request) {
+        if (request.text == "Do you want to save this recording ")
+        {
+            fileAtQuestion = test::FileBytes(RecordFile());
+            recordingAtQuestion = parts->Engine().IsThreadRunning();
+        }
+    };
+    switch (c.by)
+    {
+    case CloseBy::CloseBox:
+        window->close();
+        break;
+    case CloseBy::Reject:
+        window->reject();
+        break;
+    case CloseBy::Done:
+        static_cast<QDialog&>(*window).done(0);
+        break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return window->Ended() == c.closes && !window->isVisible() == c.closes; }));
+
+    const platform::PromptRequest question = prompt.Requests()[0];
+    EXPECT_EQ(question.text, "Do you want to save this recording ");
+    EXPECT_EQ(question.buttons, platform::PromptButtons::YesNoCancel);
+    EXPECT_TRUE(question.ownedByWindow);
+    EXPECT_FALSE(recordingAtQuestion) << "the recording has ended when it is asked about";
+    // The file is finished before the question: its sizes match what it holds.
+    ASSERT_GT(fileAtQuestion.size(), 46u);
+    const std::uint32_t riffSize = fileAtQuestion[4] | (fileAtQuestion[5] << 8) | (fileAtQuestion[6] << 16) |
+                                   (static_cast<std::uint32_t>(fileAtQuestion[7]) << 24);
+    EXPECT_EQ(riffSize, fileAtQuestion.size() - 8);
+    EXPECT_EQ(test::FileBytes(RecordFile()), fileAtQuestion);
+    if (c.chosenName)
+    {
+        EXPECT_EQ(test::WavData(folder / *c.chosenName), test::WavData(RecordFile()));
+    }
+    EXPECT_EQ(parts->Engine().UnansweredTake().has_value(), !c.closes) << "only a closing answer lets the take go";
+    EXPECT_FALSE(parts->Engine().IsThreadRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransportCloseDuringRecording,
+    ::testing::Values(CloseCase{"CloseBoxNo", CloseBy::CloseBox, PromptResult::No, std::nullopt, true},
+                      CloseCase{"CloseBoxCancelKeepsTheWindow", CloseBy::CloseBox, PromptResult::Cancel,
+                                std::nullopt, false},
+                      CloseCase{"CloseBoxYesSavesThenCloses", CloseBy::CloseBox, PromptResult::Yes, "kept.wav", true},
+                      CloseCase{"CloseBoxYesWithoutASaveKeepsTheWindow", CloseBy::CloseBox, PromptResult::Yes,
+                                std::nullopt, false},
+                      CloseCase{"RejectNo", CloseBy::Reject, PromptResult::No, std::nullopt, true},
+                      CloseCase{"DoneCancelKeepsTheWindow", CloseBy::Done, PromptResult::Cancel, std::nullopt,
+                                false}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// A take kept by a Cancel is not overwritten unasked: the next Record asks (Save as, Discard,
+// Cancel) and leaves the file as it is until the answer lets it go; a new window (the next start)
+// offers it too.
+TEST_F(TransportEndToEnd, RecordOverATakeKeptByCancelAsksFirstAndTheNextStartOffersIt)
 {
     Build();
     RecordBlocks(3);
-    window->reject(); // the close box and Escape end the modal run the same way
+    prompt.QueueAnswer(PromptResult::Cancel);
+    window->close();
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_FALSE(window->Ended());
+    const std::vector<std::uint8_t> take = test::FileBytes(RecordFile());
 
-    EXPECT_EQ(prompt.Count(), 0u);
+    prompt.QueueAnswer(PromptResult::Cancel);
+    Click(IDC_RECORD);
+    ASSERT_EQ(prompt.Count(), 2u);
+    EXPECT_EQ(prompt.Requests()[1].yesText, "&Save as ...");
+    EXPECT_EQ(prompt.Requests()[1].noText, "&Discard");
     EXPECT_EQ(State(), transport::kReady);
-    EXPECT_FALSE(parts->Engine().IsThreadRunning());
-    const std::vector<std::uint8_t> file = test::FileBytes(RecordFile());
-    ASSERT_GT(file.size(), 46u);
-    const std::uint32_t riffSize = file[4] | (file[5] << 8) | (file[6] << 16) | (static_cast<std::uint32_t>(file[7]) << 24);
-    EXPECT_EQ(riffSize, file.size() - 8);
-    EXPECT_EQ(test::WavData(RecordFile()).size(), file.size() - 46);
+    EXPECT_EQ(test::FileBytes(RecordFile()), take) << "Cancel leaves the take as it is";
+
+    // The next start: a window of its own over the same settings offers the take; Later keeps it.
+    parts.reset();
+    window.reset();
+    window = std::make_unique<CRecUtilDlg>(config.get(), &nextStartDeviceSelection, nullptr);
+    window->SetFileChooser(&chooser);
+    parts = std::make_unique<CMainWindowTransport>(*window, *config, *waves, *mixers);
+    window->OnInitDialog();
+    window->show();
+    prompt.QueueAnswer(PromptResult::Cancel);
+    parts->OfferUnansweredTake();
+    ASSERT_EQ(prompt.Count(), 3u);
+    EXPECT_EQ(prompt.Requests()[2].cancelText, "&Later");
+    EXPECT_NE(prompt.Requests()[2].text.find("The last recording was never saved ("), std::string::npos);
+    EXPECT_EQ(test::FileBytes(RecordFile()), take);
+
+    // Discard lets the file go: the next recording replaces it.
+    prompt.QueueAnswer(PromptResult::No);
+    counter = std::make_unique<BlockCounter>(parts->Transport());
+    window->installEventFilter(counter.get());
+    RecordBlocks(2);
+    EXPECT_EQ(prompt.Count(), 4u);
+    prompt.QueueAnswer(PromptResult::No);
+    ClickStop();
+    EXPECT_NE(test::FileBytes(RecordFile()), take);
+    EXPECT_FALSE(parts->Engine().UnansweredTake().has_value());
 }
 
-TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversEndsTheRecordingWithItsBoxThenTheQuestion)
+// A microphone that never delivers made no take: its box says so, and no save question follows
+// (its Yes would save the recording before it under the new name); the next Record asks nothing.
+TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversEndsTheRecordingWithItsBoxAndNoQuestion)
 {
     Build({.captureNeverDelivers = true});
     Click(IDC_RECORD);
-    // After the device's patience the window leaves Recording by itself (no frozen Recording state),
-    // says why and asks about the recording as after Stop.
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 2; }, 10000ms));
+    // After the device's patience the window leaves Recording by itself (no frozen Recording state)
+    // and says why.
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }, 10000ms));
     const platform::PromptRequest box = prompt.Requests()[0];
     EXPECT_EQ(box.text, "Unable to open the microphone");
     EXPECT_EQ(box.caption, "Tesmira Recording");
     EXPECT_EQ(box.icon, PromptIcon::Error);
-    EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
-    EXPECT_EQ(State(), transport::kReady);
     EXPECT_TRUE(Enabled(IDC_RECORD));
     EXPECT_FALSE(Enabled(IDC_STOP));
     EXPECT_FALSE(parts->Engine().IsThreadRunning());
+    // The question would follow the box on the window's thread.
+    WaitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(prompt.Count(), 1u) << prompt.Requests().back().text;
+    EXPECT_FALSE(parts->Engine().UnansweredTake().has_value()) << "no take to keep";
 }
 
 // The speakerphone is unplugged while recording: the window leaves Recording at once, shows why in a
@@ -620,6 +746,39 @@ TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenReturnsToReady)
 
 // A loudspeaker unplugged mid-file ends the playback: the rest does not "play" in no time, and the
 // window returns to Ready with a box that says why (not silently, as after a playback that ended).
+// The box of a playback device that cannot be opened is shown over a window that is Ready again:
+// Play and Record are enabled while the box is up, the box on top of the window.
+TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenIsReadyAgainWhileItsBoxIsUp)
+{
+    Build({.playbackOpenFails = true, .desktopPrompt = true});
+    window->LoadPlaybackFile(RampFile(4096).string(), true);
+    QMessageBox* shown = nullptr;
+    int stateWhileShown = -1;
+    bool playWhileShown = false;
+    bool recordWhileShown = false;
+    bool stopWhileShown = true;
+    test::WhenBoxAppears([&](QMessageBox* box) {
+        shown = box;
+        stateWhileShown = State();
+        playWhileShown = Enabled(IDC_PLAY);
+        recordWhileShown = Enabled(IDC_RECORD);
+        stopWhileShown = Enabled(IDC_STOP);
+    });
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return shown != nullptr; }));
+    EXPECT_EQ(shown->text().toStdString(), "Unable to open USB device for playing\nStopping test");
+    EXPECT_EQ(stateWhileShown, transport::kReady);
+    EXPECT_TRUE(playWhileShown);
+    EXPECT_TRUE(recordWhileShown);
+    EXPECT_FALSE(stopWhileShown);
+    EXPECT_EQ(shown->parentWidget(), window.get()) << "the box stays over the window";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "and blocks nothing";
+    EXPECT_TRUE(shown->isVisible());
+    shown->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(WaitUntil([&] { return !parts->Engine().IsThreadRunning(); }));
+    EXPECT_EQ(State(), transport::kReady);
+}
+
 TEST_F(TransportEndToEnd, AnUnpluggedLoudspeakerEndsThePlaybackWithItsBox)
 {
     Build({.playbackUnpluggedAfter = 4});
