@@ -46,8 +46,8 @@ FileNote NoteOf(const struct stat& file)
 
 bool operator==(const FileNote& a, const FileNote& b)
 {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.changedSeconds == b.changedSeconds &&
-           a.changedNanoseconds == b.changedNanoseconds;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
 }
 
 std::string Format(const MarkerText& marker)
@@ -72,8 +72,9 @@ std::optional<MarkerText> Parse(const std::string& content)
         return std::nullopt;
     marker.startedAt = static_cast<std::time_t>(started);
     FileNote& before = marker.before;
-    if (!(text >> word) || word != "file" || !(text >> before.device >> before.inode >> before.size >>
-                                               before.changedSeconds >> before.changedNanoseconds))
+    if (!(text >> word) || word != "file" ||
+        !(text >> before.device >> before.inode >> before.size >> before.changedSeconds >>
+          before.changedNanoseconds))
         return std::nullopt;
     return marker;
 }
@@ -115,7 +116,8 @@ double SoundSeconds(const std::string& path, std::int64_t fileSize)
     std::uint32_t frameBytes = 2;
     platform::ReadableFile file = platform::OpenRegularFileForReading(path);
     std::array<unsigned char, kHeaderBytes> header{};
-    if (file.IsOpen() && ::pread(file.Fd(), header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
+    if (file.IsOpen() &&
+        ::pread(file.Fd(), header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
         Get32(&header[0]) == 0x46464952u /* RIFF */ && Get32(&header[8]) == 0x45564157u /* WAVE */)
     {
         const std::uint32_t rate = Get32(&header[28]);
@@ -166,7 +168,8 @@ CUnansweredTake::CUnansweredTake(std::string recordingPath)
 std::string CUnansweredTake::MarkerPath(const std::string& recordingPath)
 {
     const std::size_t slash = recordingPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : recordingPath.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : recordingPath.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? recordingPath : recordingPath.substr(slash + 1);
     return folder + "." + name + ".unanswered";
 }
@@ -174,7 +177,9 @@ std::string CUnansweredTake::MarkerPath(const std::string& recordingPath)
 bool CUnansweredTake::MarkBegun(std::time_t startedAt, std::error_code& error) const
 {
     error.clear();
-    struct stat before{};
+    struct stat before
+    {
+    };
     if (::stat(m_strRecording.c_str(), &before) != 0)
     {
         error = std::error_code(errno, std::generic_category());
@@ -200,11 +205,15 @@ bool CUnansweredTake::MarkBegun(std::time_t startedAt, std::error_code& error) c
 TakeLook CUnansweredTake::Look() const
 {
     TakeLook look;
-    struct stat marker{};
+    struct stat marker
+    {
+    };
     // Only a file of ours is a marker; whatever else stands under its name is not looked into.
     if (::lstat(m_strMarker.c_str(), &marker) != 0 || !S_ISREG(marker.st_mode))
         return look;
-    struct stat recording{};
+    struct stat recording
+    {
+    };
     if (::stat(m_strRecording.c_str(), &recording) != 0 || !S_ISREG(recording.st_mode))
     {
         look.status = TakeStatus::FileGone;
@@ -250,7 +259,9 @@ std::optional<TakeLook> CUnansweredTake::Unanswered() const
 void CUnansweredTake::Answer() const
 {
     // A power cut may bring the marker back: the take is then offered once more, never lost.
-    struct stat marker{};
+    struct stat marker
+    {
+    };
     if (::lstat(m_strMarker.c_str(), &marker) == 0 && S_ISREG(marker.st_mode))
         ::unlink(m_strMarker.c_str());
 }

@@ -54,7 +54,8 @@ void MarkTakeBegun(const std::string& file)
 {
     std::error_code error;
     if (!CUnansweredTake(file).MarkBegun(std::time(nullptr), error))
-        platform::OutputDebugText("Unable to mark the take unanswered beside " + file + ": " + error.message() + "\n");
+        platform::OutputDebugText("Unable to mark the take unanswered beside " + file + ": " + error.message() +
+                                  "\n");
 }
 
 class StopWakesTheWait
@@ -97,11 +98,11 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         writer.Abandon();
         // A sound server that does not answer is said as such: the device is most likely there.
         const std::string unavailable = run->m_pDevices->Unavailable();
-        return EndBeforeRecording(*run, kCaptureExitOpenFailed,
-                                  !unavailable.empty()             ? unavailable
-                                  : run->m_iFarEndDeviceId >= 0 ? std::string(text::kUnableToOpenWithFarEnd)
-                                                                : FormatWithNumber(text::kUnableToOpenRecordDevice,
-                                                                                   run->m_iDeviceId));
+        const std::string why = !unavailable.empty() ? unavailable
+                                : run->m_iFarEndDeviceId >= 0
+                                    ? std::string(text::kUnableToOpenWithFarEnd)
+                                    : FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId);
+        return EndBeforeRecording(*run, kCaptureExitOpenFailed, why);
     }
     if (!device.QueueAll())
     {
@@ -114,7 +115,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     if (!writer.Begin())
     {
         EndDevice(device);
-        return EndBeforeRecording(*run, kCaptureExitWriteFailed, RecordingWriteFailureText(run->m_strFile, writer));
+        return EndBeforeRecording(*run, kCaptureExitWriteFailed,
+                                  RecordingWriteFailureText(run->m_strFile, writer));
     }
     CWriteBehind disk(writer,
                       run->m_nWriteBehindBytes != 0 ? run->m_nWriteBehindBytes : CWriteBehind::DefaultLimitBytes(format),

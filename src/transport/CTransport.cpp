@@ -142,10 +142,10 @@ void CTransport::FinishStop(int stoppedState)
     if (recording && m_engine.RecordingMade())
     {
         // Closing the window asks with a Cancel, which keeps the window open and the take unanswered.
+        const platform::PromptButtons buttons =
+            closing ? platform::PromptButtons::YesNoCancel : platform::PromptButtons::YesNo;
         const platform::PromptResult answer =
-            platform::ShowMessage(kSaveQuestion, kCaption, platform::PromptIcon::Question,
-                                  closing ? platform::PromptButtons::YesNoCancel : platform::PromptButtons::YesNo,
-                                  true);
+            platform::ShowMessage(kSaveQuestion, kCaption, platform::PromptIcon::Question, buttons, true);
         // A save loads the file it wrote, which sizes the slider. Anything else (No, a cancelled or
         // refused save) loads nothing, and the slider still has the range of the file loaded before
         // the recording: size it for the recording.
@@ -200,8 +200,7 @@ void CTransport::OfferUnansweredTake()
     offer.yesText = kSaveTakeButton;
     offer.noText = kDiscardTakeButton;
     offer.cancelText = kLaterButton;
-    const platform::PromptResult answer = platform::CurrentPrompt().Show(offer);
-    if ((answer == platform::PromptResult::Yes && m_window.OnFileSaveAs()) || answer == platform::PromptResult::No)
+    if (AnsweredByTheUser(platform::CurrentPrompt().Show(offer)))
         m_engine.AnswerTake();
 }
 
@@ -214,13 +213,18 @@ bool CTransport::TakeMayBeReplaced()
                                      platform::PromptButtons::YesNoCancel, true};
     question.yesText = kSaveTakeButton;
     question.noText = kDiscardTakeButton;
-    const platform::PromptResult answer = platform::CurrentPrompt().Show(question);
-    if ((answer == platform::PromptResult::Yes && m_window.OnFileSaveAs()) || answer == platform::PromptResult::No)
-    {
-        m_engine.AnswerTake();
-        return true;
-    }
-    return false;
+    if (!AnsweredByTheUser(platform::CurrentPrompt().Show(question)))
+        return false;
+    m_engine.AnswerTake();
+    return true;
+}
+
+bool CTransport::AnsweredByTheUser(platform::PromptResult answer)
+{
+    // Save as answers only once the take is saved; Discard at once; Cancel (Later) leaves it.
+    if (answer == platform::PromptResult::Yes)
+        return m_window.OnFileSaveAs();
+    return answer == platform::PromptResult::No;
 }
 
 void CTransport::OnRecordingSaved()

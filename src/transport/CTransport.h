@@ -8,6 +8,7 @@
 
 #include "audio/IEngineNotify.h"
 #include "display/CWaveformBuffer.h"
+#include "platform/IPrompt.h"
 #include "transport/ITransportEngine.h"
 #include "transport/ITransportMixer.h"
 #include "transport/ITransportWindow.h"
@@ -70,6 +71,8 @@ private:
     // Before a recording replaces the file of a take never answered for: Save as, Discard or Cancel.
     // True when the take may be replaced.
     bool TakeMayBeReplaced();
+    // The answer to an offer of a take: Save as (run here) or Discard answer for it.
+    bool AnsweredByTheUser(platform::PromptResult answer);
     void StartTransport();
     void ReturnToReady(bool quick);
     // The Ready arrangement of the controls (used when a start is refused, and by the return to Ready).

@@ -1,9 +1,9 @@
 // The state that says a take still waits for the user's answer: a marker beside the recording, put
 // on the disk before the file is cut, read back at the next start whatever happened in between.
 
+#include "audio/CUnansweredTake.h"
 #include "TestSandbox.h"
 #include "WavBytes.h"
-#include "audio/CUnansweredTake.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,9 @@ Bytes Recording(double seconds, bool sizesFixed = true)
 {
     const auto dataBytes = static_cast<std::uint32_t>(seconds * 32000.0);
     Bytes format = test::FormatBody(1, 1, 16000, 32000, 2, 16, {0, 0});
-    Bytes file = test::RiffWave({test::ChunkWithSize("fmt ", 18, format),
-                                 test::ChunkWithSize("data", sizesFixed ? dataBytes : 0, test::Pattern(dataBytes))});
+    Bytes file =
+        test::RiffWave({test::ChunkWithSize("fmt ", 18, format),
+                        test::ChunkWithSize("data", sizesFixed ? dataBytes : 0, test::Pattern(dataBytes))});
     if (!sizesFixed)
         file[4] = file[5] = file[6] = file[7] = 0;
     return file;
@@ -36,20 +37,20 @@ Bytes Recording(double seconds, bool sizesFixed = true)
 // What happens to the recording between the marker and the next look.
 enum class Then
 {
-    NothingMore,    // killed before the file was cut
-    Recorded,       // cut and recorded into: 2.5 s, sizes fixed
-    KilledMidTake,  // cut and recorded into, killed before the sizes were fixed: 1.5 s
-    CutToHeader,    // cut, header written, no sound
-    CutToNothing,   // killed right after the cut: not even the header reached the disk
-    Removed,        // the recording file is gone
+    NothingMore,   // killed before the file was cut
+    Recorded,      // cut and recorded into: 2.5 s, sizes fixed
+    KilledMidTake, // cut and recorded into, killed before the sizes were fixed: 1.5 s
+    CutToHeader,   // cut, header written, no sound
+    CutToNothing,  // killed right after the cut: not even the header reached the disk
+    Removed,       // the recording file is gone
 };
 
 enum class Marker
 {
-    None,     // never marked (or answered)
-    Written,  // MarkBegun
-    Damaged,  // a marker whose text is not ours
-    AFolder,  // something else under the marker's name
+    None,    // never marked (or answered)
+    Written, // MarkBegun
+    Damaged, // a marker whose text is not ours
+    AFolder, // something else under the marker's name
 };
 
 struct TakeCase
@@ -123,7 +124,9 @@ TEST_P(UnansweredTakeTable, LooksOffersAndAnswers)
     EXPECT_DOUBLE_EQ(look.seconds, c.seconds);
     if (c.status == TakeStatus::Unanswered)
     {
-        struct stat file{};
+        struct stat file
+        {
+        };
         ASSERT_EQ(::stat(recording.c_str(), &file), 0);
         EXPECT_EQ(look.recordedAt, c.timeFromMarker ? kStartedAt : file.st_mtim.tv_sec);
     }
@@ -147,20 +150,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnansweredTakeTable,
     ::testing::Values(
         TakeCase{"NoMarkerIsAnswered", Marker::None, Then::Recorded, TakeStatus::Answered, 0.0, false},
-        TakeCase{"ARecordedTakeIsUnanswered", Marker::Written, Then::Recorded, TakeStatus::Unanswered, 2.5, true},
+        TakeCase{"ARecordedTakeIsUnanswered", Marker::Written, Then::Recorded, TakeStatus::Unanswered, 2.5,
+                 true},
         // The header's sizes lag behind after a kill: the file's length is the measure.
-        TakeCase{"AKilledTakeCountsWhatReachedTheFile", Marker::Written, Then::KilledMidTake, TakeStatus::Unanswered,
-                 1.5, true},
+        TakeCase{"AKilledTakeCountsWhatReachedTheFile", Marker::Written, Then::KilledMidTake,
+                 TakeStatus::Unanswered, 1.5, true},
         // Killed between the marker and the cut: the file still holds the take before, answered for.
-        TakeCase{"AFileNeverCutHoldsNoNewTake", Marker::Written, Then::NothingMore, TakeStatus::NeverCut, 0.0, false},
-        TakeCase{"AHeaderWithoutSoundIsNoTake", Marker::Written, Then::CutToHeader, TakeStatus::NoSound, 0.0, false},
-        TakeCase{"AFileCutToNothingIsNoTake", Marker::Written, Then::CutToNothing, TakeStatus::NoSound, 0.0, false},
-        TakeCase{"ARemovedRecordingIsNoTake", Marker::Written, Then::Removed, TakeStatus::FileGone, 0.0, false},
-        // A marker that cannot be read still stands for a take: offered, with the file's time.
-        TakeCase{"ADamagedMarkerStillOffersTheTake", Marker::Damaged, Then::Recorded, TakeStatus::Unanswered, 2.5,
+        TakeCase{"AFileNeverCutHoldsNoNewTake", Marker::Written, Then::NothingMore, TakeStatus::NeverCut, 0.0,
                  false},
-        TakeCase{"AFolderUnderTheMarkersNameIsNoMarker", Marker::AFolder, Then::Recorded, TakeStatus::Answered, 0.0,
-                 false}),
+        TakeCase{"AHeaderWithoutSoundIsNoTake", Marker::Written, Then::CutToHeader, TakeStatus::NoSound, 0.0,
+                 false},
+        TakeCase{"AFileCutToNothingIsNoTake", Marker::Written, Then::CutToNothing, TakeStatus::NoSound, 0.0,
+                 false},
+        TakeCase{"ARemovedRecordingIsNoTake", Marker::Written, Then::Removed, TakeStatus::FileGone, 0.0,
+                 false},
+        // A marker that cannot be read still stands for a take: offered, with the file's time.
+        TakeCase{"ADamagedMarkerStillOffersTheTake", Marker::Damaged, Then::Recorded, TakeStatus::Unanswered,
+                 2.5, false},
+        TakeCase{"AFolderUnderTheMarkersNameIsNoMarker", Marker::AFolder, Then::Recorded,
+                 TakeStatus::Answered, 0.0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The marker is written whole or not at all (through an exclusive temporary renamed over it), and

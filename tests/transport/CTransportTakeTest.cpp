@@ -30,10 +30,14 @@ protected:
     }
     ~TransportTake() override { platform::SetCurrentPrompt(m_previousPrompt); }
 
-    bool Logged(const std::string& call) const { return std::find(log.begin(), log.end(), call) != log.end(); }
+    bool Logged(const std::string& call) const
+    {
+        return std::find(log.begin(), log.end(), call) != log.end();
+    }
     bool Started() const
     {
-        return std::any_of(log.begin(), log.end(), [](const std::string& call) { return call.rfind("Start(", 0) == 0; });
+        return std::any_of(log.begin(), log.end(),
+                           [](const std::string& call) { return call.rfind("Start(", 0) == 0; });
     }
 
     CallLog log;
@@ -141,7 +145,8 @@ struct ReplaceCase
     bool records;
 };
 
-class TransportRecordOverAnUnansweredTake : public TransportTake, public ::testing::WithParamInterface<ReplaceCase>
+class TransportRecordOverAnUnansweredTake : public TransportTake,
+                                            public ::testing::WithParamInterface<ReplaceCase>
 {
 };
 
@@ -208,7 +213,8 @@ TEST_P(TransportOfferAtStart, OffersTheTakeByItsLengthAndTime)
     ASSERT_EQ(prompt.Count(), 1u);
     const platform::PromptRequest offer = prompt.Requests()[0];
     EXPECT_EQ(offer.text, TakeOfferText(Take()));
-    EXPECT_NE(offer.text.find("1:24 long, recorded " + TakeTimeText(1767580560)), std::string::npos) << offer.text;
+    EXPECT_NE(offer.text.find("1:24 long, recorded " + TakeTimeText(1767580560)), std::string::npos)
+        << offer.text;
     EXPECT_EQ(offer.caption, "Tesmira Recording");
     EXPECT_EQ(offer.buttons, platform::PromptButtons::YesNoCancel);
     EXPECT_EQ(offer.yesText, "&Save as ...");
@@ -262,9 +268,10 @@ TEST_P(TakeLength, MinutesAndSecondsOrHours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TakeLength,
-                         ::testing::Values(LengthCase{0.0, "0:00"}, LengthCase{0.064, "0:01"}, LengthCase{59.0, "0:59"},
-                                           LengthCase{83.2, "1:24"}, LengthCase{3599.5, "1:00:00"},
-                                           LengthCase{3600.0, "1:00:00"}, LengthCase{5025.0, "1:23:45"}));
+                         ::testing::Values(LengthCase{0.0, "0:00"}, LengthCase{0.064, "0:01"},
+                                           LengthCase{59.0, "0:59"}, LengthCase{83.2, "1:24"},
+                                           LengthCase{3599.5, "1:00:00"}, LengthCase{3600.0, "1:00:00"},
+                                           LengthCase{5025.0, "1:23:45"}));
 
 } // namespace
 } // namespace tesmira::transport::test

@@ -36,7 +36,8 @@ struct CloseCase
     bool closes;
 };
 
-class TransportCloseDuringRecording : public TransportEndToEnd, public ::testing::WithParamInterface<CloseCase>
+class TransportCloseDuringRecording : public TransportEndToEnd,
+                                      public ::testing::WithParamInterface<CloseCase>
 {
 };
 
@@ -49,8 +50,10 @@ TEST_P(TransportCloseDuringRecording, FinishesTheFileAsksWithCancelAndClosesOnce
     bool recordingAtQuestion = true;
     prompt.SetDefaultAnswer(c.answer);
     if (c.answer == PromptResult::Yes)
-        chooser.answers.push_back(c.chosenName ? std::optional((folder / *c.chosenName).string()) : std::nullopt);
-    prompt.onShow = [&](const platform::PromptRequest& request) {
+        chooser.answers.push_back(c.chosenName ? std::optional((folder / *c.chosenName).string())
+                                               : std::nullopt);
+    prompt.onShow = [&](const platform::PromptRequest& request)
+    {
         if (request.text == "Do you want to save this recording ")
         {
             fileAtQuestion = test::FileBytes(RecordFile());
@@ -87,21 +90,22 @@ TEST_P(TransportCloseDuringRecording, FinishesTheFileAsksWithCancelAndClosesOnce
     {
         EXPECT_EQ(test::WavData(folder / *c.chosenName), test::WavData(RecordFile()));
     }
-    EXPECT_EQ(parts->Engine().UnansweredTake().has_value(), !c.closes) << "only a closing answer lets the take go";
+    EXPECT_EQ(parts->Engine().UnansweredTake().has_value(), !c.closes)
+        << "only a closing answer lets the take go";
     EXPECT_FALSE(parts->Engine().IsThreadRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TransportCloseDuringRecording,
-    ::testing::Values(CloseCase{"CloseBoxNo", CloseBy::CloseBox, PromptResult::No, std::nullopt, true},
-                      CloseCase{"CloseBoxCancelKeepsTheWindow", CloseBy::CloseBox, PromptResult::Cancel,
-                                std::nullopt, false},
-                      CloseCase{"CloseBoxYesSavesThenCloses", CloseBy::CloseBox, PromptResult::Yes, "kept.wav", true},
-                      CloseCase{"CloseBoxYesWithoutASaveKeepsTheWindow", CloseBy::CloseBox, PromptResult::Yes,
-                                std::nullopt, false},
-                      CloseCase{"RejectNo", CloseBy::Reject, PromptResult::No, std::nullopt, true},
-                      CloseCase{"DoneCancelKeepsTheWindow", CloseBy::Done, PromptResult::Cancel, std::nullopt,
-                                false}),
+    ::testing::Values(
+        CloseCase{"CloseBoxNo", CloseBy::CloseBox, PromptResult::No, std::nullopt, true},
+        CloseCase{"CloseBoxCancelKeepsTheWindow", CloseBy::CloseBox, PromptResult::Cancel, std::nullopt,
+                  false},
+        CloseCase{"CloseBoxYesSavesThenCloses", CloseBy::CloseBox, PromptResult::Yes, "kept.wav", true},
+        CloseCase{"CloseBoxYesWithoutASaveKeepsTheWindow", CloseBy::CloseBox, PromptResult::Yes, std::nullopt,
+                  false},
+        CloseCase{"RejectNo", CloseBy::Reject, PromptResult::No, std::nullopt, true},
+        CloseCase{"DoneCancelKeepsTheWindow", CloseBy::Done, PromptResult::Cancel, std::nullopt, false}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 // A take kept by a Cancel is not overwritten unasked: the next Record asks (Save as, Discard,
@@ -178,14 +182,17 @@ TEST_F(TransportEndToEnd, ARecordingFileThatCannotBeEmptiedMakesNoTakeAndAsksNot
         GTEST_SKIP() << "files cannot be made append-only here (needs root on a file system that has it)";
     const std::vector<std::uint8_t> earlier = test::FileBytes(RecordFile());
     // Between the recording's opening of its file and the cut: the capture thread's first act.
-    parts->Engine().SetThreadCreator([this](std::function<int()> procedure) {
-        return audio::CAudioThread::CreateSuspended(
-            [this, procedure] {
-                SetAppendOnly(RecordFile(), true);
-                return procedure();
-            },
-            audio::CAudioThread::Priority::Normal);
-    });
+    parts->Engine().SetThreadCreator(
+        [this](std::function<int()> procedure)
+        {
+            return audio::CAudioThread::CreateSuspended(
+                [this, procedure]
+                {
+                    SetAppendOnly(RecordFile(), true);
+                    return procedure();
+                },
+                audio::CAudioThread::Priority::Normal);
+        });
     Click(IDC_RECORD);
     const bool ended = WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; });
     WaitUntil([] { return false; }, 300ms); // the question would follow the box on the window's thread
