@@ -24,6 +24,8 @@ packages=(
   libsndfile1-dev
   # headless desktop tests and screenshots
   xvfb xauth xdotool x11-apps imagemagick
+  # a window manager under Xvfb, for the close box and Alt+F4 as a desktop has them
+  openbox wmctrl
   # fuzzing (libFuzzer comes with clang)
   clang libclang-rt-14-dev
   # speech fixtures and the side-by-side enhancement benchmark

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A take is never lost unasked, with the real program under Xvfb and real X events:
-#  1. the close box during a recording finishes the file and asks the save question; Cancel keeps
-#     the window open; the next close ends the program and the take is still marked unanswered;
+#  1. the close box (Alt+F4 through openbox, where it is installed) during a recording finishes the
+#     file and asks the save question; Cancel keeps the window open; the next close ends the program
+#     and the take is still marked unanswered;
 #  2. a kill -9 during a recording, then the next start: the take is offered, the file unchanged
 #     while the offer is up and after Later; Record asks before replacing it, and Cancel leaves it.
 #
@@ -25,8 +26,10 @@ done
 work=$(mktemp -d /tmp/tesmira-take-xvfb.XXXXXX)
 xvfb_pid=""
 app_pid=""
+wm_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -80,6 +83,25 @@ exec 3>&-
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$work/display")"
 xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb does not answer"
+
+# A window manager, where there is one: the close box and Alt+F4 then go through it, as on a desktop
+# (openbox binds Alt+F4 to Close). Without it the close-window program stands in for it.
+wm=""
+if command -v openbox >/dev/null 2>&1 && command -v wmctrl >/dev/null 2>&1; then
+    HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for 100 wmctrl -m >/dev/null 2>&1 && wm=openbox
+fi
+
+# Closes the window as the user does: Alt+F4 through the window manager, or its close message.
+close_window_as_user() {
+    if [ -n "$wm" ]; then
+        xdotool windowactivate --sync "$window" >/dev/null 2>&1 || fail "the window manager did not activate the window"
+        xdotool key --clearmodifiers alt+F4
+    else
+        "$close_window" "$window" || fail "could not ask the window to close"
+    fi
+}
 
 # A private home for each part: settings and recordings of their own.
 use_home() {
@@ -156,7 +178,7 @@ use_home close
 start_app close
 click_record close-ready
 wait_for 150 has_sound 20000 || fail "the recording did not grow"
-"$close_window" "$window" || fail "could not ask the window to close"
+close_window_as_user
 wait_for 150 box_up || fail "no save question after the close box"
 import -window root "$work/close-question.png"
 riff_matches_size || fail "the file is not finished when the question is asked"
@@ -166,7 +188,7 @@ wait_for 100 box_gone || fail "the question stayed open"
 app_alive || fail "Cancel ended the program"
 window_shown || fail "Cancel closed the window"
 [ -f "$marker" ] || fail "Cancel let the take go"
-"$close_window" "$window" || fail "could not ask the window to close again"
+close_window_as_user
 wait_for 150 app_ended || fail "the program did not end when its window was closed in Ready"
 app_pid=""
 [ -f "$marker" ] || fail "the take kept by Cancel is no longer marked"
@@ -206,5 +228,5 @@ app_pid=""
 if [ -n "$shots" ]; then
     mkdir -p "$shots" && cp "$work"/close-question.png "$work"/offer.png "$work"/replace.png "$shots"/
 fi
-echo "PASS: the close box asked with Cancel; the killed take was offered and kept"
+echo "PASS: the close box (${wm:-close message}) asked with Cancel; the killed take was offered and kept"
 exit 0
