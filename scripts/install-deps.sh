@@ -24,9 +24,10 @@ packages=(
   libsndfile1-dev
   # headless desktop tests and screenshots
   xvfb xauth xdotool x11-apps imagemagick
-  # the desktop tests: a window manager, another program's window and the window properties
-  # (xmessage, xprop); the private buses of the sleep inhibitor and notification tests (dbus-daemon)
-  openbox x11-utils
+  # a window manager under Xvfb (the close box and Alt+F4 as a desktop has them, placement, focus),
+  # another program's window and the window properties (xmessage, xprop, wmctrl); the private buses
+  # of the sleep inhibitor and notification tests (dbus-daemon)
+  openbox x11-utils wmctrl
   # fuzzing (libFuzzer comes with clang)
   clang libclang-rt-14-dev
   # speech fixtures and the side-by-side enhancement benchmark

@@ -50,6 +50,8 @@ bool CRecUtilApp::InitInstance(const std::string& commandLine, const std::string
     // on the command line and later starts' files.
     ui::CDesktopLink desktop(dialog, transport, instance, file);
     ScanCommandLine(commandLine);
+    // A recording the user never answered for (a crash, a kill, a log-out during its question).
+    transport.OfferUnansweredTakeOnceShown();
     dialog.exec();
     return false;
 }

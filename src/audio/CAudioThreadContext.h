@@ -26,11 +26,15 @@ struct CAudioThreadContext
 {
     // Set by the engine before the thread is released and cleared by the engine's Stop.
     std::atomic<bool> m_bRun{false};
-    // Set by the thread when its work is done, just before its last post (the run's end): from then
-    // on nobody needs to wait for it, even before the thread itself has quite ended.
+    // Set by the thread when its work is done, just before its last post (the run's end), or before
+    // a box that is all it has left to do (MarkOnlyABoxLeft): from then on nobody needs to wait for
+    // it, even before the thread itself has quite ended.
     std::atomic<bool> m_bWorkDone{false};
     // The thread's exit code, set with m_bWorkDone (before the thread itself has ended); -1 until then.
     std::atomic<int> m_iExitCode{-1};
+    // Capture: set with m_bWorkDone when the recording's file took sound. A run that took none (the
+    // file could not be cut, the device never delivered) made no take to ask about.
+    std::atomic<bool> m_bSoundRecorded{false};
     std::shared_ptr<CEngineShared> m_pShared;
     platform::IWaveDeviceService* m_pDevices = nullptr;
     int m_iDeviceId = -1;
@@ -45,6 +49,8 @@ struct CAudioThreadContext
     std::shared_ptr<CWaveFileWriter> m_pWriter;
     std::shared_ptr<CWaveFileReader> m_pReader;
 
+    // Capture: the take is marked unanswered beside the file before the file is cut (CUnansweredTake).
+    bool m_bMarkTake = false;
     // Capture: the most sound the write-behind may hold while the disk does not keep up, and what
     // runs before each of its writes (null: nothing; tests hold the disk with it).
     std::size_t m_nWriteBehindBytes = 0;
@@ -54,6 +60,21 @@ struct CAudioThreadContext
     CEndReports m_reports;
 
     bool Running() const { return m_bRun.load(); }
+
+    // The thread's work is done (see m_bWorkDone).
+    void MarkWorkDone(int exitCode)
+    {
+        m_iExitCode.store(exitCode);
+        m_bWorkDone.store(true);
+    }
+    // The thread's work is done but for a box it is about to show, which may stay up as long as the
+    // user leaves it: nobody waits for the thread's end then.
+    void MarkOnlyABoxLeft(int exitCode)
+    {
+        m_bOnlyABoxLeft.store(true);
+        MarkWorkDone(exitCode);
+    }
+    std::atomic<bool> m_bOnlyABoxLeft{false};
 
     // Clears the run flag and wakes the thread if it is waiting for its device, so a Stop is seen at
     // once and not only when the device next finishes a block (a stalled device finishes none).

@@ -27,10 +27,29 @@ using platform::ShowMessage;
 // run's last post, so that it can finish a Stop without waiting for the thread.
 int EndWithNotice(CAudioThreadContext& run, int exitCode)
 {
-    run.m_iExitCode.store(exitCode);
-    run.m_bWorkDone.store(true);
+    run.MarkWorkDone(exitCode);
     run.m_pShared->m_notify.PostRunEnded();
     return exitCode;
+}
+
+// The capture thread has ended: whether its file took any sound is known now (the writer is no
+// longer written by anyone).
+int RecordAndNotice(const std::shared_ptr<CAudioThreadContext>& run)
+{
+    const int exitCode = MicrophoneThread(run);
+    if (run->m_pWriter != nullptr && run->m_pWriter->DataBytes() > 0)
+        run->m_bSoundRecorded.store(true);
+    return EndWithNotice(*run, exitCode);
+}
+
+// Waits a bounded time for a thread to end; true when it has, or when all it has left is a box
+// (which may stay up as long as the user leaves it, and nobody need wait for).
+bool WaitUnlessOnlyABoxLeft(const std::shared_ptr<CAudioThread>& thread,
+                            const std::shared_ptr<CAudioThreadContext>& run, std::chrono::milliseconds wait)
+{
+    if (thread == nullptr || (run != nullptr && run->m_bOnlyABoxLeft.load()))
+        return true;
+    return thread->WaitForEnd(wait);
 }
 
 std::shared_ptr<CAudioThread> CreateAboveNormal(std::function<int()> procedure)
@@ -196,7 +215,8 @@ bool CRecUtilAudio::StartRecording()
     run->m_nWriteBehindBytes = m_nWriteBehindBytes;
     run->m_beforeDiskWrite = m_beforeDiskWrite;
     run->m_strFile = m_strRecordFile;
-    auto thread = m_threadCreator([run] { return EndWithNotice(*run, MicrophoneThread(run)); });
+    run->m_bMarkTake = m_bKeepTakesUntilAnswered;
+    auto thread = m_threadCreator([run] { return RecordAndNotice(run); });
     if (thread == nullptr)
     {
         m_pWriter->Abandon();
@@ -276,25 +296,21 @@ bool CRecUtilAudio::Stop(bool showReports)
 {
     if (m_pCaptureRun != nullptr)
         m_pCaptureRun->RequestStop();
-    if (m_pCaptureThread != nullptr)
-        m_pCaptureThread->WaitForEnd(kCaptureStopWait);
+    WaitUnlessOnlyABoxLeft(m_pCaptureThread, m_pCaptureRun, kCaptureStopWait);
     // What the thread reported is shown here, on the caller's thread: a box of the thread's own
     // would wait for a window that waits for the thread. A thread that outlived the wait reports
     // anything later itself (CEndReports).
     if (m_pCaptureRun != nullptr)
     {
         std::ranges::move(m_pCaptureRun->m_reports.Collect(), std::back_inserter(m_pendingReports));
-        // A thread still finishing counts as having recorded: its file is asked about as usual.
-        const int exitCode = m_pCaptureRun->m_iExitCode.load();
-        m_bRecordingMade = exitCode != kCaptureExitNoContext && exitCode != kCaptureExitOpenFailed &&
-                           exitCode != kCaptureExitQueueFailed;
+        // A run that took no sound left no take (its file could not be cut, or its device never
+        // delivered). A thread still finishing counts as having recorded: its file is asked about.
+        m_bRecordingMade = !m_pCaptureRun->m_bWorkDone.load() || m_pCaptureRun->m_bSoundRecorded.load();
     }
 
     if (m_pPlaybackRun != nullptr)
         m_pPlaybackRun->m_bRun.store(false);
-    bool readerFree = true;
-    if (m_pPlaybackThread != nullptr)
-        readerFree = m_pPlaybackThread->WaitForEnd(kPlaybackStopWait);
+    const bool readerFree = WaitUnlessOnlyABoxLeft(m_pPlaybackThread, m_pPlaybackRun, kPlaybackStopWait);
     if (m_pPlaybackRun != nullptr)
         std::ranges::move(m_pPlaybackRun->m_reports.Collect(), std::back_inserter(m_pendingReports));
 
@@ -322,6 +338,19 @@ void CRecUtilAudio::ShowReports()
 {
     for (const platform::PromptRequest& report : std::exchange(m_pendingReports, {}))
         platform::CurrentPrompt().Show(report);
+}
+
+std::optional<TakeLook> CRecUtilAudio::UnansweredTake() const
+{
+    if (m_pConfig == nullptr || m_pConfig->MicrophoneFile.empty())
+        return std::nullopt;
+    return CUnansweredTake(m_pConfig->MicrophoneFile).Unanswered();
+}
+
+void CRecUtilAudio::AnswerTake()
+{
+    if (m_pConfig != nullptr && !m_pConfig->MicrophoneFile.empty())
+        CUnansweredTake(m_pConfig->MicrophoneFile).Answer();
 }
 
 bool CRecUtilAudio::IsThreadRunning() const

@@ -7,6 +7,7 @@
 #include "audio/CAudioThread.h"
 #include "audio/CAudioThreadContext.h"
 #include "audio/CEngineShared.h"
+#include "audio/CUnansweredTake.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
 #include "audio/IEngineNotify.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,9 +60,18 @@ public:
     bool HasStopped() const;
     // Shows what the last Stop collected from its thread, in the order the thread reported it.
     void ShowReports();
-    // False when the recording the last Stop ended never recorded: its device could not be opened or
-    // given its blocks, and the file was left as it was (there is nothing new to save).
+    // False when the recording the last Stop ended took no sound: its device could not be opened or
+    // never delivered, or its file could not be cut (there is nothing new to save).
     bool RecordingMade() const { return m_bRecordingMade; }
+
+    // Every recording marks its take unanswered beside its file until AnswerTake (the window's
+    // recordings; the tool's files need no answer). Off by default.
+    void SetKeepTakesUntilAnswered(bool on) { m_bKeepTakesUntilAnswered = on; }
+    // The take in the configured recording file that waits for the user's answer, if any
+    // (CUnansweredTake::Unanswered). Looks at two small files.
+    std::optional<TakeLook> UnansweredTake() const;
+    // The user answered for that take, or it held no sound: Record may reuse the file.
+    void AnswerTake();
 
     // The id of the playback (capture) device whose product name is exactly `name`, or -1.
     int FindWaveOutId(const std::string& name) const;
@@ -159,6 +170,7 @@ private:
     // What the last Stop collected from its thread, until shown.
     std::vector<platform::PromptRequest> m_pendingReports;
     bool m_bRecordingMade = true;
+    bool m_bKeepTakesUntilAnswered = false;
 };
 
 } // namespace tesmira::audio

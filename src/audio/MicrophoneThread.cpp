@@ -3,6 +3,7 @@
 #include "audio/BlockSize.h"
 #include "audio/CaptureBlockWait.h"
 #include "audio/CWaveInDevice.h"
+#include "audio/CUnansweredTake.h"
 #include "audio/CWriteBehind.h"
 #include "audio/DeviceLossText.h"
 #include "audio/EngineTexts.h"
@@ -13,7 +14,9 @@
 #include "platform/IPrompt.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <system_error>
 
 namespace tesmira::audio
 {
@@ -33,6 +36,28 @@ void EndDevice(CWaveInDevice& device)
 // the device's completion event: the block wait, or the idle wait of a pause, then ends at once,
 // without waking every few milliseconds to look at the run flag. A device the backend reports lost
 // signals the same event.
+// The run ends before it recorded anything. The window is asked to stop and knows that nothing of
+// this thread is left to wait for; only then does the box say why: shown first, it would hold the
+// window in its recording state until the user had answered it.
+int EndBeforeRecording(CAudioThreadContext& run, int exitCode, const std::string& text)
+{
+    run.MarkOnlyABoxLeft(exitCode);
+    run.m_pShared->m_notify.PostStopRequest(kStopRequestCapture);
+    ShowMessage(text, caption::kMicrophoneThread, PromptIcon::Error);
+    return exitCode;
+}
+
+// From here until the user answers for it the take is unanswered: said on the disk before the file
+// that holds the last take is cut, so no crash in between can lose that take unasked. A marker that
+// cannot be written does not keep the meeting from being recorded.
+void MarkTakeBegun(const std::string& file)
+{
+    std::error_code error;
+    if (!CUnansweredTake(file).MarkBegun(std::time(nullptr), error))
+        platform::OutputDebugText("Unable to mark the take unanswered beside " + file + ": " + error.message() +
+                                  "\n");
+}
+
 class StopWakesTheWait
 {
 public:
@@ -73,26 +98,25 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         writer.Abandon();
         // A sound server that does not answer is said as such: the device is most likely there.
         const std::string unavailable = run->m_pDevices->Unavailable();
-        ShowMessage(!unavailable.empty()             ? unavailable
-                    : run->m_iFarEndDeviceId >= 0 ? std::string(text::kUnableToOpenWithFarEnd)
-                                                  : FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId),
-                    caption::kMicrophoneThread, PromptIcon::Error);
-        shared.m_notify.PostStopRequest(kStopRequestCapture);
-        return kCaptureExitOpenFailed;
+        const std::string why = !unavailable.empty() ? unavailable
+                                : run->m_iFarEndDeviceId >= 0
+                                    ? std::string(text::kUnableToOpenWithFarEnd)
+                                    : FormatWithNumber(text::kUnableToOpenRecordDevice, run->m_iDeviceId);
+        return EndBeforeRecording(*run, kCaptureExitOpenFailed, why);
     }
     if (!device.QueueAll())
     {
         writer.Abandon();
-        ShowMessage(text::kUnableToCreateRecordQueue, caption::kMicrophoneThread, PromptIcon::Error);
-        shared.m_notify.PostStopRequest(kStopRequestCapture);
-        return kCaptureExitQueueFailed; // the wrapper's destructor resets and closes the device
+        EndDevice(device);
+        return EndBeforeRecording(*run, kCaptureExitQueueFailed, text::kUnableToCreateRecordQueue);
     }
+    if (run->m_bMarkTake)
+        MarkTakeBegun(run->m_strFile);
     if (!writer.Begin())
     {
         EndDevice(device);
-        ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread, PromptIcon::Error);
-        shared.m_notify.PostStopRequest(kStopRequestCapture);
-        return kCaptureExitWriteFailed;
+        return EndBeforeRecording(*run, kCaptureExitWriteFailed,
+                                  RecordingWriteFailureText(run->m_strFile, writer));
     }
     CWriteBehind disk(writer,
                       run->m_nWriteBehindBytes != 0 ? run->m_nWriteBehindBytes : CWriteBehind::DefaultLimitBytes(format),

@@ -148,6 +148,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     // A file without channels has no frames to play; the device is not asked.
     if (channels == 0 || !device.Open(format))
     {
+        // Nothing is left to wait for but the box: the window returns to Ready at once and stays
+        // usable while the box says why.
+        run->MarkOnlyABoxLeft(kPlaybackExitOpenFailed);
         shared.m_notify.PostStopRequest(kStopRequestPlayback);
         const std::string unavailable = run->m_pDevices->Unavailable();
         ShowMessage(!unavailable.empty() ? unavailable : std::string(text::kUnableToOpenPlaybackDevice),

@@ -41,6 +41,11 @@ struct PromptRequest
     // True when the main window owns the box; false for the engine's, the audio threads' and the
     // mixer search's boxes, which have no owner window.
     bool ownedByWindow = false;
+    // What the Yes, No and Cancel buttons say where their own words would not fit the question
+    // ("Save as ...", "Discard"); empty: their own words. The answer is still Yes, No or Cancel.
+    std::string yesText{};
+    std::string noText{};
+    std::string cancelText{};
 };
 
 class IPrompt

@@ -5,6 +5,8 @@ namespace tesmira::platform
 
 PromptResult RecordingPrompt::Show(const PromptRequest& request)
 {
+    if (onShow)
+        onShow(request);
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
     PromptResult answer = m_defaultAnswer;

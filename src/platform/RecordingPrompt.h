@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     void Clear();
     // Waits until at least `count` boxes were shown, or the timeout passes; returns whether they were.
     bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    // Runs on the asking thread as each box is shown, before it is answered (a test looks at the
+    // world as the user would see it then). Set before the boxes come.
+    std::function<void(const PromptRequest&)> onShow;
 
 private:
     mutable std::mutex m_mutex;

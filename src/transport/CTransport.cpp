@@ -3,9 +3,11 @@
 #include "platform/IPrompt.h"
 #include "settings/CConfiguration.h"
 #include "transport/ElapsedTimeText.h"
+#include "transport/TakeQuestions.h"
 #include "transport/TransportState.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tesmira::transport
 {
@@ -39,6 +41,8 @@ void CTransport::OnRecord()
         return;
 
     m_window.MakeRecordFileName();
+    if (!TakeMayBeReplaced())
+        return;
     m_window.LoadPlaybackFile(m_window.RecordFile(), true);
     m_window.ResetView(m_window.BlockSize() * m_window.DisplayTime() / 2);
 
@@ -114,34 +118,51 @@ void CTransport::OnStop()
 
 void CTransport::OnRunEnded()
 {
-    if (!m_bFinishing)
-        return; // a run that ended on its own; its stop request does the rest
+    // A run that ended on its own: its stop request does the rest. The last post of a thread that
+    // was let go before it ended (it only had a box left to show) may come during a later run.
+    if (!m_bFinishing || !m_engine.HasStopped())
+        return;
     m_bFinishing = false;
     FinishStop(m_iStoppedState);
 }
 
 void CTransport::FinishStop(int stoppedState)
 {
+    const bool closing = std::exchange(m_bCloseWhenAnswered, false);
     ReturnToReady(true);
     // Why a thread ended its run on its own (a device that went away), now that the window is Ready
     // and before the recording's save question.
     m_engine.ShowReports();
 
-    // A recording whose device never opened left its file as it was: there is nothing to save, and a
-    // Yes would save the recording before it under the new name.
-    if ((stoppedState == kRecording || stoppedState == kPauseRecording) && m_engine.RecordingMade())
+    bool close = closing;
+    const bool recording = stoppedState == kRecording || stoppedState == kPauseRecording;
+    // A recording that took no sound (its device never opened or never delivered, its file could not
+    // be cut) is no take: there is nothing to save, and a Yes would save the recording before it
+    // under the new name.
+    if (recording && m_engine.RecordingMade())
     {
-        const platform::PromptResult answer = platform::ShowMessage(
-            kSaveQuestion, kCaption, platform::PromptIcon::Question, platform::PromptButtons::YesNo, true);
+        // Closing the window asks with a Cancel, which keeps the window open and the take unanswered.
+        const platform::PromptButtons buttons =
+            closing ? platform::PromptButtons::YesNoCancel : platform::PromptButtons::YesNo;
+        const platform::PromptResult answer =
+            platform::ShowMessage(kSaveQuestion, kCaption, platform::PromptIcon::Question, buttons, true);
         // A save loads the file it wrote, which sizes the slider. Anything else (No, a cancelled or
         // refused save) loads nothing, and the slider still has the range of the file loaded before
         // the recording: size it for the recording.
         const bool loaded = answer == platform::PromptResult::Yes && m_window.OnFileSaveAs();
+        // Only No and a save answer for the take; a save that did not happen leaves it to be asked
+        // about before the next recording replaces it.
+        if (loaded || answer == platform::PromptResult::No)
+            m_engine.AnswerTake();
+        else
+            close = false;
         if (!loaded)
             m_window.SetPositionRange(m_config.MicrophoneFile);
     }
     else
     {
+        if (recording)
+            m_engine.AnswerTake(); // nothing to keep: the file holds the take before, already answered for
         m_window.SetPositionRange(m_config.PlaybackWavFile);
     }
 
@@ -150,6 +171,67 @@ void CTransport::FinishStop(int stoppedState)
     m_window.SetTimeText("0:00.00");
     m_window.WriteMembersToControls();
     m_window.RepaintViewRect(false);
+    if (close)
+        m_window.CloseWindow();
+}
+
+bool CTransport::OnCloseRequest()
+{
+    const bool recordingStops =
+        m_bFinishing && (m_iStoppedState == kRecording || m_iStoppedState == kPauseRecording);
+    const int state = m_window.TransportState();
+    if (!recordingStops && state != kRecording && state != kPauseRecording)
+        return true; // nothing would be lost unasked: a playback just ends
+    m_bCloseWhenAnswered = true;
+    if (!m_bFinishing)
+        OnStop(); // the question may come at once, and the window may close from within it
+    return false;
+}
+
+void CTransport::OfferUnansweredTake()
+{
+    if (m_window.TransportState() != kReady || m_bFinishing)
+        return;
+    const std::optional<audio::TakeLook> take = m_engine.UnansweredTake();
+    if (!take)
+        return;
+    platform::PromptRequest offer{TakeOfferText(*take), kCaption, platform::PromptIcon::Question,
+                                  platform::PromptButtons::YesNoCancel, true};
+    offer.yesText = kSaveTakeButton;
+    offer.noText = kDiscardTakeButton;
+    offer.cancelText = kLaterButton;
+    if (AnsweredByTheUser(platform::CurrentPrompt().Show(offer)))
+        m_engine.AnswerTake();
+}
+
+bool CTransport::TakeMayBeReplaced()
+{
+    const std::optional<audio::TakeLook> take = m_engine.UnansweredTake();
+    if (!take)
+        return true;
+    platform::PromptRequest question{ReplaceTakeText(*take), kCaption, platform::PromptIcon::Question,
+                                     platform::PromptButtons::YesNoCancel, true};
+    question.yesText = kSaveTakeButton;
+    question.noText = kDiscardTakeButton;
+    if (!AnsweredByTheUser(platform::CurrentPrompt().Show(question)))
+        return false;
+    m_engine.AnswerTake();
+    return true;
+}
+
+bool CTransport::AnsweredByTheUser(platform::PromptResult answer)
+{
+    // Save as answers only once the take is saved; Discard at once; Cancel (Later) leaves it.
+    if (answer == platform::PromptResult::Yes)
+        return m_window.OnFileSaveAs();
+    return answer == platform::PromptResult::No;
+}
+
+void CTransport::OnRecordingSaved()
+{
+    // Not while a recording runs: the take being recorded is not the one that was saved.
+    if (m_window.TransportState() == kReady && !m_bFinishing)
+        m_engine.AnswerTake();
 }
 
 void CTransport::OnStopRequest(int /*wParam*/)

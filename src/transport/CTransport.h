@@ -8,6 +8,7 @@
 
 #include "audio/IEngineNotify.h"
 #include "display/CWaveformBuffer.h"
+#include "platform/IPrompt.h"
 #include "transport/ITransportEngine.h"
 #include "transport/ITransportMixer.h"
 #include "transport/ITransportWindow.h"
@@ -46,6 +47,16 @@ public:
     void OnBlockArrived(const audio::BlockArrivedNotice& notice);
     // The window is being destroyed: any transport ends, a recording is finished without a question.
     void OnDestroy();
+    // The user (or the desktop, at log-out) asks to close the window. True: it may close now. During
+    // a recording it may not: the recording is stopped as by Stop and its file finished, then the
+    // save question comes with a Cancel; the window closes once the take is answered for (No, or a
+    // save) and stays open after a Cancel.
+    bool OnCloseRequest();
+    // At start: a take the user never answered for (the window closed while its question was up, a
+    // crash, a kill) is offered: its length and time, Save as, Discard or Later.
+    void OfferUnansweredTake();
+    // The recording was saved by the window's own Save as: its take is answered for.
+    void OnRecordingSaved();
 
     // True from a successful start of the engine's preparation until the return to Ready.
     bool IsRunning() const { return m_bRunning; }
@@ -57,6 +68,11 @@ public:
 private:
     // The end of a Stop once no thread runs: Ready, what the thread reported, the save question.
     void FinishStop(int stoppedState);
+    // Before a recording replaces the file of a take never answered for: Save as, Discard or Cancel.
+    // True when the take may be replaced.
+    bool TakeMayBeReplaced();
+    // The answer to an offer of a take: Save as (run here) or Discard answer for it.
+    bool AnsweredByTheUser(platform::PromptResult answer);
     void StartTransport();
     void ReturnToReady(bool quick);
     // The Ready arrangement of the controls (used when a start is refused, and by the return to Ready).
@@ -76,6 +92,8 @@ private:
     bool m_bFinishing = false;
     // The state a Stop that waits for its thread ended.
     int m_iStoppedState = 0;
+    // The window asked to close during a recording: it closes once the take is answered for.
+    bool m_bCloseWhenAnswered = false;
     // Samples of arriving blocks, gathered for the view.
     display::CWaveformBuffer m_waveform;
 };

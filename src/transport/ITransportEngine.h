@@ -2,7 +2,10 @@
 // What the transport needs of the audio engine. The window's ui::CEngineLink puts it over
 // CRecUtilAudio; tests fake it.
 
+#include "audio/CUnansweredTake.h"
 #include "audio/IEngineNotify.h"
+
+#include <optional>
 
 namespace tesmira::transport
 {
@@ -26,9 +29,14 @@ public:
     // Shows what the thread reported when its run ended (a device that went away, sound the disk
     // could not take), once the window is back in Ready.
     virtual void ShowReports() = 0;
-    // False when the recording the last Stop ended never recorded (its device could not be opened):
-    // there is no new recording to ask about.
+    // False when the recording the last Stop ended took no sound (its device could not be opened or
+    // never delivered, its file could not be cut): there is no new recording to ask about.
     virtual bool RecordingMade() const = 0;
+    // The take in the recording file that the user has not answered for (saved or let go), if any:
+    // it must not be overwritten unasked.
+    virtual std::optional<audio::TakeLook> UnansweredTake() = 0;
+    // The user answered for the take, or it held no sound: Record may reuse its file.
+    virtual void AnswerTake() = 0;
     // The copy of the transport state that the threads poll.
     virtual void SetTransportStateCopy(int state) = 0;
     virtual float ElapsedSeconds() const = 0;

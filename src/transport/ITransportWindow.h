@@ -58,6 +58,8 @@ public:
     // name or a failed save load nothing).
     virtual bool OnFileSaveAs() = 0;
     virtual void SetPositionRange(const std::string& wavFile) = 0;
+    // Closes the window, which its transport has let go (the question about its take answered).
+    virtual void CloseWindow() = 0;
 };
 
 } // namespace tesmira::transport

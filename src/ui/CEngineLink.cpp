@@ -30,6 +30,16 @@ bool CEngineLink::RecordingMade() const
     return m_engine.RecordingMade();
 }
 
+std::optional<audio::TakeLook> CEngineLink::UnansweredTake()
+{
+    return m_engine.UnansweredTake();
+}
+
+void CEngineLink::AnswerTake()
+{
+    m_engine.AnswerTake();
+}
+
 void CEngineLink::ShowReports()
 {
     m_engine.ShowReports();

@@ -27,6 +27,8 @@ public:
     bool HasStopped() const override;
     void ShowReports() override;
     bool RecordingMade() const override;
+    std::optional<audio::TakeLook> UnansweredTake() override;
+    void AnswerTake() override;
     float ElapsedSeconds() const override;
     void SetElapsedSeconds(float seconds) override;
 

@@ -4,11 +4,44 @@
 #include "ResourceIds.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace tesmira::ui
 {
 namespace
 {
+
+// Runs an action once, when the window has first been shown and its own start-up events are done.
+class FirstShow final : public QObject
+{
+public:
+    FirstShow(QWidget& window, std::function<void()> action) : QObject(&window), m_action(std::move(action))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+        {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> action = std::move(m_action);
+                deleteLater();
+                action();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 display::COSCView* MakeView(CRecUtilDlg& window, bool& created)
 {
@@ -47,9 +80,25 @@ CMainWindowTransport::CMainWindowTransport(CRecUtilDlg& window, settings::CConfi
     command(IDC_PLAY, &transport::CTransport::OnPlay);
     command(IDC_PAUSE, &transport::CTransport::OnPause);
     command(IDC_STOP, &transport::CTransport::OnStop);
-    // However the modal run ends (close box, Escape, Enter), the transport ends first: a recording is
-    // finished without the save question, then the window saves its position.
+    // Every take waits for the user's answer, also across a crash: the engine marks it beside its file.
+    m_engine.SetKeepTakesUntilAnswered(true);
+    // A close during a recording stops it and asks about the take; the window closes once answered.
+    m_window.SetCloseGuard([this] { return m_transport.OnCloseRequest(); });
+    m_window.SetRecordingSavedListener([this] { m_transport.OnRecordingSaved(); });
+    // However the modal run then ends, the transport ends first (a playback, or a recording still
+    // running when the window goes without asking, whose take is then offered at the next start),
+    // then the window saves its position.
     m_window.SetTransportStopper([this] { m_transport.OnDestroy(); });
+}
+
+void CMainWindowTransport::OfferUnansweredTake()
+{
+    m_transport.OfferUnansweredTake();
+}
+
+void CMainWindowTransport::OfferUnansweredTakeOnceShown()
+{
+    new FirstShow(m_window, [this] { m_transport.OfferUnansweredTake(); });
 }
 
 CMainWindowTransport::~CMainWindowTransport()
@@ -57,6 +106,8 @@ CMainWindowTransport::~CMainWindowTransport()
     m_pBridge->Detach();
     m_pBridge->SetTransport(nullptr);
     m_window.SetTransportStopper({});
+    m_window.SetCloseGuard({});
+    m_window.SetRecordingSavedListener({});
     m_window.SetEngineLink(nullptr);
     m_window.SetWaveView(nullptr);
     m_window.SetMixerLevels(nullptr);

@@ -38,6 +38,12 @@ public:
     // False when the view could not take over frame 1002 (the window cannot work then).
     bool ViewCreated() const { return m_bViewCreated; }
 
+    // Offers a take the user never answered for (CTransport::OfferUnansweredTake); once the window
+    // is up, before anything can record over it.
+    void OfferUnansweredTake();
+    // The same, once the window has first been shown (its modal run has begun).
+    void OfferUnansweredTakeOnceShown();
+
     transport::CTransport& Transport() { return m_transport; }
     audio::CRecUtilAudio& Engine() { return m_engine; }
     display::COSCView& View() { return *m_pView; }

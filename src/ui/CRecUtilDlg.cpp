@@ -596,6 +596,10 @@ void CRecUtilDlg::keyPressEvent(QKeyEvent* event)
 
 void CRecUtilDlg::done(int result)
 {
+    // A recording is never ended unasked: the transport finishes it and asks about the take first,
+    // and closes the window itself once answered (a Cancel keeps it open).
+    if (!m_bDestroyed && m_closeGuard && !m_closeGuard())
+        return;
     // Closing the window stops a conversion under way; it then changes nothing.
     if (m_pConversion != nullptr)
         m_pConversion->Cancel();

@@ -136,6 +136,11 @@ public:
     // Asks for the user's attention with a text when something happens that the user may not see: a
     // box of the engine or an audio thread comes up, a long conversion ends. Empty: nobody is asked.
     void SetAttention(std::function<void(const std::string& text)> attention);
+    // Asked before the window closes, however it is closed (close box, Alt+F4, the desktop's log-out):
+    // false keeps it open for now (the transport finishes a recording and asks about it first).
+    void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    // Runs after Save as has saved the recording.
+    void SetRecordingSavedListener(std::function<void()> listener) { m_recordingSaved = std::move(listener); }
     // Opens the manual; the desktop's opener by default, replaced in tests.
     void SetUrlOpener(std::function<bool(const std::string& path)> opener) { m_urlOpener = std::move(opener); }
 
@@ -245,6 +250,8 @@ private:
     IEngineLink* m_pEngine = nullptr;
     IWaveView* m_pView = nullptr;
     std::function<void()> m_transportStopper;
+    std::function<bool()> m_closeGuard;
+    std::function<void()> m_recordingSaved;
     std::function<bool(const std::string& path)> m_urlOpener;
     std::function<void(const std::string& text)> m_attention;
 

@@ -247,6 +247,8 @@ bool CRecUtilDlg::OnFileSaveAs()
 
     ShowWindowMessage("Saved to file  \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Information));
     LoadPlaybackFile(target, false);
+    if (m_recordingSaved)
+        m_recordingSaved();
     return true;
 }
 

@@ -145,4 +145,9 @@ void CTransportWindowLink::SetPositionRange(const std::string& wavFile)
     m_window.SetPositionRange(wavFile);
 }
 
+void CTransportWindowLink::CloseWindow()
+{
+    m_window.reject(); // as the close box does
+}
+
 } // namespace tesmira::ui

@@ -50,6 +50,7 @@ public:
     void LoadPlaybackFile(const std::string& path, bool convert) override;
     bool OnFileSaveAs() override;
     void SetPositionRange(const std::string& wavFile) override;
+    void CloseWindow() override;
 
     // Hears every state change from here on (null: nobody); it outlives the link.
     void SetStateObserver(transport::ITransportStateObserver* observer) { m_pStateObserver = observer; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -93,6 +94,17 @@ void BringForward(QWidget& box)
 {
     box.raise();
     box.activateWindow();
+}
+
+void LabelButtons(QMessageBox& box, const platform::PromptRequest& request)
+{
+    const auto label = [&box](QMessageBox::StandardButton which, const std::string& text) {
+        if (QAbstractButton* button = box.button(which); button != nullptr && !text.empty())
+            button->setText(QString::fromStdString(text));
+    };
+    label(QMessageBox::Yes, request.yesText);
+    label(QMessageBox::No, request.noText);
+    label(QMessageBox::Cancel, request.cancelText);
 }
 
 // Where a waiting thread finds its answer.
@@ -206,6 +218,7 @@ PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
     QWidget* owner = m_owner.data();
     QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
                     QString::fromStdString(request.text), BoxButtons(request.buttons), owner);
+    LabelButtons(box, request);
     if (owner == nullptr)
         box.setWindowModality(Qt::ApplicationModal);
     if (!request.ownedByWindow)
@@ -227,6 +240,7 @@ void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const 
     QWidget* parent = ParentForThreadBox();
     auto* box = new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
                                 QString::fromStdString(request.text), BoxButtons(request.buttons), parent);
+    LabelButtons(*box, request);
     box->setWindowModality(Qt::NonModal);
     if (parent != nullptr && parent != m_owner.data())
         new BoxOutlivesItsDialog(box, parent, m_owner);

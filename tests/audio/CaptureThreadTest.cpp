@@ -229,10 +229,11 @@ TEST_P(CaptureSilentDevice, EndsAfterThePatienceWithAStopRequestAndItsBox)
     EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
     EXPECT_EQ(boxes[0].icon, PromptIcon::Error);
 
-    // The file holds the blocks that came, finished.
+    // The file holds the blocks that came, finished; a device that never delivered made no take.
     CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(RecordFile().string()));
     EXPECT_EQ(reader.DataSize(), static_cast<std::uint32_t>(c.blocksDelivered) * kBlockBytes);
+    EXPECT_EQ(Engine().RecordingMade(), c.blocksDelivered > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -371,7 +372,7 @@ class CaptureDeviceFailure : public CaptureThread, public ::testing::WithParamIn
 {
 };
 
-TEST_P(CaptureDeviceFailure, ShowsItsBoxThenAsksTheWindowToStopWithWParam1)
+TEST_P(CaptureDeviceFailure, AsksTheWindowToStopWithWParam1ThenShowsItsBox)
 {
     const DeviceFailureCase& c = GetParam();
     UseScenario(c.scenario);
@@ -382,20 +383,24 @@ TEST_P(CaptureDeviceFailure, ShowsItsBoxThenAsksTheWindowToStopWithWParam1)
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
     Engine().Stop();
+    ASSERT_TRUE(WaitForThreadEnd());
     EXPECT_EQ(Engine().ThreadExitCode(), c.exitCode);
     EXPECT_FALSE(Engine().RecordingMade()) << "the file holds the earlier recording, not one of this run";
     std::ifstream file(RecordFile(), std::ios::binary);
     EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), earlier);
 
+    // The window is asked to stop before the box, which it need not wait for: it leaves its recording
+    // state at once and stays usable while the box says why.
+    ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
     const auto events = m_log.Events();
     ASSERT_EQ(events.size(), 2u);
-    ASSERT_EQ(events[0].kind, Kind::Box); // the stop request comes after the box is dismissed
-    EXPECT_EQ(events[0].box.text, c.text);
-    EXPECT_EQ(events[0].box.caption, "MicrophoneThread");
-    EXPECT_EQ(events[0].box.icon, PromptIcon::Error);
-    EXPECT_FALSE(events[0].box.ownedByWindow);
-    ASSERT_EQ(events[1].kind, Kind::StopRequest);
-    EXPECT_EQ(events[1].wParam, 1);
+    ASSERT_EQ(events[0].kind, Kind::StopRequest);
+    EXPECT_EQ(events[0].wParam, 1);
+    ASSERT_EQ(events[1].kind, Kind::Box);
+    EXPECT_EQ(events[1].box.text, c.text);
+    EXPECT_EQ(events[1].box.caption, "MicrophoneThread");
+    EXPECT_EQ(events[1].box.icon, PromptIcon::Error);
+    EXPECT_FALSE(events[1].box.ownedByWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(

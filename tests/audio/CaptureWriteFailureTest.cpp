@@ -31,6 +31,9 @@ using Kind = EngineEvent::Kind;
 constexpr const char* kChildEnv = "TESMIRA_ENGINE_WRITE_FAILURE_FOLDER";
 // Set: the child pauses the recording after that many blocks and stops it (else it records on).
 constexpr const char* kBlocksEnv = "TESMIRA_ENGINE_WRITE_FAILURE_BLOCKS";
+// Set: the child itself limits its files to that many bytes while it records, and lifts the limit
+// again for its report (a limit below the report's own size).
+constexpr const char* kRecordingLimitEnv = "TESMIRA_ENGINE_WRITE_FAILURE_RECORDING_LIMIT";
 constexpr std::uint32_t kFileLimit = 46 + 10 * 2048 + 700;
 
 class CaptureWriteFailure : public EngineFixture
@@ -74,12 +77,20 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
             if (taken == blocks)
                 Engine().SetTransportState(kStatePauseRecording);
         };
+    rlimit unlimited{};
+    ::getrlimit(RLIMIT_FSIZE, &unlimited);
+    if (const char* limit = std::getenv(kRecordingLimitEnv))
+    {
+        const rlimit recording{static_cast<rlim_t>(std::atoll(limit)), unlimited.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &recording), 0);
+    }
     ASSERT_TRUE(StartRecording());
     if (blocks > 0)
         ASSERT_TRUE(m_log.WaitFor(Kind::Block, static_cast<std::size_t>(blocks), 20s));
     else
         ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s));
     Engine().Stop();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
 
     std::ofstream report(std::filesystem::path(folder) / "report.txt");
     const auto events = m_log.Events();
@@ -93,15 +104,18 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
     }
     report << "exit " << Engine().ThreadExitCode() << '\n';
     report << "blocks " << m_log.Count(Kind::Block) << '\n';
+    report << "recorded " << Engine().RecordingMade() << '\n';
 }
 
 // Runs the child test under a file size limit of `limit` bytes; returns its report.
-std::string RecordInChild(const std::filesystem::path& folder, rlim_t limit, int blocks)
+std::string RecordInChild(const std::filesystem::path& folder, rlim_t limit, int blocks,
+                          const std::string& recordingLimit = {})
 {
     char self[4096] = {};
     EXPECT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string env = std::string(kChildEnv) + "=" + folder.string();
     const std::string blocksEnv = std::string(kBlocksEnv) + "=" + std::to_string(blocks);
+    const std::string recordingLimitEnv = std::string(kRecordingLimitEnv) + "=" + recordingLimit;
     const std::string filter = "--gtest_filter=CaptureWriteFailure.DISABLED_ChildRecordsUntilTheFileIsFull";
     const std::string alsoDisabled = "--gtest_also_run_disabled_tests";
 
@@ -116,6 +130,8 @@ std::string RecordInChild(const std::filesystem::path& folder, rlim_t limit, int
         ::setrlimit(RLIMIT_FSIZE, &fileLimit);
         ::putenv(const_cast<char*>(env.c_str()));
         ::putenv(const_cast<char*>(blocksEnv.c_str()));
+        if (!recordingLimit.empty())
+            ::putenv(const_cast<char*>(recordingLimitEnv.c_str()));
         char* argv[] = {self, const_cast<char*>(filter.c_str()), const_cast<char*>(alsoDisabled.c_str()), nullptr};
         ::execv(self, argv);
         ::_exit(127);
@@ -180,8 +196,22 @@ TEST(CaptureWriteFailureParent, LastBlocksThatDoNotFitWhenTheFileIsFinishedFailT
     const auto file = folder / "TesmiraRecorded.wav";
     // Told once (by the engine's Stop: the window waits for the thread then), no stop request (the
     // recording was being stopped already), and the thread's exit code is the write failure's.
-    EXPECT_EQ(report, WriteFailureBox(file) + "exit 205\nblocks 5\n");
+    EXPECT_EQ(report, WriteFailureBox(file) + "exit 205\nblocks 5\nrecorded 1\n");
     ExpectFinishedUpTo(file, kLimit, 3u * 2048u);
+    std::filesystem::remove_all(folder);
+}
+
+// A file that takes not even its first block made no take: the recording counts as not made, so the
+// window asks no question about it (a Yes would save the recording before it under a new name).
+TEST(CaptureWriteFailureParent, AFileThatTakesNoSoundAtAllMakesNoRecording)
+{
+    if (std::getenv(kChildEnv) != nullptr)
+        GTEST_SKIP() << "the child runs the recording only";
+    const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize-none");
+    const std::string report = RecordInChild(folder, RLIM_INFINITY, 0, "40");
+    EXPECT_EQ(report.find(WriteFailureBox(folder / "TesmiraRecorded.wav")), 0u) << report;
+    EXPECT_NE(report.find("exit 205\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("recorded 0\n"), std::string::npos) << report;
     std::filesystem::remove_all(folder);
 }
 

@@ -205,6 +205,14 @@ bool EngineFixture::StartPlayback()
     return m_pEngine->Start(&m_window);
 }
 
+bool EngineFixture::WaitForThreadEnd()
+{
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (m_pEngine->IsThreadRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    return !m_pEngine->IsThreadRunning();
+}
+
 std::vector<platform::PromptRequest> EngineFixture::Boxes() const
 {
     std::vector<platform::PromptRequest> boxes;

@@ -132,6 +132,8 @@ protected:
     // Starts a recording (state 1) or a playback (state 2); returns Start's result.
     bool StartRecording();
     bool StartPlayback();
+    // Waits (10 s at most) until the engine's last thread has returned; false when it has not.
+    bool WaitForThreadEnd();
 
     std::filesystem::path Folder() const { return m_folder; }
     std::filesystem::path RecordFile() const { return m_folder / "TesmiraRecorded.wav"; }

@@ -367,7 +367,9 @@ class PlaybackRefused : public PlaybackThread, public ::testing::WithParamInterf
 {
 };
 
-TEST_P(PlaybackRefused, PostsTheStopRequestFirstThenShowsItsBox)
+// The stop request comes first, and with the box still up the engine counts as stopped and its Stop
+// returns at once: the window is back in Ready while the box says why.
+TEST_P(PlaybackRefused, PostsTheStopRequestFirstThenShowsItsBoxWhichNothingWaitsFor)
 {
     const RefusalCase& c = GetParam();
     WriteWav(m_config.PlaybackWavFile, c.format, TestSignal(8000, 3));
@@ -375,9 +377,17 @@ TEST_P(PlaybackRefused, PostsTheStopRequestFirstThenShowsItsBox)
         UseScenario(VirtualScenarioBuilder().Playback(kDevice).OpenFails().Build());
     else
         UseFastDevice();
+    m_prompt.Hold();
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Box, 1, 10s));
-    Engine().Stop();
+    EXPECT_TRUE(Engine().HasStopped());
+    const auto stopping = std::chrono::steady_clock::now();
+    Engine().Stop(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, CRecUtilAudio::kPlaybackStopWait)
+        << "Stop waited for a thread that only shows its box";
+    EXPECT_TRUE(Engine().IsThreadRunning()) << "the box is still up";
+    m_prompt.Release();
+    ASSERT_TRUE(WaitForThreadEnd());
     EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitOpenFailed);
     const auto events = m_log.Events();
     ASSERT_EQ(events.size(), 2u);

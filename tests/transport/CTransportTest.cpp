@@ -284,7 +284,7 @@ struct StopCase
     bool asks;
     std::vector<std::string> afterQuestion; // the calls that follow the return to Ready
     bool saveLoadsAFile = true;
-    bool recordingMade = true; // false: the recording's device never opened
+    bool recordingMade = true; // false: the recording took no sound
 };
 
 class TransportStopTable : public CTransportTest, public ::testing::WithParamInterface<StopCase>
@@ -338,17 +338,20 @@ using PR = platform::PromptResult;
 INSTANTIATE_TEST_SUITE_P(
     Table, TransportStopTable,
     ::testing::Values(
-        StopCase{"RecordingYesSaves", {A::Record}, PR::Yes, true, {"OnFileSaveAs"}},
-        // A cancelled save dialog or a refused name loads nothing: the slider is sized for the recording.
+        // Only No and a save answer for the take: Record may then reuse its file.
+        StopCase{"RecordingYesSaves", {A::Record}, PR::Yes, true, {"OnFileSaveAs", "AnswerTake"}},
+        // A cancelled save dialog or a refused name loads nothing: the slider is sized for the
+        // recording, and the take is left unanswered (the next Record asks about it).
         StopCase{"RecordingYesWithoutASaveSizesTheSliderForTheRecording", {A::Record}, PR::Yes, true,
                  {"OnFileSaveAs", "SetPositionRange(/rec/TesmiraRecorded.wav)"}, false},
         StopCase{"RecordingNoSizesTheSliderForTheRecording", {A::Record}, PR::No, true,
-                 {"SetPositionRange(/rec/TesmiraRecorded.wav)"}},
+                 {"AnswerTake", "SetPositionRange(/rec/TesmiraRecorded.wav)"}},
         StopCase{"PauseRecordingAsksToo", {A::Record, A::Pause}, PR::No, true,
-                 {"SetPositionRange(/rec/TesmiraRecorded.wav)"}},
-        // Its file was left as it was: a Yes would save the recording before it under a new name.
-        StopCase{"ARecordingWhoseDeviceNeverOpenedDoesNotAsk", {A::Record}, PR::Yes, false,
-                 {"SetPositionRange(/play/loaded.wav)"}, true, false},
+                 {"AnswerTake", "SetPositionRange(/rec/TesmiraRecorded.wav)"}},
+        // No sound reached the file (its device never opened or never delivered, it could not be
+        // cut): a Yes would save the recording before it under a new name; there is no take to keep.
+        StopCase{"ARecordingThatTookNoSoundDoesNotAskAndKeepsNoTake", {A::Record}, PR::Yes, false,
+                 {"AnswerTake", "SetPositionRange(/play/loaded.wav)"}, true, false},
         StopCase{"ReplayingDoesNotAsk", {A::Play}, PR::Yes, false, {"SetPositionRange(/play/loaded.wav)"}},
         StopCase{"PauseReplayingDoesNotAsk", {A::Play, A::Pause}, PR::Yes, false,
                  {"SetPositionRange(/play/loaded.wav)"}},

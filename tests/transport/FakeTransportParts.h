@@ -8,6 +8,7 @@
 #include "transport/ITransportWindow.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ public:
         return saveLoadsAFile;
     }
     void SetPositionRange(const std::string& file) override { m_log.push_back("SetPositionRange(" + file + ")"); }
+    void CloseWindow() override { m_log.push_back("CloseWindow"); }
 
     int state = 0;
     std::map<TransportControl, bool> enabled;
@@ -127,6 +129,12 @@ public:
     bool HasStopped() const override { return !threadFinishing; }
     void ShowReports() override { m_log.push_back("ShowReports"); }
     bool RecordingMade() const override { return recordingMade; }
+    std::optional<audio::TakeLook> UnansweredTake() override { return unansweredTake; }
+    void AnswerTake() override
+    {
+        m_log.push_back("AnswerTake");
+        unansweredTake.reset();
+    }
     void SetTransportStateCopy(int state) override { stateCopy = state; }
     float ElapsedSeconds() const override { return elapsed; }
     void SetElapsedSeconds(float seconds) override { elapsed = seconds; }
@@ -137,6 +145,8 @@ public:
     bool stopRequested = false;
     // The recording's device could not be opened: the thread ended before it recorded.
     bool recordingMade = true;
+    // The take in the recording file that waits for the user's answer.
+    std::optional<audio::TakeLook> unansweredTake;
     int stateCopy = 0;
     float elapsed = 0.0f;
     audio::IEngineNotify* notifyTarget = nullptr;

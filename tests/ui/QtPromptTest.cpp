@@ -62,6 +62,33 @@ TEST(QtPrompt, ShowsOnTheGuiThreadWithOwnerCaptionAndIcon)
     EXPECT_EQ(seen.parent, &owner);
 }
 
+// Buttons may carry the words of the question ("Save as ...", "Discard", "Later"); the answer is
+// still the button's own, and Escape still answers Cancel.
+TEST(QtPrompt, ButtonsSayTheWordsTheyAreGivenAndAnswerAsTheirOwn)
+{
+    test::EnsureApplication();
+    QtPrompt prompt;
+    PromptRequest request{"The last recording was never saved", "Tesmira Recording", PromptIcon::Question,
+                          PromptButtons::YesNoCancel, true};
+    request.yesText = "&Save as ...";
+    request.noText = "&Discard";
+    request.cancelText = "&Later";
+    for (const auto& [button, expected] : {std::pair{QMessageBox::No, PromptResult::No},
+                                           std::pair{QMessageBox::Yes, PromptResult::Yes}})
+    {
+        QStringList texts;
+        test::WhenBoxAppears([&texts, button](QMessageBox* box) {
+            for (const QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                texts << box->button(which)->text();
+            box->button(button)->click();
+        });
+        EXPECT_EQ(prompt.Show(request), expected);
+        EXPECT_EQ(texts, (QStringList{"&Save as ...", "&Discard", "&Later"}));
+    }
+    test::WhenBoxAppears([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(prompt.Show(request), PromptResult::Cancel) << "Escape is Later, never Discard";
+}
+
 TEST(QtPrompt, AnotherThreadWaitsWhileTheGuiThreadShowsTheBox)
 {
     test::EnsureApplication();

@@ -1,209 +1,12 @@
 // The transport through the real window: buttons clicked, menu items triggered, the threads' messages
 // arriving as posted events, on virtual devices that record a tone and play into memory.
 
-#include "UiTestSupport.h"
-
-#include "TestSandbox.h"
-#include "platform/CurrentMixerService.h"
-#include "platform/IWaveDeviceService.h"
-#include "platform/RecordingPrompt.h"
-#include "platform/virtual/VirtualMixerBuilder.h"
-#include "platform/virtual/VirtualMixerService.h"
-#include "platform/virtual/VirtualScenarioBuilder.h"
-#include "platform/virtual/VirtualWaveDeviceService.h"
-#include "settings/COptionsDlg.h"
-#include "settings/DialogControls.h"
-#include "transport/CBlockArrivedEvent.h"
-#include "transport/TransportState.h"
-#include "ui/CMainWindowTransport.h"
-#include "ui/ConversionProgress.h"
-#include "ui/CRecUtilDlg.h"
-#include "ui/ResourceIds.h"
-
-#include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPainter>
-#include <QProcess>
-#include <QProgressDialog>
-#include <QPushButton>
-#include <QSlider>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <regex>
+#include "TransportEndToEnd.h"
 
 namespace tesmira::ui
 {
 namespace
 {
-
-namespace fs = std::filesystem;
-using platform::PromptIcon;
-using platform::PromptResult;
-using namespace std::chrono_literals;
-
-using test::BlockCounter;
-using test::WaitUntil;
-
-constexpr const char* kDevice = "Virtual Speakerphone";
-
-struct DeviceSetup
-{
-    bool captureNeverDelivers = false;
-    bool captureOpenFails = false;
-    int captureUnpluggedAfter = -1; // blocks
-    bool playbackOpenFails = false;
-    int playbackUnpluggedAfter = -1; // blocks
-    // The capture device's wave-input destination has a volume and a mute control; without them, and
-    // with one source only, there is nothing to make a record control of.
-    bool recordControl = true;
-    // Message boxes as the program shows them (the window's own prompt) instead of a recording prompt.
-    bool desktopPrompt = false;
-};
-
-class TransportEndToEnd : public ::testing::Test
-{
-protected:
-    void Build(const DeviceSetup& setup = {})
-    {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(setup.desktopPrompt ? nullptr : &prompt);
-        prompt.SetDefaultAnswer(PromptResult::No);
-
-        platform::VirtualScenarioBuilder devices;
-        devices.Capture(kDevice).Tone(440, 8000).RealTime();
-        if (setup.captureNeverDelivers)
-            devices.StopsDeliveringAfter(0);
-        if (setup.captureOpenFails)
-            devices.OpenFails();
-        if (setup.captureUnpluggedAfter >= 0)
-            devices.UnpluggedAfter(setup.captureUnpluggedAfter);
-        devices.Playback(kDevice).ToMemory().RealTime();
-        if (setup.playbackOpenFails)
-            devices.OpenFails();
-        if (setup.playbackUnpluggedAfter >= 0)
-            devices.UnpluggedAfter(setup.playbackUnpluggedAfter);
-        waves = std::make_unique<platform::VirtualWaveDeviceService>(devices.Build());
-
-        platform::VirtualMixerBuilder mixerBuilder;
-        mixerBuilder.Mixer(kDevice).CaptureDevices({0}).PlaybackDevices({0});
-        mixerBuilder.Destination(platform::kComponentDstWaveIn, "Capture");
-        if (setup.recordControl)
-            mixerBuilder.Control(platform::kControlTypeVolume).Control(platform::kControlTypeMute);
-        else
-            mixerBuilder.Source(platform::kComponentSrcMicrophone, "Mic").Control(platform::kControlTypeVolume);
-        mixerBuilder.Destination(platform::kComponentDstSpeakers, "Speaker")
-            .Control(platform::kControlTypeVolume)
-            .Control(platform::kControlTypeMute)
-            .Source(platform::kComponentSrcWaveOut, "PCM")
-            .Control(platform::kControlTypeVolume)
-            .Control(platform::kControlTypeMute);
-        mixers = std::make_unique<platform::VirtualMixerService>(mixerBuilder.Build().value());
-        m_previousWaves = platform::SetCurrentWaveDeviceService(waves.get());
-        m_previousMixers = platform::SetCurrentMixerService(mixers.get());
-
-        folder = sandbox.DataHome() / "waves";
-        fs::create_directories(folder);
-        config = std::make_unique<settings::CConfiguration>();
-        config->RecordingDevice = kDevice;
-        config->PlaybackDevice = kDevice;
-        config->MicrophoneFile = (folder / "first.wav").string();
-        config->RecordedDir = folder.string() + "/";
-        config->SpeakerFile = "";
-        config->PlaybackWavFile = "";
-        config->Save();
-
-        window = std::make_unique<CRecUtilDlg>(config.get(), &m_bDeviceSelection, nullptr);
-        window->SetFileChooser(&chooser);
-        parts = std::make_unique<CMainWindowTransport>(*window, *config, *waves, *mixers);
-        counter = std::make_unique<BlockCounter>(parts->Transport());
-        window->installEventFilter(counter.get());
-        window->OnInitDialog();
-        window->show();
-    }
-
-    void TearDown() override
-    {
-        if (window)
-            window->removeEventFilter(counter.get());
-        parts.reset();
-        window.reset();
-        platform::SetCurrentWaveDeviceService(m_previousWaves);
-        platform::SetCurrentMixerService(m_previousMixers);
-        platform::SetCurrentPrompt(m_previousPrompt);
-    }
-
-    void Click(int id) { test::Click(*window, id); }
-    void ClickStop() { test::ClickStop(*window); }
-    bool Enabled(int id) const { return window->GetDlgItem(id)->isEnabled(); }
-    std::string TimeEdit() const
-    {
-        return qobject_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT))->text().toStdString();
-    }
-    QSlider* Position() const { return window->Slider(IDC_POSITION_SLIDER); }
-    int State() const { return window->TransportState(); }
-    std::string RecordFile() const { return (folder / "TesmiraRecorded.wav").string(); }
-
-    // Records until at least `blocks` blocks have reached the window.
-    void RecordBlocks(int blocks)
-    {
-        Click(IDC_RECORD);
-        ASSERT_EQ(State(), transport::kRecording);
-        ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= blocks; }));
-    }
-
-    // A mono 16-bit file at 16000 Hz whose samples count up, so any skip or repeat shows.
-    fs::path RampFile(int samples)
-    {
-        std::vector<std::uint8_t> bytes;
-        for (int i = 0; i < samples; ++i)
-        {
-            const auto value = static_cast<std::uint16_t>(i & 0x7fff);
-            bytes.push_back(static_cast<std::uint8_t>(value & 0xff));
-            bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-        }
-        const fs::path path = folder / "ramp.wav";
-        test::WriteWav(path, 1, 16000, static_cast<std::uint32_t>(bytes.size()), bytes);
-        return path;
-    }
-    std::vector<std::uint8_t> Played() const
-    {
-        const std::vector<char> output = waves->PlaybackOutput(kDevice);
-        return {output.begin(), output.end()};
-    }
-
-    test::TestSandbox sandbox;
-    fs::path folder;
-    platform::RecordingPrompt prompt;
-    test::ScriptedChooser chooser;
-    std::unique_ptr<platform::VirtualWaveDeviceService> waves;
-    std::unique_ptr<platform::VirtualMixerService> mixers;
-    std::unique_ptr<settings::CConfiguration> config;
-    std::unique_ptr<CRecUtilDlg> window;
-    std::unique_ptr<CMainWindowTransport> parts;
-    std::unique_ptr<BlockCounter> counter;
-
-private:
-    bool m_bDeviceSelection = false;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    platform::IWaveDeviceService* m_previousWaves = nullptr;
-    platform::IMixerService* m_previousMixers = nullptr;
-};
 
 // --- Recording, stop and the save question -------------------------------------------------------
 
@@ -390,38 +193,26 @@ TEST_F(TransportEndToEnd, RecordWithoutARecordControlWarnsAndCreatesNoFile)
     EXPECT_FALSE(fs::exists(RecordFile()));
 }
 
-TEST_F(TransportEndToEnd, ClosingTheWindowWhileRecordingFinishesTheFileWithoutTheQuestion)
-{
-    Build();
-    RecordBlocks(3);
-    window->reject(); // the close box and Escape end the modal run the same way
-
-    EXPECT_EQ(prompt.Count(), 0u);
-    EXPECT_EQ(State(), transport::kReady);
-    EXPECT_FALSE(parts->Engine().IsThreadRunning());
-    const std::vector<std::uint8_t> file = test::FileBytes(RecordFile());
-    ASSERT_GT(file.size(), 46u);
-    const std::uint32_t riffSize = file[4] | (file[5] << 8) | (file[6] << 16) | (static_cast<std::uint32_t>(file[7]) << 24);
-    EXPECT_EQ(riffSize, file.size() - 8);
-    EXPECT_EQ(test::WavData(RecordFile()).size(), file.size() - 46);
-}
-
-TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversEndsTheRecordingWithItsBoxThenTheQuestion)
+// A microphone that never delivers made no take: its box says so, and no save question follows
+// (its Yes would save the recording before it under the new name); the next Record asks nothing.
+TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversEndsTheRecordingWithItsBoxAndNoQuestion)
 {
     Build({.captureNeverDelivers = true});
     Click(IDC_RECORD);
-    // After the device's patience the window leaves Recording by itself (no frozen Recording state),
-    // says why and asks about the recording as after Stop.
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 2; }, 10000ms));
+    // After the device's patience the window leaves Recording by itself (no frozen Recording state)
+    // and says why.
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }, 10000ms));
     const platform::PromptRequest box = prompt.Requests()[0];
     EXPECT_EQ(box.text, "Unable to open the microphone");
     EXPECT_EQ(box.caption, "Tesmira Recording");
     EXPECT_EQ(box.icon, PromptIcon::Error);
-    EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
-    EXPECT_EQ(State(), transport::kReady);
     EXPECT_TRUE(Enabled(IDC_RECORD));
     EXPECT_FALSE(Enabled(IDC_STOP));
     EXPECT_FALSE(parts->Engine().IsThreadRunning());
+    // The question would follow the box on the window's thread.
+    WaitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(prompt.Count(), 1u) << prompt.Requests().back().text;
+    EXPECT_FALSE(parts->Engine().UnansweredTake().has_value()) << "no take to keep";
 }
 
 // The speakerphone is unplugged while recording: the window leaves Recording at once, shows why in a
@@ -620,6 +411,39 @@ TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenReturnsToReady)
 
 // A loudspeaker unplugged mid-file ends the playback: the rest does not "play" in no time, and the
 // window returns to Ready with a box that says why (not silently, as after a playback that ended).
+// The box of a playback device that cannot be opened is shown over a window that is Ready again:
+// Play and Record are enabled while the box is up, the box on top of the window.
+TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenIsReadyAgainWhileItsBoxIsUp)
+{
+    Build({.playbackOpenFails = true, .desktopPrompt = true});
+    window->LoadPlaybackFile(RampFile(4096).string(), true);
+    QMessageBox* shown = nullptr;
+    int stateWhileShown = -1;
+    bool playWhileShown = false;
+    bool recordWhileShown = false;
+    bool stopWhileShown = true;
+    test::WhenBoxAppears([&](QMessageBox* box) {
+        shown = box;
+        stateWhileShown = State();
+        playWhileShown = Enabled(IDC_PLAY);
+        recordWhileShown = Enabled(IDC_RECORD);
+        stopWhileShown = Enabled(IDC_STOP);
+    });
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return shown != nullptr; }));
+    EXPECT_EQ(shown->text().toStdString(), "Unable to open USB device for playing\nStopping test");
+    EXPECT_EQ(stateWhileShown, transport::kReady);
+    EXPECT_TRUE(playWhileShown);
+    EXPECT_TRUE(recordWhileShown);
+    EXPECT_FALSE(stopWhileShown);
+    EXPECT_EQ(shown->parentWidget(), window.get()) << "the box stays over the window";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "and blocks nothing";
+    EXPECT_TRUE(shown->isVisible());
+    shown->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(WaitUntil([&] { return !parts->Engine().IsThreadRunning(); }));
+    EXPECT_EQ(State(), transport::kReady);
+}
+
 TEST_F(TransportEndToEnd, AnUnpluggedLoudspeakerEndsThePlaybackWithItsBox)
 {
     Build({.playbackUnpluggedAfter = 4});

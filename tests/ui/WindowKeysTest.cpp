@@ -152,8 +152,11 @@ TEST(WindowKeysDuringRecording, EnterAfterTouchingASliderAndEscapeKeepRecording)
         << "the recording goes on after the keys";
     EXPECT_EQ(prompt.Count(), 0u) << "no question, no failure";
 
+    // The close box ends it, once the question about the take is answered (here: No).
     window.close();
-    EXPECT_TRUE(window.Ended());
+    ASSERT_TRUE(test::WaitUntil([&] { return window.Ended(); }));
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
     EXPECT_EQ(demo.State(), transport::kReady);
     EXPECT_FALSE(demo.Parts().Engine().IsThreadRunning());
 }
