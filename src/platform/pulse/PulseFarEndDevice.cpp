@@ -286,12 +286,11 @@ void PulseFarEndDevice::OnSuspendedChanged(Side& side, bool suspended)
 {
     {
         std::lock_guard lock(m_mutex);
-        const auto now = SuspendedSilence::Clock::now();
         // Only a suspension that begins while capturing is part of the recording (see PulseStreamDevice).
         if (suspended && side.capturing)
-            side.suspended.Begin(now);
+            side.suspended.Begin(SuspendedSilence::Clock::now());
         else if (!suspended)
-            PushSuspendedSilence(side, now, true);
+            PushSuspendedSilence(side, true);
         ++m_wakeSerial;
     }
     OutputDebugText(std::string("sound server capture: the ") + (side.farEnd ? "far end's" : "microphone's") +
@@ -299,10 +298,11 @@ void PulseFarEndDevice::OnSuspendedChanged(Side& side, bool suspended)
     m_wake.notify_all();
 }
 
-void PulseFarEndDevice::PushSuspendedSilence(Side& side, SuspendedSilence::Clock::time_point now, bool ending)
+void PulseFarEndDevice::PushSuspendedSilence(Side& side, bool ending)
 {
     if (!side.suspended.Active())
         return;
+    const auto now = SuspendedSilence::Clock::now();
     const std::uint64_t frames = ending ? side.suspended.End(now) : side.suspended.TakeDue(now);
     // Whatever the side has in its ring came before the suspension, so the silence goes after it.
     if (frames > 0)
@@ -315,9 +315,8 @@ BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::si
     const auto ready = [this] { return std::min(m_microphone.captured.Size(), m_farEnd.captured.Size()); };
     // A side whose source is suspended keeps its time line with silence as the clock passes.
     const auto fillSuspended = [this] {
-        const auto now = SuspendedSilence::Clock::now();
-        PushSuspendedSilence(m_microphone, now, false);
-        PushSuspendedSilence(m_farEnd, now, false);
+        PushSuspendedSilence(m_microphone, false);
+        PushSuspendedSilence(m_farEnd, false);
     };
     fillSuspended();
     if (ready() == 0)
@@ -389,9 +388,8 @@ bool PulseFarEndDevice::OnStop()
         m_microphone.capturing = false;
         m_farEnd.capturing = false;
         // A suspension counts up to the pause, before the catching up is measured.
-        const auto now = SuspendedSilence::Clock::now();
-        PushSuspendedSilence(m_microphone, now, true);
-        PushSuspendedSilence(m_farEnd, now, true);
+        PushSuspendedSilence(m_microphone, true);
+        PushSuspendedSilence(m_farEnd, true);
         // The side that is behind may still take its sound from before the pause, up to where the
         // other one stopped; the one ahead takes nothing more.
         const std::size_t microphone = m_microphone.captured.Size();

@@ -100,8 +100,9 @@ private:
     void ReadFromServer(Side& side);
     // Mainloop thread: the server suspended or resumed the source of one side.
     void OnSuspendedChanged(Side& side, bool suspended);
-    // Under m_mutex: the silence a side's suspended source owes by `now` goes into its ring.
-    void PushSuspendedSilence(Side& side, SuspendedSilence::Clock::time_point now, bool ending);
+    // Under m_mutex: the silence a side's suspended source owes by now goes into its ring; with
+    // `ending`, all of it, and the suspension is over.
+    void PushSuspendedSilence(Side& side, bool ending);
     void OnServerDeviceRemoved(bool source, std::uint32_t index) override;
     void MarkLost(DeviceLoss loss, const std::string& why);
     void Wake();

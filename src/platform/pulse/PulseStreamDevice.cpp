@@ -297,23 +297,23 @@ void PulseStreamDevice::OnSuspendedChanged(bool suspended)
 {
     {
         std::lock_guard lock(m_mutex);
-        const auto now = SuspendedSilence::Clock::now();
         // A suspension seen while not capturing (a corked stream's idle source) is no part of the
         // recording; one that began while capturing ends here, or at the pause.
         if (suspended && m_capturing)
-            m_suspended.Begin(now);
+            m_suspended.Begin(SuspendedSilence::Clock::now());
         else if (!suspended)
-            PushSuspendedSilence(now, true);
+            PushSuspendedSilence(true);
         ++m_wakeSerial;
     }
     OutputDebugText(std::string("sound server capture: the source was ") + (suspended ? "suspended" : "resumed") + "\n");
     m_wake.notify_all();
 }
 
-void PulseStreamDevice::PushSuspendedSilence(SuspendedSilence::Clock::time_point now, bool ending)
+void PulseStreamDevice::PushSuspendedSilence(bool ending)
 {
     if (!m_suspended.Active())
         return;
+    const auto now = SuspendedSilence::Clock::now();
     const std::uint64_t frames = ending ? m_suspended.End(now) : m_suspended.TakeDue(now);
     if (frames > 0)
         m_captured.Push(nullptr, static_cast<std::size_t>(frames) * Format().FrameBytes(),
@@ -329,7 +329,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std
 {
     std::unique_lock lock(m_mutex);
     // While the source is suspended, its silence keeps the time line as the clock passes.
-    PushSuspendedSilence(SuspendedSilence::Clock::now(), false);
+    PushSuspendedSilence(false);
     if (m_captured.Size() == 0)
     {
         // Everything taken before the loss goes into the blocks first.
@@ -337,7 +337,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std
             return TransferResult::Lost;
         const std::uint64_t serial = m_wakeSerial;
         m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
-        PushSuspendedSilence(SuspendedSilence::Clock::now(), false);
+        PushSuspendedSilence(false);
         if (m_captured.Size() == 0)
             return TransferResult::Waited;
     }
@@ -426,7 +426,7 @@ bool PulseStreamDevice::OnStop()
         std::lock_guard lock(m_mutex);
         m_capturing = false;
         // A suspension counts up to the pause; whatever follows is no part of the recording.
-        PushSuspendedSilence(SuspendedSilence::Clock::now(), true);
+        PushSuspendedSilence(true);
     }
     PulseConnection::Lock lock(*m_connection);
     CancelStartFlushLocked();

@@ -76,8 +76,9 @@ private:
     void ReadFromServer();
     // Mainloop thread: the server suspended or resumed the source of a capture stream.
     void OnSuspendedChanged(bool suspended);
-    // Under m_mutex: the silence a suspended source owes by `now` goes into the ring.
-    void PushSuspendedSilence(SuspendedSilence::Clock::time_point now, bool ending);
+    // Under m_mutex: the silence a suspended source owes by now goes into the ring; with `ending`, all
+    // of it, and the suspension is over.
+    void PushSuspendedSilence(bool ending);
     void Wake();
     bool CorkLocked(bool cork, std::chrono::milliseconds timeout);
     void CancelDrainLocked();
