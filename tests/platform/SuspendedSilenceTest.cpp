@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A second notice of the same suspension does not restart it.
         SilenceCase{"BegunTwice", {{K::Begin, 0ms, 0}, {K::Begin, 500ms, 0}, {K::End, 1000ms, 16000}}, {1, 16000}},
         SilenceCase{"NotSuspended", {{K::TakeDue, 500ms, 0}, {K::End, 1000ms, 0}}, {0, 0}},
+        // A stretch still going counts with what it gave so far.
+        SilenceCase{"StillSuspended", {{K::Begin, 0ms, 0}, {K::TakeDue, 250ms, 4000}}, {1, 4000}},
         SilenceCase{"TwoStretches",
                     {{K::Begin, 0ms, 0}, {K::End, 250ms, 4000}, {K::TakeDue, 400ms, 0}, {K::Begin, 1000ms, 0},
                      {K::End, 1500ms, 8000}},

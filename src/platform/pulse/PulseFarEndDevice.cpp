@@ -300,7 +300,8 @@ void PulseFarEndDevice::OnSuspendedChanged(Side& side, bool suspended)
 
 void PulseFarEndDevice::PushSuspendedSilence(Side& side, bool ending)
 {
-    if (!side.suspended.Active())
+    // A lost device gives no more silence: it must come to its end.
+    if (!side.suspended.Active() || (!ending && m_lost))
         return;
     const auto now = SuspendedSilence::Clock::now();
     const std::uint64_t frames = ending ? side.suspended.End(now) : side.suspended.TakeDue(now);

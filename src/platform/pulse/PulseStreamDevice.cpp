@@ -311,7 +311,8 @@ void PulseStreamDevice::OnSuspendedChanged(bool suspended)
 
 void PulseStreamDevice::PushSuspendedSilence(bool ending)
 {
-    if (!m_suspended.Active())
+    // A lost device gives no more silence: it must come to its end.
+    if (!m_suspended.Active() || (!ending && m_lost))
         return;
     const auto now = SuspendedSilence::Clock::now();
     const std::uint64_t frames = ending ? m_suspended.End(now) : m_suspended.TakeDue(now);

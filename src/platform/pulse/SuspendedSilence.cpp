@@ -29,6 +29,14 @@ std::uint64_t SuspendedSilence::TakeDue(Clock::time_point now)
     return frames;
 }
 
+SilencedStretches SuspendedSilence::Total() const
+{
+    SilencedStretches total = m_total;
+    if (m_since)
+        total += SilencedStretches{1, m_nGiven};
+    return total;
+}
+
 std::uint64_t SuspendedSilence::End(Clock::time_point now)
 {
     if (!m_since)

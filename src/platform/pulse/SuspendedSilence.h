@@ -33,8 +33,8 @@ public:
     // The source resumed, or the recording paused, at `now`: the rest of the stretch's silence, and the
     // stretch counted. 0 when not suspended.
     std::uint64_t End(Clock::time_point now);
-    // Every stretch ended so far.
-    SilencedStretches Total() const { return m_total; }
+    // Every stretch so far, the one still going with the silence handed out of it.
+    SilencedStretches Total() const;
 
 private:
     std::uint64_t FramesSince(Clock::time_point now) const;
