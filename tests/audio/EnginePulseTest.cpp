@@ -165,7 +165,8 @@ TEST_P(EnginePulseAway, ASourceRemovedAndBackWithinHalfASecondKeepsTheRecordingG
 }
 
 // A source suspended for a second and a half while recording (PulseAudio; PipeWire keeps a source
-// that records running): its time is silence in the file, said at Stop, where it used to vanish.
+// that records running): its time is silence in the file, said at Stop, where it used to vanish. The
+// silence comes as the time passes, so the window's time runs on during the suspension.
 TEST_P(EnginePulseAway, ASuspendedSourcesTimeIsSilenceInTheRecordingAndTold)
 {
     if (GetParam() != "PulseAudio")
@@ -173,11 +174,14 @@ TEST_P(EnginePulseAway, ASuspendedSourcesTimeIsSilenceInTheRecordingAndTold)
     using Clock = std::chrono::steady_clock;
     Clock::duration atLeast{};
     Clock::duration atMost{};
+    std::size_t blocksWhileSuspended = 0;
     const AwayRecording recording = RecordAcross([&] {
         const auto suspending = Clock::now();
         ASSERT_TRUE(m_server->RunTool({"pactl", "suspend-source", "usb_mic", "1"})) << m_server->Log();
         const auto suspended = Clock::now();
+        const std::size_t before = m_log.Count(Kind::Block);
         std::this_thread::sleep_for(1500ms); // the suspension's length
+        blocksWhileSuspended = m_log.Count(Kind::Block) - before;
         const auto resuming = Clock::now();
         ASSERT_TRUE(m_server->RunTool({"pactl", "suspend-source", "usb_mic", "0"})) << m_server->Log();
         atLeast = resuming - suspended;
@@ -185,6 +189,8 @@ TEST_P(EnginePulseAway, ASuspendedSourcesTimeIsSilenceInTheRecordingAndTold)
     });
     EXPECT_GE(recording.reportedSeconds, std::chrono::duration<double>(atLeast).count() - 0.15);
     EXPECT_LE(recording.reportedSeconds, std::chrono::duration<double>(atMost).count() + 0.3);
+    // 23 blocks' time; what the server had sent before the suspension is one or two.
+    EXPECT_GE(blocksWhileSuspended, 5u) << "the time line stood still during the suspension";
 }
 
 // Pause through the sound server pauses: what the server captures during the pause never reaches
