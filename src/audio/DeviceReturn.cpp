@@ -13,9 +13,10 @@ bool MayComeBack(platform::DeviceLoss loss)
 CaptureClock::time_point SoundEndedAt(CaptureClock::time_point startedAt, std::uint64_t framesSinceStart,
                                       std::uint32_t rate, CaptureClock::time_point lossSeenAt)
 {
-    const auto delivered = rate != 0 ? std::chrono::duration_cast<CaptureClock::duration>(
-                                           std::chrono::duration<double>(static_cast<double>(framesSinceStart) / rate))
-                                     : CaptureClock::duration::zero();
+    const auto delivered =
+        rate != 0 ? std::chrono::duration_cast<CaptureClock::duration>(
+                        std::chrono::duration<double>(static_cast<double>(framesSinceStart) / rate))
+                  : CaptureClock::duration::zero();
     return std::clamp(startedAt + delivered, lossSeenAt - kSoundInFlightBound, lossSeenAt);
 }
 
@@ -52,7 +53,8 @@ DeviceReturnResult WaitForDeviceReturn(CWaveInDevice& device, const platform::IW
     // Since when recording time has gone by without a device; not counting while paused.
     bool counting = wait.wasRecording;
     CaptureClock::time_point awaySince = wait.soundEndedAt;
-    const auto countUpTo = [&](CaptureClock::time_point now) {
+    const auto countUpTo = [&](CaptureClock::time_point now)
+    {
         if (counting)
             result.away += std::max(now - awaySince, CaptureClock::duration::zero());
         counting = false;

@@ -66,8 +66,8 @@ struct DeviceReturnWait
 
 struct DeviceReturnResult
 {
-    bool back = false;     // the device is open again with every block queued
-    bool started = false;  // and started, as the transport records
+    bool back = false;    // the device is open again with every block queued
+    bool started = false; // and started, as the transport records
     CaptureClock::time_point startedAt{};
     // Recording time (pauses left out) from the lost sound's end until the device was back and
     // started, the run stopped, or the patience ran out.

@@ -15,8 +15,8 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace tesmira::audio::test
@@ -28,8 +28,9 @@ using Kind = EngineEvent::Kind;
 
 constexpr std::size_t kBlockSamples = 1024;
 constexpr std::size_t kBlockBytes = 2048;
-const std::string kDisconnected = "The microphone was disconnected.\n"
-                                  "The recording has been stopped; the file keeps the sound recorded until then.";
+const std::string kDisconnected =
+    "The microphone was disconnected.\n"
+    "The recording has been stopped; the file keeps the sound recorded until then.";
 
 std::string AwayOnce(const char* who, double seconds)
 {
@@ -45,7 +46,8 @@ double Rms(const std::vector<std::uint8_t>& data, std::size_t fromSample, std::s
     double sum = 0;
     for (std::size_t i = fromSample; i < fromSample + samples && 2 * i + 1 < data.size(); ++i)
     {
-        const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
+        const auto value =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
         sum += static_cast<double>(value) * value;
     }
     return std::sqrt(sum / static_cast<double>(samples));
@@ -56,7 +58,13 @@ using DeviceReturn = EngineFixture;
 // Unplugged after 8 blocks of a 440 Hz tone (never two zero samples in a row) and back 400 ms later.
 TEST_F(DeviceReturn, ADeviceBackWithinThePatienceLeavesSilenceOfItsTimeAwayAndIsToldAtStop)
 {
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().UnpluggedAfter(8).BackAfter(400).Build());
+    UseScenario(VirtualScenarioBuilder()
+                    .Capture(kDevice)
+                    .Tone(440, 8000)
+                    .RealTime()
+                    .UnpluggedAfter(8)
+                    .BackAfter(400)
+                    .Build());
     ASSERT_TRUE(StartRecording());
     // 8 blocks, at least 400 ms of silence (7 notices), then the tone again.
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 40, 20s));
@@ -77,7 +85,8 @@ TEST_F(DeviceReturn, ADeviceBackWithinThePatienceLeavesSilenceOfItsTimeAwayAndIs
     // The device could not be back before 400 ms; the tone restarts on a zero sample.
     EXPECT_GE(gap.samples, 400u * 16 - 16);
     EXPECT_LT(gap.samples, 2000u * 16) << "far longer than the device was away";
-    EXPECT_NEAR(static_cast<double>(gap.samples) / 16000.0, seconds, 0.0051 + 2.0 / 16000) << "the report says another length";
+    EXPECT_NEAR(static_cast<double>(gap.samples) / 16000.0, seconds, 0.0051 + 2.0 / 16000)
+        << "the report says another length";
     EXPECT_GT(Rms(data, gap.start + gap.samples, kBlockSamples), 4000.0) << "the tone did not come back";
 
     // The window was shown everything the file holds, the silence included, and the time with it.
@@ -85,12 +94,19 @@ TEST_F(DeviceReturn, ADeviceBackWithinThePatienceLeavesSilenceOfItsTimeAwayAndIs
     for (const EngineEvent& event : m_log.Of(Kind::Block))
         shown += event.block.bytes.size();
     EXPECT_EQ(shown, data.size());
-    EXPECT_NEAR(m_log.Of(Kind::Block).back().block.elapsedSeconds, static_cast<double>(data.size()) / 32000.0, 1e-3);
+    EXPECT_NEAR(m_log.Of(Kind::Block).back().block.elapsedSeconds, static_cast<double>(data.size()) / 32000.0,
+                1e-3);
 }
 
 TEST_F(DeviceReturn, ADeviceBackOnlyAfterThePatienceEndsTheRecordingAsALostOne)
 {
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().UnpluggedAfter(5).BackAfter(1500).Build());
+    UseScenario(VirtualScenarioBuilder()
+                    .Capture(kDevice)
+                    .Tone(440, 8000)
+                    .Fast()
+                    .UnpluggedAfter(5)
+                    .BackAfter(1500)
+                    .Build());
     Engine().SetDeviceReturnPatience(300ms);
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
@@ -106,19 +122,23 @@ TEST_F(DeviceReturn, ADeviceBackOnlyAfterThePatienceEndsTheRecordingAsALostOne)
 // sound up to the loss, and the user is told the device went (the end of the take is missing).
 TEST_F(DeviceReturn, StopWhileWaitingForTheDeviceEndsAtOnceAndSaysItWasDisconnected)
 {
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().UnpluggedAfter(4).Build());
+    UseScenario(
+        VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().UnpluggedAfter(4).Build());
     std::mutex mutex;
     std::condition_variable changed;
     bool waiting = false;
-    auto previousSink = platform::SetDebugSink([&](std::string_view text) {
-        if (text.find("waiting for \"" + std::string(kDevice) + "\" to come back") == std::string_view::npos)
-            return;
+    auto previousSink = platform::SetDebugSink(
+        [&](std::string_view text)
         {
-            const std::lock_guard lock(mutex);
-            waiting = true;
-        }
-        changed.notify_all();
-    });
+            if (text.find("waiting for \"" + std::string(kDevice) + "\" to come back") ==
+                std::string_view::npos)
+                return;
+            {
+                const std::lock_guard lock(mutex);
+                waiting = true;
+            }
+            changed.notify_all();
+        });
     ASSERT_TRUE(StartRecording());
     {
         std::unique_lock lock(mutex);
@@ -171,12 +191,14 @@ TEST_P(DeviceReturnWaitTest, CountsOnlyRecordingTimeAndOpensTheDeviceOfTheNameAg
     device.SetFormat(PcmFormat(1, 16000, 16), 2048);
     devices.SetCapturePlugged("Mic", false);
     constexpr auto kAway = 200ms;
-    std::thread plug([&] {
-        if (!c.pluggedBack)
-            return;
-        std::this_thread::sleep_for(kAway);
-        devices.SetCapturePlugged("Mic", true);
-    });
+    std::thread plug(
+        [&]
+        {
+            if (!c.pluggedBack)
+                return;
+            std::this_thread::sleep_for(kAway);
+            devices.SetCapturePlugged("Mic", true);
+        });
     DeviceReturnWait wait;
     wait.running = [] { return true; };
     wait.recording = [&c] { return c.recordingMeanwhile; };
@@ -250,7 +272,8 @@ TEST(DeviceReturnRules, TheSoundEndsWhereTheDeliveredFramesReachWithinHalfASecon
         {0, 1000ms, 500ms},      // much earlier: the bound
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SoundEndedAt(start, c.frames, 16000, start + c.seen), start + c.ended) << c.frames << " frames";
+        EXPECT_EQ(SoundEndedAt(start, c.frames, 16000, start + c.seen), start + c.ended)
+            << c.frames << " frames";
 
     EXPECT_EQ(FramesIn(1500ms, 16000), 24000u);
     EXPECT_EQ(FramesIn(std::chrono::microseconds(31), 16000), 0u);
@@ -263,10 +286,11 @@ TEST(DeviceReturnRules, TheReportSaysWhoWasAwayHowOftenAndHowLong)
     EXPECT_EQ(DeviceAwayText({1, 24000}, 16000, false), AwayOnce("The microphone", 1.5));
     EXPECT_EQ(DeviceAwayText({1, 800}, 16000, true),
               AwayOnce("The microphone or the loudspeaker recorded as the far end", 0.05));
-    EXPECT_EQ(DeviceAwayText({3, 40000}, 16000, false),
-              "The microphone was away 3 times during the recording, for 2.50 seconds in all (disconnected for a "
-              "moment, or suspended by the sound server); the recording went on each time it came back.\n"
-              "The file has silence of the same length in their place.");
+    EXPECT_EQ(
+        DeviceAwayText({3, 40000}, 16000, false),
+        "The microphone was away 3 times during the recording, for 2.50 seconds in all (disconnected for a "
+        "moment, or suspended by the sound server); the recording went on each time it came back.\n"
+        "The file has silence of the same length in their place.");
 }
 
 } // namespace

@@ -72,16 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SilenceCase{"AllAtTheResume", {{K::Begin, 1000ms, 0}, {K::End, 2500ms, 24000}}, {1, 24000}},
         SilenceCase{"AsTheClockPassesThenTheRest",
-                    {{K::Begin, 0ms, 0}, {K::TakeDue, 20ms, 320}, {K::TakeDue, 20ms, 0}, {K::TakeDue, 64ms, 704},
+                    {{K::Begin, 0ms, 0},
+                     {K::TakeDue, 20ms, 320},
+                     {K::TakeDue, 20ms, 0},
+                     {K::TakeDue, 64ms, 704},
                      {K::End, 100ms, 576}},
                     {1, 1600}},
         // A second notice of the same suspension does not restart it.
-        SilenceCase{"BegunTwice", {{K::Begin, 0ms, 0}, {K::Begin, 500ms, 0}, {K::End, 1000ms, 16000}}, {1, 16000}},
+        SilenceCase{
+            "BegunTwice", {{K::Begin, 0ms, 0}, {K::Begin, 500ms, 0}, {K::End, 1000ms, 16000}}, {1, 16000}},
         SilenceCase{"NotSuspended", {{K::TakeDue, 500ms, 0}, {K::End, 1000ms, 0}}, {0, 0}},
         // A stretch still going counts with what it gave so far.
         SilenceCase{"StillSuspended", {{K::Begin, 0ms, 0}, {K::TakeDue, 250ms, 4000}}, {1, 4000}},
         SilenceCase{"TwoStretches",
-                    {{K::Begin, 0ms, 0}, {K::End, 250ms, 4000}, {K::TakeDue, 400ms, 0}, {K::Begin, 1000ms, 0},
+                    {{K::Begin, 0ms, 0},
+                     {K::End, 250ms, 4000},
+                     {K::TakeDue, 400ms, 0},
+                     {K::Begin, 1000ms, 0},
                      {K::End, 1500ms, 8000}},
                     {2, 12000}}),
     [](const auto& info) { return std::string(info.param.name); });
