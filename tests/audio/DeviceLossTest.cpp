@@ -1,5 +1,6 @@
 // What a recording and a playback say when their device is lost or falls silent, for every kind of
-// loss a backend reports, and how long a capture waits: the device's own patience. The virtual
+// loss a backend reports, and how long a capture waits: the device's own patience, or for a device
+// that went away, the five seconds it may take to come back. The virtual
 // devices are wrapped so that they report the loss as a sound server would.
 
 #include "EngineTestSupport.h"
