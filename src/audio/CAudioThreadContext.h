@@ -12,6 +12,7 @@
 #include "platform/IWaveDeviceService.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,11 @@ struct CAudioThreadContext
     // Capture: the playback device whose sound (the far end of a call) is mixed into the recording;
     // -1 records the capture device alone.
     int m_iFarEndDeviceId = -1;
+    // Capture: the product names the devices were found by (the far end's empty without one).
+    std::string m_strDeviceName;
+    std::string m_strFarEndDeviceName;
+    // Capture: how long to wait for a device that went away to come back (0: the usual patience).
+    std::chrono::milliseconds m_deviceReturnPatience{0};
     std::uint32_t m_nSampleRate = 16000;
     std::uint16_t m_nChannels = 1;
     // The recording's path (capture) or the played file's path (playback), for messages.

@@ -212,6 +212,11 @@ bool CRecUtilAudio::StartRecording()
     auto run = MakeContext(m_iCaptureDeviceId);
     run->m_pWriter = m_pWriter;
     run->m_iFarEndDeviceId = m_iFarEndDeviceId;
+    // The names the devices were found by: a device that goes away is waited for under them.
+    run->m_strDeviceName = m_pConfig->RecordingDevice;
+    if (m_iFarEndDeviceId >= 0)
+        run->m_strFarEndDeviceName = m_pConfig->PlaybackDevice;
+    run->m_deviceReturnPatience = m_deviceReturnPatience;
     run->m_nWriteBehindBytes = m_nWriteBehindBytes;
     run->m_beforeDiskWrite = m_beforeDiskWrite;
     run->m_strFile = m_strRecordFile;

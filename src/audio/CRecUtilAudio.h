@@ -124,6 +124,9 @@ public:
     // minutes), and what runs before each of its writes (tests hold the disk with it).
     void SetWriteBehindLimit(std::size_t bytes) { m_nWriteBehindBytes = bytes; }
     void SetBeforeDiskWrite(std::function<void()> hook) { m_beforeDiskWrite = std::move(hook); }
+    // How long a recording waits for a capture device that went away to come back (0: the usual
+    // five seconds; tests shorten it).
+    void SetDeviceReturnPatience(std::chrono::milliseconds patience) { m_deviceReturnPatience = patience; }
 
     // Makes the worker threads; replaced by tests to see a refused thread creation.
     using ThreadCreator = std::function<std::shared_ptr<CAudioThread>(std::function<int()>)>;
@@ -167,6 +170,7 @@ private:
     std::uint32_t m_nRecordingSizeLimit = CWaveFileWriter::kMaxDataBytes;
     std::size_t m_nWriteBehindBytes = 0;
     std::function<void()> m_beforeDiskWrite;
+    std::chrono::milliseconds m_deviceReturnPatience{0};
     // What the last Stop collected from its thread, until shown.
     std::vector<platform::PromptRequest> m_pendingReports;
     bool m_bRecordingMade = true;

@@ -58,9 +58,37 @@ bool CWaveInDevice::Close()
 {
     if (m_bOpen != 1)
         return true;
+    if (m_pDevice)
+        m_silencedBefore += m_pDevice->Silenced();
     const bool released = ReleaseAllBlocks(false);
     const bool closed = CloseDevice();
     return released && closed;
+}
+
+bool CWaveInDevice::Reopen(int id, int farEndId)
+{
+    if (m_bOpen == 1)
+    {
+        Reset();
+        Close();
+    }
+    m_iDeviceId = id;
+    m_iFarEndDeviceId = farEndId;
+    if (!Open(m_format))
+        return false;
+    if (QueueAll())
+        return true;
+    Reset();
+    Close();
+    return false;
+}
+
+platform::SilencedStretches CWaveInDevice::Silenced() const
+{
+    platform::SilencedStretches total = m_silencedBefore;
+    if (m_pDevice)
+        total += m_pDevice->Silenced();
+    return total;
 }
 
 } // namespace tesmira::audio

@@ -31,8 +31,20 @@ public:
     // the open flag and is true only if the close and every release succeeded.
     bool Close();
 
+    // A device that went away and came back: the old one is reset (its blocks come back done, the
+    // first with what it held) and closed, the device of capture id `id` (with the far end of
+    // playback id `farEndId`, -1: none) is opened in the ring's format and given every block in ring
+    // order, not started. False, with nothing open, when it cannot be opened or given its blocks.
+    // The caller takes the blocks it still wants before: their bytes are gone once they are queued.
+    bool Reopen(int id, int farEndId);
+
+    // The stretches of silence every device this wrapper opened gave in place of sound (see
+    // IWaveDeviceHandle::Silenced); kept across Reopen and Close.
+    platform::SilencedStretches Silenced() const;
+
 private:
     int m_iFarEndDeviceId = -1;
+    platform::SilencedStretches m_silencedBefore; // of the devices closed so far
 };
 
 } // namespace tesmira::audio

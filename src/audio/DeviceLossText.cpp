@@ -45,11 +45,30 @@ std::string PlaybackLossText(platform::DeviceLoss loss)
     return text::kSpeakerDisconnected;
 }
 
+namespace
+{
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+} // namespace
+
+std::string DeviceAwayText(const platform::SilencedStretches& gaps, std::uint32_t rate, bool farEnd)
+{
+    const std::string who = farEnd ? text::kAwayMicrophoneOrFarEnd : text::kAwayMicrophone;
+    const std::string seconds = Seconds(rate != 0 ? static_cast<double>(gaps.frames) / rate : 0.0);
+    if (gaps.count <= 1)
+        return FormatWithText(FormatWithText(text::kDeviceAwayOnce, who).c_str(), seconds);
+    return FormatWithText(
+        FormatWithNumber(FormatWithText(text::kDeviceAwayTimes, who).c_str(), static_cast<int>(gaps.count)).c_str(),
+        seconds);
+}
+
 std::string SoundLostText(std::uint64_t lostBytes, std::uint32_t bytesPerSecond, const std::string& file)
 {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f",
-                  bytesPerSecond != 0 ? static_cast<double>(lostBytes) / bytesPerSecond : 0.0);
+    const std::string seconds = Seconds(bytesPerSecond != 0 ? static_cast<double>(lostBytes) / bytesPerSecond : 0.0);
     return FormatWithText(FormatWithText(text::kSoundLostToSlowDisk, seconds).c_str(), file);
 }
 

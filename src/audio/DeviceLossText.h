@@ -16,6 +16,9 @@ namespace tesmira::audio
 std::string CaptureEndText(platform::DeviceLoss loss, int patienceMs, bool anyBlockTaken);
 // A playback whose device was lost before the end of the file.
 std::string PlaybackLossText(platform::DeviceLoss loss);
+// A recording that went on across `gaps` (frames at `rate`) in which its device was away or
+// suspended, recording the far end too or not.
+std::string DeviceAwayText(const platform::SilencedStretches& gaps, std::uint32_t rate, bool farEnd);
 // `lostBytes` of sound at `bytesPerSecond` that the disk could not take, for `file`.
 std::string SoundLostText(std::uint64_t lostBytes, std::uint32_t bytesPerSecond, const std::string& file);
 

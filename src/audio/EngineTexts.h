@@ -78,6 +78,20 @@ inline constexpr const char* kSoundLostToSlowDisk =
     "%s seconds of sound could not be written to %s in time: the disk did not keep up.\n"
     "The file has silence of the same length in their place.";
 
+// A recording whose device went away for a moment (or was suspended by the sound server) and came
+// back: the recording went on, with silence for the time it was away. %s: who was away, %s: the
+// seconds (and, in the second form, %d: how many times).
+inline constexpr const char* kDeviceAwayOnce =
+    "%s was away for %s seconds during the recording (disconnected for a moment, or suspended by the "
+    "sound server); the recording went on when it came back.\n"
+    "The file has silence of the same length in its place.";
+inline constexpr const char* kDeviceAwayTimes =
+    "%s was away %d times during the recording, for %s seconds in all (disconnected for a moment, or "
+    "suspended by the sound server); the recording went on each time it came back.\n"
+    "The file has silence of the same length in their place.";
+inline constexpr const char* kAwayMicrophone = "The microphone";
+inline constexpr const char* kAwayMicrophoneOrFarEnd = "The microphone or the loudspeaker recorded as the far end";
+
 inline constexpr const char* kExitingMicrophoneThread = "Exiting MicrophoneThread()\n";
 inline constexpr const char* kExitingSpeakerThread = "Exiting SpeakerThread()\n";
 } // namespace text

@@ -6,6 +6,7 @@
 #include "audio/CUnansweredTake.h"
 #include "audio/CWriteBehind.h"
 #include "audio/DeviceLossText.h"
+#include "audio/DeviceReturn.h"
 #include "audio/EngineTexts.h"
 #include "audio/RecordingFailureText.h"
 #include "audio/TextFormat.h"
@@ -13,10 +14,14 @@
 #include "platform/DebugOutput.h"
 #include "platform/IPrompt.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tesmira::audio
 {
@@ -121,12 +126,23 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     CWriteBehind disk(writer,
                       run->m_nWriteBehindBytes != 0 ? run->m_nWriteBehindBytes : CWriteBehind::DefaultLimitBytes(format),
                       run->m_beforeDiskWrite);
-    const auto report = [&run](std::string text, const char* caption) {
-        run->m_reports.Add(platform::PromptRequest{std::move(text), caption, PromptIcon::Error});
+    const auto report = [&run](std::string text, const char* caption,
+                               PromptIcon icon = PromptIcon::Error) {
+        run->m_reports.Add(platform::PromptRequest{std::move(text), caption, icon});
     };
     const auto reportLostSound = [&] {
         if (disk.LostBytes() > 0)
             report(SoundLostText(disk.LostBytes(), format.nAvgBytesPerSec, run->m_strFile), text::kTesmiraRecording);
+    };
+    // The times the device was away and the recording went on (its own, and those a sound server's
+    // suspended source filled with silence itself).
+    platform::SilencedStretches away;
+    const bool farEnd = run->m_iFarEndDeviceId >= 0;
+    const auto reportAway = [&] {
+        platform::SilencedStretches all = away;
+        all += device.Silenced();
+        if (all.count > 0)
+            report(DeviceAwayText(all, run->m_nSampleRate, farEnd), text::kTesmiraRecording, PromptIcon::Warning);
     };
 
     device.ResetEvent();
@@ -137,23 +153,55 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const auto recording = [&run, &shared] {
         return run->Running() && shared.m_iTransportState.load() == kStateRecording;
     };
+    const auto returnPatience =
+        run->m_deviceReturnPatience.count() > 0 ? run->m_deviceReturnPatience : kDeviceReturnPatience;
+    // The time away is written from this block of silence, made once.
+    const std::vector<char> silence(static_cast<std::size_t>(blockSize), 0);
 
     int ringIndex = 0;
     std::int64_t samplesTaken = 0;
-    // The device went away or fell silent. Blocks complete in ring order: while recording, every
-    // block it finished has been taken. The file is finished now with everything taken, and the
-    // window is asked to stop: it leaves its recording state at once and asks whether to save the
-    // recording, after the engine has shown why it ended.
-    const auto endOnItsOwn = [&] {
-        const platform::DeviceLoss loss = device.Loss();
+    // Which blocks the device holds: one it refused back (it went away) still says done with the
+    // bytes already taken.
+    std::array<bool, kCaptureBlockCount> held{};
+    held.fill(true);
+    // Where the device's sound stands on the clock: when it last started, and the samples taken before
+    // its first sound since then.
+    CaptureClock::time_point deviceStartedAt = CaptureClock::now();
+    std::int64_t samplesBeforeStart = 0;
+    // The blocks the device finished before it starts again are sound from before (a pause): they
+    // are not part of what it delivers from the start on.
+    const auto startDevice = [&] {
+        std::int64_t finishedBefore = 0;
+        for (int i = 0; i < device.GetCount(); ++i)
+        {
+            const int index = (ringIndex + i) % device.GetCount();
+            const CWaveBlock* block = device.GetBlock(index);
+            if (block == nullptr || !held[static_cast<std::size_t>(index)] || !block->IsDone())
+                break;
+            finishedBefore += block->GetBytesRecorded() / 2;
+        }
+        device.Start();
+        deviceRecording = true;
+        deviceStartedAt = CaptureClock::now();
+        samplesBeforeStart = samplesTaken + finishedBefore;
+    };
+
+    // The device went away or fell silent, and does not come back. Blocks complete in ring order:
+    // while recording, every block it finished has been taken. The file is finished now with
+    // everything taken, and the window is asked to stop (unless it is stopping already): it leaves its
+    // recording state at once and asks whether to save the recording, after the engine has shown why
+    // it ended.
+    const auto endOnItsOwn = [&](platform::DeviceLoss loss) {
         EndDevice(device);
         disk.Finish();
         const bool finished = writer.Close();
         report(CaptureEndText(loss, patienceMs, samplesTaken > 0), text::kTesmiraRecording);
         if (!finished)
             report(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread);
+        reportAway();
         reportLostSound();
-        shared.m_notify.PostStopRequest(kStopRequestCapture);
+        if (run->Running())
+            shared.m_notify.PostStopRequest(kStopRequestCapture);
         return kCaptureExitNoBlocks;
     };
     // The file takes no more data (disk full, file size limit, I/O error). Recording on would
@@ -163,41 +211,98 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         EndDevice(device);
         disk.Finish();
         writer.Close();
+        reportAway();
         ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread, PromptIcon::Error);
         shared.m_notify.PostStopRequest(kStopRequestCapture);
         return kCaptureExitWriteFailed;
     };
-    // Takes the finished block at the ring index into the recording: enhanced when asked, handed to
-    // the disk, counted in the elapsed time, announced to the window, then queued again. False when
-    // the file refused it.
-    const auto takeBlock = [&] {
-        CWaveBlock& block = *device.GetBlock(ringIndex);
+    // Hands `bytes` of sound to the disk, counts them in the elapsed time and announces them to the
+    // window. False when the file refused them.
+    const auto record = [&](const char* data, std::uint32_t bytes) {
+        if (!disk.Put(data, bytes))
+            return false;
+        samplesTaken += bytes / 2;
+        const auto elapsed = static_cast<float>(static_cast<double>(samplesTaken) / run->m_nSampleRate);
+        shared.m_fElapsedSeconds.store(elapsed);
+        BlockArrivedNotice notice;
+        notice.bytes.assign(data, data + bytes);
+        notice.elapsedSeconds = elapsed;
+        shared.m_notify.PostBlockArrived(std::move(notice));
+        return true;
+    };
+    // A finished block taken back from the device, enhanced when asked, into the recording.
+    const auto recordBlock = [&](CWaveBlock& block) {
         device.ReleaseBlock(block);
         const std::uint32_t bytes = block.GetBytesRecorded();
-        const std::uint32_t samples = bytes / 2;
-        samplesTaken += samples;
-        auto* pcm = reinterpret_cast<std::int16_t*>(block.GetData());
-
         if (shared.m_bApplyAlgsAtRecordingTime.load())
         {
             const bool agc = shared.m_bApplyAGC.load();
             if (agc || shared.m_bApplyNR.load())
-                algorithm.Apply(pcm, samples, agc);
+                algorithm.Apply(reinterpret_cast<std::int16_t*>(block.GetData()), bytes / 2, agc);
         }
-        if (!disk.Put(block.GetData(), bytes))
+        return record(block.GetData(), bytes);
+    };
+    // Takes the finished block at the ring index into the recording, then queues it again. False
+    // when the file refused it.
+    const auto takeBlock = [&] {
+        CWaveBlock& block = *device.GetBlock(ringIndex);
+        if (!recordBlock(block))
             return false;
-
-        const auto elapsed = static_cast<float>(static_cast<double>(samplesTaken) / run->m_nSampleRate);
-        shared.m_fElapsedSeconds.store(elapsed);
-        BlockArrivedNotice notice;
-        notice.bytes.assign(block.GetData(), block.GetData() + bytes);
-        notice.elapsedSeconds = elapsed;
-        shared.m_notify.PostBlockArrived(std::move(notice));
-
         device.PrepareBlock(block);
-        device.AddBlock(block);
+        held[static_cast<std::size_t>(ringIndex)] = device.AddBlock(block);
         ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
         return true;
+    };
+    // The device went away. What it finished before, and the block it was filling, go into the file
+    // first; then the recording waits for a device of the same name. Back within the patience, it
+    // goes on after silence as long as the recording time the device was away; otherwise the
+    // recording ends as for any lost device. No exit code: the recording goes on.
+    const auto rideThrough = [&]() -> std::optional<int> {
+        const platform::DeviceLoss loss = device.Loss();
+        if (!MayComeBack(loss))
+            return endOnItsOwn(loss);
+        const auto lossSeen = CaptureClock::now();
+        device.Reset();
+        for (int i = 0; i < device.GetCount(); ++i)
+        {
+            const int index = (ringIndex + i) % device.GetCount();
+            CWaveBlock& block = *device.GetBlock(index);
+            if (held[static_cast<std::size_t>(index)] && block.IsDone() && block.GetBytesRecorded() > 0 &&
+                !recordBlock(block))
+                return endOnRefusedWrite();
+        }
+        DeviceReturnWait wait;
+        wait.running = [&run] { return run->Running(); };
+        wait.recording = recording;
+        wait.deviceName = run->m_strDeviceName;
+        wait.farEndName = run->m_strFarEndDeviceName;
+        wait.deadline = lossSeen + returnPatience;
+        wait.wasRecording = deviceRecording;
+        wait.soundEndedAt = SoundEndedAt(deviceStartedAt, static_cast<std::uint64_t>(samplesTaken - samplesBeforeStart),
+                                         run->m_nSampleRate, lossSeen);
+        device.Close();
+        platform::OutputDebugText("capture device lost; waiting for \"" + wait.deviceName + "\" to come back\n");
+        const DeviceReturnResult back = WaitForDeviceReturn(device, *run->m_pDevices, wait);
+        if (!back.back)
+            return endOnItsOwn(loss);
+
+        const std::uint64_t frames = FramesIn(back.away, run->m_nSampleRate);
+        for (std::uint64_t left = frames * format.nBlockAlign; left > 0;)
+        {
+            const auto bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, silence.size()));
+            if (!record(silence.data(), bytes))
+                return endOnRefusedWrite();
+            left -= bytes;
+        }
+        if (frames > 0)
+            away += platform::SilencedStretches{1, frames};
+        platform::OutputDebugText("capture device back after " + std::to_string(frames) + " frames away\n");
+        ringIndex = 0;
+        held.fill(true);
+        deviceRecording = back.started;
+        deviceStartedAt = back.startedAt;
+        samplesBeforeStart = samplesTaken;
+        return std::nullopt;
     };
 
     while (run->Running())
@@ -216,21 +321,25 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
                 deviceRecording = false;
             }
             device.WaitForEvent(kIdleSleepMs);
-            // Unplugged while paused: the recording ends now, not only when the user resumes.
+            // Unplugged while paused: waited for now, not only when the user resumes.
             if (run->Running() && device.IsLost())
-                return endOnItsOwn();
+                if (const std::optional<int> ended = rideThrough())
+                    return *ended;
             continue;
         }
         if (!deviceRecording)
-        {
-            device.Start();
-            deviceRecording = true;
-        }
+            startDevice();
 
         const CaptureBlockState taken =
             WaitForCaptureBlock(device, ringIndex, recording, kCaptureWaitMs, patientWaits).state;
-        if (taken == CaptureBlockState::GaveUp || taken == CaptureBlockState::DeviceLost)
-            return endOnItsOwn();
+        if (taken == CaptureBlockState::GaveUp)
+            return endOnItsOwn(device.Loss());
+        if (taken == CaptureBlockState::DeviceLost)
+        {
+            if (const std::optional<int> ended = rideThrough())
+                return *ended;
+            continue;
+        }
         if (taken == CaptureBlockState::Stopped || !run->Running())
             continue; // paused or stopped during the wait: the top of the loop sees which
         if (!takeBlock())
@@ -245,10 +354,10 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const bool finished = writer.Close();
     platform::OutputDebugText(text::kExitingMicrophoneThread);
     if (!finished)
-    {
         report(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread);
+    reportAway();
+    if (!finished)
         return kCaptureExitWriteFailed;
-    }
     if (disk.LostBytes() > 0)
     {
         reportLostSound();

@@ -12,6 +12,8 @@
 
 #include "platform/WaveBlockHeader.h"
 
+#include <cstdint>
+
 namespace tesmira::platform
 {
 
@@ -23,6 +25,21 @@ enum class DeviceLoss
     ServerGone,    // the sound server the device belongs to died or closed the connection
     ServerSilent,  // the sound server stopped answering for longer than the device's patience
     FarEndRemoved, // a capture that records the far end too: the loudspeaker it listens to went away
+};
+
+// Capture: stretches of a recording in which the device had no sound to give, yet kept the time
+// line by giving silence of their length instead (a sound server's source suspended while recording).
+struct SilencedStretches
+{
+    std::uint32_t count = 0;  // how many stretches
+    std::uint64_t frames = 0; // their silence in all, in frames of the device's format
+
+    SilencedStretches& operator+=(const SilencedStretches& other)
+    {
+        count += other.count;
+        frames += other.frames;
+        return *this;
+    }
 };
 
 class IWaveDeviceHandle
@@ -59,6 +76,9 @@ public:
     // on it. A local device that falls silent for three seconds is broken; a sound server may stall
     // for many seconds and then deliver everything it kept.
     virtual int PatienceMs() const { return 3000; }
+    // Capture: the stretches of silence the device gave since it was opened in place of sound it could
+    // not record (see SilencedStretches). Devices that never do so say none.
+    virtual SilencedStretches Silenced() const { return {}; }
 };
 
 } // namespace tesmira::platform

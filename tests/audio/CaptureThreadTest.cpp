@@ -261,17 +261,20 @@ TEST_F(CaptureThread, StopEndsTheWaitForADeviceThatStoppedDeliveringAtOnce)
     EXPECT_EQ(ReadWavData(RecordFile()).size(), 3 * kBlockBytes);
 }
 
-TEST_F(CaptureThread, AnUnpluggedDeviceEndsTheRecordingAtOnceKeepingEverySampleUpToTheLoss)
+TEST_F(CaptureThread, AnUnpluggedDeviceThatStaysAwayEndsTheRecordingKeepingEverySampleUpToTheLoss)
 {
     const auto signal = TestSignal(30 * kBlockSamples, 3);
     const auto source = Folder() / "source.wav";
     WriteWav(source, PcmFormat(1, 16000, 16), signal);
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().UnpluggedAfter(5).Build());
+    Engine().SetDeviceReturnPatience(300ms);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
-    // The backend knows the device is gone: no waiting out the device's patience.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    // The backend knows the device is gone: only the wait for it to come back, not the device's
+    // patience for a silent one.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1300ms);
     EXPECT_TRUE(Boxes().empty());
     Engine().Stop();
     EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
@@ -292,6 +295,7 @@ TEST_F(CaptureThread, AnUnpluggedDeviceEndsTheRecordingAtOnceKeepingEverySampleU
 TEST_F(CaptureThread, ADeviceUnpluggedWhilePausedEndsTheRecordingWithoutWaitingForTheResume)
 {
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    Engine().SetDeviceReturnPatience(300ms);
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 5s));
     Engine().SetTransportState(kStatePauseRecording);
@@ -299,7 +303,7 @@ TEST_F(CaptureThread, ADeviceUnpluggedWhilePausedEndsTheRecordingWithoutWaitingF
     Devices().SetCapturePlugged(kDevice, false);
     const auto unplugged = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, 1300ms);
     Engine().Stop();
     EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNoBlocks);
     const auto boxes = Boxes();

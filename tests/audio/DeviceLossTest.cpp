@@ -1,5 +1,6 @@
 // What a recording and a playback say when their device is lost or falls silent, for every kind of
-// loss a backend reports, and how long a capture waits: the device's own patience. The virtual
+// loss a backend reports, and how long a capture waits: the device's own patience, or for a device
+// that went away, the five seconds it may take to come back. The virtual
 // devices are wrapped so that they report the loss as a sound server would.
 
 #include "EngineTestSupport.h"
@@ -108,9 +109,16 @@ TEST_P(CaptureLoss, EndsTheRecordingWithAStopRequestAndSaysWhy)
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
     const auto waited = std::chrono::steady_clock::now() - started;
-    if (c.unplugged)
+    if (c.loss == DeviceLoss::Removed)
     {
-        EXPECT_LT(waited, 1s) << "a lost device ends the recording at once";
+        // A device that went away may come back (a USB reset, a re-made node): it is waited for,
+        // five seconds, before the recording ends.
+        EXPECT_GE(waited, 5s - 100ms) << "the device was not waited for";
+        EXPECT_LT(waited, 5s + 1500ms);
+    }
+    else if (c.unplugged)
+    {
+        EXPECT_LT(waited, 1s) << "a server that went away ends the recording at once";
     }
     else
     {

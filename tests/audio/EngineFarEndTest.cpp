@@ -3,7 +3,8 @@
 // recording mixes that loudspeaker's monitor into what the microphone hears: the file holds the sum
 // of both sides (clamped at full scale, never wrapped), aligned within one block; with the setting
 // off it holds the microphone alone; the loudspeaker pulled out ends the recording with a message
-// that names it, keeping the file. Where the far end cannot be had, the user is asked before
+// that names it, keeping the file; either side made anew under its name for a moment leaves the
+// recording going, its time silent and told. Where the far end cannot be had, the user is asked before
 // anything is recorded.
 
 #include "EngineTestSupport.h"
@@ -24,8 +25,10 @@
 #include <complex>
 #include <cstdlib>
 #include <numbers>
+#include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace tesmira::audio::test
 {
@@ -256,6 +259,7 @@ TEST_P(EngineFarEnd, TheLoudspeakerPulledOutEndsTheRecordingKeepingTheFileAndSay
 {
     Play("near_spk", Sine(400, 6000, 16000 * 30));
     Play("far_spk", Sine(1000, 6000, 16000 * 30));
+    Engine().SetDeviceReturnPatience(500ms);
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 12, 30s));
     m_server->UnloadModule(m_far[1]);
@@ -271,6 +275,63 @@ TEST_P(EngineFarEnd, TheLoudspeakerPulledOutEndsTheRecordingKeepingTheFileAndSay
     const auto data = ReadWavData(RecordFile());
     EXPECT_GE(data.size(), 12 * 2 * kBlockSamples);
     EXPECT_EQ(data.size(), shown);
+}
+
+// Each side of the call made anew under its name (the microphone's source; the loudspeaker, its sink
+// with its monitor): the recording goes on with both sides, its file follows the wall clock and the
+// user is told how long a side was away.
+TEST_P(EngineFarEnd, EitherSideGoneForAMomentLeavesTheRecordingGoingWithBothSides)
+{
+    for (const bool loudspeaker : {false, true})
+    {
+        SCOPED_TRACE(loudspeaker ? "the loudspeaker" : "the microphone");
+        m_log.Clear();
+        for (const pid_t player : std::exchange(m_players, {}))
+            tesmira::test::TestSoundServer::EndTool(player);
+        Play("near_spk", Sine(400, 6000, 16000 * 30));
+        Play("far_spk", Sine(1000, 6000, 16000 * 30));
+        ASSERT_TRUE(StartRecording());
+        ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 30s));
+        const auto firstBlock = std::chrono::steady_clock::now();
+        ASSERT_TRUE(m_log.WaitFor(Kind::Block, 12, 30s));
+        if (loudspeaker)
+        {
+            // The server would move the call program's stream onto the other unit's loudspeaker.
+            tesmira::test::TestSoundServer::EndTool(m_players.back());
+            m_players.pop_back();
+            ASSERT_TRUE(m_server->UnloadModule(m_far[1]));
+            ASSERT_TRUE(m_server->UnloadModule(m_far[0]));
+            m_far = m_server->AddSpeakerphone("far", "SPEAK 710 Mono", kFarCard);
+            ASSERT_EQ(m_far.size(), 2u) << m_server->Log();
+            Play("far_spk", Sine(1000, 6000, 16000 * 30)); // the call program plays on into the new sink
+        }
+        else
+        {
+            ASSERT_TRUE(m_server->UnloadModule(m_near[1]));
+            m_near[1] = m_server->AddSpeakerphoneSource("near", "SPEAK 410 Mono", kNearCard);
+            ASSERT_GE(m_near[1], 0) << m_server->Log();
+        }
+        const std::size_t blocks = m_log.Count(Kind::Block);
+        ASSERT_TRUE(m_log.WaitFor(Kind::Block, blocks + 25, 30s)) << "the recording did not go on\n" << m_server->Log();
+        Engine().Stop();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstBlock).count() + 0.064;
+        EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
+        EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].text.rfind("The microphone or the loudspeaker recorded as the far end was away for ", 0), 0u)
+            << Boxes()[0].text;
+        const double away = SecondsAway(Boxes()[0].text);
+        EXPECT_GT(away, 0.0);
+        EXPECT_LT(away, 3.0);
+        const std::vector<std::int16_t> samples = Samples(ReadWavData(RecordFile()));
+        const double inFile = static_cast<double>(samples.size()) / 16000.0;
+        std::cout << "[ far end ] " << GetParam() << ": " << (loudspeaker ? "loudspeaker" : "microphone") << " away "
+                  << away << " s; file " << inFile << " s for " << wall << " s of wall clock\n";
+        EXPECT_GT(inFile, wall - 0.5);
+        EXPECT_LT(inFile, wall + 0.2);
+        EXPECT_NEAR(Amplitude(samples, 400, 12800), 6000, 300) << "the microphone's side after the return";
+        EXPECT_NEAR(Amplitude(samples, 1000, 12800), 6000, 300) << "the far end's side after the return";
+    }
 }
 
 // A playback device the server does not have: the user is asked before anything is recorded; No

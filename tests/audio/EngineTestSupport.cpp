@@ -213,6 +213,36 @@ bool EngineFixture::WaitForThreadEnd()
     return !m_pEngine->IsThreadRunning();
 }
 
+SilentRun LongestSilence(const std::vector<std::uint8_t>& data)
+{
+    SilentRun longest;
+    SilentRun current;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2)
+    {
+        if (data[i] == 0 && data[i + 1] == 0)
+        {
+            if (current.samples++ == 0)
+                current.start = i / 2;
+            if (current.samples > longest.samples)
+                longest = current;
+        }
+        else
+        {
+            current.samples = 0;
+        }
+    }
+    return longest;
+}
+
+double SecondsAway(const std::string& report)
+{
+    const std::size_t seconds = report.find(" seconds");
+    const std::size_t number = report.rfind("for ", seconds);
+    if (seconds == std::string::npos || number == std::string::npos)
+        return -1.0;
+    return std::stod(report.substr(number + 4, seconds - number - 4));
+}
+
 std::vector<platform::PromptRequest> EngineFixture::Boxes() const
 {
     std::vector<platform::PromptRequest> boxes;

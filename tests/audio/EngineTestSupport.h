@@ -111,6 +111,16 @@ void WriteWav(const std::filesystem::path& path, const PcmFormat& format, const 
 std::vector<std::uint8_t> ReadWavData(const std::filesystem::path& path);
 std::vector<std::uint8_t> AsBytes(const std::vector<std::int16_t>& samples);
 
+// The longest run of zero samples in 16-bit sample bytes: where it starts and how long it is.
+struct SilentRun
+{
+    std::size_t start = 0;
+    std::size_t samples = 0;
+};
+SilentRun LongestSilence(const std::vector<std::uint8_t>& data);
+// The seconds a report of a device that was away gives ("... for 1.23 seconds ..."); -1 when it gives none.
+double SecondsAway(const std::string& report);
+
 // Binds an engine to a virtual scenario: devices "Tesmira Speakerphone" in both directions unless
 // the test builds another scenario; the recording and playback files live in a private folder.
 class EngineFixture : public ::testing::Test

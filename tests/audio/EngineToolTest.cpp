@@ -98,7 +98,9 @@ protected:
             { "name": "Tone Mic", "source": { "type": "tone", "frequency": 440 }, "pacing": "realtime" },
             { "name": "Broken Mic", "faults": { "openFails": true } },
             { "name": "Unplugged Mic", "source": { "type": "tone", "frequency": 440 }, "pacing": "fast",
-              "faults": { "unpluggedAfter": 3 } }
+              "faults": { "unpluggedAfter": 3 } },
+            { "name": "Flaky Mic", "source": { "type": "tone", "frequency": 440 }, "pacing": "realtime",
+              "faults": { "unpluggedAfter": 3, "backAfterMs": 300 } }
           ],
           "playbackDevices": [
             { "name": "Demo Speaker", "output": { "type": "wav", "file": "played.wav" }, "pacing": "fast" },
@@ -188,6 +190,10 @@ TEST_F(EngineTool, PlaysAFileToTheEndAndReportsFailures)
         {{"record", out, "--device", "Unplugged Mic", "--audio", audio},
          1,
          "Tesmira Recording: The microphone was disconnected.\n"},
+        // One that comes back in time: the recording succeeds, and says how long it was away.
+        {{"record", out, "--device", "Flaky Mic", "--seconds", "1", "--audio", audio},
+         0,
+         "Tesmira Recording: The microphone was away for "},
         {{"play", in, "--device", "Unplugged Speaker", "--audio", audio},
          1,
          "Tesmira Recording: The loudspeaker was disconnected.\n"},

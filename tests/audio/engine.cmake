@@ -11,6 +11,7 @@ if(TARGET tesmira_platform_virtual)
               ${CMAKE_CURRENT_LIST_DIR}/EngineStartStopTest.cpp
               ${CMAKE_CURRENT_LIST_DIR}/CaptureWriteFailureTest.cpp
               ${CMAKE_CURRENT_LIST_DIR}/DeviceLossTest.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/DeviceReturnTest.cpp
               ${CMAKE_CURRENT_LIST_DIR}/WavBytes.cpp
       LIBS tesmira_audio tesmira_platform_virtual)
 endif()

@@ -17,7 +17,7 @@ TEST(VirtualScenarioFile, ReadsEveryKindOfDeviceAndIgnoresOtherServicesMembers)
       "mixers": [ { "name": "belongs to the mixer service" } ],
       "captureDevices": [
         { "name": "Olvek SPEAK 410 USB", "source": { "type": "tone", "frequency": 440, "amplitude": 12000 },
-          "pacing": "realtime", "faults": { "unpluggedAfter": 20 } },
+          "pacing": "realtime", "faults": { "unpluggedAfter": 20, "backAfterMs": 300 } },
         { "name": "Demo Speech", "source": { "type": "wav", "file": "speech.wav", "loop": true }, "pacing": "fast" },
         { "name": "Quiet", "source": { "type": "silence" },
           "faults": { "openFails": true, "queueFailsAfter": 2, "stopsDeliveringAfter": 0 } }
@@ -39,6 +39,7 @@ TEST(VirtualScenarioFile, ReadsEveryKindOfDeviceAndIgnoresOtherServicesMembers)
     EXPECT_EQ(tone.source.amplitude, 12000);
     EXPECT_EQ(tone.pacing, VirtualPacing::RealTime);
     EXPECT_EQ(tone.faults.unpluggedAfter, 20);
+    EXPECT_EQ(tone.faults.backAfterMs, 300);
     EXPECT_EQ(tone.faults.queueFailsAfter, -1);
 
     const VirtualCaptureSpec& wav = scenario.captureDevices[1];
@@ -51,6 +52,7 @@ TEST(VirtualScenarioFile, ReadsEveryKindOfDeviceAndIgnoresOtherServicesMembers)
     EXPECT_TRUE(faults.openFails);
     EXPECT_EQ(faults.queueFailsAfter, 2);
     EXPECT_EQ(faults.stopsDeliveringAfter, 0);
+    EXPECT_EQ(faults.backAfterMs, -1) << "a device unplugged stays away unless told";
     EXPECT_EQ(scenario.captureDevices[2].pacing, VirtualPacing::RealTime) << "the default";
 
     ASSERT_EQ(scenario.playbackDevices.size(), 2u);
@@ -80,6 +82,8 @@ TEST(VirtualScenarioFile, RefusesWhatItCannotUnderstandAndSaysWhere)
         {R"({"captureDevices": [ {"name": "M", "faults": {"unplugedAfter": 2}} ]})", "unknown member \"unplugedAfter\""},
         {R"({"captureDevices": [ {"name": "M", "faults": {"unpluggedAfter": -1}} ]})", "\"unpluggedAfter\" must be a whole"},
         {R"({"captureDevices": [ {"name": "M", "faults": {"queueFailsAfter": 1.5}} ]})", "\"queueFailsAfter\" must be a whole"},
+        {R"({"captureDevices": [ {"name": "M", "faults": {"backAfterMs": 0.5}} ]})",
+         "\"backAfterMs\" must be a whole number of milliseconds"},
         {R"({"playbackDevices": [ {"name": "S", "output": {"type": "speaker"}} ]})", "playbackDevices[0].output: \"type\""},
     };
     for (const Case& c : cases)

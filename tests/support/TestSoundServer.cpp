@@ -40,6 +40,15 @@ bool SafePropertyValue(const std::string& text)
     return text.find_first_of("'\"\\") == std::string::npos;
 }
 
+// The property list of a test speakerphone's sink and source; its values are safe (SafePropertyValue).
+std::string SpeakerphoneProperties(const std::string& description, const std::string& cardName)
+{
+    std::string properties = "device.description=\"" + description + "\"";
+    if (!cardName.empty())
+        properties += " alsa.card_name=\"" + cardName + "\"";
+    return properties;
+}
+
 // The PipeWire processes, started by `sh -c <this> sh <folder>` inside dbus-run-session. WirePlumber
 // and pipewire-pulse connect to pipewire's socket at once and give up when it is not there yet.
 // Each pid goes into <folder>/<program>.pid for Stop; the shell stays to reap them.
@@ -193,9 +202,7 @@ std::vector<int> TestSoundServer::AddSpeakerphone(const std::string& id, const s
 {
     if (!SafeName(id) || !SafePropertyValue(description) || !SafePropertyValue(cardName))
         return {};
-    std::string properties = "device.description=\"" + description + "\"";
-    if (!cardName.empty())
-        properties += " alsa.card_name=\"" + cardName + "\"";
+    const std::string properties = SpeakerphoneProperties(description, cardName);
     const std::string sinkName = id + "_spk";
     const std::string format = "rate=" + std::to_string(rate);
 
@@ -206,15 +213,24 @@ std::vector<int> TestSoundServer::AddSpeakerphone(const std::string& id, const s
     const int sink = LoadModule("module-null-sink", sinkArgs);
     if (sink < 0)
         return {};
-    const int source = LoadModule(
-        "module-remap-source", {"source_name=" + id + "_mic", "master=" + sinkName + ".monitor", format,
-                                "channels=1", "channel_map=mono", "source_properties='" + properties + "'"});
+    const int source = AddSpeakerphoneSource(id, description, cardName, rate);
     if (source < 0)
     {
         UnloadModule(sink);
         return {};
     }
     return {sink, source};
+}
+
+int TestSoundServer::AddSpeakerphoneSource(const std::string& id, const std::string& description,
+                                           const std::string& cardName, unsigned rate) const
+{
+    if (!SafeName(id) || !SafePropertyValue(description) || !SafePropertyValue(cardName))
+        return -1;
+    const std::string properties = SpeakerphoneProperties(description, cardName);
+    return LoadModule("module-remap-source", {"source_name=" + id + "_mic", "master=" + id + "_spk.monitor",
+                                              "rate=" + std::to_string(rate), "channels=1", "channel_map=mono",
+                                              "source_properties='" + properties + "'"});
 }
 
 bool TestSoundServer::WaitUntilAnswering(pid_t pid, std::chrono::milliseconds timeout,

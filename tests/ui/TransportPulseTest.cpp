@@ -134,7 +134,8 @@ protected:
             GTEST_SKIP() << "not installed: " << missing;
         std::string error;
         ASSERT_TRUE(server->Start(kRate, error)) << error << "\n" << server->Log();
-        ASSERT_EQ(server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCard).size(), 2u) << server->Log();
+        modules = server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCard);
+        ASSERT_EQ(modules.size(), 2u) << server->Log();
         sandbox.SetEnv("PULSE_SERVER", server->ServerAddress());
         backend = platform::AudioBackend::Install({platform::AudioBackendChoice::Kind::Pulse, {}}, error);
         ASSERT_NE(backend, nullptr) << error;
@@ -231,6 +232,7 @@ protected:
 
     test::TestSandbox sandbox;
     std::unique_ptr<test::TestSoundServer> server;
+    std::vector<int> modules; // the speakerphone's sink and source
     std::unique_ptr<platform::AudioBackend> backend;
     fs::path folder;
     platform::RecordingPrompt prompt;
@@ -337,6 +339,57 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
               << std::chrono::duration_cast<std::chrono::milliseconds>(playedFor).count() << " ms for a "
               << fileLength.count() << " ms file, all of it on the monitor "
               << std::chrono::duration_cast<std::chrono::milliseconds>(heardAfterReady).count() << " ms after\n";
+}
+
+// The speakerphone's microphone made anew under its name during a recording (a card whose profile
+// changes, a server that re-makes the node): the window goes on recording with no box, and at Stop
+// the user is told how long the microphone was away, before the save question; the file holds
+// silence of that length where it was away.
+TEST_F(TransportPulse, AMicrophoneGoneForAMomentKeepsTheWindowRecordingAndIsToldAtStop)
+{
+    const std::vector<std::int16_t> speech = SpeechLike(8.0);
+    const fs::path speechFile = sandbox.Root() / "speech.wav";
+    test::WriteWav(speechFile, 1, kRate, static_cast<std::uint32_t>(speech.size() * 2), AsBytes(speech));
+    m_player = StartTool({"paplay", "--device=usb_spk", speechFile.string()}, "paplay.out");
+    ASSERT_GT(m_player, 0);
+    std::string streams;
+    ASSERT_TRUE(WaitUntil([&] { return server->RunTool({"pactl", "list", "short", "sink-inputs"}, &streams) && !streams.empty(); }, 10s))
+        << server->Log();
+
+    Click(IDC_RECORD);
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 8; }, 10s)) << server->Log();
+    ASSERT_TRUE(server->UnloadModule(modules[1]));
+    modules[1] = server->AddSpeakerphoneSource("usb", "SPEAK 410 Mono", kCard);
+    ASSERT_GE(modules[1], 0) << server->Log();
+    const int before = counter->whileRunning;
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= before + 12; }, 10s)) << "the recording did not go on";
+    EXPECT_EQ(State(), transport::kRecording);
+    EXPECT_EQ(prompt.Count(), 0u) << "a box during the recording: " << prompt.Requests().front().text;
+
+    ClickStop();
+    EndTool(m_player);
+    ASSERT_EQ(prompt.Count(), 2u);
+    const std::string report = prompt.Requests()[0].text;
+    EXPECT_EQ(report.rfind("The microphone was away for ", 0), 0u) << report;
+    EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
+    const auto seconds = report.find(" seconds");
+    const auto number = report.rfind("for ", seconds);
+    ASSERT_NE(seconds, std::string::npos);
+    const double away = std::stod(report.substr(number + 4, seconds - number - 4));
+    EXPECT_GT(away, 0.0);
+    EXPECT_LT(away, 2.0);
+
+    // The speech is never exactly zero: the longest silence in the file is the time away.
+    const std::vector<std::int16_t> recorded = AsSamples(test::WavData(window->LoadedFile()));
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (const std::int16_t sample : recorded)
+    {
+        run = sample == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GE(static_cast<double>(longest) / kRate, away - 0.0051) << "the time away is not silence in the file";
+    EXPECT_LE(static_cast<double>(longest) / kRate, away + 0.3);
 }
 
 // On a desktop the server's levels are the user's: the sliders start at the speakerphone's levels, a

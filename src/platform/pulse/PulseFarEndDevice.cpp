@@ -75,8 +75,10 @@ PulseFarEndDevice::PulseFarEndDevice(std::shared_ptr<PulseConnection> connection
                                      std::uint32_t speakerSinkIndex, AutoResetEvent& completion)
     : BlockQueueDevice(Direction::Capture, format, completion), m_connection(std::move(connection)),
       m_speakerSinkIndex(speakerSinkIndex),
-      m_microphone(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds, format.FrameBytes()),
-      m_farEnd(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds, format.FrameBytes())
+      m_microphone(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds, format.FrameBytes(),
+                   format.samplesPerSec),
+      m_farEnd(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds, format.FrameBytes(),
+               format.samplesPerSec)
 {
     m_microphone.owner = this;
     m_farEnd.owner = this;
@@ -99,6 +101,14 @@ DeviceLoss PulseFarEndDevice::Loss() const
 int PulseFarEndDevice::PatienceMs() const
 {
     return PulseStreamDevice::kServerPatienceMs;
+}
+
+SilencedStretches PulseFarEndDevice::Silenced() const
+{
+    std::lock_guard lock(m_mutex);
+    SilencedStretches total = m_microphone.suspended.Total();
+    total += m_farEnd.suspended.Total();
+    return total;
 }
 
 bool PulseFarEndDevice::ConnectSideLocked(Side& side, pa_context* context, const std::string& source,
@@ -145,6 +155,13 @@ bool PulseFarEndDevice::ConnectSideLocked(Side& side, pa_context* context, const
             self.owner->ReadFromServer(self);
         },
         &side);
+    pa_stream_set_suspended_callback(
+        side.stream,
+        [](pa_stream* stream, void* data) {
+            auto& self = *static_cast<Side*>(data);
+            self.owner->OnSuspendedChanged(self, pa_stream_is_suspended(stream) > 0);
+        },
+        &side);
 
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -189,6 +206,7 @@ void PulseFarEndDevice::DisconnectSideLocked(Side& side)
     CancelOperation(side.startFlush);
     pa_stream_set_state_callback(side.stream, nullptr, nullptr);
     pa_stream_set_read_callback(side.stream, nullptr, nullptr);
+    pa_stream_set_suspended_callback(side.stream, nullptr, nullptr);
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(side.stream)))
         pa_stream_disconnect(side.stream);
     pa_stream_unref(side.stream);
@@ -264,10 +282,44 @@ void PulseFarEndDevice::ReadFromServer(Side& side)
     m_wake.notify_all();
 }
 
+void PulseFarEndDevice::OnSuspendedChanged(Side& side, bool suspended)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        // Only a suspension that begins while capturing is part of the recording (see PulseStreamDevice).
+        if (suspended && side.capturing)
+            side.suspended.Begin(SuspendedSilence::Clock::now());
+        else if (!suspended)
+            PushSuspendedSilence(side, true);
+        ++m_wakeSerial;
+    }
+    OutputDebugText(std::string("sound server capture: the ") + (side.farEnd ? "far end's" : "microphone's") +
+                    " source was " + (suspended ? "suspended" : "resumed") + "\n");
+    m_wake.notify_all();
+}
+
+void PulseFarEndDevice::PushSuspendedSilence(Side& side, bool ending)
+{
+    // A lost device gives no more silence: it must come to its end.
+    if (!side.suspended.Active() || (!ending && m_lost))
+        return;
+    const auto now = SuspendedSilence::Clock::now();
+    const std::uint64_t frames = ending ? side.suspended.End(now) : side.suspended.TakeDue(now);
+    // Whatever the side has in its ring came before the suspension, so the silence goes after it.
+    if (frames > 0)
+        side.captured.Push(nullptr, static_cast<std::size_t>(frames) * Format().FrameBytes(), 0);
+}
+
 BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
 {
     std::unique_lock lock(m_mutex);
     const auto ready = [this] { return std::min(m_microphone.captured.Size(), m_farEnd.captured.Size()); };
+    // A side whose source is suspended keeps its time line with silence as the clock passes.
+    const auto fillSuspended = [this] {
+        PushSuspendedSilence(m_microphone, false);
+        PushSuspendedSilence(m_farEnd, false);
+    };
+    fillSuspended();
     if (ready() == 0)
     {
         // Everything both sides delivered before the loss goes into the blocks first.
@@ -275,6 +327,7 @@ BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::si
             return TransferResult::Lost;
         const std::uint64_t serial = m_wakeSerial;
         m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
+        fillSuspended();
         if (ready() == 0)
             return TransferResult::Waited;
     }
@@ -335,6 +388,9 @@ bool PulseFarEndDevice::OnStop()
         std::lock_guard lock(m_mutex);
         m_microphone.capturing = false;
         m_farEnd.capturing = false;
+        // A suspension counts up to the pause, before the catching up is measured.
+        PushSuspendedSilence(m_microphone, true);
+        PushSuspendedSilence(m_farEnd, true);
         // The side that is behind may still take its sound from before the pause, up to where the
         // other one stopped; the one ahead takes nothing more.
         const std::size_t microphone = m_microphone.captured.Size();

@@ -10,7 +10,9 @@
 // delivered; a hole the server reports in either side is silence in that side. Stop corks both; the
 // side that is behind may still take its sound from before the pause that is on its way, up to where
 // the other side stopped, and Start pads whatever of it never came with silence, so both sides stay
-// aligned across a pause and the next start begins both afresh.
+// aligned across a pause and the next start begins both afresh. A side whose source the server
+// suspends while recording gives silence of the suspension's length as it passes (SuspendedSilence),
+// so the other side is mixed on and both keep their time line; Silenced tells of it.
 //
 // A lost stream is a lost device: the microphone's source removed is Removed, the loudspeaker (its
 // sink or its monitor) removed is FarEndRemoved, the server gone is ServerGone. The streams never
@@ -19,6 +21,7 @@
 #include "platform/BlockQueueDevice.h"
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/SuspendedSilence.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -56,6 +59,7 @@ public:
 
     DeviceLoss Loss() const override;
     int PatienceMs() const override;
+    SilencedStretches Silenced() const override;
 
 protected:
     TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
@@ -78,8 +82,12 @@ private:
         // Under the device's mutex: after Stop, the bytes this side may still take to catch up with
         // the other (its sound from before the pause, still on its way).
         std::size_t catchUp = 0;
+        SuspendedSilence suspended;         // under the device's mutex: its source suspended while capturing
 
-        Side(std::size_t capacity, std::size_t frameBytes) : captured(capacity, frameBytes) {}
+        Side(std::size_t capacity, std::size_t frameBytes, std::uint32_t rate)
+            : captured(capacity, frameBytes), suspended(rate)
+        {
+        }
     };
 
     PulseFarEndDevice(std::shared_ptr<PulseConnection> connection, const WaveDeviceFormat& format,
@@ -90,6 +98,11 @@ private:
     void DisconnectLocked();
     pa_operation* RequestStartLocked(Side& side);
     void ReadFromServer(Side& side);
+    // Mainloop thread: the server suspended or resumed the source of one side.
+    void OnSuspendedChanged(Side& side, bool suspended);
+    // Under m_mutex: the silence a side's suspended source owes by now goes into its ring; with
+    // `ending`, all of it, and the suspension is over.
+    void PushSuspendedSilence(Side& side, bool ending);
     void OnServerDeviceRemoved(bool source, std::uint32_t index) override;
     void MarkLost(DeviceLoss loss, const std::string& why);
     void Wake();
@@ -104,7 +117,7 @@ private:
 
     // Between the mainloop thread (callbacks) and the device thread. Never held while taking the
     // mainloop lock.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::uint64_t m_wakeSerial = 0;
 };

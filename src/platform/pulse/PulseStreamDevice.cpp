@@ -70,7 +70,8 @@ std::unique_ptr<PulseStreamDevice> PulseStreamDevice::Open(std::shared_ptr<Pulse
 PulseStreamDevice::PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction,
                                      const WaveDeviceFormat& format, AutoResetEvent& completion)
     : BlockQueueDevice(direction, format, completion), m_connection(std::move(connection)),
-      m_captured(std::size_t{format.BytesPerSecond()} * kCaptureQueueSeconds, format.FrameBytes())
+      m_captured(std::size_t{format.BytesPerSecond()} * kCaptureQueueSeconds, format.FrameBytes()),
+      m_suspended(format.samplesPerSec)
 {
 }
 
@@ -83,6 +84,12 @@ DeviceLoss PulseStreamDevice::Loss() const
 int PulseStreamDevice::PatienceMs() const
 {
     return kServerPatienceMs;
+}
+
+SilencedStretches PulseStreamDevice::Silenced() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_suspended.Total();
 }
 
 
@@ -102,6 +109,7 @@ void PulseStreamDevice::DisconnectLocked()
     CancelStartFlushLocked();
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_suspended_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
         pa_stream_disconnect(m_stream);
@@ -163,9 +171,17 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
         },
         this);
     if (capture)
+    {
         pa_stream_set_read_callback(
             m_stream, [](pa_stream*, std::size_t, void* data) { static_cast<PulseStreamDevice*>(data)->ReadFromServer(); },
             this);
+        pa_stream_set_suspended_callback(
+            m_stream,
+            [](pa_stream* stream, void* data) {
+                static_cast<PulseStreamDevice*>(data)->OnSuspendedChanged(pa_stream_is_suspended(stream) > 0);
+            },
+            this);
+    }
     else
         pa_stream_set_write_callback(
             m_stream, [](pa_stream*, std::size_t, void* data) { static_cast<PulseStreamDevice*>(data)->Wake(); }, this);
@@ -277,6 +293,34 @@ void PulseStreamDevice::ReadFromServer()
     m_wake.notify_all();
 }
 
+void PulseStreamDevice::OnSuspendedChanged(bool suspended)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        // A suspension seen while not capturing (a corked stream's idle source) is no part of the
+        // recording; one that began while capturing ends here, or at the pause.
+        if (suspended && m_capturing)
+            m_suspended.Begin(SuspendedSilence::Clock::now());
+        else if (!suspended)
+            PushSuspendedSilence(true);
+        ++m_wakeSerial;
+    }
+    OutputDebugText(std::string("sound server capture: the source was ") + (suspended ? "suspended" : "resumed") + "\n");
+    m_wake.notify_all();
+}
+
+void PulseStreamDevice::PushSuspendedSilence(bool ending)
+{
+    // A lost device gives no more silence: it must come to its end.
+    if (!m_suspended.Active() || (!ending && m_lost))
+        return;
+    const auto now = SuspendedSilence::Clock::now();
+    const std::uint64_t frames = ending ? m_suspended.End(now) : m_suspended.TakeDue(now);
+    if (frames > 0)
+        m_captured.Push(nullptr, static_cast<std::size_t>(frames) * Format().FrameBytes(),
+                        Format().bitsPerSample == 8 ? 0x80 : 0);
+}
+
 BlockQueueDevice::TransferResult PulseStreamDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
 {
     return GetDirection() == Direction::Capture ? TakeCaptured(data, bytes, moved) : WritePlayback(data, bytes, moved);
@@ -285,6 +329,8 @@ BlockQueueDevice::TransferResult PulseStreamDevice::Transfer(char* data, std::si
 BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std::size_t bytes, std::size_t& moved)
 {
     std::unique_lock lock(m_mutex);
+    // While the source is suspended, its silence keeps the time line as the clock passes.
+    PushSuspendedSilence(false);
     if (m_captured.Size() == 0)
     {
         // Everything taken before the loss goes into the blocks first.
@@ -292,6 +338,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std
             return TransferResult::Lost;
         const std::uint64_t serial = m_wakeSerial;
         m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
+        PushSuspendedSilence(false);
         if (m_captured.Size() == 0)
             return TransferResult::Waited;
     }
@@ -379,6 +426,8 @@ bool PulseStreamDevice::OnStop()
     {
         std::lock_guard lock(m_mutex);
         m_capturing = false;
+        // A suspension counts up to the pause; whatever follows is no part of the recording.
+        PushSuspendedSilence(true);
     }
     PulseConnection::Lock lock(*m_connection);
     CancelStartFlushLocked();

@@ -7,7 +7,9 @@
 // Stop corks it again (a paused recording takes nothing from the server). What the server delivers
 // goes into a bounded ring that the device thread empties into the blocks, bit for bit as the server
 // sent it. A server that stalls keeps its sound and sends it once it goes on: the capture waits for
-// it (PatienceMs) instead of giving up after a local device's few seconds. Playback:
+// it (PatienceMs) instead of giving up after a local device's few seconds. A source the server
+// suspends while recording sends nothing until it resumes: that time is given as silence of its
+// length, as it passes (SuspendedSilence), and told by Silenced. Playback:
 // the device thread writes as much as the server asks for; Reset flushes what the server still
 // holds (Stop is immediate), Close after the last block drains it (the end is heard).
 //
@@ -17,6 +19,7 @@
 #include "platform/BlockQueueDevice.h"
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/SuspendedSilence.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -52,6 +55,7 @@ public:
 
     DeviceLoss Loss() const override;
     int PatienceMs() const override;
+    SilencedStretches Silenced() const override;
 
 protected:
     TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
@@ -70,6 +74,11 @@ private:
     // Lock held or on the mainloop thread.
     void MarkLost(DeviceLoss loss, const std::string& why);
     void ReadFromServer();
+    // Mainloop thread: the server suspended or resumed the source of a capture stream.
+    void OnSuspendedChanged(bool suspended);
+    // Under m_mutex: the silence a suspended source owes by now goes into the ring; with `ending`, all
+    // of it, and the suspension is over.
+    void PushSuspendedSilence(bool ending);
     void Wake();
     bool CorkLocked(bool cork, std::chrono::milliseconds timeout);
     void CancelDrainLocked();
@@ -90,10 +99,11 @@ private:
 
     // Between the mainloop thread (callbacks) and the device thread. Never held while taking the
     // mainloop lock.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     CaptureByteRing m_captured;             // captured bytes not yet in a block
     bool m_capturing = false;               // from the start flush's answer to Stop
+    SuspendedSilence m_suspended;           // the source suspended while capturing
     std::uint64_t m_wakeSerial = 0;
 };
 

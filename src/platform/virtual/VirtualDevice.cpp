@@ -42,8 +42,10 @@ bool VirtualDevice::AcceptsBlock()
 
 std::optional<BlockQueueDevice::TransferResult> VirtualDevice::FaultNow()
 {
-    if (m_faults.unpluggedAfter >= 0 && CompletedBlocks() >= static_cast<std::uint64_t>(m_faults.unpluggedAfter))
-        m_state->unplugged = true;
+    // A device that comes back is unplugged once only, not again at every opening.
+    if (m_faults.unpluggedAfter >= 0 && CompletedBlocks() >= static_cast<std::uint64_t>(m_faults.unpluggedAfter) &&
+        !(m_faults.backAfterMs >= 0 && m_state->scenarioUnplugged.load()))
+        m_state->UnplugByScenario(m_faults.backAfterMs);
     if (m_state->unplugged.load())
         return TransferResult::Lost;
     if (m_faults.stopsDeliveringAfter >= 0 &&

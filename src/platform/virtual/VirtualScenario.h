@@ -21,6 +21,9 @@ struct VirtualFaults
     int queueFailsAfter = -1;      // hand-overs accepted per opening before every further one fails; -1: never fails
     int stopsDeliveringAfter = -1; // blocks finished per opening before the device falls silent; -1: never
     int unpluggedAfter = -1;       // blocks finished before the device is unplugged; -1: never
+    // With unpluggedAfter: the device is plugged in again this many milliseconds after it was
+    // unplugged, and then stays (it is unplugged once only); -1: it stays away.
+    int backAfterMs = -1;
 };
 
 struct VirtualCaptureSource

@@ -121,4 +121,10 @@ VirtualScenarioBuilder& VirtualScenarioBuilder::UnpluggedAfter(int blocks)
     return *this;
 }
 
+VirtualScenarioBuilder& VirtualScenarioBuilder::BackAfter(int milliseconds)
+{
+    LastFaults().backAfterMs = milliseconds;
+    return *this;
+}
+
 } // namespace tesmira::platform

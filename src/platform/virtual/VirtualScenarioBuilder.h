@@ -31,6 +31,8 @@ public:
     VirtualScenarioBuilder& QueueFailsAfter(int blocks);
     VirtualScenarioBuilder& StopsDeliveringAfter(int blocks);
     VirtualScenarioBuilder& UnpluggedAfter(int blocks);
+    // After the unplugging, the device is plugged in again `milliseconds` later (once).
+    VirtualScenarioBuilder& BackAfter(int milliseconds);
 
     VirtualScenario Build() const { return m_scenario; }
 

@@ -96,13 +96,14 @@ private:
         return true;
     }
 
-    bool Count(const QJsonObject& o, const char* member, const QString& where, int& value)
+    bool Count(const QJsonObject& o, const char* member, const QString& where, int& value,
+               const char* unit = "blocks")
     {
         if (!o.contains(member))
             return true;
         const QJsonValue v = o.value(member);
         if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() != static_cast<double>(v.toInt()))
-            return Fail(where + QString(": \"%1\" must be a whole number of blocks, 0 or more").arg(member));
+            return Fail(where + QString(": \"%1\" must be a whole number of %2, 0 or more").arg(member, unit));
         value = v.toInt();
         return true;
     }
@@ -115,7 +116,7 @@ private:
         if (!device.value("faults").isObject())
             return Fail(where + " must be an object");
         const QJsonObject o = device.value("faults").toObject();
-        if (!OnlyKnown(o, where, {"openFails", "queueFailsAfter", "stopsDeliveringAfter", "unpluggedAfter"}))
+        if (!OnlyKnown(o, where, {"openFails", "queueFailsAfter", "stopsDeliveringAfter", "unpluggedAfter", "backAfterMs"}))
             return false;
         if (o.contains("openFails"))
         {
@@ -125,7 +126,8 @@ private:
         }
         return Count(o, "queueFailsAfter", where, faults.queueFailsAfter) &&
                Count(o, "stopsDeliveringAfter", where, faults.stopsDeliveringAfter) &&
-               Count(o, "unpluggedAfter", where, faults.unpluggedAfter);
+               Count(o, "unpluggedAfter", where, faults.unpluggedAfter) &&
+               Count(o, "backAfterMs", where, faults.backAfterMs, "milliseconds");
     }
 
     bool FilePath(const QJsonObject& o, const QString& where, std::string& path)

@@ -29,7 +29,7 @@ const VirtualWaveDeviceService::Entry<Spec>* VirtualWaveDeviceService::PresentEn
         return nullptr;
     for (const Entry<Spec>& entry : entries)
     {
-        if (entry.state->unplugged.load())
+        if (entry.state->IsAway())
             continue;
         if (id-- == 0)
             return &entry;
@@ -41,7 +41,7 @@ template <typename Spec> int VirtualWaveDeviceService::PresentCount(const std::v
 {
     int count = 0;
     for (const Entry<Spec>& entry : entries)
-        count += entry.state->unplugged.load() ? 0 : 1;
+        count += entry.state->IsAway() ? 0 : 1;
     return count;
 }
 
@@ -135,21 +135,27 @@ void VirtualWaveDeviceService::SetCapturePlugged(const std::string& name, bool p
 {
     for (auto& entry : m_capture)
         if (entry.spec.name == name)
+        {
+            entry.state->backAt = 0; // a hand on the plug overrides the scenario's coming back
             entry.state->unplugged = !plugged;
+        }
 }
 
 void VirtualWaveDeviceService::SetPlaybackPlugged(const std::string& name, bool plugged)
 {
     for (auto& entry : m_playback)
         if (entry.spec.name == name)
+        {
+            entry.state->backAt = 0; // a hand on the plug overrides the scenario's coming back
             entry.state->unplugged = !plugged;
+        }
 }
 
 bool VirtualWaveDeviceService::IsCapturePlugged(const std::string& name) const
 {
     for (const auto& entry : m_capture)
         if (entry.spec.name == name)
-            return !entry.state->unplugged.load();
+            return !entry.state->IsAway();
     return false;
 }
 
@@ -157,7 +163,7 @@ bool VirtualWaveDeviceService::IsPlaybackPlugged(const std::string& name) const
 {
     for (const auto& entry : m_playback)
         if (entry.spec.name == name)
-            return !entry.state->unplugged.load();
+            return !entry.state->IsAway();
     return false;
 }
 
