@@ -277,9 +277,12 @@ bool CRegHelper::Create(const std::string& subKey)
         return false;
     if (!std::filesystem::exists(path, error))
     {
-        std::ofstream created(path, std::ios::app);
-        if (!created)
+        // A new name only: a dangling link in its place is not followed to make a file elsewhere.
+        const int created = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (created < 0 && errno != EEXIST)
             return false;
+        if (created >= 0)
+            ::close(created);
     }
     if (!std::filesystem::is_regular_file(path, error))
         return false;

@@ -603,6 +603,33 @@ TEST_F(TransportEndToEnd, ACaptureDeviceThatFailsToOpenReturnsToReadyWithoutTheQ
     EXPECT_TRUE(Enabled(IDC_RECORD));
 }
 
+// A symbolic link where the recording goes is refused with its box, never followed: the file it leads
+// to keeps its bytes, and no question follows for a recording that never started.
+TEST_F(TransportEndToEnd, ALinkInTheRecordingsPlaceIsRefusedAndTheFileItLeadsToIsUntouched)
+{
+    Build();
+    prompt.SetDefaultAnswer(PromptResult::Yes);
+    const fs::path other = sandbox.Root() / "shared notes.txt";
+    std::ofstream(other) << "someone else's notes";
+    fs::create_symlink(other, RecordFile());
+    Click(IDC_RECORD);
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    const platform::PromptRequest box = prompt.Requests()[0];
+    EXPECT_EQ(box.text, "Unable to open file: " + RecordFile() +
+                            " (it is a symbolic link)\nA recording is never written through a link, which could "
+                            "lead to any other file.\nRemove the link, or record into another folder.");
+    EXPECT_EQ(box.caption, "RecUtilAudio");
+    EXPECT_EQ(box.icon, PromptIcon::Error);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(prompt.Count(), 1u) << prompt.Requests().back().text;
+    EXPECT_TRUE(fs::is_symlink(RecordFile()));
+    std::ifstream kept(other);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's notes");
+    EXPECT_TRUE(Enabled(IDC_RECORD));
+}
+
 TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenReturnsToReady)
 {
     Build({.playbackOpenFails = true});
