@@ -99,7 +99,7 @@ bool CRecUtilAudio::Prepare()
         }
         m_nSampleRate = probe.SamplesPerSec();
     }
-    return m_pConfig->Loaded;
+    return m_pConfig->Usable();
 }
 
 std::shared_ptr<CAudioThreadContext> CRecUtilAudio::MakeContext(int deviceId) const
