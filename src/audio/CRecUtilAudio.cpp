@@ -8,6 +8,7 @@
 #include "audio/TextFormat.h"
 #include "audio/WaveFormatNames.h"
 #include "platform/IPrompt.h"
+#include "platform/files/PlainReason.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -117,8 +118,9 @@ bool CRecUtilAudio::StartPlayback()
 {
     if (!m_pReader->Open(m_strPlaybackFile))
     {
-        ShowMessage(FormatWithText(text::kUnableToOpenFile, m_strPlaybackFile), caption::kRecUtilAudio,
-                    PromptIcon::Error);
+        ShowMessage(platform::WithReason(FormatWithText(text::kUnableToOpenFile, m_strPlaybackFile),
+                                         m_pReader->OpenErrno()),
+                    caption::kRecUtilAudio, PromptIcon::Error);
         return false;
     }
     // Samples stored in any other form (A-law, ADPCM, ...) would reach the speaker as noise; such a

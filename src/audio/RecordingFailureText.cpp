@@ -21,8 +21,9 @@ std::string RecordingOpenFailureText(const std::string& file, const CWaveFileWri
 
 std::string RecordingWriteFailureText(const std::string& file, const CWaveFileWriter& writer)
 {
-    return FormatWithText(writer.ReachedSizeLimit() ? text::kRecordingSizeLimit : text::kUnableToWriteRecording,
-                          file);
+    if (writer.ReachedSizeLimit())
+        return FormatWithText(text::kRecordingSizeLimit, file);
+    return FormatWithText(text::kUnableToWriteRecording, platform::WithReason(file, writer.LastErrno()));
 }
 
 } // namespace tesmira::audio

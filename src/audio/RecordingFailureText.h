@@ -13,7 +13,7 @@ namespace tesmira::audio
 // file, a symbolic link is in its place.
 std::string RecordingOpenFailureText(const std::string& file, const CWaveFileWriter& writer);
 // The size limit of the WAV format names that limit; any other failure (a full disk, a file size
-// limit of the system, an I/O error) gets the one write-failure text.
+// limit of the system, an I/O error) gets the one write-failure text, the reason after the file.
 std::string RecordingWriteFailureText(const std::string& file, const CWaveFileWriter& writer);
 
 } // namespace tesmira::audio
