@@ -24,6 +24,8 @@ packages=(
   libsndfile1-dev
   # headless desktop tests and screenshots
   xvfb xauth xdotool x11-apps imagemagick
+  # the window's placement under a window manager that frames it (xwininfo and xprop: x11-utils)
+  openbox wmctrl x11-utils
   # fuzzing (libFuzzer comes with clang)
   clang libclang-rt-14-dev
   # speech fixtures and the side-by-side enhancement benchmark
