@@ -2,7 +2,7 @@
 
 #include "platform/files/PendingFile.h"
 #include "platform/files/PlainReason.h"
-#include "platform/files/RoomLeft.h"
+#include "platform/files/WrittenFileCut.h"
 
 #include <QFileInfo>
 

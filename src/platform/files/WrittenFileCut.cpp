@@ -1,4 +1,4 @@
-#include "RoomLeft.h"
+#include "WrittenFileCut.h"
 
 #include <cerrno>
 #include <cstdint>
