@@ -4,22 +4,24 @@
 #include "FoldersWrittenTo.h"
 #include "platform/CurrentMixerService.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/files/PrivateFolder.h"
 #include "settings/DefaultPaths.h"
 #include "ui/CDesktopLink.h"
 #include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace tesmira::app
 {
 
 CRecUtilApp::CRecUtilApp()
 {
-    // The recordings go to the wave-files folder; an installer would have made it.
-    std::error_code ignored;
-    std::filesystem::create_directories(settings::WaveFilesFolder(), ignored);
+    // The recordings go to the wave-files folder; an installer would have made it. Recordings of
+    // meetings are not for the other accounts of the machine: each folder made here is the user's
+    // alone (0700), while a folder that exists keeps what its user set. A folder that cannot be made
+    // is told when a recording opens its file there.
+    int ignored = 0;
+    platform::CreatePrivateFolders(settings::WaveFilesFolder(), ignored);
     // The manual and the converter are looked up in "Install Directory": the folder this program runs
     // from is the truth. A stored folder of another build tree or an older installation would open
     // the wrong manual, or send the user to a folder that is gone.

@@ -57,21 +57,35 @@ bool CBufferedFile::OpenForWriting(const std::string& path)
     m_bCreatedHere = false;
     // What is there is looked at before it is opened: opening a device or a pipe for writing can
     // already act on it (a pipe without a reader would even hold the caller until one comes).
+    m_bLink = false;
     platform::FileType found = platform::FileType::Regular;
     if (platform::ExistsAsNonRegularFile(path, found))
     {
         m_bNotRegular = true;
         return Fail(found == platform::FileType::Directory ? EISDIR : EINVAL);
     }
+    // A symbolic link in the file's place is never written through: it may lead anywhere (planted in
+    // a shared folder, or left by a sync tool), and the file it leads to would be cut and overwritten.
+    // The one link followed is the system's own name of a descriptor this process holds
+    // (PendingFile::OpenPath), which nobody else can put there.
+    const int noFollow = path.rfind("/proc/self/fd/", 0) == 0 ? 0 : O_NOFOLLOW;
+    struct stat named{};
+    if (noFollow != 0 && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+    {
+        m_bLink = true;
+        return Fail(ELOOP);
+    }
     bool created = true;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | noFollow, 0666);
     if (fd < 0 && errno == EEXIST)
     {
         created = false;
         // O_NONBLOCK: something swapped in for the file since the look must not hold us either.
-        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow);
         if (fd < 0 && (errno == ENXIO || errno == EISDIR))
             m_bNotRegular = true;
+        if (fd < 0 && errno == ELOOP && noFollow != 0)
+            m_bLink = true;
     }
     if (fd < 0)
         return Fail(errno);

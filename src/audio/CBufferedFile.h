@@ -28,7 +28,8 @@ public:
     bool AdoptForReading(int fd);
     // Opens a regular file, or creates a new one, for writing without changing what it holds.
     // Anything else (a folder, a device, a pipe, or a link to one) is refused without being opened
-    // for writing: TargetNotRegular() then turns true. Fails too when another writer holds the file
+    // for writing: TargetNotRegular() then turns true. A symbolic link to a file is refused too and
+    // never followed (TargetIsLink(), errno ELOOP). Fails too when another writer holds the file
     // (an exclusive advisory lock is kept while the file is open, so two recordings never share one).
     bool OpenForWriting(const std::string& path);
     // OpenForWriting, then cuts the file to length 0.
@@ -43,6 +44,7 @@ public:
     void Discard();
     bool IsOpen() const { return m_fd >= 0; }
     bool TargetNotRegular() const { return m_bNotRegular; }
+    bool TargetIsLink() const { return m_bLink; }
 
     // Reading: copies up to `bytes` into `out`, refilling the buffer as needed; fewer at the end of
     // the file or on an error (then LastErrno() is not 0).
@@ -73,6 +75,7 @@ private:
     int m_fd = -1;
     bool m_writing = false;
     bool m_bNotRegular = false;
+    bool m_bLink = false;
     bool m_bCreatedHere = false; // OpenForWriting made the file (Discard may remove it)
     std::string m_path;
     std::vector<std::uint8_t> m_buffer;

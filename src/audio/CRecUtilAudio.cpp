@@ -8,6 +8,7 @@
 #include "audio/TextFormat.h"
 #include "audio/WaveFormatNames.h"
 #include "platform/IPrompt.h"
+#include "platform/files/PlainReason.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -118,7 +119,7 @@ bool CRecUtilAudio::Prepare()
         }
         m_nSampleRate = probe.SamplesPerSec();
     }
-    return m_pConfig->Loaded;
+    return m_pConfig->Usable();
 }
 
 std::shared_ptr<CAudioThreadContext> CRecUtilAudio::MakeContext(int deviceId) const
@@ -136,8 +137,9 @@ bool CRecUtilAudio::StartPlayback()
 {
     if (!m_pReader->Open(m_strPlaybackFile))
     {
-        ShowMessage(FormatWithText(text::kUnableToOpenFile, m_strPlaybackFile), caption::kRecUtilAudio,
-                    PromptIcon::Error);
+        ShowMessage(platform::WithReason(FormatWithText(text::kUnableToOpenFile, m_strPlaybackFile),
+                                         m_pReader->OpenErrno()),
+                    caption::kRecUtilAudio, PromptIcon::Error);
         return false;
     }
     // Samples stored in any other form (A-law, ADPCM, ...) would reach the speaker as noise; such a

@@ -46,7 +46,10 @@ bool CWaveFileWriter::Open(const std::string& path, const PcmFormat& format)
     m_lastErrno = 0;
     m_bBegun = false;
     if (!m_file.OpenForWriting(path))
+    {
+        m_lastErrno = m_file.LastErrno();
         return false;
+    }
     m_format = format;
     m_nDataBytes = 0;
     m_nBytesSinceFixUp = 0;

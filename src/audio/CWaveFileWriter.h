@@ -41,7 +41,8 @@ public:
 
     // A recording in two steps, so that nothing is created or cut before the recording is sure to
     // start. Open takes the file without changing it (a new name is created empty); false when it
-    // cannot be opened, another writer holds it, or it is not a regular file (TargetNotRegular()).
+    // cannot be opened, another writer holds it, it is not a regular file (TargetNotRegular()) or a
+    // symbolic link is in its place (TargetIsLink()); LastErrno() then says why.
     bool Open(const std::string& path, const PcmFormat& format);
     // Cuts the opened file to length 0 and writes the header with sizes 0; false when the file
     // refused it (LastError() says why; the writer is then closed, the file as it was).
@@ -70,10 +71,13 @@ public:
     std::uint32_t DataBytes() const { return m_nDataBytes; }
 
     WaveWriteError LastError() const { return m_lastError; }
-    // The system's errno for DiskFull, FileTooLarge (0 for the size limit) and IoError.
+    // The system's errno for DiskFull, FileTooLarge (0 for the size limit) and IoError, and why the
+    // last Open or Create failed.
     int LastErrno() const { return m_lastErrno; }
     // The last Open or Create refused the target: a folder, a device, a pipe or a link to one.
     bool TargetNotRegular() const { return m_file.TargetNotRegular(); }
+    // The last Open or Create refused the target because it is a symbolic link (never followed).
+    bool TargetIsLink() const { return m_file.TargetIsLink(); }
     // The failure is the limit of the RIFF sizes (about 4 GiB), not one of the file system.
     bool ReachedSizeLimit() const { return m_lastError == WaveWriteError::FileTooLarge && m_lastErrno == 0; }
 

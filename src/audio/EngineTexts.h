@@ -43,6 +43,12 @@ inline constexpr const char* kRecordingSizeLimit =
 inline constexpr const char* kNotARegularFile =
     "\nIt is not a regular file (a folder, a device or a pipe); a recording is written only into a file.";
 
+// Follows "Unable to open file: %s (it is a symbolic link)": the recording is written in place, and
+// never through a link to some other file.
+inline constexpr const char* kLinkNotFollowed =
+    "\nA recording is never written through a link, which could lead to any other file.\n"
+    "Remove the link, or record into another folder.";
+
 // A recording that ended on its own because its device went away or fell silent. The recording's
 // file is kept with everything taken until then; the window asks whether to save it.
 inline constexpr const char* kMicrophoneDisconnected =

@@ -9,10 +9,11 @@
 namespace tesmira::audio
 {
 
-// "Unable to open file: PATH", with the reason when the target is not a regular file.
+// "Unable to open file: PATH" with the reason: "(permission denied)", the target is not a regular
+// file, a symbolic link is in its place.
 std::string RecordingOpenFailureText(const std::string& file, const CWaveFileWriter& writer);
 // The size limit of the WAV format names that limit; any other failure (a full disk, a file size
-// limit of the system, an I/O error) gets the one write-failure text.
+// limit of the system, an I/O error) gets the one write-failure text, the reason after the file.
 std::string RecordingWriteFailureText(const std::string& file, const CWaveFileWriter& writer);
 
 } // namespace tesmira::audio

@@ -25,6 +25,9 @@ struct ConversionResult
     ConversionOutcome outcome = ConversionOutcome::Failed;
     // For Failed: what went wrong, with the converter's own error text when it gave one.
     std::string errorText;
+    // The errno behind a failure when the system gave one (a full disk, too many open files), for
+    // the owner's message; already said in errorText where that has it.
+    int systemError = 0;
 };
 
 class ConversionRun : public QObject

@@ -50,9 +50,13 @@ void ConverterMessages::Append(const QByteArray& bytes)
         m_progress = ConverterProgress{std::min(done, total), total};
 }
 
-std::string ConverterMessages::Text() const
+namespace
 {
-    QString raw = QString::fromLocal8Bit(m_tail);
+// The lines as a terminal would show them at the end: carriage-return rewrites and terminal control
+// sequences gone, blank lines left out.
+QStringList ShownLines(const QByteArray& bytes)
+{
+    QString raw = QString::fromLocal8Bit(bytes);
     static const QRegularExpression controlSequence(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
     raw.remove(controlSequence);
     raw.remove(QLatin1Char('\b'));
@@ -63,6 +67,28 @@ std::string ConverterMessages::Text() const
         if (!shown.isEmpty())
             lines << shown;
     }
+    return lines;
+}
+} // namespace
+
+std::string ConverterMessages::ErrorLine() const
+{
+    // The converter's errors say so in words; its progress display and statistics are numbers, rules
+    // and headings, and its notes ("Writing LAME Tag...done", "ReplayGain: ...") never read as these.
+    static const QRegularExpression error(
+        QStringLiteral(R"(\b(error|can't|cannot|could not|couldn't|unable|failed|failure|unsupported|invalid|)"
+                       R"(denied|no space|not found|no such|too many|too long|read-only)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList lines = ShownLines(m_tail);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (error.match(*line).hasMatch())
+            return line->left(kErrorTextLimit).toStdString();
+    return {};
+}
+
+std::string ConverterMessages::Text() const
+{
+    const QStringList lines = ShownLines(m_tail);
     QString text = lines.mid(std::max<qsizetype>(0, lines.size() - kErrorLines)).join(QLatin1Char('\n'));
     if (text.size() > kErrorTextLimit)
         text = QStringLiteral("...") + text.right(kErrorTextLimit);

@@ -32,6 +32,9 @@ public:
     // terminal control sequences are dropped; at most a few lines and a few hundred characters.
     std::string Text() const;
     bool Empty() const { return m_tail.trimmed().isEmpty(); }
+    // The converter's last line that reports an error ("Can't init outfile ...", "Error writing ..."),
+    // never a line of its progress display or its statistics; empty when it reported none.
+    std::string ErrorLine() const;
 
 private:
     QByteArray m_tail;

@@ -1,10 +1,16 @@
 #include "ConverterProcessRun.h"
 
 #include "platform/files/PendingFile.h"
+#include "platform/files/PlainReason.h"
+#include "platform/files/WrittenFileCut.h"
 
 #include <QFileInfo>
 
 #include <system_error>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tesmira::conversion
 {
@@ -40,7 +46,9 @@ void ConverterProcessRun::Start()
     m_pOutput = std::make_unique<platform::PendingFile>(m_job.target);
     if (!m_pOutput->Created())
     {
-        End({ConversionOutcome::Failed, "Cannot create a file in " + target.absolutePath().toStdString()});
+        End({ConversionOutcome::Failed,
+             platform::WithReason("Cannot create a file in " + target.absolutePath().toStdString(), m_pOutput->Error()),
+             m_pOutput->Error()});
         return;
     }
     m_process.setProgram(QString::fromStdString(m_job.program));
@@ -85,7 +93,21 @@ void ConverterProcessRun::OnError(QProcess::ProcessError error)
     // ends here (no finished signal follows it).
     if (error != QProcess::FailedToStart)
         return;
-    End({m_bCancelled ? ConversionOutcome::Cancelled : ConversionOutcome::NotStarted, {}});
+    End({m_bCancelled ? ConversionOutcome::Cancelled : ConversionOutcome::NotStarted, {}, WhyNotStarted()});
+}
+
+int ConverterProcessRun::WhyNotStarted() const
+{
+    // The start needs pipes to the child and an executable program; whichever the system refuses now
+    // is why (too many open files would otherwise read as a converter that is not there).
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return errno;
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    if (::access(m_job.program.c_str(), X_OK) != 0)
+        return errno;
+    return 0;
 }
 
 void ConverterProcessRun::OnFinished(int exitCode, QProcess::ExitStatus status)
@@ -97,37 +119,55 @@ void ConverterProcessRun::OnFinished(int exitCode, QProcess::ExitStatus status)
         End({ConversionOutcome::Cancelled, {}});
         return;
     }
-    const std::string messages = MessagesText();
+    // The converter takes a write that failed for a finished one (it ends with 0 over a full disk),
+    // so a file that may have been cut short is never taken: our own reason, one line.
+    if (const int cut = platform::WhyWrittenFileMayBeCut(m_pOutput->Path()); cut != 0)
+    {
+        End({ConversionOutcome::Failed, platform::WithReason("The converter could not write the whole file", cut) + ".",
+             cut});
+        return;
+    }
+    // Of the converter's own output only its last error line is told, never its progress display.
+    const std::string errorLine = ErrorLine();
     if (status != QProcess::NormalExit || exitCode != 0)
     {
         std::string text = status != QProcess::NormalExit
                                ? std::string("The converter stopped abnormally.")
                                : "The converter ended with exit code " + std::to_string(exitCode) + ".";
-        if (!messages.empty())
-            text += "\n" + messages;
+        if (!errorLine.empty())
+            text += "\n" + errorLine;
         End({ConversionOutcome::Failed, text});
         return;
     }
     if (!m_job.outputUsable(m_pOutput->Path()))
     {
         std::string text = m_job.unusableText;
-        if (!messages.empty())
-            text += "\n" + messages;
+        if (!errorLine.empty())
+            text += "\n" + errorLine;
         End({ConversionOutcome::Failed, text});
         return;
     }
     std::error_code error;
     if (!m_pOutput->Commit(error))
     {
-        End({ConversionOutcome::Failed, "Cannot write " + m_job.target + ": " + error.message()});
+        End({ConversionOutcome::Failed, platform::WithReason("Cannot write " + m_job.target, error.value()),
+             error.value()});
         return;
     }
     End({ConversionOutcome::Converted, {}});
 }
 
-std::string ConverterProcessRun::MessagesText() const
+std::string ConverterProcessRun::ErrorLine() const
 {
-    return m_errors.Empty() ? m_messages.Text() : m_errors.Text();
+    std::string line = m_errors.ErrorLine();
+    if (line.empty())
+        line = m_messages.ErrorLine();
+    // The converter names the temporary it was given; the user knows the file by its own name.
+    if (m_pOutput)
+        for (std::size_t at = line.find(m_pOutput->Path()); at != std::string::npos;
+             at = line.find(m_pOutput->Path(), at + m_job.target.size()))
+            line.replace(at, m_pOutput->Path().size(), m_job.target);
+    return line;
 }
 
 void ConverterProcessRun::End(ConversionResult result)

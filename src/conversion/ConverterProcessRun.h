@@ -54,7 +54,9 @@ private:
     void OnFinished(int exitCode, QProcess::ExitStatus status);
     void OnError(QProcess::ProcessError error);
     void End(ConversionResult result);
-    std::string MessagesText() const;
+    // The converter's last error line, naming the target where it named the temporary.
+    std::string ErrorLine() const;
+    int WhyNotStarted() const;
 
     Job m_job;
     std::unique_ptr<platform::PendingFile> m_pOutput;

@@ -8,6 +8,7 @@
 
 #include <QMetaObject>
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -38,19 +39,24 @@ void WavCopyRun::Start()
             // share, and the rename and the folder's sync wait for it like the writes do.
             Failure failure = Failure::None;
             std::string reason;
+            int systemError = 0;
             bool cancelled = false;
             {
                 platform::PendingFile output(m_strTarget);
                 platform::FileType type = platform::FileType::Regular;
                 if (platform::ExistsAsNonRegularFile(m_strTarget, type))
+                {
                     failure = Failure::CannotCreate;
+                    systemError = type == platform::FileType::Directory ? EISDIR : 0;
+                }
                 else if (!output.Created())
                 {
                     failure = Failure::CannotCreate;
                     reason = std::strerror(output.Error());
+                    systemError = output.Error();
                 }
                 else
-                    failure = Copy(output.OpenPath());
+                    failure = Copy(output.OpenPath(), systemError);
                 cancelled = m_bCancel.load();
                 std::error_code error;
                 // A cancelled or failed copy is not committed: the temporary goes with `output`.
@@ -58,22 +64,29 @@ void WavCopyRun::Start()
                 {
                     failure = Failure::CannotWrite;
                     reason = error.message();
+                    systemError = error.value();
                 }
             }
             QMetaObject::invokeMethod(
-                this, [this, failure, reason, cancelled] { OnCopied(failure, reason, cancelled); },
+                this, [this, failure, reason, systemError, cancelled] { OnCopied(failure, reason, systemError, cancelled); },
                 Qt::QueuedConnection);
         });
 }
 
-WavCopyRun::Failure WavCopyRun::Copy(const std::string& output)
+WavCopyRun::Failure WavCopyRun::Copy(const std::string& output, int& systemError)
 {
     audio::CWaveFileReader reader;
     if (!reader.Open(m_strSource))
+    {
+        systemError = reader.OpenErrno();
         return Failure::CannotOpen;
+    }
     audio::CWaveFileWriter writer;
     if (!writer.Create(output, reader.Format()))
+    {
+        systemError = writer.LastErrno();
         return Failure::CannotCreate;
+    }
     std::vector<std::uint8_t> buffer(kPieceBytes);
     std::uint32_t piece = kPieceBytes;
     const std::uint32_t total = reader.DataSize();
@@ -104,7 +117,10 @@ WavCopyRun::Failure WavCopyRun::Copy(const std::string& output)
     reader.Close();
     // Close hands the data to the disk (fdatasync): a full disk seen only there fails the copy.
     const bool closed = writer.Close();
-    return writeFailed || !closed ? Failure::CannotWrite : Failure::None;
+    if (!writeFailed && closed)
+        return Failure::None;
+    systemError = writer.LastErrno();
+    return Failure::CannotWrite;
 }
 
 void WavCopyRun::Cancel()
@@ -116,7 +132,7 @@ void WavCopyRun::Cancel()
         Finish({ConversionOutcome::Cancelled, {}});
 }
 
-void WavCopyRun::OnCopied(Failure failure, const std::string& reason, bool cancelled)
+void WavCopyRun::OnCopied(Failure failure, const std::string& reason, int systemError, bool cancelled)
 {
     if (m_worker.joinable())
         m_worker.join();
@@ -128,7 +144,7 @@ void WavCopyRun::OnCopied(Failure failure, const std::string& reason, bool cance
     m_failure = failure;
     if (failure != Failure::None)
     {
-        Finish({ConversionOutcome::Failed, reason});
+        Finish({ConversionOutcome::Failed, reason, systemError});
         return;
     }
     Finish({ConversionOutcome::Converted, {}});

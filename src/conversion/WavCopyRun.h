@@ -45,9 +45,9 @@ public:
     Failure FailedStep() const { return m_failure; }
 
 private:
-    // The worker's part: the copy into the temporary; returns what failed.
-    Failure Copy(const std::string& output);
-    void OnCopied(Failure failure, const std::string& reason, bool cancelled);
+    // The worker's part: the copy into the temporary; returns what failed, and the errno behind it.
+    Failure Copy(const std::string& output, int& systemError);
+    void OnCopied(Failure failure, const std::string& reason, int systemError, bool cancelled);
 
     std::string m_strSource;
     std::string m_strTarget;

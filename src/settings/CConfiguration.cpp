@@ -48,6 +48,8 @@ void CConfiguration::SetDefaults()
 
 bool CConfiguration::Load()
 {
+    if (m_saveProblem.error != 0)
+        return Loaded;
     CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
     if (!key.IsOpen())
         return false;
@@ -79,7 +81,10 @@ void CConfiguration::Save()
     CRegHelper key;
     key.SetRoot(RegRoot::CurrentUser);
     if (!key.Create(kSettingsKey))
+    {
+        NoteSaveProblem(key.CreateError());
         return;
+    }
 
     key.WriteString("Install Directory", InstallDirectory);
     key.WriteString("Playback Wav File", PlaybackWavFile);
@@ -106,10 +111,23 @@ void CConfiguration::Save()
         key.WriteDword("Record Far End", RecordFarEnd);
         RecordFarEndStored = true;
     }
+    int error = 0;
+    key.Flush(error);
+    NoteSaveProblem(error);
+}
+
+void CConfiguration::NoteSaveProblem(int error)
+{
+    const bool news = error != 0 && m_saveProblem.error == 0;
+    m_saveProblem = {error != 0 ? CRegHelper::FileForSubKey(kSettingsKey) : std::string(), error};
+    if (news && m_saveProblemCallback)
+        m_saveProblemCallback();
 }
 
 std::uint32_t CConfiguration::ReadMicrophoneVolume()
 {
+    if (m_saveProblem.error != 0)
+        return MicrophoneVolume;
     MicrophoneVolume = 65535;
     MicrophoneVolumeChosen = false;
     CRegHelper key(kSettingsKey, RegRoot::CurrentUser);
@@ -120,6 +138,8 @@ std::uint32_t CConfiguration::ReadMicrophoneVolume()
 
 std::uint32_t CConfiguration::ReadSpeakersVolume()
 {
+    if (m_saveProblem.error != 0)
+        return SpeakersVolume;
     SpeakersVolume = 65535;
     SpeakersVolumeChosen = false;
     CRegHelper key(kSettingsKey, RegRoot::CurrentUser);

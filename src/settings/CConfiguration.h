@@ -3,6 +3,7 @@
 // application object; everybody else holds a pointer to it, changes fields in place and calls Save.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace tesmira::settings
 // The settings key of the current user.
 inline constexpr const char* kSettingsKey = "Software\\Olvek\\TesmiraRecording";
 
+// Why the settings could not be written to the store: its file and the errno.
+struct StoreProblem
+{
+    std::string file;
+    int error = 0; // 0: the last Save wrote the store
+};
+
 class CConfiguration
 {
 public:
@@ -19,10 +27,21 @@ public:
     virtual ~CConfiguration();
 
     void SetDefaults();
+    // While the store cannot be written (SaveProblem()), the record holds newer settings than the
+    // store: Load and the two volume reads then keep what the record holds.
     bool Load();
     void Save();
     std::uint32_t ReadMicrophoneVolume();
     std::uint32_t ReadSpeakersVolume();
+
+    // Why the last Save wrote nothing (a read-only settings folder, a full disk); error 0 when it did.
+    const StoreProblem& SaveProblem() const { return m_saveProblem; }
+    // Called by the Save that meets a problem after one that did not (or the first), so the user can
+    // be told; not when the store is only read for this process.
+    void SetSaveProblemCallback(std::function<void()> callback) { m_saveProblemCallback = std::move(callback); }
+    // There are settings to record and play with: those of the store, or, while the store cannot be
+    // written, those the record holds in memory.
+    bool Usable() const { return Loaded || m_saveProblem.error != 0; }
 
     std::uint32_t MicrophoneVolume = 65535;
     std::uint32_t SpeakersVolume = 65535;
@@ -55,6 +74,12 @@ public:
     // name as it is while it holds one of these. Not settings: never stored, and kept by SetDefaults.
     std::vector<std::string> RunOnlyRecordingDevices;
     std::vector<std::string> RunOnlyPlaybackDevices;
+
+private:
+    void NoteSaveProblem(int error);
+
+    StoreProblem m_saveProblem;
+    std::function<void()> m_saveProblemCallback;
 };
 
 } // namespace tesmira::settings

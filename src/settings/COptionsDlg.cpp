@@ -185,7 +185,7 @@ void COptionsDlg::FillFromConfiguration()
         m_radAtRecording->setChecked(true);
     else
         m_radAtPlayback->setChecked(true);
-    if (m_pConfig->Loaded)
+    if (m_pConfig->Usable())
         UpdateDependentControls();
 }
 

@@ -178,6 +178,25 @@ void ForgetDamage(const std::string& file)
     g_damaged.erase(file);
 }
 
+// Why `file` cannot be written as the INI writer writes it: the file is opened for reading and
+// writing, and its new content goes into a temporary beside it that then takes its name. The errno of
+// the first of these that fails; EIO when both can be done now (the failure was the disk's).
+int WhyNotWritable(const std::string& file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno != ENOENT)
+        return errno;
+    if (fd >= 0)
+        ::close(fd);
+    std::string probe = (std::filesystem::path(file).parent_path() / ".settings-probe-XXXXXX").string();
+    const int probeFd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (probeFd < 0)
+        return errno;
+    ::close(probeFd);
+    ::unlink(probe.c_str());
+    return EIO;
+}
+
 QString StoredText(const QVariant& value)
 {
     // The INI reader turns an unquoted text with commas into a list; the stored text is the joined list.
@@ -264,25 +283,42 @@ bool CRegHelper::ReadOnlyStore()
 bool CRegHelper::Create(const std::string& subKey)
 {
     Close();
+    m_createError = 0;
     if (g_readOnlyStore.load())
         return false;
     std::string group;
     const std::string file = FileForSubKey(subKey, &group);
     if (file.empty())
+    {
+        m_createError = EINVAL;
         return false;
+    }
     std::error_code error;
     const std::filesystem::path path(file);
     std::filesystem::create_directories(path.parent_path(), error);
+    const int folderError = error.value();
     if (!std::filesystem::is_directory(path.parent_path(), error))
+    {
+        m_createError = folderError != 0 ? folderError : ENOTDIR;
         return false;
+    }
     if (!std::filesystem::exists(path, error))
     {
-        std::ofstream created(path, std::ios::app);
-        if (!created)
+        // A new name only: a dangling link in its place is not followed to make a file elsewhere.
+        const int created = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (created < 0 && errno != EEXIST)
+        {
+            m_createError = errno;
             return false;
+        }
+        if (created >= 0)
+            ::close(created);
     }
     if (!std::filesystem::is_regular_file(path, error))
+    {
+        m_createError = std::filesystem::is_directory(path, error) ? EISDIR : EINVAL;
         return false;
+    }
     auto key = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
     if (NoteDamage(file, *key))
     {
@@ -293,6 +329,7 @@ bool CRegHelper::Create(const std::string& subKey)
         {
             OutputDebugText("Settings file " + file + " could not be read whole and no copy of it could be "
                             "kept; it is left as it is\n");
+            m_createError = WhyNotWritable(file);
             return false;
         }
         ForgetDamage(file);
@@ -393,6 +430,21 @@ void CRegHelper::WriteString(const std::string& name, const std::string& value)
         OutputDebugText("Unable to save to registry\n");
         m_writeFailed = true;
     }
+}
+
+bool CRegHelper::Flush(int& error)
+{
+    error = 0;
+    if (!m_key)
+        return true;
+    m_key->sync();
+    if (m_key->status() == QSettings::NoError)
+        return true;
+    error = WhyNotWritable(m_key->fileName().toStdString());
+    // Reported here; Close does not say it again.
+    m_writeFailed = true;
+    OutputDebugText("Unable to save to registry\n");
+    return false;
 }
 
 void CRegHelper::Close()

@@ -45,6 +45,12 @@ public:
     bool QueryString(const std::string& name, std::string& value);
     void WriteDword(const std::string& name, std::uint32_t value);
     void WriteString(const std::string& name, const std::string& value);
+    // Writes what was set to the file now; false when the file could not be written, with the errno
+    // that says why (a folder or file that is read-only, a full disk). The key stays open.
+    bool Flush(int& error);
+    // Why the last Create failed: the errno of the step that could not be done (0 when the store is
+    // only read for this process, see SetReadOnlyStore, or when Create did not fail).
+    int CreateError() const { return m_createError; }
 
     // For the whole process, the store is only read: Create fails without creating, copying or
     // changing anything, so Save writes nothing. The command-line tool uses the window's settings
@@ -63,6 +69,7 @@ private:
     RegRoot m_root = RegRoot::CurrentUser;
     std::unique_ptr<QSettings> m_key;
     bool m_writeFailed = false;
+    int m_createError = 0;
 };
 
 } // namespace tesmira::settings

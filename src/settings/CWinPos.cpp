@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
@@ -253,6 +254,12 @@ void CWinPos::RestorePlacement(QWidget* window, int showCommand, bool resize)
         window->resize(std::max(1, width - (frame.width() - client.width())),
                        std::max(1, height - (frame.height() - client.height())));
     window->move(x, y);
+    // A window that exists on the display but was never shown has no frame yet, so Qt takes the
+    // position for the client area's: under a window manager that decorates it, the frame would
+    // open higher and further left by the frame's thickness at every start. The stored position is
+    // the frame's, so the window manager is asked to put the frame's corner there.
+    if (QWindow* handle = window->windowHandle(); read >= 2 && handle != nullptr && !window->isVisible())
+        handle->setFramePosition(QPoint(x, y));
 
     switch (showCommand)
     {

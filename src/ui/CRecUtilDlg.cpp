@@ -14,6 +14,7 @@
 #include "TimeEditText.h"
 #include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/files/PlainReason.h"
 #include "settings/CDialogUnits.h"
 #include "settings/COptionsDlg.h"
 #include "settings/CWinPos.h"
@@ -84,10 +85,15 @@ CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSel
     m_nSpeakerVolume = 65535;
     m_nTransportState = kStateReady;
     ReadConfiguration();
+    // A save that fails later (the folder made read-only, a full disk) is told once too, after the
+    // command that saved has finished.
+    m_pConfig->SetSaveProblemCallback(
+        [this] { QMetaObject::invokeMethod(this, [this] { TellSettingsNotSaved(); }, Qt::QueuedConnection); });
 }
 
 CRecUtilDlg::~CRecUtilDlg()
 {
+    m_pConfig->SetSaveProblemCallback({});
     // The mixer's thread must not hand news to a window that is gone.
     SetMixerLevels(nullptr);
     if (m_bOwnsPrompt)
@@ -362,8 +368,14 @@ bool CRecUtilDlg::OnInitDialog()
         m_pView->Update(nullptr, 0, "Ready");
     // 9: members into the controls.
     UpdateData(false);
-    // 10: no settings store: the user must configure first.
-    if (!m_pConfig->Loaded)
+    // 10: a store that cannot be written is said once, and the window works with the settings it
+    // has (the settings dialog could store nothing either). No settings store: the user must
+    // configure first.
+    if (m_pConfig->SaveProblem().error != 0)
+    {
+        TellSettingsNotSaved();
+    }
+    else if (!m_pConfig->Loaded)
     {
         ShowWindowMessage(kFirstRunWarning, " ", static_cast<int>(PromptIcon::Warning));
         settings::COptionsDlg options(m_pConfig, &platform::CurrentWaveDeviceService(),
@@ -408,6 +420,18 @@ bool CRecUtilDlg::OnInitDialog()
     m_strTime.clear();
     UpdateData(false);
     return true;
+}
+
+void CRecUtilDlg::TellSettingsNotSaved()
+{
+    const settings::StoreProblem& problem = m_pConfig->SaveProblem();
+    if (m_bToldSettingsNotSaved || problem.error == 0)
+        return;
+    m_bToldSettingsNotSaved = true;
+    ShowWindowMessage(platform::WithReason("The settings cannot be saved to " + problem.file, problem.error) +
+                          ".\nRecording and playing go on with the settings as they are now; changes made "
+                          "while the program runs are lost when it closes.",
+                      kCaptionUtility, static_cast<int>(PromptIcon::Warning));
 }
 
 void CRecUtilDlg::UpdateData(bool saveAndValidate)

@@ -197,6 +197,8 @@ private:
     void TakeDeviceLevel(QSlider* slider, std::optional<std::uint32_t> level, bool microphone, DeviceLevelNews news);
     void OnLevelsChangedElsewhere();
     void ShowWindowMessage(const std::string& text, const std::string& caption, int icon);
+    // Says, once per run, that the settings cannot be saved and why; the window goes on with them.
+    void TellSettingsNotSaved();
     bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
     // Decodes a WAV file that is not plain PCM into `decodedPath` (libsndfile, off the window's
     // thread); a file nothing decodes is refused with its format named.
@@ -270,6 +272,7 @@ private:
     ConversionProgress* m_pConversionProgress = nullptr;
 
     bool m_bInitialised = false;
+    bool m_bToldSettingsNotSaved = false;
     bool m_bEnded = false;
     int m_nEndResult = 0;
     bool m_bDestroyed = false;

@@ -9,6 +9,7 @@
 #include "conversion/WavPlayback.h"
 #include "audio/CWaveFileReader.h"
 #include "platform/IPrompt.h"
+#include "platform/files/PlainReason.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,7 @@ namespace
 {
 using conversion::Mp3Converter;
 using platform::PromptIcon;
+using platform::WithReason;
 
 constexpr const char* kTitlePrefix = "Tesmira Recording Utility - ";
 constexpr const char* kCaptionUtility = "Tesmira Recording Utility";
@@ -167,7 +169,8 @@ bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavP
                           static_cast<int>(PromptIcon::Error));
         return false;
     case Mp3Converter::Outcome::NotStarted:
-        ShowWindowMessage("Failed to start mp3 to wav conversion process " + program + " not found ! ",
+        ShowWindowMessage(WithReason("Failed to start mp3 to wav conversion process " + program + " not found ! ",
+                                     result.systemError),
                           kCaptionUtility, static_cast<int>(PromptIcon::Error));
         return false;
     case Mp3Converter::Outcome::Failed:
@@ -261,7 +264,8 @@ bool CRecUtilDlg::CopyRecording(const std::string& source, const std::string& ta
         audio::CWaveFileReader reader;
         if (reader.Open(source))
             return true;
-        ShowWindowMessage("Can't open file : \n" + source, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        ShowWindowMessage(WithReason("Can't open file : \n" + source, reader.OpenErrno()), kCaptionSaving,
+                          static_cast<int>(PromptIcon::Warning));
         return false;
     }
     // Hours of recording take seconds, on a stick or a share many: off the window's thread, with
@@ -273,15 +277,18 @@ bool CRecUtilDlg::CopyRecording(const std::string& source, const std::string& ta
     case conversion::WavCopyRun::Failure::None:
         return result.outcome == conversion::ConversionOutcome::Converted;
     case conversion::WavCopyRun::Failure::CannotOpen:
-        ShowWindowMessage("Can't open file : \n" + source, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        ShowWindowMessage(WithReason("Can't open file : \n" + source, result.systemError), kCaptionSaving,
+                          static_cast<int>(PromptIcon::Warning));
         return false;
     case conversion::WavCopyRun::Failure::CannotCreate:
-        ShowWindowMessage("Can't create file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        ShowWindowMessage(WithReason("Can't create file : \n" + target, result.systemError), kCaptionSaving,
+                          static_cast<int>(PromptIcon::Warning));
         return false;
     case conversion::WavCopyRun::Failure::CannotWrite:
         break;
     }
-    ShowWindowMessage("Can't write file : \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+    ShowWindowMessage(WithReason("Can't write file : \n" + target, result.systemError), kCaptionSaving,
+                      static_cast<int>(PromptIcon::Warning));
     return false;
 }
 
@@ -309,7 +316,8 @@ bool CRecUtilDlg::EncodeRecording(const std::string& source, const std::string& 
                           static_cast<int>(PromptIcon::Error));
         return false;
     case Mp3Converter::Outcome::NotStarted:
-        ShowWindowMessage("Failed to start wav to mp3 conversion process " + program + " not found ! ",
+        ShowWindowMessage(WithReason("Failed to start wav to mp3 conversion process " + program + " not found ! ",
+                                     result.systemError),
                           kCaptionUtility, static_cast<int>(PromptIcon::Error));
         return false;
     case Mp3Converter::Outcome::Failed:

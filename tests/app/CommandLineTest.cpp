@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace tesmira::app
 {
 namespace
@@ -90,6 +92,28 @@ TEST(CRecUtilAppTest, OwnsALoadedConfigurationAndKeepsDeviceSelectionOn)
     // Construction created the store, so the window's reload finds it.
     EXPECT_TRUE(app.Configuration().Load());
     EXPECT_TRUE(app.Configuration().Loaded);
+}
+
+// The recordings' folder and the parents the start makes are the user's alone whatever the umask;
+// the data home that was there keeps its mode.
+TEST(CRecUtilAppTest, TheRecordingsFolderItMakesIsPrivate)
+{
+    test::TestSandbox sandbox;
+    ::chmod(sandbox.DataHome().c_str(), 0755);
+    const mode_t previous = ::umask(022);
+    CRecUtilApp app;
+    ::umask(previous);
+    const std::filesystem::path waves = settings::WaveFilesFolder();
+    ASSERT_EQ(waves, sandbox.DataHome() / "Olvek" / "Tesmira Recording Utility" / "WaveFiles" / "");
+    const auto mode = [](const std::filesystem::path& path) {
+        struct stat info{};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(waves), 0700u);
+    EXPECT_EQ(mode(sandbox.DataHome() / "Olvek" / "Tesmira Recording Utility"), 0700u);
+    EXPECT_EQ(mode(sandbox.DataHome() / "Olvek"), 0700u);
+    EXPECT_EQ(mode(sandbox.DataHome()), 0755u);
 }
 
 // A folder stored by another build or an older installation gives way to the running program's own,

@@ -242,12 +242,16 @@ TEST_F(WaveFileWriterTest, AnythingButARegularFileIsRefused)
     EXPECT_TRUE(std::filesystem::is_fifo(root / "pipe"));
     EXPECT_TRUE(std::filesystem::is_empty(root / "folder"));
 
-    // A link to a regular file is written through, in place; the link stays a link.
+    // A link to a regular file is never written through: refused, the link and its file as they were.
     test::WriteBytes(root / "target.wav", Bytes(100, 7));
     std::filesystem::create_symlink(root / "target.wav", root / "link.wav");
-    WriteFile(PathOf("link.wav"), PcmFormat(1, 16000, 16), Pattern(64), 64);
+    CWaveFileWriter writer;
+    EXPECT_FALSE(writer.Create(PathOf("link.wav"), PcmFormat(1, 16000, 16)));
+    EXPECT_TRUE(writer.TargetIsLink());
+    EXPECT_FALSE(writer.TargetNotRegular());
+    EXPECT_EQ(writer.LastErrno(), ELOOP);
     EXPECT_TRUE(std::filesystem::is_symlink(root / "link.wav"));
-    EXPECT_EQ(ReadAllData(PathOf("target.wav")), Pattern(64));
+    EXPECT_EQ(test::ReadBytes(root / "target.wav"), Bytes(100, 7));
 }
 
 // Open takes the file without changing it; only Begin cuts it. A recording that never begins

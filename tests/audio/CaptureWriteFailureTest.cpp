@@ -165,7 +165,7 @@ void ExpectFinishedUpTo(const std::filesystem::path& file, rlim_t limit, std::ui
 std::string WriteFailureBox(const std::filesystem::path& file)
 {
     return "box\nMicrophoneThread\n" + std::to_string(static_cast<int>(platform::PromptIcon::Error)) +
-           "\nUnable to write to file: " + file.string() +
+           "\nUnable to write to file: " + file.string() + " (the file is larger than the system allows)" +
            "\nThe disk is full or the file is not writable.\n"
            "The recording has been stopped; the file keeps the sound recorded until then.\n.\n";
 }

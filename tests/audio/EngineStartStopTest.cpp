@@ -180,9 +180,48 @@ TEST_F(EngineStart, ARecordingFileThatCannotBeCreatedIsNamedInTheMessage)
     m_config.MicrophoneFile = path;
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Build());
     EXPECT_FALSE(StartRecording());
-    ExpectOneBox("Unable to open file: " + path, "RecUtilAudio", PromptIcon::Error);
+    ExpectOneBox("Unable to open file: " + path + " (no such file or folder)", "RecUtilAudio", PromptIcon::Error);
     ASSERT_NE(Engine().Writer(), nullptr);
     EXPECT_FALSE(Engine().Writer()->IsOpen());
+}
+
+// A symbolic link in the recording's place (planted in a shared folder, left by a sync tool) is
+// refused with the reason, and the file it leads to is neither cut, written nor created.
+TEST_F(EngineStart, ALinkInTheRecordingsPlaceIsRefusedAndNeverFollowed)
+{
+    const std::string other = (Folder() / "someone else's file").string();
+    const std::string link = (Folder() / "TesmiraRecorded.wav").string();
+    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Build());
+    m_config.MicrophoneFile = link;
+    for (const bool targetExists : {true, false})
+    {
+        SCOPED_TRACE(targetExists ? "link to a file" : "dangling link");
+        std::filesystem::remove(other);
+        std::filesystem::remove(link);
+        if (targetExists)
+            std::ofstream(other) << "not a recording, and not ours";
+        std::filesystem::create_symlink(other, link);
+        const std::size_t before = Boxes().size();
+        EXPECT_FALSE(StartRecording());
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text, "Unable to open file: " + link +
+                                         " (it is a symbolic link)\nA recording is never written through a link, "
+                                         "which could lead to any other file.\nRemove the link, or record into "
+                                         "another folder.");
+        EXPECT_EQ(boxes.back().caption, "RecUtilAudio");
+        EXPECT_TRUE(Engine().Stop());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        if (targetExists)
+        {
+            std::ifstream file(other);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "not a recording, and not ours");
+        }
+        else
+        {
+            EXPECT_FALSE(std::filesystem::exists(other)) << "nothing was created where the link leads";
+        }
+    }
 }
 
 TEST_F(EngineStart, ThreadsThatCannotBeCreatedAreReported)

@@ -179,7 +179,7 @@ TEST_F(EngineTool, PlaysAFileToTheEndAndReportsFailures)
          "MicrophoneThread: Unable to open native record device, DevID_USB=2\n"},
         {{"record", Path("no folder/x.wav").string(), "--device", kMic, "--audio", audio},
          1,
-         "RecUtilAudio: Unable to open file: " + Path("no folder/x.wav").string() + "\n"},
+         "RecUtilAudio: Unable to open file: " + Path("no folder/x.wav").string() + " (no such file or folder)\n"},
         {{"play", missing, "--device", kSpeaker, "--audio", audio},
          1,
          "tesmira play: cannot open " + missing + ": No such file or directory\n"},

@@ -206,7 +206,7 @@ TEST_F(RecordTool, LastBlocksThatDoNotFitFailTheRecordingWithAMessage)
     const std::string err(errBytes.begin(), errBytes.end());
     EXPECT_EQ(WEXITSTATUS(status), 1) << err;
     EXPECT_NE(err.find("MicrophoneThread: Unable to write to file: " + file +
-                       "\nThe disk is full or the file is not writable.\n"),
+                       " (the file is larger than the system allows)\nThe disk is full or the file is not writable.\n"),
               std::string::npos)
         << err;
 

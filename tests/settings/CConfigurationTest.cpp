@@ -2,6 +2,7 @@
 #include "settings/CRegHelper.h"
 #include "settings/DefaultPaths.h"
 #include "platform/DebugOutput.h"
+#include "FilePermissions.h"
 #include "TestSandbox.h"
 
 #include <QSettings>
@@ -15,6 +16,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace tesmira::settings
 {
@@ -232,6 +236,88 @@ TEST_F(ConfigurationTest, StoreThatCanNeitherBeCreatedNorOpenedLeavesLoadedOff)
     EXPECT_FALSE(config.Loaded);
     EXPECT_FALSE(config.Load());
     EXPECT_EQ(config.MicrophoneVolume, 65535u);
+}
+
+// A store that cannot be written: the record goes on with what it holds in memory (Load and the
+// volume reads never put older stored values back), says which file and why, and Save reports a new
+// problem once, again only after a save that worked.
+TEST_F(ConfigurationTest, AStoreThatCannotBeWrittenKeepsTheSettingsInMemoryAndSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        bool storedBefore;   // the store file exists with "Apply NR" = 1
+        bool folderReadOnly; // ~/.config/Olvek is 0555
+        bool fileReadOnly;   // the store file is 0444
+        int error;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"read-only settings folder, no store yet", false, true, false, EACCES, false},
+        {"read-only settings folder with its store", true, true, false, EACCES, true},
+        {"read-only store file", true, false, true, EACCES, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(StoreFile().parent_path());
+        std::filesystem::create_directories(StoreFile().parent_path());
+        if (c.storedBefore)
+            Store({{"Apply NR", 1}});
+        if (c.fileReadOnly)
+            ::chmod(StoreFile().c_str(), 0444);
+        if (c.folderReadOnly)
+            ::chmod(StoreFile().parent_path().c_str(), 0555);
+        {
+            test::FilePermissionsApply permissions;
+            ASSERT_TRUE(permissions.Holding());
+            CConfiguration config;
+            EXPECT_EQ(config.SaveProblem().error, c.error);
+            EXPECT_EQ(config.SaveProblem().file, StoreFile().string());
+            EXPECT_EQ(config.Loaded, c.loaded);
+            EXPECT_TRUE(config.Usable()) << "Record and Play work with the settings in memory";
+            EXPECT_EQ(config.ApplyNR, c.storedBefore ? 1u : 0u);
+
+            int told = 0;
+            config.SetSaveProblemCallback([&] { ++told; });
+            config.ApplyNR = 0;
+            config.MicrophoneVolume = 1234;
+            config.MicrophoneVolumeChosen = true;
+            config.Save();
+            config.Save();
+            EXPECT_EQ(told, 0) << "the problem was known since the start";
+            EXPECT_EQ(config.Load(), c.loaded);
+            EXPECT_EQ(config.ApplyNR, 0u) << "never the older stored value";
+            EXPECT_EQ(config.ReadMicrophoneVolume(), 1234u);
+            EXPECT_TRUE(config.MicrophoneVolumeChosen);
+
+            // The folder and the file writable again: the next save writes, a later failure is news.
+            ::chmod(StoreFile().parent_path().c_str(), 0755);
+            if (c.storedBefore)
+                ::chmod(StoreFile().c_str(), 0644);
+            config.Save();
+            EXPECT_EQ(config.SaveProblem().error, 0);
+            EXPECT_EQ(Stored("Microphone Volume").toUInt(), 1234u);
+            ::chmod(StoreFile().c_str(), 0444);
+            ::chmod(StoreFile().parent_path().c_str(), 0555);
+            config.Save();
+            EXPECT_EQ(config.SaveProblem().error, EACCES);
+            EXPECT_EQ(told, 1);
+        }
+        ::chmod(StoreFile().parent_path().c_str(), 0755);
+    }
+}
+
+// The settings folder under a plain file: no folder can be made there.
+TEST_F(ConfigurationTest, AStoreUnderAPlainFileSaysThatAPartOfThePathIsNoFolder)
+{
+    const std::filesystem::path regularFile = m_sandbox.Root() / "not-a-folder";
+    std::ofstream(regularFile) << "x";
+    m_sandbox.SetEnv("XDG_CONFIG_HOME", (regularFile / "config").string());
+    CConfiguration config;
+    EXPECT_EQ(config.SaveProblem().error, ENOTDIR);
+    EXPECT_EQ(config.SaveProblem().file, (regularFile / "config" / "Olvek" / "TesmiraRecording.conf").string());
+    EXPECT_TRUE(config.Usable());
 }
 
 // A store with a line the INI reader cannot parse: every value that can be read is kept, and the

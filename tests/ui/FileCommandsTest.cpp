@@ -182,7 +182,8 @@ TEST_F(FileCommandsTest, SaveAsWavOnAFullDiskKeepsTheFileItWouldReplace)
     std::signal(SIGXFSZ, previousSignal);
 
     ASSERT_EQ(m_prompt.Count(), 1u);
-    EXPECT_EQ(m_prompt.Requests()[0].text, "Can't write file : \n" + target.string());
+    EXPECT_EQ(m_prompt.Requests()[0].text, "Can't write file : \n" + target.string() +
+                                              " (the file is larger than the system allows)");
     EXPECT_EQ(m_prompt.Requests()[0].caption, "Tesmira Audio Saving");
     EXPECT_EQ(m_prompt.Requests()[0].icon, PromptIcon::Warning);
     EXPECT_EQ(test::FileBytes(target), std::vector<std::uint8_t>(std::begin("the earlier meeting"),

@@ -219,18 +219,18 @@ TEST_F(MainWindowTest, RecordTooltipKeepsTheStartUpTitle)
     EXPECT_EQ(window->GetDlgItem(IDC_RECORD)->toolTip(), "Record to Custom take.wav");
 }
 
-// With no settings store at all (the configuration folder is a plain file), the user is warned and
-// the settings dialog opens before the window is placed; Cancel closes the window after start-up.
+// With no settings store when the window starts (here it went away after the start-up saved it), the
+// user is warned and the settings dialog opens before the window is placed; Cancel closes the window
+// after start-up. (A store that cannot be written is told otherwise: the settings dialog could store
+// nothing either.)
 TEST_F(MainWindowTest, FirstRunWarningThenSettingsDialog)
 {
     for (const bool ok : {true, false})
     {
         test::TestSandbox sandbox;
-        const fs::path blocked = sandbox.Root() / "not-a-folder";
-        std::ofstream(blocked) << "x";
-        sandbox.SetEnv("XDG_CONFIG_HOME", blocked.string());
         settings::CConfiguration config;
-        ASSERT_FALSE(config.Loaded);
+        config.Loaded = false;
+        fs::remove_all(sandbox.ConfigHome() / "Olvek");
         m_prompt.Clear();
 
         std::size_t boxesWhenDialogOpened = 99;

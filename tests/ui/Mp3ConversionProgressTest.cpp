@@ -698,5 +698,41 @@ TEST(ConverterMessages, ReadsTheProgressOfBothDirections)
     }
 }
 
+// Of all the converter prints, only a line that reports an error is told: never its progress display
+// or its statistics table (what a full disk used to show), and the last error when there are several.
+TEST(ConverterMessages, TellsTheLastErrorLineAndNeverTheProgressTable)
+{
+    const QByteArray table =
+        "LAME 3.100 64bits (http://lame.sf.net)\nUsing polyphase lowpass filter, transition band:  6819 Hz\n"
+        "Encoding t.wav to t.mp3\nEncoding as 16 kHz single-ch MPEG-2 Layer III (10.7x)  24 kbps qval=3\n"
+        "\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \n"
+        "\x1b[A\r   141/141   (100%)|    0:00/    0:00|    0:00/    0:00|   730.04x|    0:00 \n"
+        "-------------------------------------------------------------------------------\x1b[K\n"
+        "   kbps       mono %     long switch short %\x1b[K\n"
+        "   24.0      100.0        95.7   2.1   2.1\x1b[K\nWriting LAME Tag...done\nReplayGain: +2.9dB\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray output;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a whole run's progress and statistics", table, ""},
+        {"an output that cannot be made", "Can't init outfile '/x/.take.mp3.partial-abc'\n", "Can't init outfile '/x/.take.mp3.partial-abc'"},
+        {"an error before the table", "Error reading headers in mp3 input file t.mp3.\n" + table,
+         "Error reading headers in mp3 input file t.mp3."},
+        {"the last of two errors", "Warning: unsupported audio format\nError writing ID3v2 tag: No space left on device\n",
+         "Error writing ID3v2 tag: No space left on device"},
+        {"nothing at all", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConverterMessages messages;
+        messages.Append(c.output);
+        EXPECT_EQ(messages.ErrorLine(), c.line);
+    }
+}
+
 } // namespace
 } // namespace tesmira::ui

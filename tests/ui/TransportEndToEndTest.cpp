@@ -3,6 +3,11 @@
 
 #include "TransportEndToEnd.h"
 
+#include "FilePermissions.h"
+#include "TestSandbox.h"
+
+#include <sys/stat.h>
+
 namespace tesmira::ui
 {
 namespace
@@ -391,6 +396,77 @@ TEST_F(TransportEndToEnd, ACaptureDeviceThatFailsToOpenReturnsToReadyWithoutTheQ
     while (std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(prompt.Count(), 1u) << prompt.Requests().back().text;
+    EXPECT_TRUE(Enabled(IDC_RECORD));
+}
+
+// A settings folder that cannot be written (~/.config/Olvek read-only, as an ordinary user meets
+// it): the window says once which file and why, asks for no first-run configuration, and records and
+// plays with the settings it has; a level moved meanwhile is kept in memory and told no second time.
+TEST_F(TransportEndToEnd, AReadOnlySettingsFolderIsToldOnceAndRecordAndPlayStillWork)
+{
+    const fs::path settingsFolder = sandbox.ConfigHome() / "Olvek";
+    fs::create_directories(settingsFolder);
+    ::chmod(settingsFolder.c_str(), 0555);
+    test::FilePermissionsApply permissions;
+    ASSERT_TRUE(permissions.Holding());
+    bool dialogOpened = false;
+    test::WhenModalAppears([&](QWidget* dialog) {
+        dialogOpened = true;
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    Build();
+    ASSERT_FALSE(window->Ended());
+    EXPECT_FALSE(dialogOpened) << "the settings dialog could store nothing either";
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text,
+              "The settings cannot be saved to " + (settingsFolder / "TesmiraRecording.conf").string() +
+                  " (permission denied).\nRecording and playing go on with the settings as they are now; changes "
+                  "made while the program runs are lost when it closes.");
+    EXPECT_EQ(prompt.Requests()[0].caption, "Tesmira Recording Utility");
+    EXPECT_EQ(prompt.Requests()[0].icon, PromptIcon::Warning);
+
+    RecordBlocks(3);
+    ClickStop();
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady && prompt.Count() >= 2; }));
+    EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
+    EXPECT_GE(test::WavData(RecordFile()).size(), 3u * 2048u);
+    Click(IDC_PLAY);
+    ASSERT_EQ(State(), transport::kReplaying);
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    EXPECT_FALSE(Played().empty());
+
+    window->Slider(IDC_MICROPHONE_VOLUME)->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(config->MicrophoneVolumeChosen);
+    EXPECT_EQ(prompt.Count(), 2u) << prompt.Requests().back().text;
+    EXPECT_FALSE(fs::exists(settingsFolder / "TesmiraRecording.conf"));
+    ::chmod(settingsFolder.c_str(), 0755);
+}
+
+// A symbolic link where the recording goes is refused with its box, never followed: the file it leads
+// to keeps its bytes, and no question follows for a recording that never started.
+TEST_F(TransportEndToEnd, ALinkInTheRecordingsPlaceIsRefusedAndTheFileItLeadsToIsUntouched)
+{
+    Build();
+    prompt.SetDefaultAnswer(PromptResult::Yes);
+    const fs::path other = sandbox.Root() / "shared notes.txt";
+    std::ofstream(other) << "someone else's notes";
+    fs::create_symlink(other, RecordFile());
+    Click(IDC_RECORD);
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    const platform::PromptRequest box = prompt.Requests()[0];
+    EXPECT_EQ(box.text, "Unable to open file: " + RecordFile() +
+                            " (it is a symbolic link)\nA recording is never written through a link, which could "
+                            "lead to any other file.\nRemove the link, or record into another folder.");
+    EXPECT_EQ(box.caption, "RecUtilAudio");
+    EXPECT_EQ(box.icon, PromptIcon::Error);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(prompt.Count(), 1u) << prompt.Requests().back().text;
+    EXPECT_TRUE(fs::is_symlink(RecordFile()));
+    std::ifstream kept(other);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's notes");
     EXPECT_TRUE(Enabled(IDC_RECORD));
 }
 

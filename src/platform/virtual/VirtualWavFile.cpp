@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tesmira::platform
 {
 namespace
@@ -118,9 +121,21 @@ VirtualWavWriter::~VirtualWavWriter()
 bool VirtualWavWriter::Create(const std::string& path, const WaveDeviceFormat& format)
 {
     Close();
-    m_file = std::fopen(path.c_str(), "wb");
-    if (m_file == nullptr)
+    // Only a regular file (or a new name) takes the output, and never through a symbolic link: the
+    // scenario names it, and a link or a pipe there must not be written through or wait for a reader.
+    FileType type = FileType::Regular;
+    if (ExistsAsNonRegularFile(path, type))
         return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                          0666);
+    if (fd < 0)
+        return false;
+    m_file = ::fdopen(fd, "wb");
+    if (m_file == nullptr)
+    {
+        ::close(fd);
+        return false;
+    }
     m_nDataBytes = 0;
     unsigned char header[44] = {};
     std::memcpy(header, "RIFF", 4);
