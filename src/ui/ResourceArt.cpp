@@ -1,8 +1,11 @@
 #include "ResourceArt.h"
 
 #include "ResourceIds.h"
+#include "settings/ColourContrast.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 // Resources compiled into a static library must be registered by hand.
@@ -22,6 +25,24 @@ void EnsureResources()
         return true;
     }();
     (void)once;
+}
+
+QByteArray ReadArt(int resourceId)
+{
+    EnsureResources();
+    const QString path = ArtPath(resourceId);
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The colour the pictures were drawn for: a light window.
+QColor DrawnFor()
+{
+    return QColor(0xef, 0xef, 0xef);
 }
 } // namespace
 
@@ -49,10 +70,45 @@ QString ArtPath(int resourceId)
     return QStringLiteral(":/res/icons/") + QLatin1String(file) + QStringLiteral(".svg");
 }
 
-QPixmap RenderArt(int resourceId, QSize size, qreal devicePixelRatio)
+QByteArray AdaptArtToBackground(const QByteArray& svg, const QColor& background)
 {
-    EnsureResources();
-    QSvgRenderer renderer(ArtPath(resourceId));
+    static const QRegularExpression element(QStringLiteral("<[a-zA-Z]+\\s[^>]*>"));
+    static const QRegularExpression stroke(QStringLiteral("stroke=\"(#[0-9a-fA-F]{6})\""));
+    const QString text = QString::fromUtf8(svg);
+    QString result;
+    result.reserve(text.size());
+    qsizetype done = 0;
+    for (auto tags = element.globalMatch(text); tags.hasNext();)
+    {
+        const QRegularExpressionMatch tag = tags.next();
+        result += QStringView(text).mid(done, tag.capturedStart() - done);
+        QString element = tag.captured();
+        if (!element.contains(QLatin1String("class=\"inner\"")))
+        {
+            const QRegularExpressionMatch colour = stroke.match(element);
+            if (colour.hasMatch())
+            {
+                const QColor readable =
+                    settings::ReadableAgainst(QColor(colour.captured(1)), background, kArtOutlineContrast);
+                element.replace(colour.capturedStart(1), colour.capturedLength(1), readable.name());
+            }
+        }
+        result += element;
+        done = tag.capturedEnd();
+    }
+    result += QStringView(text).mid(done);
+    return result.toUtf8();
+}
+
+QByteArray ArtSource(int resourceId, const QColor& background)
+{
+    const QByteArray svg = ReadArt(resourceId);
+    return svg.isEmpty() ? svg : AdaptArtToBackground(svg, background);
+}
+
+QPixmap RenderArt(int resourceId, QSize size, qreal devicePixelRatio, const QColor& background)
+{
+    QSvgRenderer renderer(ArtSource(resourceId, background));
     if (!renderer.isValid() || size.isEmpty())
         return {};
     QPixmap pixmap(size * devicePixelRatio);
@@ -66,16 +122,25 @@ QPixmap RenderArt(int resourceId, QSize size, qreal devicePixelRatio)
     return pixmap;
 }
 
-QIcon LoadArtIcon(int resourceId)
+QPixmap RenderArt(int resourceId, QSize size, qreal devicePixelRatio)
 {
-    EnsureResources();
+    return RenderArt(resourceId, size, devicePixelRatio, DrawnFor());
+}
+
+QIcon LoadArtIcon(int resourceId, const QColor& background)
+{
     if (ArtPath(resourceId).isEmpty())
         return {};
     // Pre-rendered at the sizes the desktop asks for (16, 32 and 48 pixels, and double density).
     QIcon icon;
     for (int side : {16, 24, 32, 48, 64, 96})
-        icon.addPixmap(RenderArt(resourceId, QSize(side, side), 1.0));
+        icon.addPixmap(RenderArt(resourceId, QSize(side, side), 1.0, background));
     return icon;
+}
+
+QIcon LoadArtIcon(int resourceId)
+{
+    return LoadArtIcon(resourceId, DrawnFor());
 }
 
 } // namespace tesmira::ui
