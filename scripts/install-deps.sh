@@ -24,6 +24,8 @@ packages=(
   libsndfile1-dev
   # headless desktop tests and screenshots
   xvfb xauth xdotool x11-apps imagemagick
+  # the accessibility tree read as a screen reader reads it (AT-SPI on a private session bus)
+  at-spi2-core python3-pyatspi python3-gi
   # fuzzing (libFuzzer comes with clang)
   clang libclang-rt-14-dev
   # speech fixtures and the side-by-side enhancement benchmark

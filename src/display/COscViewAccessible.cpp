@@ -56,10 +56,9 @@ void AnnounceViewStatus(QWidget* view)
 {
     if (!QAccessible::isActive())
         return;
+    // The name carries the status (AT-SPI passes on a value only for a value interface, a number).
     QAccessibleEvent name(view, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&name);
-    QAccessibleValueChangeEvent value(view, static_cast<const COSCView*>(view)->Status());
-    QAccessible::updateAccessibility(&value);
 }
 
 } // namespace tesmira::display

@@ -1,7 +1,7 @@
 #pragma once
 // The waveform view as assistive technology meets it: a picture named "Waveform" together with the
 // transport's status it shows ("Waveform: Recording"); its value is the status alone. Each new
-// status is announced (a name and a value change), so a screen reader hears "Pause Recording" and
+// status is announced (a name change), so a screen reader hears "Pause Recording" and
 // "Finishing" as they appear.
 
 class QString;

@@ -136,6 +136,11 @@ TimeTextReading::TimeTextReading(QLineEdit* edit, int interval)
     m_pending.setSingleShot(true);
     connect(&m_pending, &QTimer::timeout, this, &TimeTextReading::Announce);
     connect(edit, &QLineEdit::textChanged, this, &TimeTextReading::OnTextChanged);
+    // With assistive technology on from the start, the edit got the usual interface as it was made,
+    // before it had a reading; the next question gets the reading's (nobody outside knew the old one).
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(edit);
+    if (made != nullptr && dynamic_cast<CTimeEditAccessible*>(made) == nullptr)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 TimeTextReading* TimeTextReading::Of(const QObject* edit)
@@ -162,10 +167,9 @@ void TimeTextReading::Announce()
     m_text = text;
     m_sinceLast.start();
     ++m_nChanges;
+    // AT-SPI carries the value of an edit without a text interface as its description.
     QAccessibleEvent description(m_pEdit, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&description);
-    QAccessibleValueChangeEvent value(m_pEdit, m_text);
-    QAccessible::updateAccessibility(&value);
 }
 
 } // namespace tesmira::ui
