@@ -57,6 +57,16 @@ constexpr const char* kFirstRunWarning = "You must specify a valid configuration
 // The longest file title the record tooltip takes.
 constexpr std::size_t kMaxFileTitle = 99;
 constexpr int kIconSide = 32;
+
+// The desktop's keys for a standard command; `fallback` where the desktop names none (a bare X11
+// session has no Save As or Quit key).
+QList<QKeySequence> DesktopKeys(QKeySequence::StandardKey command, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    if (keys.isEmpty())
+        keys.append(fallback);
+    return keys;
+}
 } // namespace
 
 CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSelection, QWidget* parent)
@@ -298,12 +308,12 @@ void CRecUtilDlg::CreateMenu()
     m_actAbout = command(help, "&About TesmiraRecording ...", ID_HELP_ABOUT);
 
     // The desktop's own keys for these commands. There is one save command, which saves as.
-    m_actOpen->setShortcuts(QKeySequence::Open);
-    QList<QKeySequence> save = QKeySequence::keyBindings(QKeySequence::Save);
-    save += QKeySequence::keyBindings(QKeySequence::SaveAs);
+    m_actOpen->setShortcuts(DesktopKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    QList<QKeySequence> save = DesktopKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S));
+    save += DesktopKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     m_actSaveAs->setShortcuts(save);
-    m_actQuit->setShortcuts(QKeySequence::Quit);
-    m_actManual->setShortcuts(QKeySequence::HelpContents);
+    m_actQuit->setShortcuts(DesktopKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    m_actManual->setShortcuts(DesktopKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
     // The window holds them too, so they work wherever the focus is while the window is active.
     addActions({m_actOpen, m_actSaveAs, m_actQuit, m_actManual});
 }
@@ -490,9 +500,8 @@ bool CRecUtilDlg::OnInitDialog()
         m_pEngine->StorePosition(m_sliderPosition->value());
     m_strTime.clear();
     UpdateData(false);
-    // The focus starts on Record, and its ring shows from the start, not only after the first Tab.
+    // The focus starts on Record (its ring shows from the start: showEvent).
     m_btnRecord->setFocus(Qt::OtherFocusReason);
-    setAttribute(Qt::WA_KeyboardFocusChange);
     return true;
 }
 
@@ -514,6 +523,13 @@ void CRecUtilDlg::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_bInitialised)
         RenderPictures();
+}
+
+void CRecUtilDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Showing a window forgets how its focus last moved; a keyboard user must see it at once.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void CRecUtilDlg::UpdateData(bool saveAndValidate)

@@ -168,6 +168,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A new palette (the desktop turned dark) draws the pictures again.
     void changeEvent(QEvent* event) override;
+    // The focus ring shows from the start (Qt draws it only once the keyboard moved the focus).
+    void showEvent(QShowEvent* event) override;
     // Runs when the window closes (whatever closes it): the transport stops, the placement is saved.
     virtual void OnDestroy();
 

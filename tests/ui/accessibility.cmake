@@ -6,3 +6,6 @@ if(TARGET tesmira-recording)
                    ${CMAKE_CURRENT_LIST_DIR}/accessibility_tree.py)
   set_tests_properties(ui_accessibility_tree PROPERTIES LABELS "xvfb;e2e;a11y" SKIP_RETURN_CODE 77 TIMEOUT 180)
 endif()
+# The same names and values through Qt's accessibility interfaces, in the test process.
+tesmira_add_test(ui_accessible_controls_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/AccessibleControlsTest.cpp
+  LIBS tesmira_ui_test_support)
