@@ -508,12 +508,13 @@ bool CRecUtilDlg::OnInitDialog()
 void CRecUtilDlg::RenderPictures()
 {
     const int iconSide = std::min(m_btnOpen->width(), m_btnOpen->height()) - 6;
-    const QColor face = m_btnOpen->palette().color(QPalette::Button);
+    // The window's own palette: its children take a new one only after the window heard of it.
+    const QColor face = palette().color(QPalette::Button);
     m_btnOpen->setIcon(LoadArtIcon(IDI_OPEN, face));
     m_btnOpen->setIconSize(QSize(iconSide, iconSide));
     m_btnSave->setIcon(LoadArtIcon(IDI_SAVE, face));
     m_btnSave->setIconSize(QSize(iconSide, iconSide));
-    const QColor window = m_pClient->palette().color(QPalette::Window);
+    const QColor window = palette().color(QPalette::Window);
     m_iconSpeaker->setPixmap(RenderArt(IDI_SPEAKER, QSize(kIconSide, kIconSide), devicePixelRatioF(), window));
     m_iconMicrophone->setPixmap(RenderArt(IDI_MICROPHONE, QSize(kIconSide, kIconSide), devicePixelRatioF(), window));
 }

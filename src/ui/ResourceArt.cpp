@@ -89,7 +89,7 @@ QByteArray AdaptArtToBackground(const QByteArray& svg, const QColor& background)
             if (colour.hasMatch())
             {
                 const QColor readable =
-                    settings::ReadableAgainst(QColor(colour.captured(1)), background, kArtOutlineContrast);
+                    settings::ReadableAgainst(QColor(colour.captured(1)), background, kArtOutlineTarget);
                 element.replace(colour.capturedStart(1), colour.capturedLength(1), readable.name());
             }
         }

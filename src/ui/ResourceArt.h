@@ -3,8 +3,8 @@
 // at the size and pixel density they are shown at, so they stay sharp on any screen.
 //
 // A picture is drawn for the colour it stands on: its outlines keep their colour where that reads
-// against the background (3:1 or more) and are made lighter on a dark palette, darker on a light
-// one, just as far as it takes. Outlines inside the picture (class="inner", on the picture's own
+// against the background (4.5:1 as a colour, so its smoothed edge keeps 3:1) and are made lighter
+// on a dark palette, darker on a light one, just as far as it takes. Outlines inside the picture (class="inner", on the picture's own
 // fill) keep theirs.
 
 #include <QByteArray>
@@ -19,6 +19,9 @@ namespace tesmira::ui
 
 // The contrast every outline of a picture keeps against the colour it stands on.
 inline constexpr double kArtOutlineContrast = 3.0;
+// The contrast an outline's colour is given, beyond that: the smoothed edge of a thin line mixes
+// it with what lies beside it.
+inline constexpr double kArtOutlineTarget = 4.5;
 
 // The resource path of a picture number (":/res/icons/..."); empty for an unknown number.
 QString ArtPath(int resourceId);
