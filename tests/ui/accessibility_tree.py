@@ -145,7 +145,7 @@ keys = record.queryAction().getKeyBinding(0) if record else ""
 check("R" in keys.upper(), "Record's key binding names its key (%r)" % keys)
 
 # Record through the accessible action; the view says so, and the focus is on Stop.
-events = {"time": 0, "view": 0}
+events = {"time": 0, "view": 0}  # counted from the moment Record is pressed
 elapsed = find(window, "Elapsed time", "text")
 view = find_prefix(window, "Waveform", "image")
 
@@ -164,22 +164,33 @@ for kind in ["object:text-changed", "object:property-change:accessible-descripti
              "object:property-change:accessible-name", "object:property-change:accessible-value"]:
     pyatspi.Registry.registerEventListener(on_event, kind)
 
+pressed = time.monotonic()
 press(record)
 check(wait_for(lambda: view.name == "Waveform: Recording", 30) is not None,
       "the view is named after the transport's state: %r" % view.name)
 check(wait_for(lambda: stop.getState().contains(pyatspi.STATE_FOCUSED), 10) is not None,
       "the focus is on Stop after Record")
 check(not record.getState().contains(pyatspi.STATE_ENABLED), "Record is disabled while recording")
-check(events["view"] >= 1, "the view announced its new status (%d name changes)" % events["view"])
+check(wait_for(lambda: events["view"] >= 1, 10) is not None,
+      "the view announced its new status (%d name changes)" % events["view"])
 
-# While recording, the elapsed time says what it is at most about once a second.
-started = time.monotonic()
-events["time"] = 0
-wait_for(lambda: time.monotonic() - started >= 4.0, 10)
-seconds = time.monotonic() - started
-check(1 <= events["time"] <= seconds + 2,
+
+def elapsed_seconds():
+    """The elapsed time as assistive technology is told it, in seconds (None before a time)."""
+    minutes, _, seconds = (elapsed.description or "").rpartition(":")
+    try:
+        return int(minutes or 0) * 60 + float(seconds)
+    except ValueError:
+        return None
+
+
+# While recording, the elapsed time says what it is at most about once a second (a block comes
+# sixteen times a second): counted from Record until it has said three seconds or more.
+check(wait_for(lambda: (elapsed_seconds() or 0) >= 3.0, 60) is not None,
+      "the elapsed time reads as a time that counts up (%r)" % elapsed.description)
+seconds = time.monotonic() - pressed
+check(2 <= events["time"] <= seconds + 2,
       "the elapsed time changed %d times in %.1f s" % (events["time"], seconds))
-check(":" in (elapsed.description or ""), "the elapsed time reads as a time (%r)" % elapsed.description)
 
 after = []
 describe(window, after)
