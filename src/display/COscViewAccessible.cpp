@@ -20,11 +20,15 @@ public:
         const auto* view = static_cast<const COSCView*>(widget());
         switch (kind)
         {
-        case QAccessible::Name: return ViewAccessibleName(view->Status());
-        case QAccessible::Value: return view->Status();
+        case QAccessible::Name:
+            return ViewAccessibleName(view->Status());
+        case QAccessible::Value:
+            return view->Status();
         case QAccessible::Description:
-            return QStringLiteral("The sound being recorded or played, and the state of recording and playback");
-        default: return QAccessibleWidget::text(kind);
+            return QStringLiteral(
+                "The sound being recorded or played, and the state of recording and playback");
+        default:
+            return QAccessibleWidget::text(kind);
         }
     }
 };
@@ -40,7 +44,8 @@ QAccessibleInterface* ViewFactory(const QString& /*className*/, QObject* object)
 
 void InstallViewAccessibility()
 {
-    static const bool installed = [] {
+    static const bool installed = []
+    {
         QAccessible::installFactory(ViewFactory);
         return true;
     }();

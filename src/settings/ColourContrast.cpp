@@ -15,7 +15,8 @@ double Linear(double channel)
 // `colour` moved towards `target` by `share` (0..1) in each channel.
 QColor Towards(const QColor& colour, const QColor& target, double share)
 {
-    auto mix = [share](int from, int to) { return static_cast<int>(std::lround(from + (to - from) * share)); };
+    auto mix = [share](int from, int to)
+    { return static_cast<int>(std::lround(from + (to - from) * share)); };
     return QColor(mix(colour.red(), target.red()), mix(colour.green(), target.green()),
                   mix(colour.blue(), target.blue()));
 }

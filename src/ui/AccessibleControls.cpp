@@ -43,8 +43,8 @@ public:
         const double unit = Unit();
         if (unit <= 0)
             return;
-        const int position = std::clamp(static_cast<int>(std::lround(value.toDouble() / unit)), Slider()->minimum(),
-                                        Slider()->maximum());
+        const int position = std::clamp(static_cast<int>(std::lround(value.toDouble() / unit)),
+                                        Slider()->minimum(), Slider()->maximum());
         if (SliderReading* reading = SliderReading::Of(widget()))
             reading->Move(position);
         else
@@ -89,7 +89,8 @@ QAccessibleInterface* WindowControlsFactory(const QString& /*className*/, QObjec
 {
     if (auto* slider = qobject_cast<QSlider*>(object))
         return new CSliderAccessible(slider);
-    if (auto* edit = qobject_cast<QLineEdit*>(object); edit != nullptr && TimeTextReading::Of(edit) != nullptr)
+    if (auto* edit = qobject_cast<QLineEdit*>(object);
+        edit != nullptr && TimeTextReading::Of(edit) != nullptr)
         return new CTimeEditAccessible(edit);
     return nullptr;
 }
@@ -98,7 +99,8 @@ QAccessibleInterface* WindowControlsFactory(const QString& /*className*/, QObjec
 
 void InstallWindowAccessibility()
 {
-    static const bool installed = [] {
+    static const bool installed = []
+    {
         QAccessible::installFactory(WindowControlsFactory);
         return true;
     }();
@@ -107,14 +109,16 @@ void InstallWindowAccessibility()
 
 SliderReading::SliderReading(QSlider* slider, std::function<double()> unit, std::function<QString(int)> text,
                              std::function<void(int)> move)
-    : QObject(slider), m_pSlider(slider), m_unit(std::move(unit)), m_text(std::move(text)), m_move(std::move(move))
+    : QObject(slider), m_pSlider(slider), m_unit(std::move(unit)), m_text(std::move(text)),
+      m_move(std::move(move))
 {
     setObjectName(QStringLiteral("SliderReading"));
 }
 
 SliderReading* SliderReading::Of(const QObject* slider)
 {
-    return slider != nullptr ? slider->findChild<SliderReading*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return slider != nullptr ? slider->findChild<SliderReading*>(QString(), Qt::FindDirectChildrenOnly)
+                             : nullptr;
 }
 
 double SliderReading::Unit() const
@@ -145,7 +149,8 @@ TimeTextReading::TimeTextReading(QLineEdit* edit, int interval)
 
 TimeTextReading* TimeTextReading::Of(const QObject* edit)
 {
-    return edit != nullptr ? edit->findChild<TimeTextReading*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return edit != nullptr ? edit->findChild<TimeTextReading*>(QString(), Qt::FindDirectChildrenOnly)
+                           : nullptr;
 }
 
 void TimeTextReading::OnTextChanged()

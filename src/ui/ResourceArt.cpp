@@ -20,7 +20,8 @@ namespace
 {
 void EnsureResources()
 {
-    static const bool once = [] {
+    static const bool once = []
+    {
         InitTesmiraResources();
         return true;
     }();
@@ -51,21 +52,50 @@ QString ArtPath(int resourceId)
     const char* file = nullptr;
     switch (resourceId)
     {
-    case IDI_PROGRAM: file = "program_177"; break;
-    case IDI_OPEN: file = "folder_178"; break;
-    case IDI_SAVE: file = "disk_180"; break;
-    case IDI_MICROPHONE: file = "microphone_195"; break;
-    case IDI_SPEAKER: file = "speaker_197"; break;
-    case IDB_PLAY: file = "play_181"; break;
-    case IDB_STOP: file = "stop_182"; break;
-    case IDB_PLAY_GREY: file = "play_grey_183"; break;
-    case IDB_STOP_GREY: file = "stop_grey_184"; break;
-    case IDB_RECORD_GREY: file = "record_grey_185"; break;
-    case IDB_RECORD: file = "record_186"; break;
-    case IDB_PAUSE: file = "pause_187"; break;
-    case IDB_PAUSE_GREY: file = "pause_grey_188"; break;
-    case IDB_PAUSE_RED: file = "pause_red_189"; break;
-    default: return {};
+    case IDI_PROGRAM:
+        file = "program_177";
+        break;
+    case IDI_OPEN:
+        file = "folder_178";
+        break;
+    case IDI_SAVE:
+        file = "disk_180";
+        break;
+    case IDI_MICROPHONE:
+        file = "microphone_195";
+        break;
+    case IDI_SPEAKER:
+        file = "speaker_197";
+        break;
+    case IDB_PLAY:
+        file = "play_181";
+        break;
+    case IDB_STOP:
+        file = "stop_182";
+        break;
+    case IDB_PLAY_GREY:
+        file = "play_grey_183";
+        break;
+    case IDB_STOP_GREY:
+        file = "stop_grey_184";
+        break;
+    case IDB_RECORD_GREY:
+        file = "record_grey_185";
+        break;
+    case IDB_RECORD:
+        file = "record_186";
+        break;
+    case IDB_PAUSE:
+        file = "pause_187";
+        break;
+    case IDB_PAUSE_GREY:
+        file = "pause_grey_188";
+        break;
+    case IDB_PAUSE_RED:
+        file = "pause_red_189";
+        break;
+    default:
+        return {};
     }
     return QStringLiteral(":/res/icons/") + QLatin1String(file) + QStringLiteral(".svg");
 }

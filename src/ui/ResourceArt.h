@@ -4,8 +4,8 @@
 //
 // A picture is drawn for the colour it stands on: its outlines keep their colour where that reads
 // against the background (4.5:1 as a colour, so its smoothed edge keeps 3:1) and are made lighter
-// on a dark palette, darker on a light one, just as far as it takes. Outlines inside the picture (class="inner", on the picture's own
-// fill) keep theirs.
+// on a dark palette, darker on a light one, just as far as it takes. Outlines inside the picture
+// (class="inner", on the picture's own fill) keep theirs.
 
 #include <QByteArray>
 #include <QColor>

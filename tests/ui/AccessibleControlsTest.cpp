@@ -85,7 +85,8 @@ TEST_F(AccessibleControlsTest, EveryControlHasTheNameAPersonWouldSay)
         EXPECT_EQ(accessible->role(), control.role) << control.name;
     }
     // The tooltip stays the description.
-    EXPECT_EQ(Accessible(window->GetDlgItem(IDC_OPEN))->text(QAccessible::Description), "Open a file for playback");
+    EXPECT_EQ(Accessible(window->GetDlgItem(IDC_OPEN))->text(QAccessible::Description),
+              "Open a file for playback");
 }
 
 // Each slider speaks in its own unit: the value is the number, the text the words a person reads.

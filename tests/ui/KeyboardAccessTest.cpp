@@ -58,10 +58,12 @@ protected:
         window->SetMixerLevels(&m_mixer);
         window->SetWaveView(&m_view);
         window->SetFileChooser(&m_chooser);
-        window->SetUrlOpener([this](const std::string& path) {
-            m_opened.push_back(path);
-            return true;
-        });
+        window->SetUrlOpener(
+            [this](const std::string& path)
+            {
+                m_opened.push_back(path);
+                return true;
+            });
         window->OnInitDialog();
         window->show();
         window->activateWindow();
@@ -106,7 +108,8 @@ TEST_F(KeyboardAccessTest, MenusAndItemsHaveMnemonicsAroundTheirCaptions)
     {
         const auto& [menu, items] = expected[m];
         EXPECT_EQ(QString(menus[m]->text()).remove(QLatin1Char('&')), menu.caption);
-        EXPECT_EQ(QKeySequence::mnemonic(menus[m]->text()), QKeySequence(Qt::ALT | menu.letter)) << menu.caption;
+        EXPECT_EQ(QKeySequence::mnemonic(menus[m]->text()), QKeySequence(Qt::ALT | menu.letter))
+            << menu.caption;
         std::vector<QAction*> entries;
         for (QAction* action : menus[m]->menu()->actions())
             if (!action->isSeparator())
@@ -126,10 +129,13 @@ TEST_F(KeyboardAccessTest, AltFOpensTheFileMenu)
     auto window = OpenWindow();
     QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(test::WaitUntil([&] {
-        popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return popup != nullptr;
-    })) << "no menu opened";
+    ASSERT_TRUE(test::WaitUntil(
+        [&]
+        {
+            popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return popup != nullptr;
+        }))
+        << "no menu opened";
     EXPECT_EQ(QString(popup->title()).remove(QLatin1Char('&')), "File");
     popup->close();
 }
@@ -138,9 +144,8 @@ TEST_F(KeyboardAccessTest, AltFOpensTheFileMenu)
 TEST_F(KeyboardAccessTest, StandardKeysWorkWhereverTheFocusIs)
 {
     // The desktop's key where it names one; the window's own where it does not.
-    auto desktopKey = [](QKeySequence::StandardKey command, QKeySequence fallback) {
-        return QKeySequence::keyBindings(command).value(0, fallback);
-    };
+    auto desktopKey = [](QKeySequence::StandardKey command, QKeySequence fallback)
+    { return QKeySequence::keyBindings(command).value(0, fallback); };
     struct Case
     {
         const char* name;
@@ -151,10 +156,10 @@ TEST_F(KeyboardAccessTest, StandardKeysWorkWhereverTheFocusIs)
     const std::vector<Case> cases{
         {"Open", desktopKey(QKeySequence::Open, Qt::CTRL | Qt::Key_O), FileChoiceRequest::Kind::Open, false},
         {"Save", desktopKey(QKeySequence::Save, Qt::CTRL | Qt::Key_S), FileChoiceRequest::Kind::Save, false},
-        {"SaveAs", desktopKey(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S), FileChoiceRequest::Kind::Save,
-         false},
-        {"Manual", desktopKey(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)), FileChoiceRequest::Kind::Open,
-         true},
+        {"SaveAs", desktopKey(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+         FileChoiceRequest::Kind::Save, false},
+        {"Manual", desktopKey(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)),
+         FileChoiceRequest::Kind::Open, true},
     };
     for (const Case& c : cases)
     {
@@ -216,8 +221,8 @@ TEST_F(KeyboardAccessTest, TheTransportButtonsNameTheirKeysInTheirTips)
         const char* shown;
     };
     for (const Tip& tip : {Tip{IDC_RECORD, "Record to TesmiraRecorded.wav (Ctrl+R)"},
-                           Tip{IDC_PLAY, "Play TesmiraRecorded.wav (Ctrl+P)"}, Tip{IDC_PAUSE, "Pause (Ctrl+Shift+P)"},
-                           Tip{IDC_STOP, "Stop (Ctrl+.)"}})
+                           Tip{IDC_PLAY, "Play TesmiraRecorded.wav (Ctrl+P)"},
+                           Tip{IDC_PAUSE, "Pause (Ctrl+Shift+P)"}, Tip{IDC_STOP, "Stop (Ctrl+.)"}})
     {
         auto* button = qobject_cast<CBitmapButton*>(window->GetDlgItem(tip.id));
         ASSERT_NE(button, nullptr) << tip.id;

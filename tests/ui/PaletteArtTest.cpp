@@ -29,14 +29,14 @@ namespace
 {
 using settings::ContrastRatio;
 
-const std::vector<int> kPictures{IDI_OPEN,       IDI_SAVE,        IDI_MICROPHONE, IDI_SPEAKER,   IDB_PLAY,
-                                 IDB_STOP,       IDB_PLAY_GREY,   IDB_STOP_GREY,  IDB_RECORD_GREY, IDB_RECORD,
-                                 IDB_PAUSE,      IDB_PAUSE_GREY,  IDB_PAUSE_RED};
+const std::vector<int> kPictures{IDI_OPEN,  IDI_SAVE,       IDI_MICROPHONE, IDI_SPEAKER,     IDB_PLAY,
+                                 IDB_STOP,  IDB_PLAY_GREY,  IDB_STOP_GREY,  IDB_RECORD_GREY, IDB_RECORD,
+                                 IDB_PAUSE, IDB_PAUSE_GREY, IDB_PAUSE_RED};
 
 // Window and button colours of the palettes a desktop offers: light, dark, high contrast both ways.
-const std::vector<QColor> kBackgrounds{QColor(0xef, 0xef, 0xef), QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a),
-                                       QColor(Qt::black),         QColor(Qt::white),         QColor(0x00, 0x00, 0x80),
-                                       QColor(0x1e, 0x1e, 0x1e),  QColor(0x80, 0x80, 0x80)};
+const std::vector<QColor> kBackgrounds{
+    QColor(0xef, 0xef, 0xef), QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a), QColor(Qt::black),
+    QColor(Qt::white),        QColor(0x00, 0x00, 0x80), QColor(0x1e, 0x1e, 0x1e), QColor(0x80, 0x80, 0x80)};
 
 // The outline colours of the elements that border the background (not class="inner").
 std::vector<QColor> OutlineColours(const QByteArray& svg)
@@ -61,7 +61,8 @@ double ReadableEdgeShare(const QImage& picture, const QColor& background)
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     int edges = 0;
     int readable = 0;
-    auto take = [&](int x, int y) {
+    auto take = [&](int x, int y)
+    {
         const QColor pixel = QColor::fromRgba(image.pixel(x, y));
         ++edges;
         readable += ContrastRatio(pixel, background) >= kArtOutlineContrast ? 1 : 0;
@@ -133,7 +134,8 @@ TEST(PaletteArt, OutlinesThatReadAlreadyKeepTheirColour)
             if (ContrastRatio(before[i], QColor(0xef, 0xef, 0xef)) >= kArtOutlineTarget)
                 EXPECT_EQ(before[i], onLight[i]) << picture;
             else
-                EXPECT_LT(onLight[i].lightness(), before[i].lightness()) << picture << ": darker on a light window";
+                EXPECT_LT(onLight[i].lightness(), before[i].lightness())
+                    << picture << ": darker on a light window";
         }
     }
     // An outline inside the picture keeps its colour on any background.
