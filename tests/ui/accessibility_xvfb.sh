@@ -18,7 +18,9 @@ done
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "SKIP: at-spi2-core is not installed"; exit 77; }
 "$python" -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
 
-# Inside the private bus: the accessibility bus and its registry start on demand from it.
+# Inside the private bus: the accessibility bus and its registry start on demand from it (never the
+# desktop's own accessibility bus, which an address in the environment would name).
+unset AT_SPI_BUS_ADDRESS
 if [ -z "${TESMIRA_A11Y_INSIDE:-}" ]; then
     TESMIRA_A11Y_INSIDE=1 exec dbus-run-session -- "$0" "$@"
 fi
