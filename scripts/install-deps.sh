@@ -28,6 +28,8 @@ packages=(
   # another program's window and the window properties (xmessage, xprop, wmctrl); the private buses
   # of the sleep inhibitor and notification tests (dbus-daemon)
   openbox x11-utils wmctrl
+  # the accessibility tree read as a screen reader reads it (AT-SPI on a private session bus)
+  at-spi2-core python3-pyatspi python3-gi
   # fuzzing (libFuzzer comes with clang)
   clang libclang-rt-14-dev
   # speech fixtures and the side-by-side enhancement benchmark

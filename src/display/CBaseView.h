@@ -85,7 +85,8 @@ protected:
     QImage m_backBuffer;
     QFont m_statusFont;
     QColor m_clrBackground = Qt::black;
-    QColor m_clrText = QColor(80, 80, 80);
+    // Grey that reads on the black (about 6:1; the status is large text, and must not outshine the trace).
+    QColor m_clrText = QColor(0x8a, 0x8a, 0x8a);
 };
 
 } // namespace tesmira::display

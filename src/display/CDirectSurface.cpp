@@ -277,6 +277,11 @@ bool CDirectSurface::MakeLayers()
     xcb_create_gc(m_pConnection, m_gcLayer, m_layer, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
     m_gcColour = xcb_generate_id(m_pConnection);
     xcb_create_gc(m_pConnection, m_gcColour, m_window, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    m_mask = xcb_generate_id(m_pConnection);
+    xcb_create_pixmap(m_pConnection, 1, m_mask, m_window, width, height);
+    m_gcMask = xcb_generate_id(m_pConnection);
+    xcb_create_gc(m_pConnection, m_gcMask, m_window, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    m_bMaskSet = false;
     m_colour = 0;
     return true;
 }
@@ -285,11 +290,14 @@ void CDirectSurface::FreeLayers()
 {
     if (m_layer == 0)
         return;
+    xcb_free_gc(m_pConnection, m_gcMask);
+    xcb_free_pixmap(m_pConnection, m_mask);
     xcb_free_gc(m_pConnection, m_gcColour);
     xcb_free_gc(m_pConnection, m_gcLayer);
     xcb_free_pixmap(m_pConnection, m_layer);
     xcb_free_pixmap(m_pConnection, m_background);
-    m_layer = m_background = m_gcLayer = m_gcColour = 0;
+    m_layer = m_background = m_gcLayer = m_gcColour = m_mask = m_gcMask = 0;
+    m_bMaskSet = false;
 }
 
 void CDirectSurface::PutBackground(const QImage& background)
@@ -316,6 +324,33 @@ void CDirectSurface::PutLayer(const QImage& layer, const QRect& rect)
                       area.width(), m_rows.data() + rowBytes * static_cast<std::size_t>(y));
     // One plane of one bit: the bitmap format's bit order and padding, which Attach checked.
     PutImage(m_layer, m_gcLayer, XCB_IMAGE_FORMAT_XY_PIXMAP, 1, area, m_rows.data(), rowBytes);
+}
+
+void CDirectSurface::PutMask(const QImage& mask)
+{
+    if (mask.size() != m_size || mask.depth() != 32 || !MakeLayers())
+        return;
+    const QRect all(QPoint(0, 0), m_size);
+    bool any = false;
+    for (int y = 0; y < mask.height() && !any; ++y)
+    {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+        any = std::any_of(row, row + mask.width(), [](std::uint32_t pixel) { return (pixel & 0x00ffffffu) != 0; });
+    }
+    m_bMaskSet = any;
+    if (!any)
+        return;
+    XPixelLayout layout;
+    layout.bitmapPad = static_cast<std::uint8_t>(m_nBitmapPad);
+    const auto rowBytes = static_cast<std::size_t>(BitmapRowBytes(layout, all.width()));
+    m_rows.assign(rowBytes * static_cast<std::size_t>(all.height()), 0);
+    for (int y = 0; y < all.height(); ++y)
+        PackBitmapRow(reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)), all.width(),
+                      m_rows.data() + rowBytes * static_cast<std::size_t>(y));
+    PutImage(m_mask, m_gcLayer, XCB_IMAGE_FORMAT_XY_PIXMAP, 1, all, m_rows.data(), rowBytes);
+    // The clip's pixels are taken when it is set: after the mask changed.
+    const std::uint32_t clip[] = {m_mask};
+    xcb_change_gc(m_pConnection, m_gcMask, XCB_GC_CLIP_MASK, clip);
 }
 
 void CDirectSurface::ScrollLayerLeft(const QRect& rect, int columns)
@@ -346,6 +381,11 @@ void CDirectSurface::ComposeLayers(const QRect& rect, QRgb colour)
     const xcb_rectangle_t fill = {static_cast<std::int16_t>(area.x()), static_cast<std::int16_t>(area.y()),
                                   static_cast<std::uint16_t>(area.width()), static_cast<std::uint16_t>(area.height())};
     xcb_poly_fill_rectangle(m_pConnection, m_pixmap, m_gcColour, 1, &fill);
+    if (m_bMaskSet)
+        xcb_copy_area(m_pConnection, m_background, m_pixmap, m_gcMask, static_cast<std::int16_t>(area.x()),
+                      static_cast<std::int16_t>(area.y()), static_cast<std::int16_t>(area.x()),
+                      static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+                      static_cast<std::uint16_t>(area.height()));
 }
 
 } // namespace tesmira::display

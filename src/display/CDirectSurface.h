@@ -68,7 +68,11 @@ public:
     void PutLayer(const QImage& layer, const QRect& rect);
     // The server's layer in `rect` moves `columns` to the left, as ScrollLeft.
     void ScrollLayerLeft(const QRect& rect, int columns);
-    // `rect` of the server's copy is made the background with `colour` wherever the layer is set.
+    // The whole `mask` to the server, as bits (set where it is not black): where it is set the
+    // background stays on top of the layer (the letters of a status over a trace).
+    void PutMask(const QImage& mask);
+    // `rect` of the server's copy is made the background with `colour` wherever the layer is set,
+    // and the background again wherever the mask is set.
     void ComposeLayers(const QRect& rect, QRgb colour);
 
     // True while `widget`'s native window is the one the surface draws into, at one device pixel per
@@ -105,6 +109,9 @@ private:
     std::uint32_t m_layer = 0;       // the server's layer, one bit deep
     std::uint32_t m_gcLayer = 0;     // draws on the layer
     std::uint32_t m_gcColour = 0;    // fills with the layer's colour through the layer
+    std::uint32_t m_mask = 0;        // the server's mask, one bit deep (see PutMask)
+    std::uint32_t m_gcMask = 0;      // copies the background through the mask
+    bool m_bMaskSet = false;         // the mask has set pixels
     QRgb m_colour = 0;
     std::uint64_t m_nBytesSent = 0;
     std::vector<std::uint8_t> m_rows; // part rows packed for a request

@@ -1,7 +1,10 @@
 #include "COSCView.h"
 
+#include "COscViewAccessible.h"
+
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +17,10 @@ namespace
 // Where the status text's top-left corner sits: 180 pixels in, 24 pixels above the middle row.
 constexpr int kStatusLeft = 180;
 constexpr int kStatusAboveMiddle = 24;
+// The least room the status keeps from the view's edges when it has to move left to fit.
+constexpr int kStatusMargin = 4;
+// The black ring around each letter of the status, where the trace gives way.
+constexpr qreal kStatusRing = 2.0;
 
 // One pixel of the back buffer: the trace's where the layer has one (it is black elsewhere), the
 // background's otherwise.
@@ -42,6 +49,7 @@ void ComposeRow(const std::uint32_t* __restrict under, const std::uint32_t* __re
 
 COSCView::COSCView(QWidget* parent) : CBaseView(parent)
 {
+    InstallViewAccessibility();
 }
 
 COSCView::~COSCView() = default;
@@ -157,21 +165,46 @@ bool COSCView::ShowStatus(const QString& status)
     m_bLayersOnServer = false;
     m_background.fill(m_clrBackground);
     DrawGrid(m_background);
-    if (status.isEmpty())
+    m_statusMask = QImage(m_background.size(), QImage::Format_RGB32);
+    m_statusMask.fill(Qt::black);
+    m_rcStatus = QRect();
+    if (!status.isEmpty())
     {
-        FindBackgroundSpans();
-        return true;
+        // A long status moves left, and if it still does not fit it is made smaller: it is never cut.
+        QFont font = m_statusFont;
+        const int room = m_rcClient.width() - 2 * kStatusMargin;
+        int width = QFontMetrics(font).horizontalAdvance(status);
+        if (width > room && room > 0 && font.pixelSize() > 1)
+        {
+            font.setPixelSize(std::max(1, font.pixelSize() * room / width));
+            width = QFontMetrics(font).horizontalAdvance(status);
+        }
+        const QFontMetrics metrics(font);
+        const int left = std::max(kStatusMargin, std::min(kStatusLeft, m_rcClient.width() - kStatusMargin - width));
+        const int top = m_rcClient.height() / 2 - kStatusAboveMiddle;
+        const QPoint origin(left, top + metrics.ascent());
+        QPainter painter(&m_background);
+        painter.setFont(font);
+        // The text stands on a black box of its own cell, which hides the grid behind it.
+        painter.fillRect(QRect(left, top, width, metrics.height()), m_clrBackground);
+        painter.setPen(m_clrText);
+        painter.drawText(origin, status);
+        painter.end();
+        // The letters and a black ring around them stay on top of the trace.
+        QPainterPath letters;
+        letters.addText(QPointF(origin), font, status);
+        QPainter mask(&m_statusMask);
+        mask.setRenderHint(QPainter::Antialiasing, false);
+        mask.setPen(QPen(Qt::white, 2 * kStatusRing, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        mask.setBrush(Qt::white);
+        mask.drawPath(letters);
+        mask.end();
+        m_rcStatus = letters.boundingRect().adjusted(-kStatusRing - 1, -kStatusRing - 1, kStatusRing + 1, kStatusRing + 1)
+                         .toAlignedRect() &
+                     m_statusMask.rect();
     }
-    QPainter painter(&m_background);
-    painter.setFont(m_statusFont);
-    const QFontMetrics metrics(m_statusFont);
-    const int top = m_rcClient.height() / 2 - kStatusAboveMiddle;
-    // The text stands on a black box of its own cell, which hides the grid behind it.
-    painter.fillRect(QRect(kStatusLeft, top, metrics.horizontalAdvance(status), metrics.height()), m_clrBackground);
-    painter.setPen(m_clrText);
-    painter.drawText(QPoint(kStatusLeft, top + metrics.ascent()), status);
-    painter.end();
     FindBackgroundSpans();
+    AnnounceViewStatus(this);
     return true;
 }
 
@@ -219,9 +252,26 @@ void COSCView::Compose(int first, int last)
     last = std::min(last, m_backBuffer.height() - 1);
     const int w = m_backBuffer.width();
     for (int y = first; y <= last; ++y)
+    {
         ComposeRow(reinterpret_cast<const std::uint32_t*>(m_background.constScanLine(y)),
                    reinterpret_cast<const std::uint32_t*>(trace.constScanLine(y)),
                    reinterpret_cast<std::uint32_t*>(m_backBuffer.scanLine(y)), w);
+        KeepStatusOnTop(y);
+    }
+}
+
+void COSCView::KeepStatusOnTop(int y)
+{
+    if (y < m_rcStatus.top() || y > m_rcStatus.bottom() || m_statusMask.size() != m_backBuffer.size())
+        return;
+    const auto* mask = reinterpret_cast<const std::uint32_t*>(m_statusMask.constScanLine(y));
+    const auto* under = reinterpret_cast<const std::uint32_t*>(m_background.constScanLine(y));
+    auto* out = reinterpret_cast<std::uint32_t*>(m_backBuffer.scanLine(y));
+    for (int x = m_rcStatus.left(); x <= m_rcStatus.right(); ++x)
+    {
+        if ((mask[x] & 0x00ffffffu) != 0)
+            out[x] = under[x];
+    }
 }
 
 void COSCView::ComposeScrolled(int first, int last, int columns)
@@ -251,6 +301,13 @@ void COSCView::ComposeScrolled(int first, int last, int columns)
         }
         for (const auto& [runFirst, runEnd] : m_layer->StrokedRuns())
             ComposeRow(under + runFirst, over + runFirst, out + runFirst, runEnd - runFirst);
+        if (y >= m_rcStatus.top() && y <= m_rcStatus.bottom())
+        {
+            // What moved out from under the status shows the trace again; then the status goes on top.
+            const int from = std::max(m_rcStatus.left() - columns, 0);
+            ComposeRow(under + from, over + from, out + from, m_rcStatus.right() - from + 1);
+            KeepStatusOnTop(y);
+        }
     }
 }
 
@@ -286,6 +343,7 @@ void COSCView::PutOnScreen(int movedColumns)
     if (!m_bLayersOnServer || m_bScreenStale || movedColumns < 0)
     {
         m_surface->PutBackground(m_background);
+        m_surface->PutMask(m_statusMask);
         m_surface->PutLayer(m_layer->Image(), all);
         m_surface->ComposeLayers(all, m_penTrace.color().rgb());
         m_surface->Show(all);

@@ -1,7 +1,9 @@
 #pragma once
 // The oscilloscope view of the main window: a black area with three dark-green grid lines, the
 // transport status in large grey letters and a bright-green min/max trace of the latest samples
-// that scrolls from right to left as blocks arrive.
+// that scrolls from right to left as blocks arrive. The status stands over the trace, ringed in
+// black, so a loud trace never hides it; its grey reads against the black (4.5:1 at least), and it
+// moves left (or shrinks) as far as it takes to fit.
 //
 // A block costs little: the grid and the status text are drawn once per status into a background
 // picture, and the trace is kept in a layer of its own that scrolls and strokes only its new columns.
@@ -64,6 +66,11 @@ public:
     const QRect& PresentedRect() const { return m_rcPresented; }
     // The trace alone as kept between blocks; null before Create.
     const CTraceLayer* TraceLayer() const { return m_layer.get(); }
+    // The status the view shows (what assistive technology is told, see COscViewAccessible.h).
+    const QString& Status() const { return m_strBackground; }
+    // Where the status stands over the trace: set where the background wins; its bounding rectangle.
+    const QImage& StatusMask() const { return m_statusMask; }
+    const QRect& StatusRect() const { return m_rcStatus; }
 
 protected:
     void CatchUpBackBuffer() override;
@@ -84,6 +91,8 @@ private:
     void ComposeScrolled(int first, int last, int columns);
     // Per background row, the columns (first, last) outside which the row is one colour.
     void FindBackgroundSpans();
+    // Back buffer row y takes the background wherever the status mask is set.
+    void KeepStatusOnTop(int y);
     // Rows first..last changed; `movedColumns` ≥ 0 when they are the rows before moved left by that
     // many columns with some columns composed again (ComposeScrolled), −1 when composed whole.
     void Present(int first, int last, int movedColumns);
@@ -97,6 +106,8 @@ private:
     std::unique_ptr<CTraceLayer> m_layer;
     QImage m_background;     // the grid and the status text, without the trace
     QString m_strBackground; // the status m_background shows
+    QImage m_statusMask;     // white where the status (letters and their black ring) covers the trace
+    QRect m_rcStatus;        // the mask's set pixels lie inside
     std::vector<std::pair<int, int>> m_backgroundSpans; // per row, see FindBackgroundSpans
     bool m_bBackground = false;
     // The surface holds m_background and the trace layer as they are (see PutOnScreen).

@@ -125,6 +125,10 @@ void COptionsDlg::CreateControls(const CDialogUnits& units)
         list->setMaxVisibleItems(std::max(1, (rect.height() - closedHeight) / itemHeight));
     }
 
+    // The lists are known by their captions (a screen reader says "Playback Devices:" with the list).
+    m_lblRecordingDevices->setBuddy(m_cmbRecordingDevices);
+    m_lblPlaybackDevices->setBuddy(m_cmbPlaybackDevices);
+
     m_btnOK = new QPushButton(QStringLiteral("OK"), this);
     Place(m_btnOK, IDC_OK, units.ToPixels(45, 171 + kFarEndRow, 50, 14));
     m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -2,8 +2,10 @@
 
 #include "ResourceArt.h"
 
+#include <QHelpEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -36,6 +38,25 @@ void CBitmapButton::SetLatched(bool latched)
     setChecked(latched);
 }
 
+QString CBitmapButton::ShownToolTip() const
+{
+    if (shortcut().isEmpty() || toolTip().isEmpty())
+        return toolTip();
+    return toolTip().trimmed() + QStringLiteral(" (") + shortcut().toString(QKeySequence::NativeText) +
+           QStringLiteral(")");
+}
+
+bool CBitmapButton::event(QEvent* event)
+{
+    // The tooltip text stays what the window gave (the file's name); the key is added as it shows.
+    if (event->type() == QEvent::ToolTip && !shortcut().isEmpty() && !toolTip().isEmpty())
+    {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ShownToolTip(), this);
+        return true;
+    }
+    return QPushButton::event(event);
+}
+
 int CBitmapButton::CurrentBitmap() const
 {
     if (!isEnabled())
@@ -62,7 +83,8 @@ void CBitmapButton::paintEvent(QPaintEvent*)
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
     const int side = std::max(8, std::min({width(), height(), kBitmapSide + 2 * kFaceMargin}) - 2 * kFaceMargin);
-    const QPixmap picture = RenderArt(CurrentBitmap(), QSize(side, side), devicePixelRatioF());
+    const QPixmap picture =
+        RenderArt(CurrentBitmap(), QSize(side, side), devicePixelRatioF(), palette().color(QPalette::Button));
     if (picture.isNull())
         return;
     QRect target((width() - side) / 2, (height() - side) / 2, side, side);

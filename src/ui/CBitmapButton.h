@@ -1,6 +1,7 @@
 #pragma once
 // A push button that shows one of four pictures by its state: normal, pressed, focused and
-// disabled. The picture sits centred on the platform's button face.
+// disabled. The picture sits centred on the platform's button face, drawn for the face's colour
+// (its outlines read on a dark palette too). Its tip names its key, when it has one.
 
 #include <QPushButton>
 
@@ -27,8 +28,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // The tip as shown: the tooltip text, then the button's key in brackets ("Stop (Ctrl+.)").
+    QString ShownToolTip() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     // A click leaves the latch to the owner (who knows whether the command took effect).
     void nextCheckState() override {}
 

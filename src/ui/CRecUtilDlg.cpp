@@ -1,5 +1,6 @@
 #include "CRecUtilDlg.h"
 
+#include "AccessibleControls.h"
 #include "CAboutDlg.h"
 #include "CBitmapButton.h"
 #include "conversion/ConversionRun.h"
@@ -57,6 +58,16 @@ constexpr const char* kFirstRunWarning = "You must specify a valid configuration
 // The longest file title the record tooltip takes.
 constexpr std::size_t kMaxFileTitle = 99;
 constexpr int kIconSide = 32;
+
+// The desktop's keys for a standard command; `fallback` where the desktop names none (a bare X11
+// session has no Save As or Quit key).
+QList<QKeySequence> DesktopKeys(QKeySequence::StandardKey command, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    if (keys.isEmpty())
+        keys.append(fallback);
+    return keys;
+}
 } // namespace
 
 CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSelection, QWidget* parent)
@@ -102,6 +113,8 @@ CRecUtilDlg::~CRecUtilDlg()
 
 void CRecUtilDlg::CreateControls()
 {
+    // Before any control exists: the sliders and the time edit get their accessible interfaces.
+    InstallWindowAccessibility();
     const QFont font = settings::TemplateFont(QStringLiteral("Arial"), MainWindowTemplate::kFontPointSize);
     setFont(font);
     const settings::CDialogUnits units(font);
@@ -199,6 +212,85 @@ void CRecUtilDlg::CreateControls()
     connect(m_btnPlay, &QPushButton::clicked, this, [this] { OnCommand(IDC_PLAY); });
     connect(m_btnPause, &QPushButton::clicked, this, [this] { OnCommand(IDC_PAUSE); });
     connect(m_btnStop, &QPushButton::clicked, this, [this] { OnCommand(IDC_STOP); });
+    DescribeControls();
+}
+
+void CRecUtilDlg::DescribeControls()
+{
+    // The names a person would say; the tooltips stay the descriptions.
+    m_btnRecord->setAccessibleName(QStringLiteral("Record"));
+    m_btnPlay->setAccessibleName(QStringLiteral("Play"));
+    m_btnPause->setAccessibleName(QStringLiteral("Pause"));
+    m_btnStop->setAccessibleName(QStringLiteral("Stop"));
+    m_btnSave->setAccessibleName(QStringLiteral("Save as"));
+    m_btnOpen->setAccessibleName(QStringLiteral("Open"));
+    m_sliderPosition->setAccessibleName(QStringLiteral("Position"));
+    m_sliderDisplayTime->setAccessibleName(QStringLiteral("Display time"));
+    m_lblDisplayTime->setBuddy(m_sliderDisplayTime);
+    m_sliderSpeaker->setAccessibleName(QStringLiteral("Speaker level"));
+    m_sliderMicrophone->setAccessibleName(QStringLiteral("Microphone level"));
+    m_iconSpeaker->setAccessibleName(QStringLiteral("Speaker"));
+    m_iconMicrophone->setAccessibleName(QStringLiteral("Microphone"));
+    m_editTime->setAccessibleName(QStringLiteral("Elapsed time"));
+    m_wndViewFrame->setAccessibleName(QStringLiteral("Waveform view"));
+
+    // Each slider speaks in its own unit; moved by assistive technology it moves as under the keys.
+    auto moveAsByKey = [this](QSlider* slider) {
+        return [this, slider](int position) {
+            slider->setSliderPosition(position);
+            OnHScroll(SB_ENDSCROLL, slider);
+        };
+    };
+    new SliderReading(
+        m_sliderPosition, [this] { return 1.0 / std::max<std::uint32_t>(m_nSampleRate, 1); },
+        [this](int position) { return QString::fromStdString(PositionTimeText(position, m_nSampleRate)); },
+        moveAsByKey(m_sliderPosition));
+    new SliderReading(
+        m_sliderDisplayTime, [this] { return m_nBlockSize * 0.5 / std::max<std::uint32_t>(m_nSampleRate, 1); },
+        [this](int position) {
+            return QString::fromStdString(DisplayTimeTipText(m_nBlockSize, position, m_nSampleRate));
+        },
+        moveAsByKey(m_sliderDisplayTime));
+    for (QSlider* level : {m_sliderSpeaker, m_sliderMicrophone})
+        new SliderReading(
+            level, [] { return 1.0; }, [](int position) { return QStringLiteral("%1 %").arg(position); },
+            moveAsByKey(level));
+    new TimeTextReading(m_editTime);
+
+    // The transport's keys work wherever the focus is in the window, as long as the button is
+    // enabled: Ctrl and the command's letter, as Ctrl+O and Ctrl+S do (Shift+P for the pause, beside
+    // Play), and Ctrl+. for Stop, the desktop's old "stop what runs" key. Space and Enter stay with
+    // the focused control.
+    m_btnRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_btnPlay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_btnPause->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_btnStop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+
+    // The focus follows Record and Play to Stop, and comes back when the transport ends.
+    m_btnStop->installEventFilter(this);
+    for (QWidget* start : {static_cast<QWidget*>(m_btnRecord), static_cast<QWidget*>(m_btnPlay)})
+        start->installEventFilter(this);
+}
+
+void CRecUtilDlg::FollowTransportFocus(QWidget* control)
+{
+    if (control == m_btnStop && m_btnStop->isEnabled() &&
+        (m_nTransportState == kStateRecording || m_nTransportState == kStateReplaying))
+    {
+        // Record or Play just started: the next key a user wants is Stop.
+        m_pStartedBy = m_nTransportState == kStateRecording ? static_cast<QWidget*>(m_btnRecord)
+                                                            : static_cast<QWidget*>(m_btnPlay);
+        m_btnStop->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (control == m_pStartedBy && control->isEnabled())
+    {
+        // Back at rest: the focus returns to the button that started, unless the user moved it on.
+        QWidget* focus = focusWidget();
+        if (focus == nullptr || focus == m_btnStop || !focus->isEnabled() || focus == m_sliderPosition)
+            control->setFocus(Qt::OtherFocusReason);
+        m_pStartedBy = nullptr;
+    }
 }
 
 void CRecUtilDlg::CreateMenu()
@@ -209,14 +301,27 @@ void CRecUtilDlg::CreateMenu()
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         return action;
     };
-    QMenu* file = m_pMenuBar->addMenu(QStringLiteral("File"));
-    m_actOpen = command(file, "Open", ID_FILE_OPEN);
-    m_actSaveAs = command(file, "Save as ...", ID_FILE_SAVE_AS);
-    QMenu* options = m_pMenuBar->addMenu(QStringLiteral("Options"));
-    m_actSettings = command(options, "Settings ...", ID_OPTIONS_SETTINGS);
-    QMenu* help = m_pMenuBar->addMenu(QStringLiteral("Help"));
-    m_actManual = command(help, "User's Manual", ID_HELP_MANUAL);
-    m_actAbout = command(help, "About TesmiraRecording ...", ID_HELP_ABOUT);
+    // Alt and the underlined letter open a menu and choose its items.
+    QMenu* file = m_pMenuBar->addMenu(QStringLiteral("&File"));
+    m_actOpen = command(file, "&Open", ID_FILE_OPEN);
+    m_actSaveAs = command(file, "&Save as ...", ID_FILE_SAVE_AS);
+    file->addSeparator();
+    m_actQuit = command(file, "&Quit", ID_APP_EXIT);
+    QMenu* options = m_pMenuBar->addMenu(QStringLiteral("&Options"));
+    m_actSettings = command(options, "&Settings ...", ID_OPTIONS_SETTINGS);
+    QMenu* help = m_pMenuBar->addMenu(QStringLiteral("&Help"));
+    m_actManual = command(help, "&User's Manual", ID_HELP_MANUAL);
+    m_actAbout = command(help, "&About TesmiraRecording ...", ID_HELP_ABOUT);
+
+    // The desktop's own keys for these commands. There is one save command, which saves as.
+    m_actOpen->setShortcuts(DesktopKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    QList<QKeySequence> save = DesktopKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S));
+    save += DesktopKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    m_actSaveAs->setShortcuts(save);
+    m_actQuit->setShortcuts(DesktopKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    m_actManual->setShortcuts(DesktopKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    // The window holds them too, so they work wherever the focus is while the window is active.
+    addActions({m_actOpen, m_actSaveAs, m_actQuit, m_actManual});
 }
 
 void CRecUtilDlg::ConnectSlider(QSlider* slider)
@@ -245,6 +350,9 @@ void CRecUtilDlg::ConnectSlider(QSlider* slider)
 
 bool CRecUtilDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::EnabledChange &&
+        (watched == m_btnStop || watched == m_btnRecord || watched == m_btnPlay))
+        FollowTransportFocus(static_cast<QWidget*>(watched));
     auto* slider = qobject_cast<QSlider*>(watched);
     if (slider != nullptr)
     {
@@ -337,13 +445,7 @@ bool CRecUtilDlg::OnInitDialog()
     m_btnPause->LoadBitmaps(IDB_PAUSE, IDB_PAUSE_RED, IDB_PAUSE, IDB_PAUSE_GREY);
     m_btnStop->LoadBitmaps(IDB_STOP, IDB_STOP_GREY, IDB_STOP, IDB_STOP_GREY);
     // 5: the icons of Open and Save, and the pictures beside the volume sliders.
-    const int iconSide = std::min(m_btnOpen->width(), m_btnOpen->height()) - 6;
-    m_btnOpen->setIcon(LoadArtIcon(IDI_OPEN));
-    m_btnOpen->setIconSize(QSize(iconSide, iconSide));
-    m_btnSave->setIcon(LoadArtIcon(IDI_SAVE));
-    m_btnSave->setIconSize(QSize(iconSide, iconSide));
-    m_iconSpeaker->setPixmap(RenderArt(IDI_SPEAKER, QSize(kIconSide, kIconSide), devicePixelRatioF()));
-    m_iconMicrophone->setPixmap(RenderArt(IDI_MICROPHONE, QSize(kIconSide, kIconSide), devicePixelRatioF()));
+    RenderPictures();
     m_iconSpeaker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_iconMicrophone->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // 6: the Ready arrangement.
@@ -419,6 +521,8 @@ bool CRecUtilDlg::OnInitDialog()
         m_pEngine->StorePosition(m_sliderPosition->value());
     m_strTime.clear();
     UpdateData(false);
+    // The focus starts on Record (its ring shows from the start: showEvent).
+    m_btnRecord->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -432,6 +536,34 @@ void CRecUtilDlg::TellSettingsNotSaved()
                           ".\nRecording and playing go on with the settings as they are now; changes made "
                           "while the program runs are lost when it closes.",
                       kCaptionUtility, static_cast<int>(PromptIcon::Warning));
+}
+
+void CRecUtilDlg::RenderPictures()
+{
+    const int iconSide = std::min(m_btnOpen->width(), m_btnOpen->height()) - 6;
+    // The window's own palette: its children take a new one only after the window heard of it.
+    const QColor face = palette().color(QPalette::Button);
+    m_btnOpen->setIcon(LoadArtIcon(IDI_OPEN, face));
+    m_btnOpen->setIconSize(QSize(iconSide, iconSide));
+    m_btnSave->setIcon(LoadArtIcon(IDI_SAVE, face));
+    m_btnSave->setIconSize(QSize(iconSide, iconSide));
+    const QColor window = palette().color(QPalette::Window);
+    m_iconSpeaker->setPixmap(RenderArt(IDI_SPEAKER, QSize(kIconSide, kIconSide), devicePixelRatioF(), window));
+    m_iconMicrophone->setPixmap(RenderArt(IDI_MICROPHONE, QSize(kIconSide, kIconSide), devicePixelRatioF(), window));
+}
+
+void CRecUtilDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_bInitialised)
+        RenderPictures();
+}
+
+void CRecUtilDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Showing a window forgets how its focus last moved; a keyboard user must see it at once.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void CRecUtilDlg::UpdateData(bool saveAndValidate)
@@ -490,6 +622,10 @@ void CRecUtilDlg::OnCommand(int commandId)
         break;
     case ID_HELP_ABOUT:
         OnHelpAbout();
+        break;
+    case ID_APP_EXIT:
+        // The way the close box goes, with whatever it asks first.
+        close();
         break;
     default:
         break;
@@ -554,7 +690,7 @@ QSlider* CRecUtilDlg::Slider(int id) const
 
 QAction* CRecUtilDlg::MenuCommand(int commandId) const
 {
-    for (QAction* action : {m_actOpen, m_actSaveAs, m_actSettings, m_actManual, m_actAbout})
+    for (QAction* action : {m_actOpen, m_actSaveAs, m_actSettings, m_actManual, m_actAbout, m_actQuit})
     {
         if (action != nullptr && action->data().toInt() == commandId)
             return action;

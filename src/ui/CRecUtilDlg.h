@@ -176,12 +176,22 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A new palette (the desktop turned dark) draws the pictures again.
+    void changeEvent(QEvent* event) override;
+    // The focus ring shows from the start (Qt draws it only once the keyboard moved the focus).
+    void showEvent(QShowEvent* event) override;
     // Runs when the window closes (whatever closes it): the transport stops, the placement is saved.
     virtual void OnDestroy();
 
 private:
     void CreateControls();
     void CreateMenu();
+    // Names, readings and keys for assistive technology and the keyboard.
+    void DescribeControls();
+    // The focus follows the transport: to Stop once Record or Play started, back when it ends.
+    void FollowTransportFocus(QWidget* control);
+    // The pictures of Open, Save and beside the volume sliders, drawn for the palette's colours.
+    void RenderPictures();
     void ConnectSlider(QSlider* slider);
     void EndDialog(int result);
     void CopyFlagsToEngine();
@@ -242,6 +252,9 @@ private:
     QAction* m_actSettings = nullptr;
     QAction* m_actManual = nullptr;
     QAction* m_actAbout = nullptr;
+    QAction* m_actQuit = nullptr;
+    // The button that started the running transport, which takes the focus back from Stop.
+    QWidget* m_pStartedBy = nullptr;
 
     std::unique_ptr<QtPrompt> m_pPrompt;
     bool m_bOwnsPrompt = false;

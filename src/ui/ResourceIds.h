@@ -28,6 +28,8 @@ inline constexpr int ID_FILE_SAVE_AS = 40003;
 inline constexpr int ID_HELP_MANUAL = 40004;
 inline constexpr int ID_HELP_ABOUT = 40005;
 inline constexpr int ID_OPTIONS_SETTINGS = 40006;
+// File > Quit: the framework's exit command; it closes the window as the close box does.
+inline constexpr int ID_APP_EXIT = 57665;
 // The framework's help command, which F1 sends; it opens the User's Manual too.
 inline constexpr int ID_HELP = 57670;
 inline constexpr int IDOK = 1;

@@ -1,8 +1,11 @@
 #include "display/COSCView.h"
 
 #include "GuiApplication.h"
+#include "display/COscViewAccessible.h"
+#include "settings/ColourContrast.h"
 #include "settings/DialogControls.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +26,7 @@ namespace
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kGrid = qRgb(0, 128, 0);
 const QRgb kTrace = qRgb(0, 255, 0);
-const QRgb kText = qRgb(80, 80, 80);
+const QRgb kText = qRgb(0x8a, 0x8a, 0x8a);
 
 // A window with a sunken frame whose inside is 400 × 100 pixels, the control the view takes over.
 class ViewTest : public ::testing::Test
@@ -166,6 +170,97 @@ TEST(StatusFontTest, HeavyItalicWithACellOf48Pixels)
     EXPECT_GE(cell, 44);
     std::printf("status font: %s, %d px em, cell %d px\n", qPrintable(QFontInfo(font).family()), font.pixelSize(),
                 cell);
+}
+
+// The status reads against the view's black: its letters have 4.5:1 at least (large grey text
+// that must not outshine the trace).
+TEST_F(ViewTest, TheStatusReadsAgainstTheBackground)
+{
+    m_view.Update(nullptr, 0, QStringLiteral("Recording"));
+    const QImage& image = m_view.BackBuffer();
+    double best = 1.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != kBlack && image.pixel(x, y) != kGrid)
+                best = std::max(best, settings::ContrastRatio(QColor::fromRgb(image.pixel(x, y)), Qt::black));
+    EXPECT_GE(best, 4.5);
+    EXPECT_GT(TextPixels(), 50);
+}
+
+// A loud trace covers every row of every column; the status stays on top, ringed in black, and the
+// trace shows between and around its letters.
+TEST_F(ViewTest, TheStatusStaysOverTheTrace)
+{
+    m_view.Reset(800);
+    std::vector<std::int16_t> loud(800);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] = (i % 2 == 0) ? 32767 : -32767;
+    for (const char* status : {"Recording", "Pause Recording"})
+    {
+        m_view.Update(nullptr, 0, QString::fromLatin1(status));
+        int quiet = 0;
+        const QImage& still = m_view.BackBuffer();
+        for (int y = 0; y < still.height(); ++y)
+            for (int x = 0; x < still.width(); ++x)
+                quiet += still.pixel(x, y) == kText ? 1 : 0;
+        // A block that scrolls in part, then one that fills the view.
+        std::vector<std::int16_t> part(loud.begin(), loud.begin() + 200);
+        m_view.Update(part.data(), static_cast<int>(part.size()), QString::fromLatin1(status));
+        std::vector<std::int16_t> full = loud;
+        m_view.Update(full.data(), static_cast<int>(full.size()), QString::fromLatin1(status));
+        const QImage& image = m_view.BackBuffer();
+        const QImage& mask = m_view.StatusMask();
+        int letters = 0;
+        int covered = 0;
+        int overwritten = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+            {
+                letters += image.pixel(x, y) == kText ? 1 : 0;
+                if ((mask.pixel(x, y) & 0xffffffu) != 0)
+                {
+                    ++covered;
+                    overwritten += image.pixel(x, y) == kTrace ? 1 : 0;
+                }
+            }
+        EXPECT_EQ(letters, quiet) << status << ": every letter pixel stays";
+        EXPECT_GT(covered, 0) << status;
+        EXPECT_EQ(overwritten, 0) << status;
+        EXPECT_GT(Count(kTrace), 400 * 100 / 3) << status << ": the trace shows elsewhere";
+    }
+}
+
+// Long statuses move left, and shrink if they must; none is cut at the right edge.
+TEST_F(ViewTest, LongStatusesFitTheView)
+{
+    for (const char* status : {"Ready", "Recording", "Pause Recording", "Pause Replaying", "Finishing",
+                               "The sound server is not running"})
+    {
+        m_view.Update(nullptr, 0, QString::fromLatin1(status));
+        const QRect& rect = m_view.StatusRect();
+        EXPECT_FALSE(rect.isEmpty()) << status;
+        const QImage& image = m_view.BackBuffer();
+        int rightmost = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == kText)
+                    rightmost = std::max(rightmost, x);
+        EXPECT_GE(rightmost, 0) << status;
+        EXPECT_LT(rightmost, image.width() - 2) << status << ": not cut at the edge";
+    }
+}
+
+// Assistive technology reads the view as the waveform with the status it shows.
+TEST_F(ViewTest, AssistiveTechnologyReadsTheStatus)
+{
+    m_view.Update(nullptr, 0, QStringLiteral("Pause Recording"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&m_view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Waveform: Pause Recording");
+    EXPECT_EQ(accessible->text(QAccessible::Value), "Pause Recording");
+    EXPECT_EQ(m_view.Status(), "Pause Recording");
+    m_view.Update(nullptr, 0, QString());
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Waveform");
 }
 
 } // namespace

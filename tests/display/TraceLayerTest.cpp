@@ -218,7 +218,8 @@ TEST(TraceLayerInvalidateTest, InvalidateStrokesEverythingAgain)
 }
 
 // The view's back buffer against the picture the view drew when it drew everything for each block:
-// black, three grid lines, the status on its black box, the polyline over them.
+// black, three grid lines, the status on its black box, the polyline over them, and the status's
+// letters with their ring over the polyline.
 class ViewPictureTest : public ::testing::Test
 {
 protected:
@@ -250,10 +251,14 @@ protected:
             painter.setFont(m_view.StatusFont());
             const QFontMetrics metrics(m_view.StatusFont());
             const int top = h / 2 - 24;
-            painter.fillRect(QRect(180, top, metrics.horizontalAdvance(status), metrics.height()), Qt::black);
-            painter.setPen(QColor(80, 80, 80));
-            painter.drawText(QPoint(180, top + metrics.ascent()), status);
+            // 180 pixels in, or further left as far as it takes to fit (4 pixels from the edge).
+            const int width = metrics.horizontalAdvance(status);
+            const int left = std::max(4, std::min(180, w - 4 - width));
+            painter.fillRect(QRect(left, top, width, metrics.height()), Qt::black);
+            painter.setPen(QColor(0x8a, 0x8a, 0x8a));
+            painter.drawText(QPoint(left, top + metrics.ascent()), status);
         }
+        const QImage background = image.copy();
         if (withTrace)
         {
             const COscTrace& trace = *m_view.Trace();
@@ -264,6 +269,13 @@ protected:
             painter.setPen(QPen(QColor(0, 255, 0), 0, Qt::SolidLine));
             painter.drawPolyline(points.data(), static_cast<int>(points.size()));
         }
+        painter.end();
+        // The status's letters and their ring stay on top of the trace.
+        const QImage& mask = m_view.StatusMask();
+        for (int y = 0; y < h && mask.size() == image.size(); ++y)
+            for (int x = 0; x < w; ++x)
+                if ((mask.pixel(x, y) & 0xffffffu) != 0)
+                    image.setPixel(x, y, background.pixel(x, y));
         return image;
     }
 

@@ -8,10 +8,12 @@
 #include "settings/CConfiguration.h"
 #include "settings/DialogControls.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -457,6 +459,28 @@ TEST_F(OptionsDlgTest, ModalRunEndsWithOkOnEnterAndCancelOnEscape)
     m_dialog = std::make_unique<COptionsDlg>(&m_config, &m_devices, true);
     QTimer::singleShot(0, m_dialog.get(), [this] { QTest::keyClick(m_dialog.get(), Qt::Key_Escape); });
     EXPECT_EQ(m_dialog->exec(), QDialog::Rejected);
+}
+
+// A screen reader says a list's caption with it: the caption is the list's buddy, and Qt's bridge
+// reads it as the list's label.
+TEST_F(OptionsDlgTest, TheDeviceListsAreLabelledByTheirCaptions)
+{
+    COptionsDlg& dialog = Open();
+    for (const auto& [id, caption] : {std::pair{int(COptionsDlg::IDC_RECORDING_DEVICES), "Tesmira Recording Devices:"},
+                                      std::pair{int(COptionsDlg::IDC_PLAYBACK_DEVICES), "Playback Devices:"}})
+    {
+        QLabel* label = nullptr;
+        for (QLabel* candidate : dialog.findChildren<QLabel*>())
+            if (candidate->text() == QLatin1String(caption))
+                label = candidate;
+        ASSERT_NE(label, nullptr) << caption;
+        EXPECT_EQ(label->buddy(), Control<QComboBox>(id)) << caption;
+        bool labelled = false;
+        for (const auto& [other, relation] :
+             QAccessible::queryAccessibleInterface(Control<QComboBox>(id))->relations(QAccessible::Label))
+            labelled = labelled || other->text(QAccessible::Name) == QLatin1String(caption);
+        EXPECT_TRUE(labelled) << caption;
+    }
 }
 
 } // namespace

@@ -194,6 +194,9 @@ TEST(DirectScreen, TheViewShowsItsBackBufferThroughEveryKindOfBlock)
         {"no samples", {}, "Ready"},
         {"after Ready", tone(1024, 18000, 41), "Recording"},
         {"long block", tone(8192, 22000, 61), "Recording"},
+        // A long status over a full-scale trace: the letters stay on top, on the screen too.
+        {"paused over a loud trace", tone(4096, 32767, 3), "Pause Recording"},
+        {"loud again", tone(1024, 32767, 5), "Pause Recording"},
     };
     for (const Step& step : steps)
     {
@@ -212,6 +215,18 @@ TEST(DirectScreen, TheViewShowsItsBackBufferThroughEveryKindOfBlock)
         }
         const QImage shown = Shown(w.view);
         EXPECT_TRUE(Same(shown, w.view.BackBuffer())) << FirstDifference(shown, w.view.BackBuffer());
+        // Wherever the status covers the trace, the screen shows the status's own pixels.
+        const QImage& mask = w.view.StatusMask();
+        int covered = 0;
+        int kept = 0;
+        for (int y = 0; y < mask.height() && mask.size() == shown.size(); ++y)
+            for (int x = 0; x < mask.width(); ++x)
+                if ((mask.pixel(x, y) & 0xffffffu) != 0)
+                {
+                    ++covered;
+                    kept += (shown.pixel(x, y) & 0xffffffu) != 0x00ff00u ? 1 : 0;
+                }
+        EXPECT_EQ(kept, covered) << "trace pixels over the status";
     }
 }
 

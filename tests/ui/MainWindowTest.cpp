@@ -126,8 +126,9 @@ TEST_F(MainWindowTest, StartUpLeavesTheReadyArrangement)
         ASSERT_NE(window->MenuCommand(command), nullptr) << command;
         EXPECT_TRUE(window->MenuCommand(command)->isEnabled()) << command;
     }
-    EXPECT_EQ(window->MenuCommand(ID_FILE_SAVE_AS)->text(), "Save as ...");
-    EXPECT_EQ(window->MenuCommand(ID_HELP_ABOUT)->text(), "About TesmiraRecording ...");
+    // The captions as they stand, with a mnemonic's marker (KeyboardAccessTest checks the letters).
+    EXPECT_EQ(window->MenuCommand(ID_FILE_SAVE_AS)->text().remove(QLatin1Char('&')), "Save as ...");
+    EXPECT_EQ(window->MenuCommand(ID_HELP_ABOUT)->text().remove(QLatin1Char('&')), "About TesmiraRecording ...");
 
     EXPECT_EQ(window->GetDlgItem(IDC_RECORD)->toolTip(), "Record to TesmiraRecorded.wav");
     EXPECT_EQ(window->GetDlgItem(IDC_PLAY)->toolTip(), "Play TesmiraRecorded.wav");

@@ -117,12 +117,14 @@ eval "$(xdotool getwindowgeometry --shell "$window")" # X Y WIDTH HEIGHT
 import -window root "$work/ready.png"
 
 # The Record button's red mark is the only red in the lower left sixth of the window (the disk of the
-# Save button further right has red too); the Stop button's blue square stands in the same row.
+# Save button further right has red too); the Stop button's blue square stands in the same row. Its
+# blue is deeper than the style's focus ring (the focus starts on Record and moves to Stop), which a
+# search for blue must pass by.
 read -r rx ry rn < <(centre "$work/ready.png" "$X" $((Y + HEIGHT / 2)) $((WIDTH / 6)) $((HEIGHT / 2)) \
                      'r > 170 && g < 110 && b < 110')
 [ "$rn" -gt 10 ] || fail "no Record button found in the window"
 band_y=$((ry - 12))
-read -r sx sy sn < <(centre "$work/ready.png" "$rx" "$band_y" 120 24 'b > 150 && r < 110 && b > g + 40')
+read -r sx sy sn < <(centre "$work/ready.png" "$rx" "$band_y" 120 24 'b > 150 && r < 110 && b > g + 70')
 
 xdotool mousemove "$rx" "$ry" click 1
 sleep 2
@@ -132,7 +134,7 @@ read -r _ _ green < <(centre "$work/recording.png" "$X" "$Y" "$WIDTH" "$HEIGHT" 
 [ "$green" -gt 100 ] || fail "no waveform trace while recording ($green green pixels)"
 # The Stop button is enabled now: its blue square is found in the recording screenshot if it was not before.
 if [ "$sn" -le 10 ]; then
-    read -r sx sy sn < <(centre "$work/recording.png" "$rx" "$band_y" 120 24 'b > 150 && r < 110 && b > g + 40')
+    read -r sx sy sn < <(centre "$work/recording.png" "$rx" "$band_y" 120 24 'b > 150 && r < 110 && b > g + 70')
 fi
 [ "$sn" -gt 10 ] || fail "no Stop button found in the window"
 
