@@ -671,7 +671,10 @@ TEST_P(PulseBackend, AServerThatDiesDuringAPlaybackLosesTheDeviceAsTheServerGone
     AutoResetEvent event;
     auto device = OpenSpeakerphone(service, false, event);
     ASSERT_NE(device, nullptr);
-    BlockRing ring(4);
+    // Eight seconds of sound queued: the playback is still going when the server has died, however
+    // long a loaded machine takes to stop it (four blocks could play out first, and a device with
+    // nothing left to play learns of the loss only with its next block).
+    BlockRing ring(128);
     ASSERT_TRUE(ring.QueueAll(*device));
     m_server->Stop();
     const auto deadline = std::chrono::steady_clock::now() + 3s;
