@@ -4,6 +4,7 @@ if(TARGET tesmira_platform_pulse)
   tesmira_add_test(platform_pulse_mapping_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PulseMappingTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/CaptureByteRingTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/FarEndMixTest.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/PulseReconnectionTest.cpp
                    LIBS tesmira_platform_pulse)
 endif()
 if(TARGET tesmira_platform_pulse AND TARGET tesmira_platform_backends AND TARGET tesmira_test_sound)

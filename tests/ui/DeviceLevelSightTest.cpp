@@ -1,0 +1,44 @@
+// How the window takes a level read from a volume slider's device: the desktop's news, a unit that
+// arrived for the first time, or one that came back.
+
+#include "ui/DeviceLevelSight.h"
+
+#include <gtest/gtest.h>
+
+namespace tesmira::ui
+{
+namespace
+{
+
+constexpr const char* kUnit = "Olvek SPEAK 410 USB";
+
+TEST(DeviceLevelSight, ALevelIsTheUsersOnlyWhenTheDesktopChangedItOrItCameBackChanged)
+{
+    struct Case
+    {
+        const char* what;
+        DeviceSight before;
+        bool atStart;
+        bool chosen;
+        LevelTaking taking;
+    };
+    const Case cases[] = {
+        {"start, never chosen: the device's own", {}, true, false, LevelTaking::Show},
+        {"start, chosen: set at Record", {}, true, true, LevelTaking::Leave},
+        {"Settings again, device there", {kUnit, true, true}, true, true, LevelTaking::Leave},
+        {"the desktop changed it", {kUnit, true, false}, false, true, LevelTaking::Keep},
+        {"the desktop changed it, never chosen", {kUnit, true, true}, false, false, LevelTaking::Keep},
+        {"plugged in late, chosen: set at Record", {kUnit, false, false}, false, true, LevelTaking::Leave},
+        {"plugged in late, never chosen", {kUnit, false, false}, false, false, LevelTaking::Show},
+        {"never looked at before", {}, false, true, LevelTaking::Leave},
+        {"back (unplug, server restart) after following it", {kUnit, false, true}, false, true, LevelTaking::Keep},
+        {"back, but the chosen level was never set on it", {kUnit, false, false}, false, true, LevelTaking::Leave},
+        {"another unit configured since", {"Other USB", false, true}, false, true, LevelTaking::Leave},
+        {"another unit configured since, it was there", {"Other USB", true, true}, false, false, LevelTaking::Show},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TakeDeviceLevelAs(c.before, kUnit, c.atStart, c.chosen), c.taking) << c.what;
+}
+
+} // namespace
+} // namespace tesmira::ui
