@@ -17,12 +17,15 @@
 #include "ui/CRecUtilDlg.h"
 #include "ui/ResourceIds.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -229,6 +232,19 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
     OpenWindow();
     server->Stop();
     ASSERT_TRUE(WaitUntil([&] { return ViewStatus() == "No sound server"; }, 5s)) << ViewStatus().toStdString();
+    // The status stands whole in the view's large letters: nothing grey reaches its right edge.
+    const QImage picture = window->findChild<display::COSCView*>()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    for (int y = 0; y < picture.height(); ++y)
+    {
+        const QRgb pixel = picture.pixel(picture.width() - 1, y);
+        ASSERT_FALSE(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel) && qRed(pixel) > 32)
+            << "the status is cut at row " << y;
+    }
+    if (const char* dir = std::getenv("TESMIRA_SCREENSHOT_DIR"))
+    {
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/no-sound-server.png")));
+    }
 
     for (int button : {IDC_RECORD, IDC_PLAY})
     {
