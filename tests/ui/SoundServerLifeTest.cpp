@@ -195,6 +195,8 @@ TEST_P(SoundServerLife, AServerThatRestartsWhileReadyIsFoundAgainAndItsLevelsFol
     OpenWindow();
     Slider(IDC_MICROPHONE_VOLUME)->setSliderPosition(40);
     ASSERT_TRUE(WaitUntil([&] { return ServerPercent("get-source-volume", "usb_mic") == 40; }, 5s));
+    // The window keeps the controls of this start across the restart.
+    RecordAMoment();
     EXPECT_EQ(ViewStatus(), "Ready");
 
     server->Stop();
