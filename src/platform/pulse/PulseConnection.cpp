@@ -428,6 +428,12 @@ void PulseConnection::ServerLostLocked(const std::string& why)
     OutputDebugText("sound server: gone (" + why + "); looking for it again in the background\n");
     m_contextReady = false;
     m_unanswered = false; // not a server that hangs: none at all
+    m_devicesLoaded = false;
+    for (int capture = 0; capture < 2; ++capture)
+    {
+        m_known[capture].clear();
+        m_removed[capture].clear();
+    }
     m_lastError = why;
     m_gone = true;
     WantReconnectionLocked();

@@ -14,9 +14,11 @@
 // restarts it, it crashes), a small thread of the connection's own makes it again in the background,
 // with growing pauses between attempts (PulseReconnection), and the lists and levels come again with
 // it; meanwhile requests fail at once instead of trying themselves, so no caller (the window) ever
-// waits for a server that is not there. It never starts a server of its own. It follows the server's source, sink and card events: a stream whose
-// device is removed hears of it at once (Watch), and the sources and sinks it knows (their names,
-// volumes and mutes) are kept current from those events on the mainloop thread. Reading a device
+// waits for a server that is not there. It never starts a server of its own.
+//
+// It follows the server's source, sink and card events: a stream whose device is removed hears of it
+// at once (Watch), and the sources and sinks it knows (their names, volumes and mutes) are kept
+// current from those events on the mainloop thread. Reading a device
 // list or a level reads what is known and never waits for the server; setting a level sends the
 // request and does not wait for its answer. So the window, which reads lists and levels at every
 // Record and Play, is never held by a server that hangs: only opening a stream waits, and that runs
