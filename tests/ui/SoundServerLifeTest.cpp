@@ -203,9 +203,13 @@ TEST_P(SoundServerLife, AServerThatRestartsWhileReadyIsFoundAgainAndItsLevelsFol
     EXPECT_TRUE(WaitUntil([&] { return ViewStatus() == "No sound server"; }, 5s)) << ViewStatus().toStdString();
     std::string error;
     ASSERT_TRUE(server->Start(kRate, error)) << error << "\n" << server->Log();
+    const auto started = std::chrono::steady_clock::now();
     // The restarted server has the unit at 100 %: what it has now is what the desktop says.
     AddSpeakerphone();
     EXPECT_TRUE(WaitUntil([&] { return ViewStatus() == "Ready"; }, 10s)) << ViewStatus().toStdString();
+    std::cout << "[ timing   ] Ready again "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+              << " ms after the server answered again\n";
     EXPECT_TRUE(WaitUntil([&] { return Slider(IDC_MICROPHONE_VOLUME)->value() == 100; }, 5s))
         << "the slider stands at " << Slider(IDC_MICROPHONE_VOLUME)->value();
 
@@ -252,7 +256,11 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
     {
         SCOPED_TRACE(button == IDC_RECORD ? "Record" : "Play");
         const std::size_t before = prompt.Count();
+        const auto pressed = std::chrono::steady_clock::now();
         test::Click(*window, button);
+        std::cout << "[ timing   ] " << (button == IDC_RECORD ? "Record" : "Play") << " held the window "
+                  << std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - pressed).count()
+                  << " us\n";
         EXPECT_EQ(State(), transport::kReady);
         ASSERT_EQ(prompt.Count(), before + 1);
         const std::string text = prompt.Requests().back().text;
