@@ -168,6 +168,7 @@ void CRecUtilDlg::TakeDeviceLevel(QSlider* slider, std::optional<std::uint32_t> 
     {
         // Gone (unplugged, or the sound server with it): what it had when it went is remembered.
         sight.present = false;
+        sight.blind = sight.blind || m_pMixerLevels->SoundServerGone();
         return;
     }
     bool& chosen = microphone ? m_pConfig->MicrophoneVolumeChosen : m_pConfig->SpeakersVolumeChosen;

@@ -15,6 +15,7 @@ struct DeviceSight
     std::string device;   // the configured device name it looked for
     bool present = false; // the device was there
     bool inSync = false;  // it had the level the slider showed
+    bool blind = false;   // it went with the sound server: what the desktop did meanwhile was not seen
 };
 
 enum class LevelTaking
@@ -28,10 +29,12 @@ enum class LevelTaking
 // or on the news that something changed. At the start a level the user chose is theirs and any other
 // the device's own. On news:
 //   - a device that was there and changed is the desktop's doing: the user's new level;
-//   - one that came back (unplugged and plugged in again, or the sound server restarted) with the
-//     slider's level when it went has what the desktop gave it meanwhile: the user's latest level too;
-//   - one that arrives for the first time, or whose level the user chose but Record never set, is
-//     taken as at the start, so a stored level is set on it at Record and Play.
+//   - one that comes back with the sound server (restarted, found again) after the window followed
+//     it has what the desktop gave it while the window could not see: the user's latest level too;
+//   - one that arrives for the first time, is plugged in again (while the window watched, nobody could
+//     change the level of a unit that was not there: a level it comes back with is the server's), or
+//     whose level the user chose but Record never set, is taken as at the start, so a stored level
+//     is set on it at Record and Play.
 LevelTaking TakeDeviceLevelAs(const DeviceSight& before, const std::string& device, bool atStart, bool chosen);
 
 } // namespace tesmira::ui

@@ -31,9 +31,14 @@ TEST(DeviceLevelSight, ALevelIsTheUsersOnlyWhenTheDesktopChangedItOrItCameBackCh
         {"plugged in late, chosen: set at Record", {kUnit, false, false}, false, true, LevelTaking::Leave},
         {"plugged in late, never chosen", {kUnit, false, false}, false, false, LevelTaking::Show},
         {"never looked at before", {}, false, true, LevelTaking::Leave},
-        {"back (unplug, server restart) after following it", {kUnit, false, true}, false, true, LevelTaking::Keep},
-        {"back, but the chosen level was never set on it", {kUnit, false, false}, false, true, LevelTaking::Leave},
-        {"another unit configured since", {"Other USB", false, true}, false, true, LevelTaking::Leave},
+        {"back with the server after following it", {kUnit, false, true, true}, false, true, LevelTaking::Keep},
+        {"back with the server, never chosen", {kUnit, false, true, true}, false, false, LevelTaking::Keep},
+        {"back with the server, the chosen level never set", {kUnit, false, false, true}, false, true,
+         LevelTaking::Leave},
+        {"plugged in again: the server's level, not the user's", {kUnit, false, true, false}, false, true,
+         LevelTaking::Leave},
+        {"plugged in again, never chosen", {kUnit, false, true, false}, false, false, LevelTaking::Show},
+        {"another unit configured since", {"Other USB", false, true, true}, false, true, LevelTaking::Leave},
         {"another unit configured since, it was there", {"Other USB", true, true}, false, false, LevelTaking::Show},
     };
     for (const Case& c : cases)
