@@ -244,7 +244,7 @@ private:
     bool m_bLevelsRefreshPending = false; // a look at the devices' levels is on its way
     DeviceSight m_micSight;               // the volume sliders' devices when last looked at
     DeviceSight m_speakerSight;
-    bool m_bSoundServerGone = false;      // what the view's Ready status says
+    bool m_bSoundServerGone = false; // what the view's Ready status says
     IEngineLink* m_pEngine = nullptr;
     IWaveView* m_pView = nullptr;
     std::function<void()> m_transportStopper;

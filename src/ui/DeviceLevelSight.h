@@ -35,6 +35,7 @@ enum class LevelTaking
 //     change the level of a unit that was not there: a level it comes back with is the server's), or
 //     whose level the user chose but Record never set, is taken as at the start, so a stored level
 //     is set on it at Record and Play.
-LevelTaking TakeDeviceLevelAs(const DeviceSight& before, const std::string& device, bool atStart, bool chosen);
+LevelTaking TakeDeviceLevelAs(const DeviceSight& before, const std::string& device, bool atStart,
+                              bool chosen);
 
 } // namespace tesmira::ui

@@ -124,7 +124,8 @@ TEST_F(DevicesCommandTest, WithoutAChoiceTheSoundServerIsUsedWhenOneAnswers)
     EXPECT_EQ(fallback.err.rfind("audio: ALSA (", 0), 0u) << fallback.err;
     const auto asked = Tesmira({"devices", "--audio", "pulse"});
     EXPECT_EQ(asked.exitStatus, 1);
-    EXPECT_NE(asked.err.find("sound server is not running (Connection refused)"), std::string::npos) << asked.err;
+    EXPECT_NE(asked.err.find("sound server is not running (Connection refused)"), std::string::npos)
+        << asked.err;
 }
 
 } // namespace

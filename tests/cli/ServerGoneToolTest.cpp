@@ -57,9 +57,11 @@ TEST(ServerGoneTool, ARecordingWhoseServerGoesAwayEndsWithTheReasonAndStatusOne)
         const fs::path take = folder / "take.wav";
 
         test::ProgramResult recorded;
-        std::thread tool([&] {
-            recorded = Tesmira({"--audio=pulse", "record", take.string(), "--device", kCard, "--seconds", "30"});
-        });
+        std::thread tool(
+            [&] {
+                recorded =
+                    Tesmira({"--audio=pulse", "record", take.string(), "--device", kCard, "--seconds", "30"});
+            });
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (BytesIn(folder) < 46 + 2048 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
@@ -73,8 +75,8 @@ TEST(ServerGoneTool, ARecordingWhoseServerGoesAwayEndsWithTheReasonAndStatusOne)
         EXPECT_NE(recorded.err.find("The sound server stopped"), std::string::npos) << recorded.err;
         EXPECT_GE(fs::exists(take) ? fs::file_size(take) : 0, 46u + 2048u) << "the sound before is kept";
 
-        const auto asked = Tesmira({"--audio=pulse", "record", (folder / "none.wav").string(), "--device", kCard,
-                                    "--seconds", "1"});
+        const auto asked = Tesmira(
+            {"--audio=pulse", "record", (folder / "none.wav").string(), "--device", kCard, "--seconds", "1"});
         EXPECT_EQ(asked.exitStatus, 1);
         EXPECT_NE(asked.err.find("the sound server is not running ("), std::string::npos) << asked.err;
         EXPECT_FALSE(fs::exists(folder / "none.wav"));

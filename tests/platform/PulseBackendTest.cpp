@@ -490,10 +490,12 @@ TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndIsFoundAgainByItself)
     EXPECT_TRUE(device->IsLost());
     EXPECT_EQ(device->Loss(), DeviceLoss::ServerGone);
     device.reset();
-    EXPECT_TRUE(Eventually([&] { return m_connection->IsGone() && news.load() > 0; })) << "the loss was not told";
+    EXPECT_TRUE(Eventually([&] { return m_connection->IsGone() && news.load() > 0; }))
+        << "the loss was not told";
     EXPECT_EQ(service.CaptureDeviceCount(), 0);
     EXPECT_FALSE(m_connection->QueryDevice(true, "usb_mic").has_value());
-    EXPECT_EQ(service.Unavailable().rfind("The sound server is not running (", 0), 0u) << service.Unavailable();
+    EXPECT_EQ(service.Unavailable().rfind("The sound server is not running (", 0), 0u)
+        << service.Unavailable();
     EXPECT_TRUE(service.ServerGone());
 
     news = 0;
@@ -749,9 +751,9 @@ TEST_P(PulseBackend, AMixerDrivesItsUnitAgainOnceItIsBackWithoutANewDeviceSearch
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     ASSERT_TRUE(Eventually([&] { return m_connection->QueryDevice(false, "usb_spk").has_value(); }));
     EXPECT_EQ(mixers.SetUnsigned(*mixer, kPulseVolumeControlId, {30000}), MixerResult::NoError);
-    EXPECT_TRUE(Eventually([&] {
-        return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(30000);
-    })) << ServerVolume(*m_server, "get-sink-volume", "usb_spk");
+    EXPECT_TRUE(Eventually(
+        [&] { return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(30000); }))
+        << ServerVolume(*m_server, "get-sink-volume", "usb_spk");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PulseBackend, ::testing::ValuesIn(test::TestSoundServerNames()),

@@ -19,8 +19,8 @@ TEST(PulseReconnection, PausesGrowFromAQuarterSecondToTwoSecondsAndEndAfterFiveM
         std::optional<std::chrono::milliseconds> delay;
     };
     const Case cases[] = {
-        {0, 250ms}, {1, 500ms}, {2, 1000ms}, {3, 2000ms}, {4, 2000ms}, {40, 2000ms}, {152, 2000ms},
-        {153, std::nullopt}, {1000, std::nullopt}, {-1, std::nullopt},
+        {0, 250ms},   {1, 500ms},    {2, 1000ms},         {3, 2000ms},          {4, 2000ms},
+        {40, 2000ms}, {152, 2000ms}, {153, std::nullopt}, {1000, std::nullopt}, {-1, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PulseReconnectDelay(c.attempt), c.delay) << "attempt " << c.attempt;

@@ -22,24 +22,23 @@ TEST(DeviceLevelSight, ALevelIsTheUsersOnlyWhenTheDesktopChangedItOrItCameBackCh
         bool chosen;
         LevelTaking taking;
     };
+    using enum LevelTaking;
     const Case cases[] = {
-        {"start, never chosen: the device's own", {}, true, false, LevelTaking::Show},
-        {"start, chosen: set at Record", {}, true, true, LevelTaking::Leave},
-        {"Settings again, device there", {kUnit, true, true}, true, true, LevelTaking::Leave},
-        {"the desktop changed it", {kUnit, true, false}, false, true, LevelTaking::Keep},
-        {"the desktop changed it, never chosen", {kUnit, true, true}, false, false, LevelTaking::Keep},
-        {"plugged in late, chosen: set at Record", {kUnit, false, false}, false, true, LevelTaking::Leave},
-        {"plugged in late, never chosen", {kUnit, false, false}, false, false, LevelTaking::Show},
-        {"never looked at before", {}, false, true, LevelTaking::Leave},
-        {"back with the server after following it", {kUnit, false, true, true}, false, true, LevelTaking::Keep},
-        {"back with the server, never chosen", {kUnit, false, true, true}, false, false, LevelTaking::Keep},
-        {"back with the server, the chosen level never set", {kUnit, false, false, true}, false, true,
-         LevelTaking::Leave},
-        {"plugged in again: the server's level, not the user's", {kUnit, false, true, false}, false, true,
-         LevelTaking::Leave},
-        {"plugged in again, never chosen", {kUnit, false, true, false}, false, false, LevelTaking::Show},
-        {"another unit configured since", {"Other USB", false, true, true}, false, true, LevelTaking::Leave},
-        {"another unit configured since, it was there", {"Other USB", true, true}, false, false, LevelTaking::Show},
+        {"start, never chosen: the device's own", {}, true, false, Show},
+        {"start, chosen: set at Record", {}, true, true, Leave},
+        {"Settings again, device there", {kUnit, true, true}, true, true, Leave},
+        {"the desktop changed it", {kUnit, true, false}, false, true, Keep},
+        {"the desktop changed it, never chosen", {kUnit, true, true}, false, false, Keep},
+        {"plugged in late, chosen: set at Record", {kUnit, false, false}, false, true, Leave},
+        {"plugged in late, never chosen", {kUnit, false, false}, false, false, Show},
+        {"never looked at before", {}, false, true, Leave},
+        {"back with the server after following it", {kUnit, false, true, true}, false, true, Keep},
+        {"back with the server, never chosen", {kUnit, false, true, true}, false, false, Keep},
+        {"back with the server, chosen but never set", {kUnit, false, false, true}, false, true, Leave},
+        {"plugged in again: the server's level, not ours", {kUnit, false, true, false}, false, true, Leave},
+        {"plugged in again, never chosen", {kUnit, false, true, false}, false, false, Show},
+        {"another unit configured since", {"Other USB", false, true, true}, false, true, Leave},
+        {"another unit configured since, it was there", {"Other USB", true, true}, false, false, Show},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TakeDeviceLevelAs(c.before, kUnit, c.atStart, c.chosen), c.taking) << c.what;

@@ -43,6 +43,12 @@ using test::WaitUntil;
 constexpr const char* kCard = "Olvek SPEAK 410 USB";
 constexpr std::uint32_t kRate = 16000;
 
+template <typename Unit = std::chrono::milliseconds>
+long long Since(std::chrono::steady_clock::time_point then)
+{
+    return std::chrono::duration_cast<Unit>(std::chrono::steady_clock::now() - then).count();
+}
+
 class SoundServerLife : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -96,7 +102,8 @@ protected:
         config->Save();
         window = std::make_unique<CRecUtilDlg>(config.get(), &m_bDeviceSelection, nullptr);
         window->SetFileChooser(&chooser);
-        parts = std::make_unique<CMainWindowTransport>(*window, *config, backend->WaveDevices(), backend->Mixers());
+        parts = std::make_unique<CMainWindowTransport>(*window, *config, backend->WaveDevices(),
+                                                       backend->Mixers());
         counter = std::make_unique<test::BlockCounter>(parts->Transport());
         window->installEventFilter(counter.get());
         window->OnInitDialog();
@@ -107,8 +114,11 @@ protected:
     {
         ASSERT_EQ(server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCard).size(), 2u) << server->Log();
         // The program hears of a new unit from the server's events, a moment after it is there.
-        ASSERT_TRUE(WaitUntil([&] { return connection->QueryDevice(true, "usb_mic") && connection->QueryDevice(false, "usb_spk"); }, 10s))
-            << server->Log();
+        const auto known = [&] {
+            return connection->QueryDevice(true, "usb_mic").has_value() &&
+                   connection->QueryDevice(false, "usb_spk").has_value();
+        };
+        ASSERT_TRUE(WaitUntil(known, 10s)) << server->Log();
     }
 
     // A device's volume in percent as pactl shows it ("Volume: mono: 39322 /  60% / ..."); -1 if unknown.
@@ -137,7 +147,8 @@ protected:
     void RecordAMoment()
     {
         test::Click(*window, IDC_RECORD);
-        ASSERT_EQ(State(), transport::kRecording) << (prompt.Count() != 0 ? prompt.Requests().back().text : "");
+        ASSERT_EQ(State(), transport::kRecording)
+            << (prompt.Count() != 0 ? prompt.Requests().back().text : "");
         ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 2; }, 10s)) << server->Log();
         test::ClickStop(*window);
     }
@@ -200,16 +211,15 @@ TEST_P(SoundServerLife, AServerThatRestartsWhileReadyIsFoundAgainAndItsLevelsFol
     EXPECT_EQ(ViewStatus(), "Ready");
 
     server->Stop();
-    EXPECT_TRUE(WaitUntil([&] { return ViewStatus() == "No sound server"; }, 5s)) << ViewStatus().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ViewStatus() == "No sound server"; }, 5s))
+        << ViewStatus().toStdString();
     std::string error;
     ASSERT_TRUE(server->Start(kRate, error)) << error << "\n" << server->Log();
     const auto started = std::chrono::steady_clock::now();
     // The restarted server has the unit at 100 %: what it has now is what the desktop says.
     AddSpeakerphone();
     EXPECT_TRUE(WaitUntil([&] { return ViewStatus() == "Ready"; }, 10s)) << ViewStatus().toStdString();
-    std::cout << "[ timing   ] Ready again "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
-              << " ms after the server answered again\n";
+    std::cout << "[ timing   ] Ready again " << Since(started) << " ms after the server answered again\n";
     EXPECT_TRUE(WaitUntil([&] { return Slider(IDC_MICROPHONE_VOLUME)->value() == 100; }, 5s))
         << "the slider stands at " << Slider(IDC_MICROPHONE_VOLUME)->value();
 
@@ -217,13 +227,14 @@ TEST_P(SoundServerLife, AServerThatRestartsWhileReadyIsFoundAgainAndItsLevelsFol
     ASSERT_TRUE(server->RunTool({"pactl", "set-sink-volume", "usb_spk", "35%"}));
     EXPECT_TRUE(WaitUntil([&] { return Slider(IDC_SPEAKER_VOLUME)->value() == 35; }, 5s))
         << "the slider stands at " << Slider(IDC_SPEAKER_VOLUME)->value();
-    std::cout << "[ timing   ] the slider followed the desktop "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed).count()
+    std::cout << "[ timing   ] the slider followed the desktop " << Since(changed)
               << " ms after the change\n";
 
     RecordAMoment();
-    EXPECT_EQ(ServerPercent("get-sink-volume", "usb_spk"), 35) << "Record put an older level over the desktop's";
-    EXPECT_EQ(ServerPercent("get-source-volume", "usb_mic"), 100) << "Record put an older level over the desktop's";
+    EXPECT_EQ(ServerPercent("get-sink-volume", "usb_spk"), 35)
+        << "Record put an older level over the desktop's";
+    EXPECT_EQ(ServerPercent("get-source-volume", "usb_mic"), 100)
+        << "Record put an older level over the desktop's";
 }
 
 // Record and Play with the server gone: the user is told that, and what to do, and nothing else.
@@ -237,7 +248,8 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
     config->PlaybackWavFile = tone.string();
     OpenWindow();
     server->Stop();
-    ASSERT_TRUE(WaitUntil([&] { return ViewStatus() == "No sound server"; }, 5s)) << ViewStatus().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return ViewStatus() == "No sound server"; }, 5s))
+        << ViewStatus().toStdString();
     // The status stands whole in the view's large letters: nothing grey reaches its right edge.
     const QImage picture = window->findChild<display::COSCView*>()->grab().toImage();
     ASSERT_FALSE(picture.isNull());
@@ -249,7 +261,8 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
     }
     if (const char* dir = std::getenv("TESMIRA_SCREENSHOT_DIR"))
     {
-        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/no-sound-server.png")));
+        EXPECT_TRUE(
+            window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/no-sound-server.png")));
     }
 
     for (int button : {IDC_RECORD, IDC_PLAY})
@@ -259,8 +272,7 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
         const auto pressed = std::chrono::steady_clock::now();
         test::Click(*window, button);
         std::cout << "[ timing   ] " << (button == IDC_RECORD ? "Record" : "Play") << " held the window "
-                  << std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - pressed).count()
-                  << " us\n";
+                  << Since<std::chrono::microseconds>(pressed) << " us\n";
         EXPECT_EQ(State(), transport::kReady);
         ASSERT_EQ(prompt.Count(), before + 1);
         const std::string text = prompt.Requests().back().text;

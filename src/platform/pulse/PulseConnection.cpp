@@ -398,8 +398,8 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         return false;
     }
     m_serverDescription = description;
-    OutputDebugText(std::string("sound server: ") + (m_everConnected ? "connected again to " : "connected to ") +
-                    description + "\n");
+    OutputDebugText(std::string("sound server: ") +
+                    (m_everConnected ? "connected again to " : "connected to ") + description + "\n");
     const bool again = m_everConnected;
     m_everConnected = true;
     m_gone = false;

@@ -209,15 +209,15 @@ private:
     bool m_devicesLoaded = false;
 
     // The server's life (see the top of this file).
-    bool m_contextReady = false;      // under the lock: m_context got ready (its failure is a loss)
-    bool m_everConnected = false;     // under the lock: a server answered once
+    bool m_contextReady = false;  // under the lock: m_context got ready (its failure is a loss)
+    bool m_everConnected = false; // under the lock: a server answered once
     std::atomic<bool> m_gone{false};
-    std::string m_lastError;          // under the lock
-    std::mutex m_reconnectMutex;      // taken after the mainloop lock, never before it
+    std::string m_lastError;     // under the lock
+    std::mutex m_reconnectMutex; // taken after the mainloop lock, never before it
     std::condition_variable m_reconnectWake;
     std::thread m_reconnectThread;
-    bool m_reconnectWanted = false;   // under m_reconnectMutex
-    bool m_reconnectEnd = false;      // under m_reconnectMutex
+    bool m_reconnectWanted = false; // under m_reconnectMutex
+    bool m_reconnectEnd = false;    // under m_reconnectMutex
 };
 
 } // namespace tesmira::platform
