@@ -58,6 +58,8 @@ public:
     // Repaints the control from the back buffer (the window's paint handler calls it).
     void PaintFromParent();
 
+    // The status the view shows ("Ready", "Recording", ...).
+    const QString& Status() const { return m_strBackground; }
     // The trace's arithmetic; null before Create.
     const COscTrace* Trace() const { return m_trace.get(); }
     // How many times the back buffer was handed to the screen (each Present).

@@ -232,10 +232,40 @@ std::unique_ptr<CAudioCtrl> CMixerControls::LookUpVolumeControl(bool capture, co
     return nullptr;
 }
 
+void CMixerControls::SetRecordLevel(std::uint32_t level)
+{
+    // A control whose fader answers is on a device that is there.
+    if (m_recordControl && m_recordControl->GetVolume())
+    {
+        m_recordControl->SetVolume(level);
+        return;
+    }
+    if (const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(true, m_pConfig->RecordingDevice))
+        control->SetVolume(level);
+}
+
+void CMixerControls::SetPlaybackLevel(std::uint32_t level)
+{
+    bool reached = false;
+    for (CAudioCtrl* kept : {m_playbackControl.get(), m_playbackMasterControl.get()})
+    {
+        if (kept != nullptr && kept->GetVolume())
+        {
+            kept->SetVolume(level);
+            reached = true;
+        }
+    }
+    if (reached)
+        return;
+    if (const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(false, m_pConfig->PlaybackDevice))
+        control->SetVolume(level);
+}
+
 std::optional<std::uint32_t> CMixerControls::CurrentRecordLevel()
 {
     if (m_recordControl)
-        return m_recordControl->GetVolume();
+        if (std::optional<std::uint32_t> level = m_recordControl->GetVolume())
+            return level;
     const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(true, m_pConfig->RecordingDevice);
     return control ? control->GetVolume() : std::nullopt;
 }

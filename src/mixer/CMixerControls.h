@@ -39,6 +39,8 @@ public:
     // Why no device can be found just now (see IWaveDeviceService::Unavailable); empty when nothing
     // stands in the way.
     std::string DevicesUnavailable() const { return m_waveDevices.Unavailable(); }
+    // True while the sound server the devices live on has gone away.
+    bool SoundServerGone() const { return m_waveDevices.ServerGone(); }
 
     CMixerControls(const platform::IWaveDeviceService& waveDevices, platform::IMixerService& mixers,
                    settings::CConfiguration* config, SleepFunction sleep = {});
@@ -64,9 +66,18 @@ public:
     // A level not given (the user never chose one) is left as the device has it.
     void ApplyLevels(std::optional<std::uint32_t> recordLevel, std::optional<std::uint32_t> playbackLevel);
 
+    // A volume slider's level for the configured device, at once: the record control (the playback
+    // control and the playback master control) kept from the last start while its device is there,
+    // else the volume control a search for the configured device finds, so a unit that arrived after
+    // the last start (or before the first) follows the slider too. Nothing is switched. Nothing is
+    // set when neither is there; the next start sets the level.
+    void SetRecordLevel(std::uint32_t level);
+    void SetPlaybackLevel(std::uint32_t level);
+
     // The levels the configured devices have now: the volume of the record control (of the playback
-    // master control, else the playback control) kept from the last start, else of the control a
-    // search for the configured device finds, without changing anything. nullopt when it cannot tell.
+    // master control, else the playback control) kept from the last start while its device is there,
+    // else of the control a search for the configured device finds, without changing anything.
+    // nullopt when it cannot tell.
     std::optional<std::uint32_t> CurrentRecordLevel();
     std::optional<std::uint32_t> CurrentPlaybackLevel();
     // See IMixerService::SetLevelsChangedCallback.

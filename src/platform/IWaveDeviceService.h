@@ -56,8 +56,11 @@ public:
     }
 
     // Why the service can neither list nor open devices just now, as a sentence for the user (a sound
-    // server that does not answer); empty when nothing stands in the way.
+    // server that does not answer, or that is not running); empty when nothing stands in the way.
     virtual std::string Unavailable() const { return {}; }
+    // True while the sound server the devices live on has gone away (it is looked for again in the
+    // background). Never waits, so the window may ask it while it draws.
+    virtual bool ServerGone() const { return false; }
 };
 
 // The process-wide service that the start-up installed (ALSA or, on request, the virtual devices).

@@ -311,7 +311,7 @@ void CTransport::ReturnToReady(bool quick)
 {
     m_bRunning = false;
     m_engine.Stop();
-    m_window.UpdateView(nullptr, 0, StatusText(kReady));
+    m_window.UpdateView(nullptr, 0, ReadyStatusText(m_mixer.SoundServerGone()));
     EnableTransportControls();
 
     if (quick)

@@ -28,6 +28,8 @@ public:
     // Why no device could be found just now (a sound server that does not answer), for the message
     // the user sees instead of the usual one; empty when nothing stands in the way.
     virtual std::string DevicesUnavailable() const { return {}; }
+    // True while the sound server has gone away: the view's Ready status says so.
+    virtual bool SoundServerGone() const { return false; }
 };
 
 } // namespace tesmira::transport

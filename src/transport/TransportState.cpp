@@ -22,4 +22,9 @@ std::string StatusText(int state)
     }
 }
 
+std::string ReadyStatusText(bool soundServerGone)
+{
+    return soundServerGone ? "No sound server" : StatusText(kReady);
+}
+
 } // namespace tesmira::transport

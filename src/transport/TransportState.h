@@ -19,5 +19,8 @@ inline constexpr int kSeeking = audio::kStateSeeking;
 // "Ready", "Recording", "Replaying", "Pause Recording", "Pause Replaying"; empty for Seeking and
 // for values that are no state.
 std::string StatusText(int state);
+// The status while Ready: "Ready", or "No sound server" while the sound server has gone away (short
+// enough for the view's large letters; Record and Play say the rest).
+std::string ReadyStatusText(bool soundServerGone);
 
 } // namespace tesmira::transport

@@ -34,17 +34,12 @@ std::string CMixerLink::DevicesUnavailable() const
 
 void CMixerLink::SetMicrophoneLevel(std::uint32_t level)
 {
-    if (mixer::CAudioCtrl* control = m_controls.RecordControl())
-        control->SetVolume(level);
+    m_controls.SetRecordLevel(level);
 }
 
 void CMixerLink::SetSpeakerLevel(std::uint32_t level)
 {
-    for (mixer::CAudioCtrl* control : {m_controls.PlaybackControl(), m_controls.PlaybackMasterControl()})
-    {
-        if (control != nullptr)
-            control->SetVolume(level);
-    }
+    m_controls.SetPlaybackLevel(level);
 }
 
 std::optional<std::uint32_t> CMixerLink::MicrophoneLevel()
@@ -60,6 +55,11 @@ std::optional<std::uint32_t> CMixerLink::SpeakerLevel()
 void CMixerLink::SetLevelsChangedCallback(std::function<void()> changed)
 {
     m_controls.SetLevelsChangedCallback(std::move(changed));
+}
+
+bool CMixerLink::SoundServerGone() const
+{
+    return m_controls.SoundServerGone();
 }
 
 } // namespace tesmira::ui

@@ -27,13 +27,16 @@ public:
                      std::optional<std::uint32_t> speakerLevel) override;
     std::string DevicesUnavailable() const override;
 
-    // The record control's volume, when there is one.
+    // The record control's volume; the configured capture device's own when there is no record
+    // control for a device that is there (see CMixerControls::SetRecordLevel).
     void SetMicrophoneLevel(std::uint32_t level) override;
-    // The volume of the playback control and of the playback master control, each when there is one.
+    // The volume of the playback control and of the playback master control, or the configured
+    // playback device's own (CMixerControls::SetPlaybackLevel).
     void SetSpeakerLevel(std::uint32_t level) override;
     std::optional<std::uint32_t> MicrophoneLevel() override;
     std::optional<std::uint32_t> SpeakerLevel() override;
     void SetLevelsChangedCallback(std::function<void()> changed) override;
+    bool SoundServerGone() const override;
 
 private:
     mixer::CMixerControls& m_controls;

@@ -2,6 +2,7 @@
 // The main window: template 102 with the waveform view, the transport buttons, the position,
 // display-time and volume sliders, the time edit, the file commands and menu 191.
 
+#include "DeviceLevelSight.h"
 #include "IFileChooser.h"
 #include "settings/CConfiguration.h"
 
@@ -36,9 +37,9 @@ class QtPrompt;
 using conversion::ConversionResult;
 using conversion::ConversionRun;
 
-// Receives the volume levels while a transport holds mixer controls (the record control for the
-// microphone, the playback and playback master controls for the speaker). Without one the levels
-// are only stored; the next transport start applies them.
+// Receives the volume levels for the configured devices: the controls the last transport start made
+// while their devices are there, else the devices' own controls found at once. Without a device the
+// levels are only stored; the next transport start applies them.
 class IMixerLevels
 {
 public:
@@ -51,6 +52,8 @@ public:
     // `changed` runs on a thread of the mixer's whenever a level may have been changed outside the
     // program (the desktop's sound settings); an empty function ends the calls.
     virtual void SetLevelsChangedCallback(std::function<void()> /*changed*/) {}
+    // True while the sound server has gone away (the news above tells when that changes).
+    virtual bool SoundServerGone() const { return false; }
 };
 
 // What the window shares with the audio engine: the four processing flags, the transport state
@@ -206,6 +209,8 @@ private:
     void TakeDeviceLevels(DeviceLevelNews news);
     void TakeDeviceLevel(QSlider* slider, std::optional<std::uint32_t> level, bool microphone, DeviceLevelNews news);
     void OnLevelsChangedElsewhere();
+    // The view's Ready status says whether the sound server is there.
+    void ShowSoundServerState();
     void ShowWindowMessage(const std::string& text, const std::string& caption, int icon);
     // Says, once per run, that the settings cannot be saved and why; the window goes on with them.
     void TellSettingsNotSaved();
@@ -262,6 +267,9 @@ private:
     IFileChooser* m_pChooser = nullptr;
     IMixerLevels* m_pMixerLevels = nullptr;
     bool m_bLevelsRefreshPending = false; // a look at the devices' levels is on its way
+    DeviceSight m_micSight;               // the volume sliders' devices when last looked at
+    DeviceSight m_speakerSight;
+    bool m_bSoundServerGone = false; // what the view's Ready status says
     IEngineLink* m_pEngine = nullptr;
     IWaveView* m_pView = nullptr;
     std::function<void()> m_transportStopper;

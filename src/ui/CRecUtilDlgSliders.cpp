@@ -5,6 +5,7 @@
 #include "audio/BlockSize.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/PlaybackFormat.h"
+#include "transport/TransportState.h"
 
 #include <QSignalBlocker>
 #include <QSlider>
@@ -86,6 +87,9 @@ void CRecUtilDlg::OnPositionScroll(int scrollCode, QSlider* slider)
 void CRecUtilDlg::OnVolumeScroll(QSlider* slider, bool microphone)
 {
     const std::uint32_t level = VolumeLevelFromPosition(slider->sliderPosition());
+    // The level goes to the device at once when it is there: the slider is the device's level then.
+    DeviceSight& sight = microphone ? m_micSight : m_speakerSight;
+    sight.inSync = sight.present;
     if (microphone)
     {
         m_nMicVolume = level;
@@ -129,7 +133,19 @@ void CRecUtilDlg::OnLevelsChangedElsewhere()
     QTimer::singleShot(100, this, [this] {
         m_bLevelsRefreshPending = false;
         TakeDeviceLevels(DeviceLevelNews::ChangedElsewhere);
+        ShowSoundServerState();
     });
+}
+
+void CRecUtilDlg::ShowSoundServerState()
+{
+    const bool gone = m_pMixerLevels != nullptr && m_pMixerLevels->SoundServerGone();
+    if (gone == m_bSoundServerGone)
+        return;
+    m_bSoundServerGone = gone;
+    // A running transport shows its own status; it leaves the view with this one when it ends.
+    if (m_nTransportState == kStateReady && m_pView != nullptr)
+        m_pView->Update(nullptr, 0, transport::ReadyStatusText(gone));
 }
 
 void CRecUtilDlg::TakeDeviceLevels(DeviceLevelNews news)
@@ -144,21 +160,30 @@ void CRecUtilDlg::TakeDeviceLevel(QSlider* slider, std::optional<std::uint32_t> 
                                   DeviceLevelNews news)
 {
     // A slider in the user's hand is theirs; the level it sets comes back as news that changes nothing.
-    if (!level || slider == nullptr || slider->isSliderDown())
+    if (slider == nullptr || slider->isSliderDown())
         return;
-    bool& chosen = microphone ? m_pConfig->MicrophoneVolumeChosen : m_pConfig->SpeakersVolumeChosen;
-    if (news == DeviceLevelNews::AtStart && chosen)
-        return; // the user's level: set on the device at Record and Play
-    const int position = VolumePositionFromLevel(*level);
-    if (news == DeviceLevelNews::ChangedElsewhere && position == slider->value())
-        return;
-    (microphone ? m_nMicVolume : m_nSpeakerVolume) = *level;
+    DeviceSight& sight = microphone ? m_micSight : m_speakerSight;
+    const std::string& device = microphone ? m_pConfig->RecordingDevice : m_pConfig->PlaybackDevice;
+    if (!level)
     {
+        // Gone (unplugged, or the sound server with it): what it had when it went is remembered.
+        sight.present = false;
+        sight.blind = sight.blind || m_pMixerLevels->SoundServerGone();
+        return;
+    }
+    bool& chosen = microphone ? m_pConfig->MicrophoneVolumeChosen : m_pConfig->SpeakersVolumeChosen;
+    const int position = VolumePositionFromLevel(*level);
+    const LevelTaking taking = TakeDeviceLevelAs(sight, device, news == DeviceLevelNews::AtStart, chosen);
+    const bool changed = position != slider->value();
+    if (taking != LevelTaking::Leave && changed)
+    {
+        (microphone ? m_nMicVolume : m_nSpeakerVolume) = *level;
         // Shown, not set: the device has the level already.
         const QSignalBlocker quiet(slider);
         slider->setValue(position);
     }
-    if (news == DeviceLevelNews::ChangedElsewhere)
+    sight = DeviceSight{device, true, position == slider->value()};
+    if (taking == LevelTaking::Keep && changed)
     {
         (microphone ? m_pConfig->MicrophoneVolume : m_pConfig->SpeakersVolume) = *level;
         chosen = true;

@@ -123,8 +123,9 @@ TEST_F(DevicesCommandTest, WithoutAChoiceTheSoundServerIsUsedWhenOneAnswers)
     EXPECT_EQ(fallback.exitStatus, 0) << fallback.err;
     EXPECT_EQ(fallback.err.rfind("audio: ALSA (", 0), 0u) << fallback.err;
     const auto asked = Tesmira({"devices", "--audio", "pulse"});
-    EXPECT_NE(asked.exitStatus, 0);
-    EXPECT_NE(asked.err.find("sound server does not answer"), std::string::npos) << asked.err;
+    EXPECT_EQ(asked.exitStatus, 1);
+    EXPECT_NE(asked.err.find("sound server is not running (Connection refused)"), std::string::npos)
+        << asked.err;
 }
 
 } // namespace

@@ -126,10 +126,10 @@ void SignalServer(const TestSoundServer& server, int signal)
 }
 
 // The connection learns of the server's changes from its events, a moment after they happen: waits
-// up to 3 s for `happened`.
-bool Eventually(const std::function<bool()>& happened)
+// up to `limit` for `happened`.
+bool Eventually(const std::function<bool()>& happened, std::chrono::milliseconds limit = 3s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!happened())
     {
         if (std::chrono::steady_clock::now() > deadline)
@@ -458,13 +458,25 @@ TEST_P(PulseBackend, AUnitPluggedInAfterStartIsFoundByTheNextDeviceSearch)
     EXPECT_GE(speaker.FindWaveOutDevice(kCardName, true), 0);
 }
 
-TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndTheNextCountConnectsAgain)
+// A server that goes away (a desktop update restarts it, it crashes) is looked for again in the
+// background: nobody waits for it meanwhile, Record and Play are told it is not running, and once it is
+// back the connection is made again by itself, with the lists, and says so to whoever shows levels.
+TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndIsFoundAgainByItself)
 {
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
     PulseWaveDeviceService service(m_connection);
+    std::atomic<int> news{0};
+    m_connection->SetLevelsChangedCallback([&] { ++news; });
+    struct Unhook
+    {
+        PulseConnection& connection;
+        ~Unhook() { connection.SetLevelsChangedCallback({}); }
+    } unhook{*m_connection};
     AutoResetEvent event;
     auto device = OpenSpeakerphone(service, true, event);
     ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(m_connection->IsGone());
+    EXPECT_EQ(service.Unavailable(), "");
 
     bool stopped = false;
     Record(*device, event, [&](std::size_t bytes) {
@@ -478,12 +490,22 @@ TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndTheNextCountConnectsAga
     EXPECT_TRUE(device->IsLost());
     EXPECT_EQ(device->Loss(), DeviceLoss::ServerGone);
     device.reset();
+    EXPECT_TRUE(Eventually([&] { return m_connection->IsGone() && news.load() > 0; }))
+        << "the loss was not told";
     EXPECT_EQ(service.CaptureDeviceCount(), 0);
+    EXPECT_FALSE(m_connection->QueryDevice(true, "usb_mic").has_value());
+    EXPECT_EQ(service.Unavailable().rfind("The sound server is not running (", 0), 0u)
+        << service.Unavailable();
+    EXPECT_TRUE(service.ServerGone());
 
+    news = 0;
     std::string error;
     ASSERT_TRUE(m_server->Start(16000, error)) << error;
     AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    EXPECT_EQ(Find(CaptureNames(service), kCardName), 0);
+    // Nobody asks for a device: the connection comes back by itself (its pauses grow to two seconds).
+    EXPECT_TRUE(Eventually([&] { return !m_connection->IsGone() && news.load() > 0; }, 15s));
+    EXPECT_TRUE(Eventually([&] { return Find(CaptureNames(service), kCardName) == 0; }));
+    EXPECT_EQ(service.Unavailable(), "");
     EXPECT_NE(service.OpenCaptureDevice(0, kSpeech, event), nullptr);
 }
 
@@ -707,6 +729,34 @@ TEST_P(PulseBackend, AUnitPluggedInBetweenTwoListReadsLeavesEveryMixerOnItsDevic
     }));
     EXPECT_NE(ServerVolume(*m_server, "get-source-volume", "other_mic"), PulseVolumeFromLevel(30000));
     EXPECT_EQ(mixers.MixerOfPlaybackDevice(speaker), mixer);
+}
+
+// A mixer follows its unit from the server's events: unplugged, it answers nothing; plugged in again
+// (or back after a restart of the server) under the same name, it drives the unit at once, though no
+// device search has run since a list without it was read (the window reads the levels when a unit goes).
+TEST_P(PulseBackend, AMixerDrivesItsUnitAgainOnceItIsBackWithoutANewDeviceSearch)
+{
+    std::vector<int> modules = AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    ASSERT_EQ(modules.size(), 2u);
+    PulseWaveDeviceService service(m_connection);
+    PulseMixerService mixers(service);
+    const int speaker = test::FindPlaybackDevice(service, kCardName);
+    ASSERT_GE(speaker, 0);
+    const std::optional<int> mixer = mixers.MixerOfPlaybackDevice(speaker);
+    ASSERT_TRUE(mixer.has_value());
+
+    for (auto module = modules.rbegin(); module != modules.rend(); ++module)
+        ASSERT_TRUE(m_server->UnloadModule(*module));
+    ASSERT_TRUE(Eventually([&] { return service.PlaybackDeviceCount() == 0; }));
+    std::vector<std::uint32_t> levels;
+    EXPECT_NE(mixers.GetUnsigned(*mixer, kPulseVolumeControlId, levels), MixerResult::NoError);
+
+    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    ASSERT_TRUE(Eventually([&] { return m_connection->QueryDevice(false, "usb_spk").has_value(); }));
+    EXPECT_EQ(mixers.SetUnsigned(*mixer, kPulseVolumeControlId, {30000}), MixerResult::NoError);
+    EXPECT_TRUE(Eventually(
+        [&] { return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(30000); }))
+        << ServerVolume(*m_server, "get-sink-volume", "usb_spk");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PulseBackend, ::testing::ValuesIn(test::TestSoundServerNames()),

@@ -5,6 +5,7 @@ if(TARGET tesmira_platform_pulse)
                            ${CMAKE_CURRENT_LIST_DIR}/CaptureByteRingTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/FarEndMixTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/SuspendedSilenceTest.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/PulseReconnectionTest.cpp
                    LIBS tesmira_platform_pulse)
 endif()
 if(TARGET tesmira_platform_pulse AND TARGET tesmira_platform_backends AND TARGET tesmira_test_sound)

@@ -69,7 +69,12 @@ std::unique_ptr<AudioBackend> AudioBackend::Install(const AudioBackendChoice& ch
         }
         else if (choice.kind == AudioBackendChoice::Kind::Pulse)
         {
-            error = "the sound server does not answer (" + why + ")";
+            // A server that refuses the connection (or has no socket) is not running; one that takes
+            // it and says nothing does not answer.
+            const bool refused = why.rfind("no sound server: ", 0) == 0;
+            error = std::string(refused ? "the sound server is not running ("
+                                        : "the sound server does not answer (") +
+                    connection->LastError() + ")";
             return nullptr;
         }
         else

@@ -1,6 +1,7 @@
 #include "PulseConnection.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/pulse/PulseReconnection.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -72,6 +73,14 @@ PulseConnection::~PulseConnection()
 {
     if (m_loop == nullptr)
         return;
+    // The reconnection thread first: it takes the lock, and connects no more once told to end.
+    {
+        std::lock_guard wake(m_reconnectMutex);
+        m_reconnectEnd = true;
+    }
+    m_reconnectWake.notify_all();
+    if (m_reconnectThread.joinable())
+        m_reconnectThread.join();
     {
         Lock lock(*this);
         DropContextLocked();
@@ -230,6 +239,14 @@ bool PulseConnection::IsConnected() const
     return ContextLocked() != nullptr;
 }
 
+std::string PulseConnection::LastError() const
+{
+    if (m_loop == nullptr)
+        return "cannot start the sound server connection's thread";
+    Lock lock(*this);
+    return m_lastError;
+}
+
 std::string PulseConnection::ServerDescription() const
 {
     if (m_loop == nullptr)
@@ -259,6 +276,7 @@ void PulseConnection::DropContextLocked()
     }
     m_unanswered = false;
     m_devicesLoaded = false;
+    m_contextReady = false;
     for (int capture = 0; capture < 2; ++capture)
     {
         m_known[capture].clear();
@@ -290,13 +308,18 @@ bool PulseConnection::ConnectLocked(std::string& error, std::chrono::millisecond
     const bool made = MakeContextLocked(error, timeout);
     m_connecting = false;
     SignalLocked();
+    if (!made && m_everConnected)
+    {
+        // A server we had is still not there: it is looked for in the background.
+        m_gone = true;
+        WantReconnectionLocked();
+    }
     return made;
 }
 
 bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::milliseconds timeout)
 {
     // A context that failed (the server went away) is not reused: a new one connects afresh.
-    const bool reconnecting = m_context != nullptr;
     DropContextLocked();
 
     pa_proplist* properties = pa_proplist_new();
@@ -311,10 +334,17 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         return false;
     }
     pa_context_set_state_callback(
-        m_context, [](pa_context*, void* self) { static_cast<PulseConnection*>(self)->SignalLocked(); }, this);
+        m_context,
+        [](pa_context* context, void* data) {
+            auto* self = static_cast<PulseConnection*>(data);
+            self->OnContextStateLocked(context);
+            self->SignalLocked();
+        },
+        this);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
     {
-        error = std::string("no sound server: ") + pa_strerror(pa_context_errno(m_context));
+        m_lastError = pa_strerror(pa_context_errno(m_context));
+        error = "no sound server: " + m_lastError;
         DropContextLocked();
         return false;
     }
@@ -326,11 +356,14 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         timeout);
     if (!settled || pa_context_get_state(m_context) != PA_CONTEXT_READY)
     {
-        error = settled ? std::string("no sound server: ") + pa_strerror(pa_context_errno(m_context))
+        m_lastError = settled ? pa_strerror(pa_context_errno(m_context))
+                              : "no answer within " + std::to_string(timeout.count()) + " ms";
+        error = settled ? "no sound server: " + m_lastError
                         : "the sound server did not answer within " + std::to_string(timeout.count()) + " ms";
         DropContextLocked();
         return false;
     }
+    m_contextReady = true;
 
     pa_context_set_subscribe_callback(
         m_context,
@@ -358,10 +391,108 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
                      },
                      &description),
                  kRequestTimeout);
+    if (ContextLocked() == nullptr)
+    {
+        // Gone again while it told us of itself.
+        error = "no sound server: " + m_lastError;
+        return false;
+    }
     m_serverDescription = description;
-    OutputDebugText(std::string("sound server: ") + (reconnecting ? "connected again to " : "connected to ") +
-                    description + "\n");
+    OutputDebugText(std::string("sound server: ") +
+                    (m_everConnected ? "connected again to " : "connected to ") + description + "\n");
+    const bool again = m_everConnected;
+    m_everConnected = true;
+    m_gone = false;
+    m_lastError.clear();
+    {
+        std::lock_guard wake(m_reconnectMutex);
+        m_reconnectWanted = false;
+    }
+    m_reconnectWake.notify_all();
+    // The lists and levels are the server's own again: whoever shows them looks once more.
+    if (again && m_levelsChanged)
+        m_levelsChanged();
     return true;
+}
+
+void PulseConnection::OnContextStateLocked(pa_context* context)
+{
+    // A context being made that fails is its maker's to report; one dropped on purpose calls no more.
+    if (context != m_context || !m_contextReady || PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        return;
+    ServerLostLocked(pa_strerror(pa_context_errno(context)));
+}
+
+void PulseConnection::ServerLostLocked(const std::string& why)
+{
+    OutputDebugText("sound server: gone (" + why + "); looking for it again in the background\n");
+    m_contextReady = false;
+    m_unanswered = false; // not a server that hangs: none at all
+    m_devicesLoaded = false;
+    for (int capture = 0; capture < 2; ++capture)
+    {
+        m_known[capture].clear();
+        m_removed[capture].clear();
+    }
+    m_lastError = why;
+    m_gone = true;
+    WantReconnectionLocked();
+    // Nothing is known of any device now: whoever shows a level looks again (and finds none).
+    if (m_levelsChanged)
+        m_levelsChanged();
+}
+
+void PulseConnection::WantReconnectionLocked()
+{
+    std::lock_guard wake(m_reconnectMutex);
+    if (m_reconnectEnd)
+        return;
+    m_reconnectWanted = true;
+    if (!m_reconnectThread.joinable())
+        m_reconnectThread = std::thread([this] { ReconnectLoop(); });
+    m_reconnectWake.notify_all();
+}
+
+bool PulseConnection::ReconnectingLocked()
+{
+    std::lock_guard wake(m_reconnectMutex);
+    return m_reconnectWanted;
+}
+
+void PulseConnection::ReconnectLoop()
+{
+    std::unique_lock wake(m_reconnectMutex);
+    int attempt = 0;
+    while (!m_reconnectEnd)
+    {
+        if (!m_reconnectWanted)
+        {
+            attempt = 0;
+            m_reconnectWake.wait(wake);
+            continue;
+        }
+        const std::optional<std::chrono::milliseconds> delay = PulseReconnectDelay(attempt);
+        if (!delay)
+        {
+            // Gone for good, it seems: the next request (a Record, a Play) tries once more itself.
+            m_reconnectWanted = false;
+            OutputDebugText("sound server: still gone after " + std::to_string(attempt) +
+                            " attempts; no more in the background\n");
+            continue;
+        }
+        if (m_reconnectWake.wait_for(wake, *delay, [this] { return m_reconnectEnd || !m_reconnectWanted; }))
+            continue;
+        ++attempt;
+        // Never the other way round: the mainloop's callbacks take this mutex with the lock held.
+        wake.unlock();
+        {
+            Lock lock(*this);
+            std::string error;
+            if (ContextLocked() == nullptr)
+                ConnectLocked(error, kConnectTimeout);
+        }
+        wake.lock();
+    }
 }
 
 void PulseConnection::OnServerEventLocked(unsigned facility, unsigned kind, std::uint32_t index)
@@ -471,6 +602,9 @@ bool PulseConnection::LoadDevicesLocked()
 
 bool PulseConnection::EnsureDevicesLocked()
 {
+    // While the background looks for a server that went away, nobody else waits for one.
+    if (ContextLocked() == nullptr && ReconnectingLocked())
+        return false;
     std::string error;
     if (!ConnectLocked(error, kRequestTimeout))
         return false;

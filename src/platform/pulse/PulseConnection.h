@@ -10,10 +10,15 @@
 // not wait for each in turn), while one probe stays on its way. The probe's answer, or any sound
 // from a stream, shows the server is back, and requests are made again as usual.
 //
-// The connection is made when first needed and made again after the server went away. It never
-// starts a server of its own. It follows the server's source, sink and card events: a stream whose
-// device is removed hears of it at once (Watch), and the sources and sinks it knows (their names,
-// volumes and mutes) are kept current from those events on the mainloop thread. Reading a device
+// The connection is made when first needed. When the server goes away after that (a desktop update
+// restarts it, it crashes), a small thread of the connection's own makes it again in the background,
+// with growing pauses between attempts (PulseReconnection), and the lists and levels come again with
+// it; meanwhile requests fail at once instead of trying themselves, so no caller (the window) ever
+// waits for a server that is not there. It never starts a server of its own.
+//
+// It follows the server's source, sink and card events: a stream whose device is removed hears of it
+// at once (Watch), and the sources and sinks it knows (their names, volumes and mutes) are kept
+// current from those events on the mainloop thread. Reading a device
 // list or a level reads what is known and never waits for the server; setting a level sends the
 // request and does not wait for its answer. So the window, which reads lists and levels at every
 // Record and Play, is never held by a server that hangs: only opening a stream waits, and that runs
@@ -21,7 +26,9 @@
 
 #include "platform/pulse/PulseDeviceNaming.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +37,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct pa_threaded_mainloop;
@@ -73,6 +81,11 @@ public:
     bool IsConnected() const;
     // True while the server leaves a request unanswered (see above).
     bool IsUnanswered() const;
+    // True from the moment a server this connection had went away (or an attempt to reach it again
+    // failed) until it is connected again. Never waits.
+    bool IsGone() const { return m_gone.load(); }
+    // Why the last attempt to connect failed (libpulse's words: "Connection refused").
+    std::string LastError() const;
     // The server that answered last: its name and version ("PulseAudio (on PipeWire 0.3.65) 15.0.0").
     std::string ServerDescription() const;
 
@@ -139,8 +152,10 @@ public:
 
     // `changed` is called on the mainloop thread, with the lock held, once what is known of a source
     // or a sink has changed (its volume or mute, among others): a read from the callback's news on
-    // finds the new state. It must only hand the news on. An empty
-    // function ends the calls; once this returns, the previous function is not running any more.
+    // finds the new state. It is called too when the server goes away (nothing is known then) and
+    // once the connection is made again (on the thread that made it, the lock held). It must only
+    // hand the news on. An empty function ends the calls; once this returns, the previous function is
+    // not running any more.
     void SetLevelsChangedCallback(std::function<void()> changed);
 
     // Lock held: (un)registers a stream for device-removal events.
@@ -149,6 +164,16 @@ public:
 
 private:
     bool MakeContextLocked(std::string& error, std::chrono::milliseconds timeout);
+    // Mainloop thread: the context's state changed; a context that was ready and failed is the server
+    // gone.
+    void OnContextStateLocked(pa_context* context);
+    // Lock held: no server now; the thread below is to find it again.
+    void ServerLostLocked(const std::string& why);
+    void WantReconnectionLocked();
+    bool ReconnectingLocked();
+    // The reconnection thread: waits as PulseReconnectDelay says, then connects, until connected,
+    // given up or told to end.
+    void ReconnectLoop();
     void DropContextLocked();
     void MarkUnansweredLocked();
     void SendProbeLocked();
@@ -182,6 +207,17 @@ private:
     std::map<std::uint32_t, PulseDeviceInfo> m_known[2];
     std::set<std::uint32_t> m_removed[2];
     bool m_devicesLoaded = false;
+
+    // The server's life (see the top of this file).
+    bool m_contextReady = false;  // under the lock: m_context got ready (its failure is a loss)
+    bool m_everConnected = false; // under the lock: a server answered once
+    std::atomic<bool> m_gone{false};
+    std::string m_lastError;     // under the lock
+    std::mutex m_reconnectMutex; // taken after the mainloop lock, never before it
+    std::condition_variable m_reconnectWake;
+    std::thread m_reconnectThread;
+    bool m_reconnectWanted = false; // under m_reconnectMutex
+    bool m_reconnectEnd = false;    // under m_reconnectMutex
 };
 
 } // namespace tesmira::platform

@@ -50,16 +50,13 @@ std::optional<PulseMixerService::Device> PulseMixerService::DeviceOf(int mixer) 
             return std::nullopt;
         key = m_mixers[static_cast<std::size_t>(mixer)];
     }
-    // The lists last read tell the device's channels and volume without asking the server again.
-    const bool capture = key.capture;
-    const int listed = capture ? m_devices.ListedCaptureDevices() : m_devices.ListedPlaybackDevices();
-    for (int id = 0; id < listed; ++id)
-    {
-        std::optional<PulseDeviceInfo> info = capture ? m_devices.CaptureDevice(id) : m_devices.PlaybackDevice(id);
-        if (info && info->name == key.name)
-            return Device{capture, std::move(*info)};
-    }
-    return std::nullopt;
+    // What the connection knows now, kept from the server's events (it never asks the server): a unit
+    // that came after the last device search, or came back after an unplug or a restart of the
+    // server, has its mixer at once, without waiting for the next search.
+    std::optional<PulseDeviceInfo> info = m_devices.Connection().QueryDevice(key.capture, key.name);
+    if (!info)
+        return std::nullopt;
+    return Device{key.capture, std::move(*info)};
 }
 
 const MixerModel* PulseMixerService::Model(int mixer) const
@@ -83,10 +80,7 @@ MixerResult PulseMixerService::GetBooleans(int mixer, std::uint32_t controlId, s
         return MixerResult::InvalidControl;
     if (items != 0)
         return MixerResult::InvalidParam;
-    const std::optional<PulseDeviceInfo> now = m_devices.Connection().QueryDevice(device->capture, device->info.name);
-    if (!now)
-        return MixerResult::InvalidHandle;
-    values.assign(1, now->muted ? 1 : 0);
+    values.assign(1, device->info.muted ? 1 : 0);
     return MixerResult::NoError;
 }
 
@@ -100,17 +94,16 @@ MixerResult PulseMixerService::SetUnsigned(int mixer, std::uint32_t controlId,
         return MixerResult::InvalidControl;
     if (channelValues.empty())
         return MixerResult::InvalidParam;
-    PulseConnection& connection = m_devices.Connection();
-    const std::optional<PulseDeviceInfo> now = connection.QueryDevice(device->capture, device->info.name);
-    if (!now || now->volume.empty())
+    const PulseDeviceInfo& now = device->info;
+    if (now.volume.empty())
         return MixerResult::InvalidHandle;
-    const std::vector<std::uint32_t> volumes = PulseChannelVolumes(now->volume, channelValues);
+    const std::vector<std::uint32_t> volumes = PulseChannelVolumes(now.volume, channelValues);
     // A level the device already has is not set again: a volume change makes the server rewind the
     // sink, and what its monitor delivers (a loopback, a virtual speakerphone) comes seconds late.
-    if (volumes == now->volume)
+    if (volumes == now.volume)
         return MixerResult::NoError;
-    return connection.SetVolume(device->capture, now->name, volumes) ? MixerResult::NoError
-                                                                     : MixerResult::InvalidHandle;
+    return m_devices.Connection().SetVolume(device->capture, now.name, volumes) ? MixerResult::NoError
+                                                                                : MixerResult::InvalidHandle;
 }
 
 MixerResult PulseMixerService::GetUnsigned(int mixer, std::uint32_t controlId,
@@ -121,11 +114,10 @@ MixerResult PulseMixerService::GetUnsigned(int mixer, std::uint32_t controlId,
         return MixerResult::BadDeviceId;
     if (controlId != kPulseVolumeControlId)
         return MixerResult::InvalidControl;
-    const std::optional<PulseDeviceInfo> now = m_devices.Connection().QueryDevice(device->capture, device->info.name);
-    if (!now || now->volume.empty())
+    if (device->info.volume.empty())
         return MixerResult::InvalidHandle;
     channelValues.clear();
-    for (std::uint32_t volume : now->volume)
+    for (std::uint32_t volume : device->info.volume)
         channelValues.push_back(LevelFromPulseVolume(volume));
     return MixerResult::NoError;
 }
@@ -145,7 +137,7 @@ MixerResult PulseMixerService::SetBooleans(int mixer, std::uint32_t controlId,
         return MixerResult::InvalidControl;
     if (itemValues.size() != 1)
         return MixerResult::InvalidParam;
-    // As for the volume, a device already so (in the lists read at this device search) is left alone.
+    // As for the volume, a device already so is left alone.
     if (device->info.muted == (itemValues[0] != 0))
         return MixerResult::NoError;
     return m_devices.Connection().SetMute(device->capture, device->info.name, itemValues[0] != 0)

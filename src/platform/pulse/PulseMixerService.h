@@ -3,9 +3,11 @@
 // in the line model (PulseMixerMapping). A mixer's number stands for the server's name of its device,
 // given when a device search first asks for the device's mixer and never given to another device
 // while the program runs: the wave-device lists are read again at every search, and a unit plugged in
-// between two reads must not move a slider onto another device. A mixer whose device went away
-// answers nothing. Values are read from what the connection knows of the device (kept current from the
-// server's events) and written without waiting for the server's answer.
+// between two reads must not move a slider onto another device. A mixer stands for its device
+// whenever the device is there: it answers nothing while the device is gone, and is the device's again
+// when the unit comes back (plugged in again, or the server restarted) under the same name. Values are
+// read from what the connection knows of the device (kept current from the server's events) and
+// written without waiting for the server's answer.
 
 #include "platform/MixerModelService.h"
 #include "platform/pulse/PulseWaveDeviceService.h"

@@ -2,6 +2,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/pulse/PulseFarEndDevice.h"
+#include "platform/pulse/PulseReconnection.h"
 #include "platform/pulse/PulseStreamDevice.h"
 
 namespace tesmira::platform
@@ -75,7 +76,14 @@ std::string PulseWaveDeviceService::Unavailable() const
     if (m_connection->IsUnanswered())
         return "The sound server does not answer. Try again in a moment, or restart the desktop's sound "
                "service (PipeWire or PulseAudio).";
+    if (m_connection->IsGone())
+        return PulseServerNotRunningText(m_connection->LastError());
     return {};
+}
+
+bool PulseWaveDeviceService::ServerGone() const
+{
+    return m_connection->IsGone();
 }
 
 std::optional<PulseDeviceInfo> PulseWaveDeviceService::CaptureDevice(int id) const

@@ -6,8 +6,8 @@
 // The lists are taken again from the connection whenever a count is asked for (the start of every
 // device search): the connection keeps them current from the server's events, so a unit plugged in
 // while the program runs is found by the next Record or Play, and a count never waits for a server
-// that hangs. Names, opening and the mixers use the lists last taken. A server that has gone away
-// shows no devices, and the next count connects again.
+// that hangs. Names and opening use the lists last taken. A server that has gone away shows no
+// devices until the connection has found it again by itself (PulseConnection).
 
 #include "platform/IWaveDeviceService.h"
 #include "platform/pulse/PulseConnection.h"
@@ -36,6 +36,7 @@ public:
     std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                           AutoResetEvent& completion) override;
     std::string Unavailable() const override;
+    bool ServerGone() const override;
     // From the last playback list: every sink has a monitor, so only a sink that is not listed (or
     // lists none) cannot give its far end.
     std::string FarEndUnavailable(int playbackId) const override;
