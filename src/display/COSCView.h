@@ -58,8 +58,6 @@ public:
     // Repaints the control from the back buffer (the window's paint handler calls it).
     void PaintFromParent();
 
-    // The status the view shows ("Ready", "Recording", ...).
-    const QString& Status() const { return m_strBackground; }
     // The trace's arithmetic; null before Create.
     const COscTrace* Trace() const { return m_trace.get(); }
     // How many times the back buffer was handed to the screen (each Present).
@@ -68,7 +66,8 @@ public:
     const QRect& PresentedRect() const { return m_rcPresented; }
     // The trace alone as kept between blocks; null before Create.
     const CTraceLayer* TraceLayer() const { return m_layer.get(); }
-    // The status the view shows (what assistive technology is told, see COscViewAccessible.h).
+    // The status the view shows ("Ready", "Recording", ...; what assistive technology is told, see
+    // COscViewAccessible.h).
     const QString& Status() const { return m_strBackground; }
     // Where the status stands over the trace: set where the background wins; its bounding rectangle.
     const QImage& StatusMask() const { return m_statusMask; }
