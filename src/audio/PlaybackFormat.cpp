@@ -60,7 +60,7 @@ PcmFormat PlaybackDeviceFormat(const CWaveFileReader& reader)
 
 std::uint32_t PositionFrameBytes(std::uint16_t channels, std::uint16_t bitsPerSample)
 {
-    return std::uint32_t{channels} * std::max(2u, bitsPerSample / 8u);
+    return std::uint32_t{channels} * std::max(1u, (std::uint32_t{bitsPerSample} + 7u) / 8u);
 }
 
 std::uint32_t PositionFrameCount(const CWaveFileReader& reader)

@@ -38,9 +38,8 @@ SampleKind SampleKindOf(const CWaveFileReader& reader);
 // format tag 3 for float samples and 1 for every other file, whatever tag it declares.
 PcmFormat PlaybackDeviceFormat(const CWaveFileReader& reader);
 
-// Bytes of one position frame. Positions count two bytes per channel for 8- and 16-bit files and
-// the sample's own width for wider ones, so that a 24- or 32-bit file's slider and time follow its
-// real frames.
+// Bytes of one position frame: one sample of every channel, in whole bytes, so that the slider and
+// the time follow the file's real frames whatever its sample width (8-bit samples are one byte).
 std::uint32_t PositionFrameBytes(std::uint16_t channels, std::uint16_t bitsPerSample);
 // The position slider's range for an open file: its data in position frames (0 without channels).
 std::uint32_t PositionFrameCount(const CWaveFileReader& reader);

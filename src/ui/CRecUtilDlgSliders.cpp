@@ -29,7 +29,7 @@ void CRecUtilDlg::SetPositionRange(const std::string& wavFile)
     if (reader.Open(wavFile) && reader.Channels() != 0)
     {
         m_nSampleRate = reader.SamplesPerSec();
-        // The frames the playback thread counts: two bytes per channel up to 16-bit samples.
+        // The frames the playback thread counts: one sample of every channel.
         frames = audio::PositionFrameCount(reader);
         seconds = reader.Duration() / 1000u;
     }

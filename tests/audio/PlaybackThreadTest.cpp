@@ -204,8 +204,8 @@ TEST_P(PlaybackOfSampleFormats, PlaysTheFilesDataUnchangedAndEndsWithTheSliderAt
     UseFastDevice();
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s)) << "refused: " << (Boxes().empty() ? "" : Boxes()[0].text);
-    // Positions count two bytes per channel up to 16-bit samples, the sample's width beyond.
-    EXPECT_EQ(Engine().Position().Load(), static_cast<std::int32_t>(data.size() / (c.channels * std::max(2, c.bits / 8))));
+    // Positions count frames: one sample of every channel.
+    EXPECT_EQ(Engine().Position().Load(), static_cast<std::int32_t>(frames));
     Engine().Stop();
 
     EXPECT_TRUE(Boxes().empty());
@@ -279,6 +279,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaybackPosition,
                                            PositionCase{"Mono24BitFrom1000", 1, 16000, 1000, 3000, 2046, 1682, 24},
                                            PositionCase{"Stereo32Bit44kFrom1000", 2, 44100, 1000, 8000, 8192, 2024, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaybackThread, An8BitFileStartsWhereTheSliderIsAndCountsOneBytePerFrame)
+{
+    const Bytes data = tesmira::test::Pattern(16000);
+    WriteSampleFile(m_config.PlaybackWavFile, Tag::Pcm, 1, 8000, 8, data);
+    UseRealTimeDevice();
+    Engine().Position().Store(4000); // half a second in
+    ASSERT_TRUE(StartPlayback());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
+    Engine().SetTransportState(kStatePauseReplaying);
+    const auto first = m_log.Of(Kind::Block).front().block;
+    Engine().Stop();
+
+    ASSERT_EQ(first.bytes.size(), 1024u);
+    EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(), data.begin() + 4000)) << "read from another place";
+    EXPECT_FLOAT_EQ(first.elapsedSeconds, 5024.0f / 8000.0f);
+}
 
 TEST_F(PlaybackThread, MovingTheSliderWhilePlayingReadsFromTheNewPlace)
 {

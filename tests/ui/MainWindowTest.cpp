@@ -288,6 +288,9 @@ TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
         {"no channels", 0, 22050, 44100, true, 960000, 16000, 160000, 2048},
         // Wider samples count their own width: one second is 48000 frames of six bytes.
         {"one second of 24-bit stereo", 2, 48000, 288000, true, 48000, 48000, 480000, 8192, 24},
+        // 8-bit samples are one byte: 20.08 s of 8000 Hz mono is 160640 frames.
+        {"20.08 s of 8-bit mono", 1, 8000, 160640, true, 160640, 8000, 80000, 1024, 8},
+        {"one second of 8-bit stereo", 2, 22050, 44100, true, 22050, 22050, 220500, 4096, 8},
     };
     auto window = OpenWindow(m_config);
     for (const Case& c : cases)
@@ -351,6 +354,25 @@ TEST_F(MainWindowTest, PositionSliderTimeTextAndSeeking)
     EXPECT_EQ(m_engine.positions.back(), 48000);
     window->OnHScroll(SB_ENDSCROLL, slider);
     EXPECT_EQ(window->TransportState(), kStatePauseReplaying) << "end of tracking while not Seeking";
+}
+
+TEST_F(MainWindowTest, The8BitFilesSliderShowsItsOwnTimes)
+{
+    const fs::path wav = m_dir / "eight.wav";
+    audio::CWaveFileWriter writer;
+    ASSERT_TRUE(writer.Create(wav.string(), audio::PcmFormat(1, 8000, 8)));
+    writer.Write(std::vector<std::uint8_t>(160640, 0x80).data(), 160640);
+    writer.Close();
+    auto window = OpenWindow(m_config);
+    window->LoadPlaybackFile(wav.string(), false);
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    for (const auto& [position, text] : {std::pair{160640, "0:20.08"}, std::pair{80320, "0:10.04"}})
+    {
+        slider->setSliderPosition(position);
+        window->OnHScroll(SB_THUMBTRACK, slider);
+        EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), text);
+        EXPECT_EQ(m_engine.positions.back(), position);
+    }
 }
 
 TEST_F(MainWindowTest, KeyboardStepWhileReplayingSeeksAndReturns)
