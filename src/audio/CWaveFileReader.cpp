@@ -32,6 +32,9 @@ void CWaveFileReader::Reset()
     m_dataChunk = Chunk{};
     m_nRemaining = m_nDuration = m_nBlockAlign = m_nAvgBytesPerSec = m_nDataSize = m_nHeaderDataSize = m_nPosition = 0;
     m_bForm64 = false;
+    m_bRiffSizeWrong = false;
+    m_nHeaderRiffSize = 0;
+    m_nFormEnd = 0;
     m_nDs64DataSize = 0;
 }
 
@@ -69,8 +72,15 @@ bool CWaveFileReader::Open(const std::string& path)
         return false;
     }
     // A file without a data chunk still opens: its data size stays 0 and reads give nothing.
-    SeekData(0);
+    if (!SeekData(0) && m_nFormEnd < m_file.FileSize())
+    {
+        m_nFormEnd = m_file.FileSize();
+        if (SeekData(0))
+            m_bRiffSizeWrong = true;
+    }
     MeasureData();
+    if (m_dataChunk.id == riff::kData)
+        m_file.Seek(m_dataChunk.dataOffset);
     m_nRemaining = m_nDataSize;
     m_nDuration = 0;
     if (m_nAvgBytesPerSec != 0)
@@ -95,10 +105,25 @@ void CWaveFileReader::MeasureData()
     }
     m_nHeaderDataSize = static_cast<std::uint32_t>(chunkSize);
     m_nDataSize = m_nHeaderDataSize;
-    if (m_nDataSize == 0)
+    if (m_dataChunk.id != riff::kData)
         return;
     const std::uint64_t fileSize = m_file.FileSize();
     const std::uint64_t held = fileSize > m_dataChunk.dataOffset ? fileSize - m_dataChunk.dataOffset : 0;
+    if (held > m_nDataSize + (m_nDataSize & 1u) && !m_bForm64)
+    {
+        // A header a recorder never fixed: the data runs on past what it says, to the file's end,
+        // unless another chunk (or an appended tag) follows where the data says it ends.
+        const std::uint64_t dataEnd = m_dataChunk.dataOffset + m_nDataSize + (m_nDataSize & 1u);
+        if (!LooksLikeChunkAt(dataEnd))
+        {
+            auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(held, std::numeric_limits<std::uint32_t>::max()));
+            if (m_nBlockAlign > 1)
+                size -= size % m_nBlockAlign;
+            if (size > m_nDataSize)
+                m_nDataSize = size;
+        }
+        return;
+    }
     if (held >= m_nDataSize)
         return;
     // Cut short (a copy that stopped, a full disk): what is there plays, up to the last whole frame.
@@ -139,16 +164,18 @@ WaveOpenError CWaveFileReader::ReadHeader()
     const std::uint32_t form = riff::Get32(&header[0]);
     if ((form != riff::kRiff && form != riff::kRf64 && form != riff::kBw64) || riff::Get32(&header[8]) != riff::kWave)
         return WaveOpenError::NotRiffWave;
-    m_riffChunk = Chunk{riff::kRiff, riff::Get32(&header[4]), kChunkHeaderBytes};
+    m_nHeaderRiffSize = riff::Get32(&header[4]);
+    m_riffChunk = Chunk{riff::kRiff, m_nHeaderRiffSize, kChunkHeaderBytes};
     if (form != riff::kRiff)
     {
         m_bForm64 = true;
         if (const WaveOpenError error = ReadDs64(); error != WaveOpenError::None)
             return error;
     }
+    m_nFormEnd = m_riffChunk.dataOffset + m_riffChunk.size;
 
     Chunk formatChunk;
-    if (!FindSubChunk(riff::kFmt, formatChunk))
+    if (!FindSubChunkToFileEnd(riff::kFmt, formatChunk))
         return WaveOpenError::NoFormatChunk;
     return ReadFormat(formatChunk);
 }
@@ -219,9 +246,43 @@ std::uint64_t CWaveFileReader::ChunkSize(std::uint32_t id, std::uint32_t headerS
     return headerSize;
 }
 
+bool CWaveFileReader::FindSubChunkToFileEnd(std::uint32_t id, Chunk& found)
+{
+    const std::uint64_t start = m_file.Tell();
+    if (FindSubChunk(id, found))
+        return true;
+    const std::uint64_t fileSize = m_file.FileSize();
+    if (m_nFormEnd >= fileSize || !m_file.Seek(start))
+        return false;
+    const std::uint64_t formEnd = m_nFormEnd;
+    m_nFormEnd = fileSize;
+    if (FindSubChunk(id, found))
+    {
+        m_bRiffSizeWrong = true;
+        return true;
+    }
+    m_nFormEnd = formEnd;
+    return false;
+}
+
+bool CWaveFileReader::LooksLikeChunkAt(std::uint64_t offset)
+{
+    std::array<std::uint8_t, kChunkHeaderBytes> header{};
+    if (!m_file.Seek(offset) || m_file.Read(header.data(), header.size()) != header.size())
+        return false;
+    // An ID3 tag or an old "TAG" trailer appended after the form is no sound either.
+    if ((header[0] == 'I' && header[1] == 'D' && header[2] == '3') ||
+        (header[0] == 'T' && header[1] == 'A' && header[2] == 'G'))
+        return true;
+    for (int i = 0; i < 4; ++i)
+        if (header[i] < 0x20 || header[i] > 0x7E)
+            return false;
+    return offset + kChunkHeaderBytes + riff::Get32(&header[4]) <= m_file.FileSize();
+}
+
 bool CWaveFileReader::FindSubChunk(std::uint32_t id, Chunk& found)
 {
-    const std::uint64_t formEnd = m_riffChunk.dataOffset + m_riffChunk.size;
+    const std::uint64_t formEnd = m_nFormEnd;
     std::uint64_t offset = m_file.Tell();
     while (offset + kChunkHeaderBytes <= formEnd)
     {

@@ -78,6 +78,13 @@ public:
     std::uint64_t TrueDataSize() const { return m_bForm64 ? m_nDs64DataSize : m_nHeaderDataSize; }
     // Whether the file ends before the data chunk its header describes.
     bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize; }
+    // A recorder that died before fixing its header leaves a RIFF or data size of 0, or one that
+    // counts less than the file holds. The chunks are then looked for up to the end of the file
+    // (RiffSizeWrong), and a data chunk that is the last of the file and says less than follows it
+    // is read to the file's last whole frame (DataSizeWrong; HeaderDataSize keeps what it said).
+    bool RiffSizeWrong() const { return m_bRiffSizeWrong; }
+    bool DataSizeWrong() const { return m_nDataSize > m_nHeaderDataSize; }
+    std::uint32_t HeaderRiffSize() const { return m_nHeaderRiffSize; }
     // Milliseconds: data size × 1000 ÷ average bytes per second in 64-bit arithmetic, 0 when the
     // average is 0, saturated at the largest 32-bit value.
     std::uint32_t Duration() const { return m_nDuration; }
@@ -104,6 +111,12 @@ private:
     // Looks for a sub-chunk of the RIFF form from the current file position on; leaves the file at
     // the found chunk's data.
     bool FindSubChunk(std::uint32_t id, Chunk& found);
+    // Looks for the chunk within the form, and when the form's size stops short of the file, in the
+    // rest of the file too (then the form's size is taken as wrong).
+    bool FindSubChunkToFileEnd(std::uint32_t id, Chunk& found);
+    // Whether the bytes at `offset` could be the header of another chunk (or a tag appended to the
+    // file): four printable characters, and a size that fits in the file.
+    bool LooksLikeChunkAt(std::uint64_t offset);
     void Reset();
 
     CBufferedFile m_file;
@@ -119,6 +132,9 @@ private:
     std::uint32_t m_nHeaderDataSize = 0;
     std::uint32_t m_nPosition = 0;
     bool m_bForm64 = false;
+    bool m_bRiffSizeWrong = false;
+    std::uint32_t m_nHeaderRiffSize = 0;
+    std::uint64_t m_nFormEnd = 0; // where the chunk walk stops: the form's end, or the file's
     std::uint64_t m_nDs64DataSize = 0;
     WaveOpenError m_openError = WaveOpenError::None;
     int m_nOpenErrno = 0;

@@ -9,6 +9,9 @@
 #include "cli/ExitStatus.h"
 #include "cli/InputWave.h"
 
+#include <cstdio>
+#include <string>
+
 namespace tesmira::cli
 {
 
@@ -29,6 +32,20 @@ std::uint64_t TrueDurationMs(const audio::CWaveFileReader& reader, const std::st
         return reader.TrueDataSize() / reader.AvgBytesPerSec() * 1000u +
                reader.TrueDataSize() % reader.AvgBytesPerSec() * 1000u / reader.AvgBytesPerSec();
     return reader.Duration();
+}
+
+// What a header that was never fixed said, and what was used instead: "data size 0 in the header;
+// 20.08 s in the file".
+std::string HeaderRepairText(const audio::CWaveFileReader& reader)
+{
+    std::string text;
+    if (reader.RiffSizeWrong())
+        text += "RIFF size " + std::to_string(reader.HeaderRiffSize()) + " in the header; ";
+    if (reader.DataSizeWrong())
+        text += "data size " + std::to_string(reader.HeaderDataSize()) + " in the header; ";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", reader.Duration() / 1000.0);
+    return text + seconds + " in the file";
 }
 
 int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args)
@@ -54,6 +71,8 @@ int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args
         context.out << " (RF64)";
     if (reader.IsTruncated())
         context.out << " (header says " << reader.HeaderDataSize() << ")";
+    if (reader.RiffSizeWrong() || reader.DataSizeWrong())
+        context.out << " (" << HeaderRepairText(reader) << ")";
     context.out << ", duration " << TrueDurationMs(reader, path) << " ms";
     if (!audio::PlaysAsStored(reader))
     {

@@ -303,6 +303,48 @@ TEST_F(PlayDecodedForms, Rf64LongerThanFourGibibytesShowsItsWholeLength)
     EXPECT_FALSE(reader.IsTruncated());
 }
 
+// A WAV file whose recorder died before it fixed the header's sizes plays whole, and info says what
+// the header said and what was used.
+TEST_F(PlayDecodedForms, WavOfACrashedRecorderPlaysWholeAndInfoSaysWhatItUsed)
+{
+    const fs::path source = Source(16000, 1);
+    const Decoded expected = ReadAsSixteenBit(source);
+    struct Case
+    {
+        const char* name;
+        bool riffSize0;
+        bool dataSize0;
+        const char* infoNote;
+    };
+    for (const Case& c : {Case{"riff-size-0", true, false, " (RIFF size 0 in the header; 0.40 s in the file)"},
+                          Case{"data-size-0", false, true, " (data size 0 in the header; 0.40 s in the file)"},
+                          Case{"both-0", true, true, " (RIFF size 0 in the header; data size 0 in the header; 0.40 s in the file)"}})
+    {
+        SCOPED_TRACE(c.name);
+        Bytes file = ReadBytes(source);
+        ASSERT_EQ(Read32At(file, 36), 0x61746164u) << "sox writes its data chunk at offset 36";
+        for (int i = 0; i < 4; ++i)
+        {
+            if (c.riffSize0)
+                file[4 + i] = 0;
+            if (c.dataSize0)
+                file[40 + i] = 0;
+        }
+        const fs::path crashed = Path(std::string(c.name) + ".wav");
+        WriteBytes(crashed, file);
+
+        fs::remove(Path("played.wav"));
+        const auto played = Tesmira({"play", crashed.string(), "--device", kSpeaker, "--audio", Audio()});
+        ASSERT_EQ(played.exitStatus, 0) << played.err;
+        EXPECT_TRUE(ReadAsSixteenBit(Path("played.wav")).samples == expected.samples);
+
+        const auto info = Tesmira({"info", crashed.string()});
+        ASSERT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_EQ(info.out, "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 12800 bytes" +
+                                std::string(c.infoNote) + ", duration 400 ms\n");
+    }
+}
+
 TEST_F(PlayDecodedForms, FormatNothingDecodesIsRefusedByNameBeforeAnyDeviceOpens)
 {
     struct Case
