@@ -5,7 +5,7 @@
 #include "conversion/ConversionLoop.h"
 #include "conversion/Mp3Converter.h"
 #include "conversion/WavDecodeRun.h"
-#include "conversion/WavPlayback.h"
+#include "conversion/PlayableFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,52 +94,47 @@ bool PlayableInput::MakeFolder(const std::string& prefix, std::ostream& err)
 bool PlayableInput::Prepare(const std::string& path, const std::string& installDirectory, const std::string& prefix,
                             std::ostream& err)
 {
-    conversion::WavPlayback wav = conversion::ExamineWavForPlayback(path);
+    // What the file is, its content says: the window decides the same way (PlayableFile).
+    conversion::PlayableFile file = conversion::ExaminePlayableFile(path);
     std::unique_ptr<conversion::ConversionRun> run;
     std::string what;
-    switch (wav.route)
+    switch (file.route)
     {
-    case conversion::WavRoute::AsStored:
+    case conversion::PlayRoute::AsStored:
         m_strPlayPath = path;
         break;
-    case conversion::WavRoute::CannotPlay:
-        err << prefix << wav.refusal << '\n';
+    case conversion::PlayRoute::CannotPlay:
+        err << prefix << file.refusal << '\n';
         return false;
-    case conversion::WavRoute::Decode:
+    case conversion::PlayRoute::Decode:
         if (!MakeFolder(prefix, err))
             return false;
         m_strPlayPath = m_pFolder->filePath(QStringLiteral("decoded.wav")).toStdString();
-        run = std::make_unique<conversion::WavDecodeRun>(std::move(wav.decoder), path, m_strPlayPath);
+        run = std::make_unique<conversion::WavDecodeRun>(std::move(file.decoder), path, m_strPlayPath);
         what = "decoding";
         break;
-    case conversion::WavRoute::NotWav:
-        // Not a WAV file: an MP3 goes through the converter, anything else is refused as not WAV.
-        if (!conversion::Mp3Converter::IsMp3Stream(path))
+    case conversion::PlayRoute::Mp3:
+    {
+        const conversion::Mp3Converter converter(installDirectory);
+        if (!converter.ProgramExists())
         {
-            err << prefix << wav.refusal << '\n';
+            err << prefix << "cannot play the MP3 file " << path << ": the MP3 converter "
+                << converter.ProgramPath() << " is not installed\n";
             return false;
         }
+        if (!MakeFolder(prefix, err))
+            return false;
+        m_strPlayPath = m_pFolder->filePath(QStringLiteral("decoded.wav")).toStdString();
+        conversion::ConversionResult refusal;
+        run = converter.PrepareDecode(path, m_strPlayPath, refusal);
+        if (!run)
         {
-            const conversion::Mp3Converter converter(installDirectory);
-            if (!converter.ProgramExists())
-            {
-                err << prefix << "cannot play the MP3 file " << path << ": the MP3 converter "
-                    << converter.ProgramPath() << " is not installed\n";
-                return false;
-            }
-            if (!MakeFolder(prefix, err))
-                return false;
-            m_strPlayPath = m_pFolder->filePath(QStringLiteral("decoded.wav")).toStdString();
-            conversion::ConversionResult refusal;
-            run = converter.PrepareDecode(path, m_strPlayPath, refusal);
-            if (!run)
-            {
-                err << prefix << refusal.errorText << '\n';
-                return false;
-            }
+            err << prefix << refusal.errorText << '\n';
+            return false;
         }
         what = "converting the MP3 file";
         break;
+    }
     }
 
     if (run)

@@ -35,6 +35,35 @@ std::uint16_t OutputBits(int subFormat, bool& isFloat)
         return 16;
     }
 }
+std::string FormatNameOf(int format)
+{
+    const int major = format & SF_FORMAT_TYPEMASK;
+    const int sub = format & SF_FORMAT_SUBMASK;
+    switch (major)
+    {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_RF64:
+        return "WAV";
+    case SF_FORMAT_FLAC:
+        return "FLAC";
+    case SF_FORMAT_OGG:
+        if (sub == SF_FORMAT_OPUS)
+            return "Opus";
+        if (sub == SF_FORMAT_FLAC)
+            return "FLAC in Ogg";
+        return "Ogg Vorbis";
+    case SF_FORMAT_MPEG:
+        return "MP3";
+    default:
+        break;
+    }
+    SF_FORMAT_INFO info{};
+    info.format = major;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr)
+        return info.name;
+    return "unknown";
+}
+
 std::string WriteFailure(const audio::CWaveFileWriter& writer)
 {
     switch (writer.LastError())
@@ -94,6 +123,7 @@ bool WavDecoder::Open(const std::string& path)
     if (isFloat)
         m_outputFormat.wFormatTag = audio::kWaveFormatIeeeFloat;
     m_nFrames = source->info.frames;
+    m_sourceFormatName = FormatNameOf(source->info.format);
     m_pSource = std::move(source);
     return true;
 }

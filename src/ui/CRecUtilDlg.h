@@ -3,6 +3,7 @@
 // display-time and volume sliders, the time edit, the file commands and menu 191.
 
 #include "IFileChooser.h"
+#include "conversion/PlayableFile.h"
 #include "settings/CConfiguration.h"
 
 #include <QDialog>
@@ -188,9 +189,14 @@ private:
     void OnLevelsChangedElsewhere();
     void ShowWindowMessage(const std::string& text, const std::string& caption, int icon);
     bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
-    // Decodes a WAV file that is not plain PCM into `decodedPath` (libsndfile, off the window's
-    // thread); a file nothing decodes is refused with its format named.
-    bool DecodeWav(const std::string& wavPath, const std::string& decodedPath);
+    // Decodes a file libsndfile reads (a WAV that is not plain PCM, FLAC, Ogg Vorbis, Opus) into
+    // `decodedPath`, off the window's thread.
+    bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
+                    const std::string& decodedPath);
+    // Loads a file whose content was looked at: converted or decoded first when it must be.
+    void LoadExaminedFile(const std::string& path, conversion::PlayableFile file);
+    // Makes `path` the loaded file, played from `playbackWav`: title, tip, slider and settings.
+    void ShowLoadedFile(const std::string& path, const std::string& playbackWav);
     bool CopyRecording(const std::string& source, const std::string& target);
     bool EncodeRecording(const std::string& source, const std::string& target);
     // Runs the converter with its progress dialog while the window's events go on; the commands that

@@ -125,7 +125,8 @@ TEST_F(BadInputTest, PlaySaysWhichCheckRefusedTheFile)
     test::WriteBytes(Path("nofmt.wav"), noFormat);
     const std::pair<std::string, std::string> cases[] = {
         {Path("missing.wav"), "cannot open " + Path("missing.wav") + ": No such file or directory"},
-        {text, text + " is not a readable WAV file: it does not start with a RIFF WAVE header"},
+        // What the file is, its content says, whatever its name.
+        {text, text + " is not a sound file this program can play"},
         {Path("nofmt.wav"), Path("nofmt.wav") + " is not a readable WAV file: it has no format chunk"},
         {Wave("empty.wav", 0), Path("empty.wav") + " is truncated: its header says 32000 bytes of sample data, "
                                                    "the file holds no whole frame"},

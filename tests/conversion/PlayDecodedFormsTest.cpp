@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -343,6 +344,92 @@ TEST_F(PlayDecodedForms, WavOfACrashedRecorderPlaysWholeAndInfoSaysWhatItUsed)
         EXPECT_EQ(info.out, "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 12800 bytes" +
                                 std::string(c.infoNote) + ", duration 400 ms\n");
     }
+}
+
+// FLAC, Ogg Vorbis and Opus play through libsndfile like the WAVs of other codecs: what reaches the
+// speaker is their own decoder's output. Kinds nothing here plays are refused by name, whatever
+// their names say.
+TEST_F(PlayDecodedForms, FlacOggAndOpusPlayAsTheirDecodersDecodeAndOtherKindsAreRefusedByName)
+{
+    const fs::path source = Source(48000, 2);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> encode; // the source and the file are appended
+        std::vector<std::string> decode; // the file and the reference are appended
+        std::string info;
+    };
+    const std::vector<Case> cases = {
+        {"talk.flac", {"flac", "-s", "-o", "@out", "@in"}, {"flac", "-s", "-d", "-o", "@ref", "@file"},
+         "format FLAC, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
+        {"talk.ogg", {"oggenc", "-Q", "-o", "@out", "@in"}, {"oggdec", "-Q", "-o", "@ref", "@file"},
+         "format Ogg Vorbis, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
+        // Named as nothing else would have it: the content decides.
+        {"talk.wav", {"opusenc", "--quiet", "@in", "@out"},
+         {"opusdec", "--quiet", "--rate", "48000", "--no-dither", "@file", "@ref"},
+         "format Opus, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
+    };
+    const auto fill = [](std::vector<std::string> words, const std::map<std::string, std::string>& values) {
+        for (std::string& word : words)
+            if (const auto found = values.find(word); found != values.end())
+                word = found->second;
+        return words;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Path(c.name);
+        const fs::path reference = Path(std::string(c.name) + "-reference.wav");
+        ASSERT_EQ(RunProgram(fill(c.encode, {{"@in", source.string()}, {"@out", file.string()}})).exitStatus, 0);
+        ASSERT_EQ(RunProgram(fill(c.decode, {{"@file", file.string()}, {"@ref", reference.string()}})).exitStatus, 0);
+        const Decoded expected = ReadAsSixteenBit(reference);
+
+        fs::remove(Path("played.wav"));
+        const auto played = Tesmira({"play", file.string(), "--device", kSpeaker, "--audio", Audio()});
+        ASSERT_EQ(played.exitStatus, 0) << played.err;
+        const Decoded heard = ReadAsSixteenBit(Path("played.wav"));
+        EXPECT_EQ(heard.channels, 2);
+        EXPECT_EQ(heard.rate, 48000u);
+        EXPECT_EQ(heard.samples.size(), expected.samples.size());
+        EXPECT_LE(LargestDifference(heard.samples, expected.samples), 1);
+        EXPECT_TRUE(NoTemporariesLeft());
+
+        const auto info = Tesmira({"info", file.string()});
+        EXPECT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_EQ(info.out, c.info);
+    }
+
+    // MP3 is described too (the converter plays it).
+    if (ProgramAvailable("lame"))
+    {
+        const fs::path mp3 = Path("MEETING.MP3");
+        ASSERT_EQ(RunProgram({"lame", "--quiet", source.string(), mp3.string()}).exitStatus, 0);
+        const auto info = Tesmira({"info", mp3.string()});
+        EXPECT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_EQ(info.out.rfind("format MP3, 2 ch, 48000 Hz, duration ", 0), 0u) << info.out;
+        EXPECT_TRUE(info.out.ends_with(" ms, plays converted by the MP3 converter\n")) << info.out;
+    }
+
+    const fs::path m4a = Path("talk.m4a");
+    ASSERT_EQ(RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", source.string(), "-c:a", "aac", m4a.string()})
+                  .exitStatus,
+              0);
+    WriteBytes(Path("nothing.wav"), {});
+    const std::pair<fs::path, std::string> refusals[] = {
+        {m4a, " is an MPEG-4 audio file (M4A/AAC), which this program cannot play"},
+        {Path("nothing.wav"), " is an empty file, which this program cannot play"},
+    };
+    for (const auto& [file, why] : refusals)
+    {
+        SCOPED_TRACE(file);
+        const auto played = Tesmira({"play", file.string(), "--device", kBrokenSpeaker, "--audio", Audio()});
+        EXPECT_EQ(played.exitStatus, 1);
+        EXPECT_EQ(played.err, "tesmira play: " + file.string() + why + "\n");
+        const auto info = Tesmira({"info", file.string()});
+        EXPECT_EQ(info.exitStatus, 1);
+        EXPECT_EQ(info.err, "tesmira info: " + file.string() + why + "\n");
+    }
+    EXPECT_TRUE(NoTemporariesLeft());
 }
 
 TEST_F(PlayDecodedForms, FormatNothingDecodesIsRefusedByNameBeforeAnyDeviceOpens)
