@@ -23,3 +23,8 @@ target_include_directories(conversion_decode_run_tests PRIVATE ${PROJECT_SOURCE_
 tesmira_add_test(conversion_wav_copy_run_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/WavCopyRunTest.cpp
     LIBS tesmira_conversion)
+
+# What a file is by its first bytes: the table the window's Open and `tesmira play` decide by.
+tesmira_add_test(conversion_sound_file_kind_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SoundFileKindTest.cpp
+    LIBS tesmira_conversion)
