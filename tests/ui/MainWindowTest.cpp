@@ -356,6 +356,24 @@ TEST_F(MainWindowTest, PositionSliderTimeTextAndSeeking)
     EXPECT_EQ(window->TransportState(), kStatePauseReplaying) << "end of tracking while not Seeking";
 }
 
+TEST_F(MainWindowTest, PositionsOfAnHourOrMoreShowTheirHours)
+{
+    // Three hours of 8000 Hz mono (a sparse file).
+    auto window = WindowWithFile(3 * 3600, 1, 8000);
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    ASSERT_EQ(slider->maximum(), 3 * 3600 * 8000);
+    for (const auto& [position, text] : {std::pair{9781 * 8000 + 1600, "2:43:01.20"}, std::pair{3600 * 8000, "1:00:00.00"},
+                                         std::pair{3599 * 8000 + 4000, "59:59.50"}})
+    {
+        slider->setSliderPosition(position);
+        window->OnHScroll(SB_THUMBTRACK, slider);
+        EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), text);
+    }
+    // The edit shows the longest of them whole.
+    auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
+    EXPECT_GE(edit->contentsRect().width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00.00")));
+}
+
 TEST_F(MainWindowTest, The8BitFilesSliderShowsItsOwnTimes)
 {
     const fs::path wav = m_dir / "eight.wav";
