@@ -31,9 +31,6 @@ std::uint64_t TrueDurationMs(const audio::CWaveFileReader& reader, const std::st
         if (decoder.Open(path) && decoder.Frames() >= 0)
             return static_cast<std::uint64_t>(decoder.Frames()) * 1000u / decoder.OutputFormat().nSamplesPerSec;
     }
-    if (reader.Is64BitForm() && reader.AvgBytesPerSec() != 0)
-        return reader.TrueDataSize() / reader.AvgBytesPerSec() * 1000u +
-               reader.TrueDataSize() % reader.AvgBytesPerSec() * 1000u / reader.AvgBytesPerSec();
     return reader.Duration();
 }
 
@@ -109,7 +106,7 @@ int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args
     }
     // What the file holds; a truncated file also shows what its header claims, an RF64 file its
     // whole data.
-    const std::uint64_t dataBytes = reader.Is64BitForm() ? reader.TrueDataSize() : reader.DataSize();
+    const std::uint64_t dataBytes = reader.DataSize();
     context.out << "format " << audio::DescribeWaveFormat(reader) << ", " << reader.Channels() << " ch, "
                 << reader.SamplesPerSec() << " Hz, " << reader.BitsPerSample() << " bit, block align "
                 << reader.BlockAlign() << ", data " << dataBytes << " bytes";

@@ -253,6 +253,7 @@ private:
     std::string m_strLoadedFile;
     int m_nTransportState = 0;
     std::uint32_t m_nSampleRate = 16000;
+    std::uint64_t m_nPositionUnitFrames = 1; // frames per position-slider step (SetPositionRange)
     int m_nBlockSize = 2048;
     int m_nDisplayTime = 136;
     std::uint32_t m_nMicVolume = 65535;

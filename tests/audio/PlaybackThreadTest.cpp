@@ -297,6 +297,52 @@ TEST_F(PlaybackThread, An8BitFileStartsWhereTheSliderIsAndCountsOneBytePerFrame)
     EXPECT_FLOAT_EQ(first.elapsedSeconds, 5024.0f / 8000.0f);
 }
 
+// Files past what 32 bits (and an int slider) count, sparse: a start at 90 % plays the bytes that are
+// there. Where the frames outnumber an int, the slider counts units of several frames.
+TEST_F(PlaybackThread, AStartAt90PercentOfAFilePast4GiBPlaysWhatIsThere)
+{
+    struct Case
+    {
+        const char* name;
+        bool rf64;
+        std::uint16_t channels;
+        std::uint32_t rate;
+        std::uint16_t bits;
+        std::uint64_t dataBytes;
+        std::uint32_t headerSize;
+        std::uint64_t unitFrames; // frames per slider unit
+    };
+    const Case cases[] = {
+        {"RF64 of 5 GiB, 8-bit mono", true, 1, 8000, 8, 5ull << 30, 0, 3},
+        {"RF64 of 5 GiB, 16-bit stereo", true, 2, 48000, 16, 5ull << 30, 0, 1},
+        {"2.5 GiB decoded MP3 whose header says 0x80000000", false, 2, 44100, 16, 5ull << 29, 0x80000000u, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_log.Clear();
+        const std::uint64_t frameBytes = std::uint64_t{c.channels} * (c.bits / 8u);
+        const std::uint64_t frames = c.dataBytes / frameBytes;
+        const auto unit = static_cast<std::int32_t>(frames / c.unitFrames / 10 * 9);
+        const std::uint64_t byte = static_cast<std::uint64_t>(unit) * c.unitFrames * frameBytes;
+        const std::uint64_t dataOffset =
+            tesmira::test::WriteSparseWave(m_config.PlaybackWavFile, c.rf64, c.channels, c.rate, c.bits, c.dataBytes, c.headerSize);
+        const Bytes mark = tesmira::test::Pattern(1024, 3);
+        tesmira::test::WriteBytesAt(m_config.PlaybackWavFile, dataOffset + byte, mark);
+        UseRealTimeDevice();
+        Engine().Position().Store(unit);
+        ASSERT_TRUE(StartPlayback());
+        ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
+        Engine().SetTransportState(kStatePauseReplaying);
+        const auto first = m_log.Of(Kind::Block).front().block;
+        Engine().Stop();
+
+        ASSERT_GE(first.bytes.size(), mark.size());
+        EXPECT_TRUE(std::equal(mark.begin(), mark.end(), first.bytes.begin())) << "read from another place";
+        EXPECT_NEAR(first.elapsedSeconds, static_cast<double>(byte / frameBytes) / c.rate, 0.2);
+    }
+}
+
 TEST_F(PlaybackThread, MovingTheSliderWhilePlayingReadsFromTheNewPlace)
 {
     const auto file = MakePlaybackFile(1, 16000, 64000);

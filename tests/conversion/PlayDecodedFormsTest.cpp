@@ -298,9 +298,9 @@ TEST_F(PlayDecodedForms, Rf64LongerThanFourGibibytesShowsItsWholeLength)
     audio::CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(file.string()));
     EXPECT_TRUE(reader.Is64BitForm());
-    EXPECT_EQ(reader.TrueDataSize(), dataBytes);
-    // What 32-bit positions reach plays: the largest whole number of frames below 4 GiB.
-    EXPECT_EQ(reader.DataSize(), 0xFFFFFFFCu);
+    EXPECT_EQ(reader.HeaderDataSize(), dataBytes);
+    // All of it plays: sizes and positions are 64-bit.
+    EXPECT_EQ(reader.DataSize(), dataBytes);
     EXPECT_FALSE(reader.IsTruncated());
 }
 

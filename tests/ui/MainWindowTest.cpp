@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "WavBytes.h"
+
 #include "TestSandbox.h"
 #include "audio/CWaveFileWriter.h"
 #include "platform/RecordingPrompt.h"
@@ -372,6 +374,34 @@ TEST_F(MainWindowTest, PositionsOfAnHourOrMoreShowTheirHours)
     // The edit shows the longest of them whole.
     auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
     EXPECT_GE(edit->contentsRect().width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00.00")));
+}
+
+// An RF64 file of 5 GiB (sparse): the slider covers all of it, in units of three frames where its
+// frames outnumber an int, and its times are the file's.
+TEST_F(MainWindowTest, TheSliderOfAFilePast4GiBCoversAllOfIt)
+{
+    const fs::path wav = m_dir / "long.wav";
+    test::WriteSparseWave(wav, true, 1, 8000, 8, 5ull << 30);
+    auto window = OpenWindow(m_config);
+    window->LoadPlaybackFile(wav.string(), false);
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    EXPECT_EQ(slider->maximum(), static_cast<int>((5ull << 30) / 3));
+    EXPECT_EQ(slider->singleStep(), 8000 / 3) << "one second";
+    EXPECT_EQ(slider->pageStep(), 300 * 8000 / 3);
+    struct Case
+    {
+        int position;
+        const char* time; // hundredths left out: single precision at 186 hours
+    };
+    for (const Case& c : {Case{slider->maximum(), "186:24:48."}, Case{slider->maximum() / 2, "93:12:24."},
+                          Case{8000, "0:03.00"}})
+    {
+        slider->setSliderPosition(c.position);
+        window->OnHScroll(SB_THUMBTRACK, slider);
+        EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)).left(static_cast<int>(std::strlen(c.time))), c.time)
+            << Text(window->GetDlgItem(IDC_TIME_EDIT)).toStdString();
+        EXPECT_EQ(m_engine.positions.back(), c.position);
+    }
 }
 
 TEST_F(MainWindowTest, The8BitFilesSliderShowsItsOwnTimes)
