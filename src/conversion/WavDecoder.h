@@ -50,6 +50,7 @@ private:
     struct Source;
     std::unique_ptr<Source> m_pSource;
     std::int64_t m_nFrames = 0;
+    std::int64_t m_nFrameLimit = -1; // frames the file holds where libsndfile would decode more
     audio::PcmFormat m_outputFormat;
     std::string m_sourceFormatName;
     std::string m_error;

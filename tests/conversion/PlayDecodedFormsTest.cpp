@@ -432,6 +432,53 @@ TEST_F(PlayDecodedForms, FlacOggAndOpusPlayAsTheirDecodersDecodeAndOtherKindsAre
     EXPECT_TRUE(NoTemporariesLeft());
 }
 
+// A GSM 6.10 file whose last block the file holds only a piece of: that block is left out (decoded as
+// if whole it would be 40 ms of noise), the rest plays as sox decodes the file without the piece.
+TEST_F(PlayDecodedForms, GsmWithAPartialLastBlockPlaysItsWholeBlocksOnly)
+{
+    const fs::path source = Source(8000, 1);
+    const fs::path gsm = Path("whole.gsm.wav");
+    const fs::path reference = Path("gsm-reference.wav");
+    ASSERT_EQ(RunProgram({"sox", source.string(), "-e", "gsm-full-rate", gsm.string()}).exitStatus, 0);
+    ASSERT_EQ(RunProgram({"sox", "-D", gsm.string(), "-e", "signed-integer", "-b", "16", reference.string()}).exitStatus, 0);
+    const Decoded expected = ReadAsSixteenBit(reference);
+    ASSERT_EQ(expected.samples.size() % 320, 0u) << "sox writes whole blocks";
+
+    for (const std::size_t extra : {std::size_t{1}, std::size_t{40}})
+    {
+        SCOPED_TRACE(extra);
+        // The data chunk is the last: a piece of a block more goes at the end, and the sizes with it.
+        Bytes file = ReadBytes(gsm);
+        std::size_t data = 12;
+        while (data + 8 <= file.size() && !std::equal(file.begin() + static_cast<std::ptrdiff_t>(data),
+                                                      file.begin() + static_cast<std::ptrdiff_t>(data) + 4, "data"))
+            data += 8 + Read32At(file, data + 4) + (Read32At(file, data + 4) & 1u);
+        ASSERT_EQ(data + 8 + Read32At(file, data + 4), file.size());
+        const Bytes piece = Pattern(extra, 17);
+        file.insert(file.end(), piece.begin(), piece.end());
+        const std::uint32_t dataSize = Read32At(file, data + 4) + static_cast<std::uint32_t>(extra);
+        const std::uint32_t riffSize = static_cast<std::uint32_t>(file.size() - 8);
+        for (int i = 0; i < 4; ++i)
+        {
+            file[data + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(dataSize >> (8 * i));
+            file[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+        }
+        const fs::path cut = Path("tail.wav");
+        WriteBytes(cut, file);
+
+        fs::remove(Path("played.wav"));
+        const auto played = Tesmira({"play", cut.string(), "--device", kSpeaker, "--audio", Audio()});
+        ASSERT_EQ(played.exitStatus, 0) << played.err;
+        const Decoded heard = ReadAsSixteenBit(Path("played.wav"));
+        EXPECT_EQ(heard.samples.size(), expected.samples.size());
+        EXPECT_LE(LargestDifference(heard.samples, expected.samples), 1);
+
+        const auto info = Tesmira({"info", cut.string()});
+        EXPECT_NE(info.out.find(", duration " + std::to_string(expected.samples.size() / 8) + " ms"), std::string::npos)
+            << info.out;
+    }
+}
+
 TEST_F(PlayDecodedForms, FormatNothingDecodesIsRefusedByNameBeforeAnyDeviceOpens)
 {
     struct Case
