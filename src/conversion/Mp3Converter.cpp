@@ -114,7 +114,7 @@ std::unique_ptr<ConversionRun> Mp3Converter::Prepare(Direction direction, const 
     // MP3 named ".wav" would be read as a WAV file.
     if (direction == Direction::Decode)
         job.arguments << QStringLiteral("--mp3input") << QStringLiteral("--decode");
-    job.arguments << QString::fromStdString(source);
+    job.arguments << QString::fromStdString(ConverterArgumentPath(source));
     job.target = target;
     if (direction == Direction::Decode)
     {

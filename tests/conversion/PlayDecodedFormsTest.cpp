@@ -7,6 +7,7 @@
 #include "WavBytes.h"
 
 #include "audio/CWaveFileReader.h"
+#include "settings/CConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,11 @@
 #include <fstream>
 #include <map>
 
+#include <csignal>
+#include <thread>
+
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tesmira::test
@@ -477,6 +482,106 @@ TEST_F(PlayDecodedForms, GsmWithAPartialLastBlockPlaysItsWholeBlocksOnly)
         EXPECT_NE(info.out.find(", duration " + std::to_string(expected.samples.size() / 8) + " ms"), std::string::npos)
             << info.out;
     }
+}
+
+// The converter the tool runs is never one the settings name (the window's start writes its own
+// folder there), and no file name reaches it as an option.
+TEST_F(PlayDecodedForms, TheToolRunsNoConverterTheSettingsNameAndHandsItNoNameAsAnOption)
+{
+    if (!ProgramAvailable("lame"))
+        GTEST_SKIP() << "lame is not installed";
+    const fs::path planted = Path("planted");
+    fs::create_directories(planted);
+    const fs::path ran = Path("planted-lame-ran");
+    std::ofstream(planted / "lame") << "#!/bin/sh\ntouch '" << ran.string() << "'\nexit 1\n";
+    fs::permissions(planted / "lame", fs::perms::owner_all);
+    {
+        settings::CConfiguration config;
+        config.InstallDirectory = planted.string() + "/";
+        config.Save();
+    }
+
+    // An MP3 whose name starts with '-', played from its own folder by that name.
+    const fs::path folder = Path("songs");
+    fs::create_directories(folder);
+    ASSERT_EQ(RunProgram({"lame", "--quiet", Source(16000, 1).string(), (folder / "-V9.mp3").string()}).exitStatus, 0);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const auto played = Tesmira({"play", "--device", kSpeaker, "--audio", Audio(), "--", "-V9.mp3"});
+    fs::current_path(before);
+    ASSERT_EQ(played.exitStatus, 0) << played.err;
+    EXPECT_FALSE(fs::exists(ran)) << "the settings' converter ran";
+    EXPECT_GT(ReadAsSixteenBit(Path("played.wav")).samples.size(), 6000u);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"-V9.mp3"}) << "the converter wrote a file of its own beside it";
+    EXPECT_TRUE(NoTemporariesLeft());
+}
+
+// A play killed outright (kill -9) cannot remove its folder of the converted file: the next start of
+// the tool does, and leaves alone the folder of a play still running.
+TEST_F(PlayDecodedForms, AStartRemovesWhatAKilledPlayLeftAndNothingOfARunningOne)
+{
+    std::ofstream(Path("slow.json")) << R"({
+      "captureDevices": [],
+      "playbackDevices": [ { "name": "Slow Speaker", "output": { "type": "memory" }, "pacing": "realtime" } ]
+    })";
+    const fs::path source = Source(8000, 1);
+    const fs::path alaw = Path("long-alaw.wav");
+    // Twenty seconds: the play is still under way when it is killed.
+    ASSERT_EQ(RunProgram({"sox", source.string(), "-e", "a-law", "-b", "8", alaw.string(), "repeat", "49"}).exitStatus, 0);
+
+    const auto startPlay = [&] {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            const std::string audio = "virtual:" + Path("slow.json").string();
+            ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "play", alaw.c_str(), "--device", "Slow Speaker", "--audio",
+                    audio.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    };
+    const auto playFolders = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(m_tmp))
+            if (entry.path().filename().string().rfind("tesmira-play-", 0) == 0 && fs::exists(entry.path() / "decoded.wav"))
+                found.push_back(entry.path());
+        return found;
+    };
+    const auto waitForFolders = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (playFolders().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return playFolders().size() >= count;
+    };
+
+    const pid_t killed = startPlay();
+    ASSERT_GT(killed, 0);
+    ASSERT_TRUE(waitForFolders(1)) << "the play never made its folder";
+    const fs::path left = playFolders().front();
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_TRUE(fs::exists(left)) << "kill -9 leaves the folder";
+
+    // The next start, of any command, removes it.
+    const auto info = Tesmira({"info", source.string()});
+    EXPECT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_FALSE(fs::exists(left)) << "the start left the killed play's folder";
+
+    // A start while another play runs leaves that play's folder alone.
+    const pid_t running = startPlay();
+    ASSERT_GT(running, 0);
+    ASSERT_TRUE(waitForFolders(1));
+    const fs::path inUse = playFolders().front();
+    EXPECT_EQ(Tesmira({"info", source.string()}).exitStatus, 0);
+    EXPECT_TRUE(fs::exists(inUse / "decoded.wav")) << "the running play's folder was taken";
+    ::kill(running, SIGTERM);
+    int status = 0;
+    ::waitpid(running, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends a play cleanly";
+    EXPECT_TRUE(NoTemporariesLeft());
 }
 
 TEST_F(PlayDecodedForms, FormatNothingDecodesIsRefusedByNameBeforeAnyDeviceOpens)

@@ -6,7 +6,7 @@ if(TARGET tesmira AND TARGET tesmira_platform_virtual)
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlayDecodedFormsTest.cpp
               ${PROJECT_SOURCE_DIR}/tests/audio/WavBytes.cpp
               ${PROJECT_SOURCE_DIR}/tests/audio/RunProgram.cpp
-      LIBS tesmira_audio)
+      LIBS tesmira_audio tesmira_settings)
   target_include_directories(conversion_play_forms_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
   target_compile_definitions(conversion_play_forms_tests PRIVATE TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>")
   add_dependencies(conversion_play_forms_tests tesmira)
