@@ -188,6 +188,34 @@ TEST_F(BadInputTest, TruncatedFilesShowAndGiveWhatTheyHold)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// An `enhance` killed outright (kill -9) cannot remove the temporary of its OUT, in whatever folder
+// that was: the next start of the tool finds the folder in the record of temporaries and removes it.
+TEST_F(BadInputTest, TheTemporaryOfAKilledRunIsRemovedAtTheNextStart)
+{
+    const fs::path away = m_sandbox.Root() / "elsewhere";
+    fs::create_directories(away);
+    const std::string in = Wave("in.wav");
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "enhance", in.c_str(), (away / "out.wav").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // What a kill -9 in the middle would have left beside that OUT, an hour ago.
+    const fs::path left = away / ".out.wav.partial-K1LL3dRunXyz";
+    std::ofstream(left) << "half an enhancement";
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    const auto result = Tesmira({"info", in});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_FALSE(fs::exists(left)) << "the start left the killed run's temporary";
+    EXPECT_TRUE(fs::exists(away / "out.wav"));
+}
+
 TEST_F(BadInputTest, EnhanceRefusesToReplaceWhatIsNotARegularFile)
 {
     const std::string in = Wave("in.wav");

@@ -211,6 +211,39 @@ TEST_F(FileCommandsTest, OpenGoesByTheFilesContentAndDecodesFlacOggAndOpus)
     }
 }
 
+// A "Recorded Dir" written without its separator (by hand, by another program) still names the
+// folder: the decoded MP3 goes into it, not beside it as "recordedPlayWavTmp.wav".
+TEST_F(FileCommandsTest, AFolderValueWithoutItsSeparatorStillNamesTheFolder)
+{
+    m_config.RecordedDir = m_recorded.string();
+    m_config.Save();
+    m_config.Load();
+    auto window = OpenWindow();
+    m_chooser.answers = {m_mp3.string()};
+    window->OnFileOpen();
+    EXPECT_TRUE(m_prompt.Requests().empty());
+    EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
+    EXPECT_TRUE(fs::exists(PlayWavTmp()));
+    EXPECT_FALSE(fs::exists(m_recorded.string() + "PlayWavTmp.wav"));
+}
+
+// A name of 255 bytes, the most the file system takes, is saved as WAV and as MP3.
+TEST_F(FileCommandsTest, SaveAsTakesANameOf255Bytes)
+{
+    for (const char* extension : {".wav", ".mp3"})
+    {
+        SCOPED_TRACE(extension);
+        auto window = OpenWindow();
+        const fs::path target = m_recorded / (std::string(251, 'n') + extension);
+        m_chooser.answers = {target.string()};
+        EXPECT_TRUE(window->OnFileSaveAs());
+        ASSERT_EQ(m_prompt.Count(), 1u);
+        EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
+        EXPECT_TRUE(fs::exists(target));
+        m_prompt.Clear();
+    }
+}
+
 TEST_F(FileCommandsTest, SaveAsWavCopiesTheRecordingAndLoadsIt)
 {
     auto window = OpenWindow();
