@@ -1,9 +1,12 @@
 #include "cli/PlayFolder.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <dirent.h>
@@ -49,6 +52,57 @@ bool RemoveFolderAndFiles(int dirFd, const std::string& path)
     }
     return ::rmdir(path.c_str()) == 0;
 }
+// What the signal handler removes: the folder and the converted file in it (by then the only file:
+// a conversion under way has signal handlers of its own, which cancel it and remove its output).
+char g_signalFolder[4096];
+char g_signalFile[4096];
+std::atomic<bool> g_signalArmed{false};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previousActions[std::size(kCleanupSignals)];
+
+extern "C" void RemovePlayFolderAndEnd(int signalNumber)
+{
+    // Only async-signal-safe calls here.
+    if (g_signalArmed.exchange(false))
+    {
+        ::unlink(g_signalFile);
+        ::rmdir(g_signalFolder);
+    }
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    ::sigaction(signalNumber, &standard, nullptr);
+    ::raise(signalNumber);
+}
+
+void ArmSignalCleanup(const std::string& folder, const std::string& file)
+{
+    if (folder.size() >= sizeof g_signalFolder || file.size() >= sizeof g_signalFile || g_signalArmed.load())
+        return;
+    std::memcpy(g_signalFolder, folder.c_str(), folder.size() + 1);
+    std::memcpy(g_signalFile, file.c_str(), file.size() + 1);
+    struct sigaction action{};
+    action.sa_handler = RemovePlayFolderAndEnd;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kCleanupSignals)
+        ::sigaddset(&action.sa_mask, signalNumber);
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
+    {
+        ::sigaction(kCleanupSignals[i], nullptr, &g_previousActions[i]);
+        // A signal the process was told to ignore (nohup) stays ignored.
+        if (g_previousActions[i].sa_handler != SIG_IGN)
+            ::sigaction(kCleanupSignals[i], &action, nullptr);
+    }
+    g_signalArmed.store(true);
+}
+
+void DisarmSignalCleanup()
+{
+    if (!g_signalArmed.exchange(false))
+        return;
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
+        ::sigaction(kCleanupSignals[i], &g_previousActions[i], nullptr);
+}
 } // namespace
 
 std::string PlayFoldersParent()
@@ -88,6 +142,8 @@ bool PlayFolder::Create(std::string& error)
     }
     m_strPath = path;
     m_nLockFd = fd;
+    // A stop between the conversion and the playback (while the device opens) removes it too.
+    ArmSignalCleanup(m_strPath, FilePath(kConvertedName));
     return true;
 }
 
@@ -95,6 +151,7 @@ PlayFolder::~PlayFolder()
 {
     if (m_nLockFd < 0)
         return;
+    DisarmSignalCleanup();
     RemoveFolderAndFiles(m_nLockFd, m_strPath);
     ::close(m_nLockFd);
 }

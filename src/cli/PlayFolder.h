@@ -3,12 +3,17 @@
 // ($TMPDIR, else /tmp). It is removed with what it holds when its run ends; while the run lives it
 // holds a lock on the folder, so a folder nobody holds was left by a run that was killed, and the
 // next start of the tool removes it. The folder gets its name only once it is locked: a starting
-// tool never takes a fresh folder for a stale one.
+// tool never takes a fresh folder for a stale one. While it lives, SIGINT, SIGTERM and SIGHUP remove
+// it (and the converted file in it) and end the process as the signal would have, unless a
+// conversion or a playback has handlers of its own then (they end the run cleanly instead).
 
 #include <string>
 
 namespace tesmira::cli
 {
+
+// The name of the converted file in a play folder.
+inline constexpr const char* kConvertedName = "decoded.wav";
 
 class PlayFolder
 {

@@ -123,7 +123,7 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
     case conversion::PlayRoute::Decode:
         if (!MakeFolder(prefix, err))
             return false;
-        m_strPlayPath = m_pFolder->FilePath("decoded.wav");
+        m_strPlayPath = m_pFolder->FilePath(kConvertedName);
         run = std::make_unique<conversion::WavDecodeRun>(std::move(file.decoder), path, m_strPlayPath);
         what = "decoding";
         break;
@@ -140,7 +140,7 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
         }
         if (!MakeFolder(prefix, err))
             return false;
-        m_strPlayPath = m_pFolder->FilePath("decoded.wav");
+        m_strPlayPath = m_pFolder->FilePath(kConvertedName);
         conversion::ConversionResult refusal;
         run = converter.PrepareDecode(path, m_strPlayPath, refusal);
         if (!run)

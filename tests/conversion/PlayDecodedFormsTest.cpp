@@ -582,6 +582,14 @@ TEST_F(PlayDecodedForms, AStartRemovesWhatAKilledPlayLeftAndNothingOfARunningOne
     ::waitpid(running, &status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends a play cleanly";
     EXPECT_TRUE(NoTemporariesLeft());
+
+    // A closed terminal (SIGHUP) takes the folder along as well.
+    const pid_t hungUp = startPlay();
+    ASSERT_GT(hungUp, 0);
+    ASSERT_TRUE(waitForFolders(1));
+    ::kill(hungUp, SIGHUP);
+    ::waitpid(hungUp, &status, 0);
+    EXPECT_TRUE(NoTemporariesLeft()) << "SIGHUP left the play's folder";
 }
 
 TEST_F(PlayDecodedForms, FormatNothingDecodesIsRefusedByNameBeforeAnyDeviceOpens)
