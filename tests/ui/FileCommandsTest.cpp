@@ -244,6 +244,30 @@ TEST_F(FileCommandsTest, SaveAsTakesANameOf255Bytes)
     }
 }
 
+// A WAV whose recorder died before fixing its sizes opens as the whole of what it holds.
+TEST_F(FileCommandsTest, AWavLeftByACrashedRecorderOpensWhole)
+{
+    const std::vector<std::uint8_t> sound = test::ToneBytes(2.0);
+    for (const bool riffSize0 : {false, true})
+    {
+        SCOPED_TRACE(riffSize0 ? "RIFF and data size 0" : "data size 0");
+        const fs::path crashed = m_dir / "crashed.wav";
+        test::WriteWav(crashed, 1, 16000, 0, sound);
+        if (riffSize0)
+        {
+            std::fstream file(crashed, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(4);
+            file.write("\0\0\0\0", 4);
+        }
+        auto window = OpenWindow();
+        m_chooser.answers = {crashed.string()};
+        window->OnFileOpen();
+        EXPECT_TRUE(m_prompt.Requests().empty());
+        EXPECT_EQ(m_config.PlaybackWavFile, crashed.string());
+        EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), static_cast<int>(sound.size() / 2));
+    }
+}
+
 TEST_F(FileCommandsTest, SaveAsWavCopiesTheRecordingAndLoadsIt)
 {
     auto window = OpenWindow();
