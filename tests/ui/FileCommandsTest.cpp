@@ -227,10 +227,11 @@ TEST_F(FileCommandsTest, AFolderValueWithoutItsSeparatorStillNamesTheFolder)
     EXPECT_FALSE(fs::exists(m_recorded.string() + "PlayWavTmp.wav"));
 }
 
-// A name of 255 bytes, the most the file system takes, is saved as WAV and as MP3.
-TEST_F(FileCommandsTest, SaveAsTakesANameOf255Bytes)
+// A name of 255 bytes, the most the file system takes, is saved as WAV and as MP3, and so is a
+// name whose ending is in capitals.
+TEST_F(FileCommandsTest, SaveAsTakesANameOf255BytesAndAnEndingInCapitals)
 {
-    for (const char* extension : {".wav", ".mp3"})
+    for (const char* extension : {".wav", ".mp3", ".WAV", ".Mp3"})
     {
         SCOPED_TRACE(extension);
         auto window = OpenWindow();
