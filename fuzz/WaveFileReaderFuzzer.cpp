@@ -34,7 +34,7 @@ void Require(bool condition, const char* what)
 std::uint64_t ReadToEnd(tesmira::audio::CWaveFileReader& reader, std::uint32_t piece, std::uint64_t fileBytes)
 {
     std::vector<std::uint8_t> buffer(piece);
-    const std::uint32_t start = reader.Position();
+    const std::uint64_t start = reader.Position();
     std::uint64_t total = 0;
     while (const std::uint32_t got = reader.Read(buffer.data(), piece))
     {
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadToEnd(reader, 7, size);
     Require(reader.SeekData(0) || reader.DataSize() == 0, "seek to 0 failed on a file with data");
     ReadToEnd(reader, 8192, size);
-    const std::uint32_t dataSize = reader.DataSize();
-    const std::uint32_t offsets[] = {dataSize / 2, dataSize, dataSize + 1u,
-                                     size >= 4 ? static_cast<std::uint32_t>(data[size - 1] | (data[size - 2] << 8))
+    const std::uint64_t dataSize = reader.DataSize();
+    const std::uint64_t offsets[] = {dataSize / 2, dataSize, dataSize + 1u,
+                                     size >= 4 ? static_cast<std::uint64_t>(data[size - 1] | (data[size - 2] << 8))
                                                : 1u};
-    for (const std::uint32_t offset : offsets)
+    for (const std::uint64_t offset : offsets)
     {
         if (reader.SeekData(offset))
         {

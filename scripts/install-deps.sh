@@ -20,8 +20,12 @@ packages=(
   libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
   # MP3 converter
   lame
-  # decoding of WAV files that are not plain PCM (A-law, mu-law, ADPCM, GSM 6.10, 64-bit float)
+  # decoding of WAV files that are not plain PCM (A-law, mu-law, ADPCM, GSM 6.10, 64-bit float), FLAC,
+  # Ogg Vorbis and Opus
   libsndfile1-dev
+  # the tests' other files: FLAC, Ogg Vorbis and Opus made and decoded by their own tools, M4A, AAC
+  # and WMA by ffmpeg
+  flac vorbis-tools opus-tools ffmpeg
   # headless desktop tests and screenshots
   xvfb xauth xdotool x11-apps imagemagick
   # a window manager under Xvfb (the close box and Alt+F4 as a desktop has them, placement, focus),

@@ -32,6 +32,10 @@ void CWaveFileReader::Reset()
     m_dataChunk = Chunk{};
     m_nRemaining = m_nDuration = m_nBlockAlign = m_nAvgBytesPerSec = m_nDataSize = m_nHeaderDataSize = m_nPosition = 0;
     m_bForm64 = false;
+    m_bPlaceholderSize = false;
+    m_bRiffSizeWrong = false;
+    m_nHeaderRiffSize = 0;
+    m_nFormEnd = 0;
     m_nDs64DataSize = 0;
 }
 
@@ -69,13 +73,20 @@ bool CWaveFileReader::Open(const std::string& path)
         return false;
     }
     // A file without a data chunk still opens: its data size stays 0 and reads give nothing.
-    SeekData(0);
+    if (!SeekData(0) && m_nFormEnd < m_file.FileSize())
+    {
+        m_nFormEnd = m_file.FileSize();
+        if (SeekData(0))
+            m_bRiffSizeWrong = true;
+    }
     MeasureData();
+    if (m_dataChunk.id == riff::kData)
+        m_file.Seek(m_dataChunk.dataOffset);
     m_nRemaining = m_nDataSize;
     m_nDuration = 0;
     if (m_nAvgBytesPerSec != 0)
     {
-        const std::uint64_t ms = static_cast<std::uint64_t>(m_nDataSize) * 1000u / m_nAvgBytesPerSec;
+        const std::uint64_t ms = m_nDataSize / m_nAvgBytesPerSec * 1000u + m_nDataSize % m_nAvgBytesPerSec * 1000u / m_nAvgBytesPerSec;
         m_nDuration = static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
     }
     m_nPosition = 0;
@@ -84,28 +95,31 @@ bool CWaveFileReader::Open(const std::string& path)
 
 void CWaveFileReader::MeasureData()
 {
-    // Only an RF64/BW64 data chunk can pass the 32-bit sizes: what they reach, in whole frames, is
-    // what plays.
-    std::uint64_t chunkSize = m_dataChunk.size;
-    if (chunkSize > std::numeric_limits<std::uint32_t>::max())
-    {
-        chunkSize = std::numeric_limits<std::uint32_t>::max();
-        if (m_nBlockAlign > 1)
-            chunkSize -= chunkSize % m_nBlockAlign;
-    }
-    m_nHeaderDataSize = static_cast<std::uint32_t>(chunkSize);
+    m_nHeaderDataSize = m_dataChunk.size;
     m_nDataSize = m_nHeaderDataSize;
-    if (m_nDataSize == 0)
+    if (m_dataChunk.id != riff::kData)
         return;
     const std::uint64_t fileSize = m_file.FileSize();
     const std::uint64_t held = fileSize > m_dataChunk.dataOffset ? fileSize - m_dataChunk.dataOffset : 0;
+    const auto wholeFrames = [this](std::uint64_t bytes) {
+        return m_nBlockAlign > 1 ? bytes - bytes % m_nBlockAlign : bytes;
+    };
+    if (held > m_nDataSize + (m_nDataSize & 1u) && !m_bForm64)
+    {
+        // A header a recorder never fixed, or one a converter wrote before it knew the size (past
+        // 2 or 4 GiB): the data runs on to the file's end, unless another chunk (or an appended tag)
+        // follows where the data says it ends.
+        const std::uint64_t dataEnd = m_dataChunk.dataOffset + m_nDataSize + (m_nDataSize & 1u);
+        if (!LooksLikeChunkAt(dataEnd))
+            m_nDataSize = std::max(m_nDataSize, wholeFrames(held));
+        return;
+    }
     if (held >= m_nDataSize)
         return;
+    // A writer's placeholder for "not known yet" is no claim the file fails to keep.
+    m_bPlaceholderSize = !m_bForm64 && (m_nHeaderDataSize == 0xFFFFFFFFu || m_nHeaderDataSize == 0x80000000u);
     // Cut short (a copy that stopped, a full disk): what is there plays, up to the last whole frame.
-    auto size = static_cast<std::uint32_t>(held);
-    if (m_nBlockAlign > 1)
-        size -= size % m_nBlockAlign;
-    m_nDataSize = size;
+    m_nDataSize = wholeFrames(held);
 }
 
 std::string CWaveFileReader::DescribeOpenError(const std::string& path) const
@@ -139,16 +153,18 @@ WaveOpenError CWaveFileReader::ReadHeader()
     const std::uint32_t form = riff::Get32(&header[0]);
     if ((form != riff::kRiff && form != riff::kRf64 && form != riff::kBw64) || riff::Get32(&header[8]) != riff::kWave)
         return WaveOpenError::NotRiffWave;
-    m_riffChunk = Chunk{riff::kRiff, riff::Get32(&header[4]), kChunkHeaderBytes};
+    m_nHeaderRiffSize = riff::Get32(&header[4]);
+    m_riffChunk = Chunk{riff::kRiff, m_nHeaderRiffSize, kChunkHeaderBytes};
     if (form != riff::kRiff)
     {
         m_bForm64 = true;
         if (const WaveOpenError error = ReadDs64(); error != WaveOpenError::None)
             return error;
     }
+    m_nFormEnd = m_riffChunk.dataOffset + m_riffChunk.size;
 
     Chunk formatChunk;
-    if (!FindSubChunk(riff::kFmt, formatChunk))
+    if (!FindSubChunkToFileEnd(riff::kFmt, formatChunk))
         return WaveOpenError::NoFormatChunk;
     return ReadFormat(formatChunk);
 }
@@ -219,9 +235,43 @@ std::uint64_t CWaveFileReader::ChunkSize(std::uint32_t id, std::uint32_t headerS
     return headerSize;
 }
 
+bool CWaveFileReader::FindSubChunkToFileEnd(std::uint32_t id, Chunk& found)
+{
+    const std::uint64_t start = m_file.Tell();
+    if (FindSubChunk(id, found))
+        return true;
+    const std::uint64_t fileSize = m_file.FileSize();
+    if (m_nFormEnd >= fileSize || !m_file.Seek(start))
+        return false;
+    const std::uint64_t formEnd = m_nFormEnd;
+    m_nFormEnd = fileSize;
+    if (FindSubChunk(id, found))
+    {
+        m_bRiffSizeWrong = true;
+        return true;
+    }
+    m_nFormEnd = formEnd;
+    return false;
+}
+
+bool CWaveFileReader::LooksLikeChunkAt(std::uint64_t offset)
+{
+    std::array<std::uint8_t, kChunkHeaderBytes> header{};
+    if (!m_file.Seek(offset) || m_file.Read(header.data(), header.size()) != header.size())
+        return false;
+    // An ID3 tag or an old "TAG" trailer appended after the form is no sound either.
+    if ((header[0] == 'I' && header[1] == 'D' && header[2] == '3') ||
+        (header[0] == 'T' && header[1] == 'A' && header[2] == 'G'))
+        return true;
+    for (int i = 0; i < 4; ++i)
+        if (header[i] < 0x20 || header[i] > 0x7E)
+            return false;
+    return offset + kChunkHeaderBytes + riff::Get32(&header[4]) <= m_file.FileSize();
+}
+
 bool CWaveFileReader::FindSubChunk(std::uint32_t id, Chunk& found)
 {
-    const std::uint64_t formEnd = m_riffChunk.dataOffset + m_riffChunk.size;
+    const std::uint64_t formEnd = m_nFormEnd;
     std::uint64_t offset = m_file.Tell();
     while (offset + kChunkHeaderBytes <= formEnd)
     {
@@ -241,7 +291,7 @@ bool CWaveFileReader::FindSubChunk(std::uint32_t id, Chunk& found)
     return false;
 }
 
-bool CWaveFileReader::SeekData(std::uint32_t offset)
+bool CWaveFileReader::SeekData(std::uint64_t offset)
 {
     m_nRemaining = 0;
     if (!m_file.IsOpen() || !m_file.Seek(m_riffChunk.dataOffset + 4))
@@ -267,7 +317,7 @@ std::uint32_t CWaveFileReader::Read(void* buffer, std::uint32_t length)
 {
     if (!m_file.IsOpen())
         return 0;
-    length = std::min(length, m_nRemaining);
+    length = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, m_nRemaining));
     m_nRemaining -= length;
     if (length == 0)
         return 0;

@@ -1,10 +1,11 @@
 #pragma once
 // Reads RIFF WAVE files: the format, the size and the duration of the sample data, and the sample
-// data in pieces from any position. Chunks may come in any order; sizes are the format's 32 bits,
-// so a file of up to 4 GiB opens and seeks without its data being read. Only a regular file is
-// opened (nothing waits on a FIFO or a device), and a file that ends before its data chunk does is
-// read up to its last whole frame. The 64-bit forms RF64 and BW64 open too: their sizes come from the
-// "ds64" chunk; data beyond what 32-bit sizes reach is left out (TrueDataSize tells it all).
+// data in pieces from any position. Chunks may come in any order; a file opens and seeks without its
+// data being read. Only a regular file is opened (nothing waits on a FIFO or a device), and a file
+// that ends before its data chunk does is read up to its last whole frame. Sizes and positions are
+// 64-bit: the forms RF64 and BW64 take theirs from the "ds64" chunk, and a plain RIFF file whose
+// data size is a writer's placeholder (0xFFFFFFFF, 0x80000000) or was never fixed is read to the end
+// of the file, past 4 GiB too.
 
 #include "audio/CBufferedFile.h"
 #include "audio/PcmFormat.h"
@@ -47,7 +48,7 @@ public:
     // One line naming `path` (the path given to the failed Open) and what was wrong with it.
     std::string DescribeOpenError(const std::string& path) const;
     // Makes the next Read start `offset` bytes into the sample data.
-    bool SeekData(std::uint32_t offset);
+    bool SeekData(std::uint64_t offset);
     // Copies up to `length` bytes of sample data; fewer at the end of the data, 0 at the end or on
     // an error. When the file turns out shorter than it was at open, or a read fails, the read hands
     // out the whole frames it got and the data ends there.
@@ -69,20 +70,26 @@ public:
 
     // Bytes of sample data the file held at open (0 when it has no data chunk); not changed by
     // reading. The data chunk's size, or for a truncated file the whole frames it still holds.
-    std::uint32_t DataSize() const { return m_nDataSize; }
-    // The size the data chunk's header gives.
-    std::uint32_t HeaderDataSize() const { return m_nHeaderDataSize; }
-    // Whether the file is an RF64 or BW64 file, and its whole data size as the ds64 chunk gives it
-    // (for any other file the data chunk's size).
+    std::uint64_t DataSize() const { return m_nDataSize; }
+    // The size the data chunk's header gives (in an RF64/BW64 file the ds64 chunk's).
+    std::uint64_t HeaderDataSize() const { return m_nHeaderDataSize; }
+    // Whether the file is an RF64 or BW64 file.
     bool Is64BitForm() const { return m_bForm64; }
-    std::uint64_t TrueDataSize() const { return m_bForm64 ? m_nDs64DataSize : m_nHeaderDataSize; }
-    // Whether the file ends before the data chunk its header describes.
-    bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize; }
+    // Whether the file ends before the data chunk its header describes (a placeholder size that
+    // only says "unknown" does not count).
+    bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize && !m_bPlaceholderSize; }
+    // A recorder that died before fixing its header leaves a RIFF or data size of 0, or one that
+    // counts less than the file holds. The chunks are then looked for up to the end of the file
+    // (RiffSizeWrong), and a data chunk that is the last of the file and says less than follows it
+    // is read to the file's last whole frame (DataSizeWrong; HeaderDataSize keeps what it said).
+    bool RiffSizeWrong() const { return m_bRiffSizeWrong; }
+    bool DataSizeWrong() const { return m_nDataSize > m_nHeaderDataSize || m_bPlaceholderSize; }
+    std::uint32_t HeaderRiffSize() const { return m_nHeaderRiffSize; }
     // Milliseconds: data size × 1000 ÷ average bytes per second in 64-bit arithmetic, 0 when the
     // average is 0, saturated at the largest 32-bit value.
     std::uint32_t Duration() const { return m_nDuration; }
     // Offset of the next byte Read hands out, from the start of the sample data.
-    std::uint32_t Position() const { return m_nPosition; }
+    std::uint64_t Position() const { return m_nPosition; }
 
 private:
     struct Chunk
@@ -104,6 +111,12 @@ private:
     // Looks for a sub-chunk of the RIFF form from the current file position on; leaves the file at
     // the found chunk's data.
     bool FindSubChunk(std::uint32_t id, Chunk& found);
+    // Looks for the chunk within the form, and when the form's size stops short of the file, in the
+    // rest of the file too (then the form's size is taken as wrong).
+    bool FindSubChunkToFileEnd(std::uint32_t id, Chunk& found);
+    // Whether the bytes at `offset` could be the header of another chunk (or a tag appended to the
+    // file): four printable characters, and a size that fits in the file.
+    bool LooksLikeChunkAt(std::uint64_t offset);
     void Reset();
 
     CBufferedFile m_file;
@@ -111,14 +124,18 @@ private:
     std::vector<std::uint8_t> m_extraFormat;
     Chunk m_riffChunk;
     Chunk m_dataChunk;
-    std::uint32_t m_nRemaining = 0; // bytes of the data chunk not yet read
+    std::uint64_t m_nRemaining = 0; // bytes of the data chunk not yet read
     std::uint32_t m_nDuration = 0;
     std::uint32_t m_nBlockAlign = 0;
     std::uint32_t m_nAvgBytesPerSec = 0;
-    std::uint32_t m_nDataSize = 0;
-    std::uint32_t m_nHeaderDataSize = 0;
-    std::uint32_t m_nPosition = 0;
+    std::uint64_t m_nDataSize = 0;
+    std::uint64_t m_nHeaderDataSize = 0;
+    std::uint64_t m_nPosition = 0;
     bool m_bForm64 = false;
+    bool m_bPlaceholderSize = false;
+    bool m_bRiffSizeWrong = false;
+    std::uint32_t m_nHeaderRiffSize = 0;
+    std::uint64_t m_nFormEnd = 0; // where the chunk walk stops: the form's end, or the file's
     std::uint64_t m_nDs64DataSize = 0;
     WaveOpenError m_openError = WaveOpenError::None;
     int m_nOpenErrno = 0;

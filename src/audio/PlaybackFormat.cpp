@@ -1,6 +1,7 @@
 #include "PlaybackFormat.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tesmira::audio
 {
@@ -60,13 +61,24 @@ PcmFormat PlaybackDeviceFormat(const CWaveFileReader& reader)
 
 std::uint32_t PositionFrameBytes(std::uint16_t channels, std::uint16_t bitsPerSample)
 {
-    return std::uint32_t{channels} * std::max(2u, bitsPerSample / 8u);
+    return std::uint32_t{channels} * std::max(1u, (std::uint32_t{bitsPerSample} + 7u) / 8u);
 }
 
-std::uint32_t PositionFrameCount(const CWaveFileReader& reader)
+std::uint64_t PositionFrameCount(const CWaveFileReader& reader)
 {
     const std::uint32_t frameBytes = PositionFrameBytes(reader.Channels(), reader.BitsPerSample());
     return frameBytes == 0 ? 0 : reader.DataSize() / frameBytes;
+}
+
+std::uint64_t PositionUnitFrames(std::uint64_t frames)
+{
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    return frames <= kLargest ? 1 : (frames + kLargest - 1) / kLargest;
+}
+
+int PositionUnits(std::uint64_t frames)
+{
+    return static_cast<int>(frames / PositionUnitFrames(frames));
 }
 
 int WholeFrameBytes(int blockSize, std::uint32_t frameBytes)

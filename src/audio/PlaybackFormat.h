@@ -38,12 +38,17 @@ SampleKind SampleKindOf(const CWaveFileReader& reader);
 // format tag 3 for float samples and 1 for every other file, whatever tag it declares.
 PcmFormat PlaybackDeviceFormat(const CWaveFileReader& reader);
 
-// Bytes of one position frame. Positions count two bytes per channel for 8- and 16-bit files and
-// the sample's own width for wider ones, so that a 24- or 32-bit file's slider and time follow its
-// real frames.
+// Bytes of one position frame: one sample of every channel, in whole bytes, so that the slider and
+// the time follow the file's real frames whatever its sample width (8-bit samples are one byte).
 std::uint32_t PositionFrameBytes(std::uint16_t channels, std::uint16_t bitsPerSample);
-// The position slider's range for an open file: its data in position frames (0 without channels).
-std::uint32_t PositionFrameCount(const CWaveFileReader& reader);
+// The open file's data in position frames (0 without channels).
+std::uint64_t PositionFrameCount(const CWaveFileReader& reader);
+
+// Positions go between the window and the playback thread as the slider's value, an int: a file of
+// more frames than an int holds is counted in units of several frames, as few as make it fit.
+std::uint64_t PositionUnitFrames(std::uint64_t frames);
+// The slider's range for a file of `frames` frames: its frames in position units.
+int PositionUnits(std::uint64_t frames);
 
 // The largest number of bytes up to `blockSize` that holds whole frames of `frameBytes`: a device
 // plays whole frames only, so a block that ended inside a frame would shift every later one.

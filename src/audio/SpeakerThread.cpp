@@ -31,17 +31,16 @@ void SleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Positions count frames of PositionFrameBytes (PlaybackFormat.h).
-std::uint32_t FrameToByteOffset(std::int32_t frame, std::uint32_t frameBytes)
+// Positions count units of PositionUnitFrames frames of PositionFrameBytes (PlaybackFormat.h).
+std::uint64_t UnitToByteOffset(std::int32_t unit, std::uint64_t unitFrames, std::uint32_t frameBytes)
 {
-    const std::uint64_t offset = static_cast<std::uint64_t>(std::max(frame, 0)) * frameBytes;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint64_t>(std::max(unit, 0)) * unitFrames * frameBytes;
 }
 
-std::int32_t ByteOffsetToFrame(std::uint32_t offset, std::uint32_t frameBytes)
+std::int32_t ByteOffsetToUnit(std::uint64_t offset, std::uint64_t unitFrames, std::uint32_t frameBytes)
 {
-    const std::uint32_t frame = offset / frameBytes;
-    return static_cast<std::int32_t>(std::min<std::uint32_t>(frame, std::numeric_limits<std::int32_t>::max()));
+    const std::uint64_t unit = offset / frameBytes / unitFrames;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(unit, std::numeric_limits<std::int32_t>::max()));
 }
 
 // Runs the enhancement over a block read from the file, in place. 16-bit samples are worked on
@@ -139,6 +138,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     // at the device and rotate the channels of everything after it.
     const int readSize = WholeFrameBytes(blockSize, format.nBlockAlign);
     const std::uint32_t positionFrameBytes = PositionFrameBytes(channels, bits);
+    const std::uint64_t unitFrames = PositionUnitFrames(PositionFrameCount(reader));
 
     CWaveOutDevice device(*run->m_pDevices);
     device.SetCount(kPlaybackBlockCount);
@@ -178,9 +178,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 
         const std::int32_t sliderPosition = shared.m_position.Load();
         if (sliderPosition != lastPosition)
-            reader.SeekData(FrameToByteOffset(sliderPosition, positionFrameBytes));
+            reader.SeekData(UnitToByteOffset(sliderPosition, unitFrames, positionFrameBytes));
         const std::uint32_t bytes = reader.Read(readBuffer.data(), static_cast<std::uint32_t>(readSize));
-        lastPosition = ByteOffsetToFrame(reader.Position(), positionFrameBytes);
+        lastPosition = ByteOffsetToUnit(reader.Position(), unitFrames, positionFrameBytes);
 
         if (bytes == 0)
         {
@@ -225,7 +225,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         if (!run->Running())
             break;
 
-        const auto elapsed = static_cast<float>(static_cast<double>(lastPosition) / rate);
+        const auto elapsed = static_cast<float>(static_cast<double>(reader.Position() / positionFrameBytes) / rate);
         shared.m_fElapsedSeconds.store(elapsed);
         shared.m_position.Publish(sliderPosition, lastPosition);
         BlockArrivedNotice notice;

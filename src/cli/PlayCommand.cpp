@@ -26,7 +26,7 @@ int RunPlayCommand(CommandContext& context, const std::vector<std::string>& args
 
     // The file is looked at, and converted when it must be, before any device is.
     PlayableInput input;
-    if (!input.Prepare(options.file, config.InstallDirectory, "tesmira play: ", context.err))
+    if (!input.Prepare(options.file, "tesmira play: ", context.err))
         return kExitFailure;
 
     std::string error;

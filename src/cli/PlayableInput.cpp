@@ -5,15 +5,15 @@
 #include "conversion/ConversionLoop.h"
 #include "conversion/Mp3Converter.h"
 #include "conversion/WavDecodeRun.h"
-#include "conversion/WavPlayback.h"
+#include "conversion/PlayableFile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace tesmira::cli
 {
@@ -26,7 +26,7 @@ void OnConversionInterrupt(int)
     g_conversionInterrupted = 1;
 }
 
-// Ctrl-C and SIGTERM cancel the conversion (its temporary output is removed) for the object's life.
+// Ctrl-C, SIGTERM and SIGHUP cancel the conversion (its temporary output is removed) for the object's life.
 class ConversionInterrupts
 {
 public:
@@ -38,11 +38,13 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &m_previousInt);
         sigaction(SIGTERM, &action, &m_previousTerm);
+        sigaction(SIGHUP, &action, &m_previousHup);
     }
     ~ConversionInterrupts()
     {
         sigaction(SIGINT, &m_previousInt, nullptr);
         sigaction(SIGTERM, &m_previousTerm, nullptr);
+        sigaction(SIGHUP, &m_previousHup, nullptr);
     }
     ConversionInterrupts(const ConversionInterrupts&) = delete;
     ConversionInterrupts& operator=(const ConversionInterrupts&) = delete;
@@ -50,6 +52,7 @@ public:
 private:
     struct sigaction m_previousInt = {};
     struct sigaction m_previousTerm = {};
+    struct sigaction m_previousHup = {};
 };
 
 // Runs `run` with an event loop of its own, showing its progress on a terminal.
@@ -81,65 +84,73 @@ conversion::ConversionResult RunWithProgress(conversion::ConversionRun& run, con
 PlayableInput::PlayableInput() = default;
 PlayableInput::~PlayableInput() = default;
 
+std::string ToolProgramFolder()
+{
+    std::vector<char> buffer(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (length <= 0)
+        return {};
+    const std::string program(buffer.data(), static_cast<std::size_t>(length));
+    const std::size_t slash = program.rfind('/');
+    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
+}
+
 bool PlayableInput::MakeFolder(const std::string& prefix, std::ostream& err)
 {
-    m_pFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tesmira-play-XXXXXX"));
-    if (m_pFolder->isValid())
+    m_pFolder = std::make_unique<PlayFolder>();
+    std::string error;
+    if (m_pFolder->Create(error))
         return true;
-    err << prefix << "cannot make a temporary folder for the converted file: "
-        << m_pFolder->errorString().toStdString() << '\n';
+    m_pFolder.reset();
+    err << prefix << error << '\n';
     return false;
 }
 
-bool PlayableInput::Prepare(const std::string& path, const std::string& installDirectory, const std::string& prefix,
-                            std::ostream& err)
+bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, std::ostream& err)
 {
-    conversion::WavPlayback wav = conversion::ExamineWavForPlayback(path);
+    // What the file is, its content says: the window decides the same way (PlayableFile).
+    conversion::PlayableFile file = conversion::ExaminePlayableFile(path);
     std::unique_ptr<conversion::ConversionRun> run;
     std::string what;
-    switch (wav.route)
+    switch (file.route)
     {
-    case conversion::WavRoute::AsStored:
+    case conversion::PlayRoute::AsStored:
         m_strPlayPath = path;
         break;
-    case conversion::WavRoute::CannotPlay:
-        err << prefix << wav.refusal << '\n';
+    case conversion::PlayRoute::CannotPlay:
+        err << prefix << file.refusal << '\n';
         return false;
-    case conversion::WavRoute::Decode:
+    case conversion::PlayRoute::Decode:
         if (!MakeFolder(prefix, err))
             return false;
-        m_strPlayPath = m_pFolder->filePath(QStringLiteral("decoded.wav")).toStdString();
-        run = std::make_unique<conversion::WavDecodeRun>(std::move(wav.decoder), path, m_strPlayPath);
+        m_strPlayPath = m_pFolder->FilePath(kConvertedName);
+        run = std::make_unique<conversion::WavDecodeRun>(std::move(file.decoder), path, m_strPlayPath);
         what = "decoding";
         break;
-    case conversion::WavRoute::NotWav:
-        // Not a WAV file: an MP3 goes through the converter, anything else is refused as not WAV.
-        if (!conversion::Mp3Converter::IsMp3Stream(path))
+    case conversion::PlayRoute::Mp3:
+    {
+        // The converter installed with the tool, else the PATH's: the settings' "Install Directory"
+        // is written by the window's start (its own folder, a build tree) and is not trusted here.
+        const conversion::Mp3Converter converter(ToolProgramFolder());
+        if (!converter.ProgramExists())
         {
-            err << prefix << wav.refusal << '\n';
+            err << prefix << "cannot play the MP3 file " << path << ": the MP3 converter "
+                << converter.ProgramPath() << " is not installed\n";
             return false;
         }
+        if (!MakeFolder(prefix, err))
+            return false;
+        m_strPlayPath = m_pFolder->FilePath(kConvertedName);
+        conversion::ConversionResult refusal;
+        run = converter.PrepareDecode(path, m_strPlayPath, refusal);
+        if (!run)
         {
-            const conversion::Mp3Converter converter(installDirectory);
-            if (!converter.ProgramExists())
-            {
-                err << prefix << "cannot play the MP3 file " << path << ": the MP3 converter "
-                    << converter.ProgramPath() << " is not installed\n";
-                return false;
-            }
-            if (!MakeFolder(prefix, err))
-                return false;
-            m_strPlayPath = m_pFolder->filePath(QStringLiteral("decoded.wav")).toStdString();
-            conversion::ConversionResult refusal;
-            run = converter.PrepareDecode(path, m_strPlayPath, refusal);
-            if (!run)
-            {
-                err << prefix << refusal.errorText << '\n';
-                return false;
-            }
+            err << prefix << refusal.errorText << '\n';
+            return false;
         }
         what = "converting the MP3 file";
         break;
+    }
     }
 
     if (run)

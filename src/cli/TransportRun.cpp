@@ -22,7 +22,8 @@ void OnInterrupt(int)
     g_interrupted = 1;
 }
 
-// Ctrl-C and SIGTERM end the transport cleanly (the file is finished) for the life of the object.
+// Ctrl-C, SIGTERM and SIGHUP (a closed terminal) end the transport cleanly (the file is finished, a
+// play's temporary folder removed) for the life of the object.
 class InterruptHandlers
 {
 public:
@@ -34,11 +35,13 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &m_previousInt);
         sigaction(SIGTERM, &action, &m_previousTerm);
+        sigaction(SIGHUP, &action, &m_previousHup);
     }
     ~InterruptHandlers()
     {
         sigaction(SIGINT, &m_previousInt, nullptr);
         sigaction(SIGTERM, &m_previousTerm, nullptr);
+        sigaction(SIGHUP, &m_previousHup, nullptr);
     }
     InterruptHandlers(const InterruptHandlers&) = delete;
     InterruptHandlers& operator=(const InterruptHandlers&) = delete;
@@ -46,6 +49,7 @@ public:
 private:
     struct sigaction m_previousInt = {};
     struct sigaction m_previousTerm = {};
+    struct sigaction m_previousHup = {};
 };
 
 // On a terminal only: the line is rewritten in place (\r), which a file or a pipe would only collect.

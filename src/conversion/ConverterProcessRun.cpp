@@ -38,6 +38,11 @@ ConverterProcessRun::~ConverterProcessRun()
     }
 }
 
+std::string ConverterArgumentPath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/' ? path : "./" + path;
+}
+
 void ConverterProcessRun::Start()
 {
     if (IsEnded() || m_pOutput)
@@ -52,7 +57,7 @@ void ConverterProcessRun::Start()
         return;
     }
     m_process.setProgram(QString::fromStdString(m_job.program));
-    m_process.setArguments(QStringList(m_job.arguments) << QString::fromStdString(m_pOutput->Path()));
+    m_process.setArguments(QStringList(m_job.arguments) << QString::fromStdString(ConverterArgumentPath(m_pOutput->Path())));
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.start();
 }

@@ -23,6 +23,10 @@ class PendingFile;
 namespace tesmira::conversion
 {
 
+// A path as the converter is handed it: one that does not start with '/' gets "./" before it, so
+// that no file name ("-V9.mp3", "--decode") is read as an option.
+std::string ConverterArgumentPath(const std::string& path);
+
 class ConverterProcessRun final : public ConversionRun
 {
     Q_OBJECT
@@ -30,7 +34,7 @@ public:
     struct Job
     {
         std::string program;
-        // The arguments before the output path, which the run appends.
+        // The arguments before the output path, which the run appends (ConverterArgumentPath).
         QStringList arguments;
         std::string target;
         // Whether the file the converter wrote is fit to replace the target, and what to say when not.

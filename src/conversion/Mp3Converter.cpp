@@ -110,9 +110,11 @@ std::unique_ptr<ConversionRun> Mp3Converter::Prepare(Direction direction, const 
 
     ConverterProcessRun::Job job;
     job.program = ProgramPath();
+    // The input's kind is named: the converter would otherwise go by the name's extension, and an
+    // MP3 named ".wav" would be read as a WAV file.
     if (direction == Direction::Decode)
-        job.arguments << QStringLiteral("--decode");
-    job.arguments << QString::fromStdString(source);
+        job.arguments << QStringLiteral("--mp3input") << QStringLiteral("--decode");
+    job.arguments << QString::fromStdString(ConverterArgumentPath(source));
     job.target = target;
     if (direction == Direction::Decode)
     {

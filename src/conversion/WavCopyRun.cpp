@@ -89,7 +89,7 @@ WavCopyRun::Failure WavCopyRun::Copy(const std::string& output, int& systemError
     }
     std::vector<std::uint8_t> buffer(kPieceBytes);
     std::uint32_t piece = kPieceBytes;
-    const std::uint32_t total = reader.DataSize();
+    const std::uint64_t total = reader.DataSize();
     int reported = -1;
     bool writeFailed = false;
     while (reader.Position() != reader.DataSize())
@@ -107,7 +107,7 @@ WavCopyRun::Failure WavCopyRun::Copy(const std::string& output, int& systemError
             writeFailed = true;
             break;
         }
-        const int percent = total > 0 ? static_cast<int>(std::uint64_t{reader.Position()} * 100 / total) : 100;
+        const int percent = total > 0 ? static_cast<int>(reader.Position() * 100 / total) : 100;
         if (percent != reported)
         {
             reported = percent;

@@ -1,6 +1,8 @@
 #include "WavDecoder.h"
 
+#include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
+#include "audio/PlaybackFormat.h"
 #include "platform/files/RegularFile.h"
 
 #include <sndfile.h>
@@ -16,6 +18,7 @@ namespace
 {
 // Frames decoded per piece: small enough to notice Cancel at once, large enough to cost nothing.
 constexpr sf_count_t kPieceFrames = 4096;
+constexpr std::uint16_t kGsm610Tag = 0x0031;
 
 // The output's bits for libsndfile's sub-format: what the source holds, no more.
 std::uint16_t OutputBits(int subFormat, bool& isFloat)
@@ -35,6 +38,47 @@ std::uint16_t OutputBits(int subFormat, bool& isFloat)
         return 16;
     }
 }
+std::string FormatNameOf(int format)
+{
+    const int major = format & SF_FORMAT_TYPEMASK;
+    const int sub = format & SF_FORMAT_SUBMASK;
+    switch (major)
+    {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_RF64:
+        return "WAV";
+    case SF_FORMAT_FLAC:
+        return "FLAC";
+    case SF_FORMAT_OGG:
+        if (sub == SF_FORMAT_OPUS)
+            return "Opus";
+        if (sub == SF_FORMAT_FLAC)
+            return "FLAC in Ogg";
+        return "Ogg Vorbis";
+    case SF_FORMAT_MPEG:
+        return "MP3";
+    default:
+        break;
+    }
+    SF_FORMAT_INFO info{};
+    info.format = major;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr)
+        return info.name;
+    return "unknown";
+}
+
+// The frames of the whole blocks of a GSM 6.10 WAV file; -1 for any other file.
+std::int64_t WholeGsmBlockFrames(const std::string& path)
+{
+    audio::CWaveFileReader reader;
+    if (!reader.Open(path) || audio::EffectiveFormatTag(reader) != kGsm610Tag || reader.BlockAlign() == 0)
+        return -1;
+    // The extra format bytes hold the samples per block (320 for the 65-byte blocks of WAV49).
+    const auto& extra = reader.ExtraFormatBytes();
+    const std::uint32_t perBlock = extra.size() >= 2 ? static_cast<std::uint32_t>(extra[0] | (extra[1] << 8)) : 320u;
+    return static_cast<std::int64_t>(reader.DataSize() / reader.BlockAlign() * (perBlock != 0 ? perBlock : 320u));
+}
+
 std::string WriteFailure(const audio::CWaveFileWriter& writer)
 {
     switch (writer.LastError())
@@ -68,6 +112,7 @@ bool WavDecoder::Open(const std::string& path)
 {
     m_pSource.reset();
     m_error.clear();
+    m_nFrameLimit = -1;
     platform::ReadableFile file = platform::OpenRegularFileForReading(path);
     if (!file.IsOpen())
     {
@@ -94,6 +139,12 @@ bool WavDecoder::Open(const std::string& path)
     if (isFloat)
         m_outputFormat.wFormatTag = audio::kWaveFormatIeeeFloat;
     m_nFrames = source->info.frames;
+    // GSM 6.10 comes in whole blocks: libsndfile decodes a last block the file holds only a piece of
+    // as if it were whole, and that block is noise. The frames of the whole blocks are all there is.
+    m_nFrameLimit = WholeGsmBlockFrames(path);
+    if (m_nFrameLimit >= 0 && m_nFrameLimit < m_nFrames)
+        m_nFrames = m_nFrameLimit;
+    m_sourceFormatName = FormatNameOf(source->info.format);
     m_pSource = std::move(source);
     return true;
 }
@@ -132,24 +183,28 @@ WavDecoder::Outcome WavDecoder::DecodeTo(const std::string& outputPath, const st
             writer.Abandon();
             return Outcome::Cancelled;
         }
+        // Never past the frames the file holds, where libsndfile would decode more.
+        const sf_count_t piece = m_nFrameLimit >= 0
+                                     ? std::min<sf_count_t>(kPieceFrames, std::max<std::int64_t>(m_nFrameLimit - done, 0))
+                                     : kPieceFrames;
         sf_count_t got = 0;
         const void* bytes = nullptr;
         std::size_t byteCount = 0;
         if (isFloat)
         {
-            got = sf_readf_float(file, floats.data(), kPieceFrames);
+            got = sf_readf_float(file, floats.data(), piece);
             bytes = floats.data();
             byteCount = static_cast<std::size_t>(got) * channels * sizeof(float);
         }
         else if (bits == 16)
         {
-            got = sf_readf_short(file, shorts.data(), kPieceFrames);
+            got = sf_readf_short(file, shorts.data(), piece);
             bytes = shorts.data();
             byteCount = static_cast<std::size_t>(got) * channels * sizeof(std::int16_t);
         }
         else
         {
-            got = sf_readf_int(file, ints.data(), kPieceFrames);
+            got = sf_readf_int(file, ints.data(), piece);
             bytes = ints.data();
             byteCount = static_cast<std::size_t>(got) * channels * sizeof(std::int32_t);
             if (bits == 24)

@@ -1,7 +1,7 @@
 #pragma once
-// Decodes a WAV file whose samples are not stored as plain PCM (A-law, mu-law, IMA and Microsoft
-// ADPCM, GSM 6.10, 64-bit float, ...) into a PCM WAV file that the player takes as it is, with the
-// source's channels and rate. libsndfile does the decoding. The output's samples: 32-bit float for a
+// Decodes a sound file that does not play as it is stored (a WAV of A-law, mu-law, IMA and Microsoft
+// ADPCM, GSM 6.10, 64-bit float, ...; FLAC, Ogg Vorbis, Opus) into a PCM WAV file that the player
+// takes as it is, with the source's channels and rate. libsndfile does the decoding. The output's samples: 32-bit float for a
 // float source, 24- or 32-bit for sources that hold that much, 16-bit for every other codec.
 
 #include "audio/PcmFormat.h"
@@ -38,6 +38,8 @@ public:
     // Sample frames of the source (per channel), and the PCM format the output is written in.
     std::int64_t Frames() const { return m_nFrames; }
     const audio::PcmFormat& OutputFormat() const { return m_outputFormat; }
+    // The source's kind in a user's words: "FLAC", "Ogg Vorbis", "Opus", "MP3", "WAV".
+    const std::string& SourceFormatName() const { return m_sourceFormatName; }
 
     // Writes the decoded samples as a WAV file at `outputPath` (the caller's exclusive temporary).
     // `cancel` is looked at between pieces; `progress` hears the percentage done whenever it changes.
@@ -48,7 +50,9 @@ private:
     struct Source;
     std::unique_ptr<Source> m_pSource;
     std::int64_t m_nFrames = 0;
+    std::int64_t m_nFrameLimit = -1; // frames the file holds where libsndfile would decode more
     audio::PcmFormat m_outputFormat;
+    std::string m_sourceFormatName;
     std::string m_error;
 };
 

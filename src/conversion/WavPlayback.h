@@ -22,7 +22,7 @@ enum class WavRoute
 struct WavPlayback
 {
     WavRoute route = WavRoute::NotWav;
-    // CannotPlay: "<path>: format 0x0055 (MPEG Layer 3 in WAV) cannot be played"; NotWav: the WAV
+    // CannotPlay: "<path>: format 0x1234 (unknown) cannot be played"; NotWav: the WAV
     // reader's reason.
     std::string refusal;
     // Decode: the decoder, open on the file.

@@ -62,6 +62,11 @@ bool CConfiguration::Load()
     key.QueryString("Install Directory", InstallDirectory);
     key.QueryString("Recording Device", RecordingDevice);
     key.QueryString("Playback Device", PlaybackDevice);
+    // Every user of a folder value puts a name right after it: a folder written by hand or by
+    // another program without its trailing separator would put "mydirPlayWavTmp.wav" beside it.
+    for (std::string* folder : {&PlaybackDir, &RecordedDir, &InstallDirectory})
+        if (!folder->empty() && folder->back() != '/')
+            folder->push_back('/');
 
     MicrophoneVolumeChosen = key.ReadDword("Microphone Volume", MicrophoneVolume) || MicrophoneVolumeChosen;
     SpeakersVolumeChosen = key.ReadDword("Speakers Volume", SpeakersVolume) || SpeakersVolumeChosen;

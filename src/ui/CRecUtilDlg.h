@@ -4,6 +4,7 @@
 
 #include "DeviceLevelSight.h"
 #include "IFileChooser.h"
+#include "conversion/PlayableFile.h"
 #include "settings/CConfiguration.h"
 
 #include <QDialog>
@@ -215,9 +216,14 @@ private:
     // Says, once per run, that the settings cannot be saved and why; the window goes on with them.
     void TellSettingsNotSaved();
     bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
-    // Decodes a WAV file that is not plain PCM into `decodedPath` (libsndfile, off the window's
-    // thread); a file nothing decodes is refused with its format named.
-    bool DecodeWav(const std::string& wavPath, const std::string& decodedPath);
+    // Decodes a file libsndfile reads (a WAV that is not plain PCM, FLAC, Ogg Vorbis, Opus) into
+    // `decodedPath`, off the window's thread.
+    bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
+                    const std::string& decodedPath);
+    // Loads a file whose content was looked at: converted or decoded first when it must be.
+    void LoadExaminedFile(const std::string& path, conversion::PlayableFile file);
+    // Makes `path` the loaded file, played from `playbackWav`: title, tip, slider and settings.
+    void ShowLoadedFile(const std::string& path, const std::string& playbackWav);
     bool CopyRecording(const std::string& source, const std::string& target);
     bool EncodeRecording(const std::string& source, const std::string& target);
     // Runs the converter with its progress dialog while the window's events go on; the commands that
@@ -283,6 +289,7 @@ private:
     std::string m_strLoadedFile;
     int m_nTransportState = 0;
     std::uint32_t m_nSampleRate = 16000;
+    std::uint64_t m_nPositionUnitFrames = 1; // frames per position-slider step (SetPositionRange)
     int m_nBlockSize = 2048;
     int m_nDisplayTime = 136;
     std::uint32_t m_nMicVolume = 65535;

@@ -6,7 +6,7 @@
 #include "conversion/Mp3Converter.h"
 #include "conversion/WavCopyRun.h"
 #include "conversion/WavDecodeRun.h"
-#include "conversion/WavPlayback.h"
+#include "conversion/PlayableFile.h"
 #include "audio/CWaveFileReader.h"
 #include "platform/IPrompt.h"
 #include "platform/files/PlainReason.h"
@@ -50,9 +50,11 @@ FileChoiceRequest FileDialogRequest(FileChoiceRequest::Kind kind)
 FileChoiceRequest OpenDialogRequest()
 {
     FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Open);
-    request.filters = {{"Playable files (*.wav *.mp3)", "*.wav *.mp3"},
+    request.filters = {{"Playable files (*.wav *.mp3 *.flac *.ogg *.oga *.opus)", "*.wav *.mp3 *.flac *.ogg *.oga *.opus"},
                        {"WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)", "*.wav"},
-                       {"mp3 files (*.mp3)", "*.mp3"}};
+                       {"mp3 files (*.mp3)", "*.mp3"},
+                       {"FLAC, Ogg Vorbis and Opus files (*.flac *.ogg *.oga *.opus)", "*.flac *.ogg *.oga *.opus"},
+                       {"All files (*)", "*"}};
     return request;
 }
 
@@ -110,28 +112,39 @@ std::string CRecUtilDlg::ConverterPath() const
 
 void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
 {
-    std::string playbackWav = path;
-    // An MP3 file, and a WAV file whose samples are not stored as plain PCM (A-law, ADPCM, ...), play
-    // from a PCM WAV decoded from them.
-    const bool mp3 = ExtensionOf(path) == "mp3";
-    if (mp3 || conversion::NeedsDecoding(path))
+    if (convert)
     {
-        if (convert)
-        {
-            playbackWav = m_pConfig->RecordedDir + "PlayWavTmp.wav";
-            if (!(mp3 ? ConvertMp3(path, playbackWav) : DecodeWav(path, playbackWav)))
-                return;
-        }
-        else
-        {
-            // The WAV that plays stays the one loaded before. When that was itself decoded, the WAV
-            // decoded from it is what plays, not the file itself.
-            const bool loadedWasDecoded =
-                ExtensionOf(m_strLoadedFile) == "mp3" || conversion::NeedsDecoding(m_strLoadedFile);
-            playbackWav = loadedWasDecoded ? m_pConfig->PlaybackWavFile : m_strLoadedFile;
-        }
+        LoadExaminedFile(path, conversion::ExaminePlayableFile(path));
+        return;
     }
+    // The WAV that plays stays the one loaded before when this file plays only from a WAV made from
+    // it; and when the one before was itself converted, that WAV is what plays, not the file itself.
+    std::string playbackWav = path;
+    if (conversion::NeedsConversion(path))
+        playbackWav = conversion::NeedsConversion(m_strLoadedFile) ? m_pConfig->PlaybackWavFile : m_strLoadedFile;
+    ShowLoadedFile(path, playbackWav);
+}
 
+void CRecUtilDlg::LoadExaminedFile(const std::string& path, conversion::PlayableFile file)
+{
+    // What the file is, its content says, not the letters of its name: an MP3, a WAV that is not
+    // plain PCM, FLAC, Ogg Vorbis and Opus play from a PCM WAV made from them. A file that cannot
+    // play is loaded as it is (the recording about to be made) unless the user chose it (Open).
+    std::string playbackWav = path;
+    if (file.route == conversion::PlayRoute::Mp3 || file.route == conversion::PlayRoute::Decode)
+    {
+        playbackWav = m_pConfig->RecordedDir + "PlayWavTmp.wav";
+        const bool made = file.route == conversion::PlayRoute::Mp3
+                              ? ConvertMp3(path, playbackWav)
+                              : DecodeFile(std::move(file.decoder), path, playbackWav);
+        if (!made)
+            return;
+    }
+    ShowLoadedFile(path, playbackWav);
+}
+
+void CRecUtilDlg::ShowLoadedFile(const std::string& path, const std::string& playbackWav)
+{
     m_pConfig->PlaybackWavFile = playbackWav;
     m_strLoadedFile = path;
     m_pConfig->SpeakerFile = path;
@@ -182,16 +195,13 @@ bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavP
     return false;
 }
 
-bool CRecUtilDlg::DecodeWav(const std::string& wavPath, const std::string& decodedPath)
+bool CRecUtilDlg::DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
+                             const std::string& decodedPath)
 {
-    conversion::WavPlayback wav = conversion::ExamineWavForPlayback(wavPath);
-    if (wav.route != conversion::WavRoute::Decode)
-    {
-        ShowWindowMessage(wav.refusal, kCaptionUtility, static_cast<int>(PromptIcon::Error));
-        return false;
-    }
-    conversion::WavDecodeRun run(std::move(wav.decoder), wavPath, decodedPath);
-    const ConversionResult result = RunConversion(run, QStringLiteral("Decoding WAV\u2026"));
+    const std::string kind = decoder->SourceFormatName();
+    const std::string what = kind == "WAV" ? std::string("wav") : kind;
+    conversion::WavDecodeRun run(std::move(decoder), sourcePath, decodedPath);
+    const ConversionResult result = RunConversion(run, QString::fromStdString("Decoding " + kind + "\u2026"));
     switch (result.outcome)
     {
     case conversion::ConversionOutcome::Converted:
@@ -201,7 +211,7 @@ bool CRecUtilDlg::DecodeWav(const std::string& wavPath, const std::string& decod
     default:
         break;
     }
-    ShowWindowMessage("Could not decode the wav file\n" + wavPath + "\ninto a PCM wav file for playback.\n\n" +
+    ShowWindowMessage("Could not decode the " + what + " file\n" + sourcePath + "\ninto a PCM wav file for playback.\n\n" +
                           result.errorText,
                       kCaptionUtility, static_cast<int>(PromptIcon::Error));
     return false;
@@ -220,7 +230,14 @@ void CRecUtilDlg::OnFileOpen()
 void CRecUtilDlg::OpenFile(const std::string& path)
 {
     m_pConfig->PlaybackDir = FolderOf(path);
-    LoadPlaybackFile(path, true);
+    // A file that cannot play is refused here, its kind named, before anything of it is loaded.
+    conversion::PlayableFile file = conversion::ExaminePlayableFile(path);
+    if (file.route == conversion::PlayRoute::CannotPlay)
+    {
+        ShowWindowMessage(file.refusal, kCaptionUtility, static_cast<int>(PromptIcon::Error));
+        return;
+    }
+    LoadExaminedFile(path, std::move(file));
 }
 
 bool CRecUtilDlg::OnFileSaveAs()
@@ -235,7 +252,8 @@ bool CRecUtilDlg::OnFileSaveAs()
     const std::string& target = *chosen;
     m_pConfig->RecordedDir = FolderOf(target);
 
-    const std::string extension = ExtensionOf(target);
+    // "NAME.WAV" is a WAV file as much as "name.wav".
+    const std::string extension = QString::fromStdString(ExtensionOf(target)).toLower().toStdString();
     bool saved = false;
     if (extension == "wav")
         saved = CopyRecording(source, target);

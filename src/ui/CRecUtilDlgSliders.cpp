@@ -21,7 +21,7 @@ namespace tesmira::ui
 
 void CRecUtilDlg::SetPositionRange(const std::string& wavFile)
 {
-    std::uint32_t frames = 960000;
+    std::uint64_t frames = 960000;
     std::uint32_t seconds = 60;
     m_nSampleRate = 16000;
 
@@ -30,17 +30,23 @@ void CRecUtilDlg::SetPositionRange(const std::string& wavFile)
     if (reader.Open(wavFile) && reader.Channels() != 0)
     {
         m_nSampleRate = reader.SamplesPerSec();
-        // The frames the playback thread counts: two bytes per channel up to 16-bit samples.
+        // The frames the playback thread counts: one sample of every channel.
         frames = audio::PositionFrameCount(reader);
         seconds = reader.Duration() / 1000u;
     }
+    // The slider is an int: a longer file is counted in units of several frames, as the playback
+    // thread counts it.
+    m_nPositionUnitFrames = audio::PositionUnitFrames(frames);
+    const auto perUnit = [this](std::int64_t value) {
+        return static_cast<int>(std::max<std::int64_t>(1, value / static_cast<std::int64_t>(m_nPositionUnitFrames)));
+    };
 
     {
         const QSignalBlocker quiet(m_sliderPosition);
-        m_sliderPosition->setRange(0, static_cast<int>(std::min<std::uint32_t>(frames, INT32_MAX)));
+        m_sliderPosition->setRange(0, audio::PositionUnits(frames));
         SetPositionSliderPos(0);
-        m_sliderPosition->setSingleStep(static_cast<int>(m_nSampleRate));
-        m_sliderPosition->setPageStep(PositionPageSize(m_nSampleRate, seconds));
+        m_sliderPosition->setSingleStep(perUnit(m_nSampleRate));
+        m_sliderPosition->setPageStep(perUnit(PositionPageSize(m_nSampleRate, seconds)));
     }
     m_strTime = "0:00.00";
     reader.Close();
@@ -80,7 +86,7 @@ void CRecUtilDlg::OnPositionScroll(int scrollCode, QSlider* slider)
         // The playback thread continues from where the user put the slider.
         m_pEngine->StorePosition(slider->sliderPosition());
     }
-    m_strTime = PositionTimeText(slider->sliderPosition(), m_nSampleRate);
+    m_strTime = PositionTimeText(slider->sliderPosition(), m_nSampleRate, m_nPositionUnitFrames);
     UpdateData(false);
 }
 

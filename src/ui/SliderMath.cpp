@@ -8,12 +8,14 @@
 namespace tesmira::ui
 {
 
-std::string PositionTimeText(int position, std::uint32_t sampleRate)
+std::string PositionTimeText(int position, std::uint32_t sampleRate, std::uint64_t unitFrames)
 {
     if (sampleRate == 0)
         return transport::ElapsedTimeText(0.0f);
-    const float seconds = static_cast<float>(position) / static_cast<float>(sampleRate);
-    return transport::ElapsedTimeText(seconds);
+    if (unitFrames <= 1)
+        return transport::ElapsedTimeText(static_cast<float>(position) / static_cast<float>(sampleRate));
+    const double frames = static_cast<double>(position) * static_cast<double>(unitFrames);
+    return transport::ElapsedTimeText(static_cast<float>(frames / sampleRate));
 }
 
 std::uint32_t VolumeLevelFromPosition(int position)

@@ -8,8 +8,10 @@
 namespace tesmira::ui
 {
 
-// The time text of a position-slider value p at a sample rate: t = p / rate in single precision.
-std::string PositionTimeText(int position, std::uint32_t sampleRate);
+// The time text of a position-slider value p at a sample rate, the slider counting units of
+// `unitFrames` frames (more than one only for a file of more frames than an int holds):
+// t = p * unitFrames / rate.
+std::string PositionTimeText(int position, std::uint32_t sampleRate, std::uint64_t unitFrames = 1);
 
 // A volume slider position (0..100) as a mixer level: floor(p * 65535 / 100 + 0.5).
 std::uint32_t VolumeLevelFromPosition(int position);

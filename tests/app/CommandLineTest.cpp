@@ -2,10 +2,14 @@
 #include "app/CommandLine.h"
 #include "app/FoldersWrittenTo.h"
 #include "TestSandbox.h"
+#include "platform/files/PendingFile.h"
 #include "settings/CConfiguration.h"
 #include "settings/DefaultPaths.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -167,6 +171,35 @@ TEST(CRecUtilAppTest, AtStartACrashedSavesTemporaryIsRemoved)
     EXPECT_FALSE(fs::exists(crashedSave));
     EXPECT_TRUE(fs::exists(others));
     EXPECT_TRUE(fs::exists(saves / "meeting.wav"));
+}
+
+// A Save As killed in a folder the settings never came to name (they are stored after the save)
+// left its temporary there: the folder is in the record of temporaries, and the start removes it.
+TEST(CRecUtilAppTest, AtStartTheTemporaryOfASaveKilledInAnUnnamedFolderIsRemoved)
+{
+    test::TestSandbox sandbox;
+    namespace fs = std::filesystem;
+    const fs::path stick = sandbox.Root() / "stick";
+    fs::create_directories(stick);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        platform::PendingFile pending((stick / "interview.wav").string());
+        ::_exit(pending.Created() ? 0 : 1); // as a kill -9 in the middle of the save leaves it
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(std::distance(fs::directory_iterator(stick), fs::directory_iterator()), 1);
+    const fs::path left = fs::directory_iterator(stick)->path();
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    {
+        CRecUtilApp app;
+        const std::vector<std::string> folders = FoldersWrittenTo(app.Configuration());
+        EXPECT_EQ(std::find(folders.begin(), folders.end(), stick.string() + "/"), folders.end())
+            << "no setting names the folder";
+    }
+    EXPECT_FALSE(fs::exists(left));
 }
 
 } // namespace

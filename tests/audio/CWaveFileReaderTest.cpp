@@ -117,7 +117,8 @@ std::vector<LayoutCase> LayoutCases()
         {"OddChunkPaddedBeforeData",
          RiffWave({Chunk("junk", odd), Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)}), true, 1, 0, kSamples},
         {"NoDataChunk", RiffWave({Chunk("fmt ", kPcm16Format), Chunk("LIST", Bytes(8, 0))}), true, 1, 0, {}},
-        {"DataOutsideTheRiffForm", dataOutsideForm, true, 1, 0, {}},
+        // A RIFF size that stops short of the file's chunks is a header never fixed: they are found.
+        {"DataOutsideTheRiffForm", dataOutsideForm, true, 1, 0, kSamples},
     };
 }
 
@@ -217,6 +218,57 @@ TEST_F(WaveFileReaderTest, TruncatedFileReadsEveryWholeFrameItHolds)
     EXPECT_FALSE(m_reader.IsTruncated());
     EXPECT_EQ(m_reader.HeaderDataSize(), kSamples.size());
     EXPECT_EQ(m_reader.DataSize(), kSamples.size());
+}
+
+// What a recorder leaves when it dies before fixing its header: sizes of 0, or sizes a second old.
+TEST_F(WaveFileReaderTest, HeaderSizesARecorderNeverFixedAreReadToTheLastWholeFrame)
+{
+    const Bytes samples = Pattern(2000);
+    const Bytes samplesAndHalf = Pattern(2001);
+    Bytes id3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10};
+    id3.resize(20, 0);
+    struct Case
+    {
+        const char* name;
+        std::uint32_t riffSize; // what the header says; kRight: the true size
+        std::uint32_t dataSize;
+        Bytes body;  // the data chunk's bytes in the file
+        Bytes after; // what follows them
+        std::size_t plays;
+        bool riffWrong;
+    };
+    constexpr std::uint32_t kRight = 0xFFFFFFFE;
+    const Case cases[] = {
+        {"BothSizes0", 0, 0, samples, {}, 2000, true},
+        {"DataSize0", kRight, 0, samples, {}, 2000, false},
+        {"RiffSize0", 0, 2000, samples, {}, 2000, true},
+        {"SizesOfASecondAgo", 36 + 1000, 1000, samples, {}, 2000, false},
+        {"DataSize0CutInsideASample", 0, 0, samplesAndHalf, {}, 2000, true},
+        {"RightSizesThenAChunk", kRight, 2000, samples, Chunk("LIST", Bytes{'I', 'N', 'F', 'O'}), 2000, false},
+        {"RightSizesThenAnId3Tag", kRight, 2000, samples, id3, 2000, false},
+        {"ShortDataSizeThenAChunk", kRight, 1000, Pattern(1000), Chunk("LIST", Pattern(1000)), 1000, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes file = RiffWave({Chunk("fmt ", kPcm16Format), test::ChunkWithSize("data", c.dataSize, c.body)});
+        if (c.body.size() % 2 == 1 && c.dataSize % 2 == 0)
+            file.pop_back(); // no pad byte: the header never knew the odd length
+        file.insert(file.end(), c.after.begin(), c.after.end());
+        const std::uint32_t riffSize = c.riffSize == kRight ? static_cast<std::uint32_t>(file.size() - 8) : c.riffSize;
+        for (int i = 0; i < 4; ++i)
+            file[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+        ASSERT_TRUE(m_reader.Open(Store(file).string()));
+        EXPECT_EQ(m_reader.DataSize(), c.plays);
+        EXPECT_EQ(m_reader.HeaderDataSize(), c.dataSize);
+        EXPECT_EQ(m_reader.DataSizeWrong(), c.plays > c.dataSize);
+        EXPECT_EQ(m_reader.RiffSizeWrong(), c.riffWrong);
+        EXPECT_FALSE(m_reader.IsTruncated());
+        EXPECT_EQ(m_reader.Duration(), c.plays * 1000 / 32000);
+        EXPECT_EQ(ReadAll(m_reader, 512), Pattern(c.plays));
+        ASSERT_TRUE(m_reader.SeekData(1000));
+        EXPECT_EQ(ReadAll(m_reader, 512), Pattern(c.plays - 1000, 1000));
+    }
 }
 
 TEST_F(WaveFileReaderTest, FileCutShortAfterOpenHandsOutTheWholeFramesOfTheLastRead)

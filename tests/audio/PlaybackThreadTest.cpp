@@ -204,8 +204,8 @@ TEST_P(PlaybackOfSampleFormats, PlaysTheFilesDataUnchangedAndEndsWithTheSliderAt
     UseFastDevice();
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s)) << "refused: " << (Boxes().empty() ? "" : Boxes()[0].text);
-    // Positions count two bytes per channel up to 16-bit samples, the sample's width beyond.
-    EXPECT_EQ(Engine().Position().Load(), static_cast<std::int32_t>(data.size() / (c.channels * std::max(2, c.bits / 8))));
+    // Positions count frames: one sample of every channel.
+    EXPECT_EQ(Engine().Position().Load(), static_cast<std::int32_t>(frames));
     Engine().Stop();
 
     EXPECT_TRUE(Boxes().empty());
@@ -279,6 +279,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaybackPosition,
                                            PositionCase{"Mono24BitFrom1000", 1, 16000, 1000, 3000, 2046, 1682, 24},
                                            PositionCase{"Stereo32Bit44kFrom1000", 2, 44100, 1000, 8000, 8192, 2024, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaybackThread, An8BitFileStartsWhereTheSliderIsAndCountsOneBytePerFrame)
+{
+    const Bytes data = tesmira::test::Pattern(16000);
+    WriteSampleFile(m_config.PlaybackWavFile, Tag::Pcm, 1, 8000, 8, data);
+    UseRealTimeDevice();
+    Engine().Position().Store(4000); // half a second in
+    ASSERT_TRUE(StartPlayback());
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
+    Engine().SetTransportState(kStatePauseReplaying);
+    const auto first = m_log.Of(Kind::Block).front().block;
+    Engine().Stop();
+
+    ASSERT_EQ(first.bytes.size(), 1024u);
+    EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(), data.begin() + 4000)) << "read from another place";
+    EXPECT_FLOAT_EQ(first.elapsedSeconds, 5024.0f / 8000.0f);
+}
+
+// Files past what 32 bits (and an int slider) count, sparse: a start at 90 % plays the bytes that are
+// there. Where the frames outnumber an int, the slider counts units of several frames.
+TEST_F(PlaybackThread, AStartAt90PercentOfAFilePast4GiBPlaysWhatIsThere)
+{
+    struct Case
+    {
+        const char* name;
+        bool rf64;
+        std::uint16_t channels;
+        std::uint32_t rate;
+        std::uint16_t bits;
+        std::uint64_t dataBytes;
+        std::uint32_t headerSize;
+        std::uint64_t unitFrames; // frames per slider unit
+    };
+    const Case cases[] = {
+        {"RF64 of 5 GiB, 8-bit mono", true, 1, 8000, 8, 5ull << 30, 0, 3},
+        {"RF64 of 5 GiB, 16-bit stereo", true, 2, 48000, 16, 5ull << 30, 0, 1},
+        {"2.5 GiB decoded MP3 whose header says 0x80000000", false, 2, 44100, 16, 5ull << 29, 0x80000000u, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_log.Clear();
+        const std::uint64_t frameBytes = std::uint64_t{c.channels} * (c.bits / 8u);
+        const std::uint64_t frames = c.dataBytes / frameBytes;
+        const auto unit = static_cast<std::int32_t>(frames / c.unitFrames / 10 * 9);
+        const std::uint64_t byte = static_cast<std::uint64_t>(unit) * c.unitFrames * frameBytes;
+        const std::uint64_t dataOffset =
+            tesmira::test::WriteSparseWave(m_config.PlaybackWavFile, c.rf64, c.channels, c.rate, c.bits, c.dataBytes, c.headerSize);
+        const Bytes mark = tesmira::test::Pattern(1024, 3);
+        tesmira::test::WriteBytesAt(m_config.PlaybackWavFile, dataOffset + byte, mark);
+        UseRealTimeDevice();
+        Engine().Position().Store(unit);
+        ASSERT_TRUE(StartPlayback());
+        ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
+        Engine().SetTransportState(kStatePauseReplaying);
+        const auto first = m_log.Of(Kind::Block).front().block;
+        Engine().Stop();
+
+        ASSERT_GE(first.bytes.size(), mark.size());
+        EXPECT_TRUE(std::equal(mark.begin(), mark.end(), first.bytes.begin())) << "read from another place";
+        EXPECT_NEAR(first.elapsedSeconds, static_cast<double>(byte / frameBytes) / c.rate, 0.2);
+    }
+}
 
 TEST_F(PlaybackThread, MovingTheSliderWhilePlayingReadsFromTheNewPlace)
 {

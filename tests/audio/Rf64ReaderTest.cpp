@@ -1,5 +1,5 @@
 // RF64 and BW64 files: the form type, the ds64 chunk's sizes in place of 0xFFFFFFFF, and files whose
-// ds64 chunk is missing or lies.
+// ds64 chunk is missing or lies; sizes past 32 bits and the placeholder sizes of plain RIFF files.
 
 #include "WavBytes.h"
 
@@ -52,7 +52,7 @@ TEST(Rf64Reader, SizesComeFromTheDs64ChunkForBothForms)
         ASSERT_TRUE(reader.Open(path.string())) << reader.DescribeOpenError(path.string());
         EXPECT_TRUE(reader.Is64BitForm());
         EXPECT_EQ(reader.DataSize(), 1000u);
-        EXPECT_EQ(reader.TrueDataSize(), 1000u);
+        EXPECT_EQ(reader.HeaderDataSize(), 1000u);
         EXPECT_EQ(reader.Duration(), 31u);
         Bytes read(2000);
         read.resize(reader.Read(read.data(), 2000));
@@ -91,6 +91,54 @@ TEST(Rf64Reader, MissingOrLyingDs64IsRefusedOrEndsAtTheFile)
     ASSERT_TRUE(reader.Open(path.string()));
     EXPECT_TRUE(reader.IsTruncated());
     EXPECT_EQ(reader.DataSize(), 100u);
+}
+
+// Sizes past 32 bits, and the placeholders converters write before they know the size (lame's
+// decoding of a long MP3 writes 0x80000000): the data is read to the file's last whole frame, and a
+// read far into it gets the bytes that are there. Sparse files: no disk is spent on the data.
+TEST(Rf64Reader, SizesPast32BitsAndPlaceholderSizesReadToTheLastWholeFrame)
+{
+    TestSandbox sandbox;
+    const fs::path path = sandbox.Root() / "long.wav";
+    struct Case
+    {
+        const char* name;
+        bool rf64;
+        std::uint64_t fileData;   // bytes of data the file holds
+        std::uint32_t headerSize; // plain RIFF: the data size field
+        std::uint64_t plays;
+        bool sizeWrong;
+    };
+    const std::uint64_t fiveGiB = 5ull << 30;
+    const Case cases[] = {
+        {"rf64 of 5 GiB", true, fiveGiB, 0, fiveGiB, false},
+        {"placeholder 0x80000000, 2.5 GiB held", false, 5ull << 29, 0x80000000u, 5ull << 29, true},
+        {"placeholder 0xFFFFFFFF, 5 GiB held", false, fiveGiB + 3, 0xFFFFFFFFu, fiveGiB, true},
+        {"placeholder 0xFFFFFFFF, 1 MiB held", false, (1u << 20) + 1, 0xFFFFFFFFu, 1u << 20, true},
+        {"placeholder 0x80000000, 1 MiB held", false, 1u << 20, 0x80000000u, 1u << 20, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t dataOffset = WriteSparseWave(path, c.rf64, 2, 48000, 16, c.fileData, c.headerSize);
+        const std::uint64_t markAt = c.plays / 10 * 9 / 4 * 4;
+        WriteBytesAt(path, dataOffset + markAt, Pattern(64, 7));
+        audio::CWaveFileReader reader;
+        ASSERT_TRUE(reader.Open(path.string()));
+        EXPECT_EQ(reader.DataSize(), c.plays);
+        EXPECT_FALSE(reader.IsTruncated());
+        EXPECT_EQ(reader.DataSizeWrong(), c.sizeWrong);
+        EXPECT_EQ(reader.Duration(), c.plays / 192000 * 1000 + c.plays % 192000 * 1000 / 192000);
+        ASSERT_TRUE(reader.SeekData(markAt));
+        Bytes read(64);
+        ASSERT_EQ(reader.Read(read.data(), 64), 64u);
+        EXPECT_EQ(read, Pattern(64, 7));
+        EXPECT_EQ(reader.Position(), markAt + 64);
+        // The end is the last whole frame: a read there gives nothing more.
+        ASSERT_TRUE(reader.SeekData(c.plays - 4));
+        EXPECT_EQ(reader.Read(read.data(), 64), 4u);
+        EXPECT_EQ(reader.Read(read.data(), 64), 0u);
+    }
 }
 
 } // namespace

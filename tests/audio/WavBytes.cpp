@@ -1,5 +1,6 @@
 #include "WavBytes.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -86,6 +87,50 @@ Bytes ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace tesmira::test
+
+namespace tesmira::test
+{
+
+void WriteBytesAt(const std::filesystem::path& path, std::uint64_t offset, const Bytes& bytes)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint64_t WriteSparseWave(const std::filesystem::path& path, bool rf64, std::uint16_t channels, std::uint32_t rate,
+                              std::uint16_t bits, std::uint64_t dataBytes, std::uint32_t headerDataSize)
+{
+    const auto align = static_cast<std::uint16_t>(channels * ((bits + 7) / 8));
+    const Bytes format = Chunk("fmt ", FormatBody(1, channels, rate, rate * align, align, bits));
+    Bytes file;
+    for (char c : std::string(rf64 ? "RF64" : "RIFF"))
+        file.push_back(static_cast<std::uint8_t>(c));
+    const std::uint64_t riffSize = 4 + (rf64 ? 8 + 28 : 0) + format.size() + 8 + dataBytes;
+    Append32(file, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(std::min<std::uint64_t>(riffSize, 0xFFFFFFFFu)));
+    for (char c : std::string("WAVE"))
+        file.push_back(static_cast<std::uint8_t>(c));
+    if (rf64)
+    {
+        Bytes ds64;
+        for (std::uint64_t value : {riffSize, dataBytes, dataBytes / align})
+        {
+            Append32(ds64, static_cast<std::uint32_t>(value));
+            Append32(ds64, static_cast<std::uint32_t>(value >> 32));
+        }
+        Append32(ds64, 0);
+        const Bytes chunk = Chunk("ds64", ds64);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    file.insert(file.end(), format.begin(), format.end());
+    const Bytes data = ChunkWithSize("data", rf64 ? 0xFFFFFFFFu : headerDataSize, {});
+    file.insert(file.end(), data.begin(), data.end());
+    WriteBytes(path, file);
+    std::filesystem::resize_file(path, file.size() + dataBytes);
+    return file.size();
 }
 
 } // namespace tesmira::test

@@ -30,6 +30,14 @@ Bytes RiffWave(std::initializer_list<Bytes> chunks);
 Bytes Pattern(std::size_t count, std::size_t start = 0);
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
+// Overwrites `bytes` at `offset` of an existing file (a marker inside a sparse file's data).
+void WriteBytesAt(const std::filesystem::path& path, std::uint64_t offset, const Bytes& bytes);
+
+// A sparse PCM WAV file holding `dataBytes` of data that are never written (they read as zeros): an
+// RF64 file with its ds64 chunk when `rf64`, else a plain RIFF file whose data size field says
+// `headerDataSize`. Returns the file offset of the first data byte.
+std::uint64_t WriteSparseWave(const std::filesystem::path& path, bool rf64, std::uint16_t channels, std::uint32_t rate,
+                              std::uint16_t bits, std::uint64_t dataBytes, std::uint32_t headerDataSize = 0);
 Bytes ReadBytes(const std::filesystem::path& path);
 
 } // namespace tesmira::test

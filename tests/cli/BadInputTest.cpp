@@ -125,7 +125,8 @@ TEST_F(BadInputTest, PlaySaysWhichCheckRefusedTheFile)
     test::WriteBytes(Path("nofmt.wav"), noFormat);
     const std::pair<std::string, std::string> cases[] = {
         {Path("missing.wav"), "cannot open " + Path("missing.wav") + ": No such file or directory"},
-        {text, text + " is not a readable WAV file: it does not start with a RIFF WAVE header"},
+        // What the file is, its content says, whatever its name.
+        {text, text + " is not a sound file this program can play"},
         {Path("nofmt.wav"), Path("nofmt.wav") + " is not a readable WAV file: it has no format chunk"},
         {Wave("empty.wav", 0), Path("empty.wav") + " is truncated: its header says 32000 bytes of sample data, "
                                                    "the file holds no whole frame"},
@@ -185,6 +186,34 @@ TEST_F(BadInputTest, TruncatedFilesShowAndGiveWhatTheyHold)
         EXPECT_EQ(result.err, "tesmira " + args[0] + ": " + Path("nodata.wav") + " holds no sample data\n");
     }
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// An `enhance` killed outright (kill -9) cannot remove the temporary of its OUT, in whatever folder
+// that was: the next start of the tool finds the folder in the record of temporaries and removes it.
+TEST_F(BadInputTest, TheTemporaryOfAKilledRunIsRemovedAtTheNextStart)
+{
+    const fs::path away = m_sandbox.Root() / "elsewhere";
+    fs::create_directories(away);
+    const std::string in = Wave("in.wav");
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "enhance", in.c_str(), (away / "out.wav").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // What a kill -9 in the middle would have left beside that OUT, an hour ago.
+    const fs::path left = away / ".out.wav.partial-K1LL3dRunXyz";
+    std::ofstream(left) << "half an enhancement";
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    const auto result = Tesmira({"info", in});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_FALSE(fs::exists(left)) << "the start left the killed run's temporary";
+    EXPECT_TRUE(fs::exists(away / "out.wav"));
 }
 
 TEST_F(BadInputTest, EnhanceRefusesToReplaceWhatIsNotARegularFile)

@@ -122,7 +122,7 @@ TEST_F(ToolBinaryTest, UsageErrorsExitWithTwo)
     }
     const auto help = Tesmira({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_NE(help.out.find("  info FILE.wav"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  info FILE "), std::string::npos) << help.out;
 }
 
 TEST_F(ToolBinaryTest, VersionPrintsTheProgramVersion)

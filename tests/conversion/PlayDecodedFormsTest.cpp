@@ -7,14 +7,20 @@
 #include "WavBytes.h"
 
 #include "audio/CWaveFileReader.h"
+#include "settings/CConfiguration.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+
+#include <csignal>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tesmira::test
@@ -297,10 +303,293 @@ TEST_F(PlayDecodedForms, Rf64LongerThanFourGibibytesShowsItsWholeLength)
     audio::CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(file.string()));
     EXPECT_TRUE(reader.Is64BitForm());
-    EXPECT_EQ(reader.TrueDataSize(), dataBytes);
-    // What 32-bit positions reach plays: the largest whole number of frames below 4 GiB.
-    EXPECT_EQ(reader.DataSize(), 0xFFFFFFFCu);
+    EXPECT_EQ(reader.HeaderDataSize(), dataBytes);
+    // All of it plays: sizes and positions are 64-bit.
+    EXPECT_EQ(reader.DataSize(), dataBytes);
     EXPECT_FALSE(reader.IsTruncated());
+}
+
+// A WAV file whose recorder died before it fixed the header's sizes plays whole, and info says what
+// the header said and what was used.
+TEST_F(PlayDecodedForms, WavOfACrashedRecorderPlaysWholeAndInfoSaysWhatItUsed)
+{
+    const fs::path source = Source(16000, 1);
+    const Decoded expected = ReadAsSixteenBit(source);
+    struct Case
+    {
+        const char* name;
+        bool riffSize0;
+        bool dataSize0;
+        const char* infoNote;
+    };
+    for (const Case& c : {Case{"riff-size-0", true, false, " (RIFF size 0 in the header; 0.40 s in the file)"},
+                          Case{"data-size-0", false, true, " (data size 0 in the header; 0.40 s in the file)"},
+                          Case{"both-0", true, true, " (RIFF size 0 in the header; data size 0 in the header; 0.40 s in the file)"}})
+    {
+        SCOPED_TRACE(c.name);
+        Bytes file = ReadBytes(source);
+        ASSERT_EQ(Read32At(file, 36), 0x61746164u) << "sox writes its data chunk at offset 36";
+        for (int i = 0; i < 4; ++i)
+        {
+            if (c.riffSize0)
+                file[4 + i] = 0;
+            if (c.dataSize0)
+                file[40 + i] = 0;
+        }
+        const fs::path crashed = Path(std::string(c.name) + ".wav");
+        WriteBytes(crashed, file);
+
+        fs::remove(Path("played.wav"));
+        const auto played = Tesmira({"play", crashed.string(), "--device", kSpeaker, "--audio", Audio()});
+        ASSERT_EQ(played.exitStatus, 0) << played.err;
+        EXPECT_TRUE(ReadAsSixteenBit(Path("played.wav")).samples == expected.samples);
+
+        const auto info = Tesmira({"info", crashed.string()});
+        ASSERT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_EQ(info.out, "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 12800 bytes" +
+                                std::string(c.infoNote) + ", duration 400 ms\n");
+    }
+}
+
+// FLAC, Ogg Vorbis and Opus play through libsndfile like the WAVs of other codecs: what reaches the
+// speaker is their own decoder's output. Kinds nothing here plays are refused by name, whatever
+// their names say.
+TEST_F(PlayDecodedForms, FlacOggAndOpusPlayAsTheirDecodersDecodeAndOtherKindsAreRefusedByName)
+{
+    const fs::path source = Source(48000, 2);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> encode; // the source and the file are appended
+        std::vector<std::string> decode; // the file and the reference are appended
+        std::string info;
+    };
+    const std::vector<Case> cases = {
+        {"talk.flac", {"flac", "-s", "-o", "@out", "@in"}, {"flac", "-s", "-d", "-o", "@ref", "@file"},
+         "format FLAC, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
+        {"talk.ogg", {"oggenc", "-Q", "-o", "@out", "@in"}, {"oggdec", "-Q", "-o", "@ref", "@file"},
+         "format Ogg Vorbis, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
+        // Named as nothing else would have it: the content decides.
+        {"talk.wav", {"opusenc", "--quiet", "@in", "@out"},
+         {"opusdec", "--quiet", "--rate", "48000", "--no-dither", "@file", "@ref"},
+         "format Opus, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
+    };
+    const auto fill = [](std::vector<std::string> words, const std::map<std::string, std::string>& values) {
+        for (std::string& word : words)
+            if (const auto found = values.find(word); found != values.end())
+                word = found->second;
+        return words;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Path(c.name);
+        const fs::path reference = Path(std::string(c.name) + "-reference.wav");
+        ASSERT_EQ(RunProgram(fill(c.encode, {{"@in", source.string()}, {"@out", file.string()}})).exitStatus, 0);
+        ASSERT_EQ(RunProgram(fill(c.decode, {{"@file", file.string()}, {"@ref", reference.string()}})).exitStatus, 0);
+        const Decoded expected = ReadAsSixteenBit(reference);
+
+        fs::remove(Path("played.wav"));
+        const auto played = Tesmira({"play", file.string(), "--device", kSpeaker, "--audio", Audio()});
+        ASSERT_EQ(played.exitStatus, 0) << played.err;
+        const Decoded heard = ReadAsSixteenBit(Path("played.wav"));
+        EXPECT_EQ(heard.channels, 2);
+        EXPECT_EQ(heard.rate, 48000u);
+        EXPECT_EQ(heard.samples.size(), expected.samples.size());
+        EXPECT_LE(LargestDifference(heard.samples, expected.samples), 1);
+        EXPECT_TRUE(NoTemporariesLeft());
+
+        const auto info = Tesmira({"info", file.string()});
+        EXPECT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_EQ(info.out, c.info);
+    }
+
+    // MP3 is described too (the converter plays it).
+    if (ProgramAvailable("lame"))
+    {
+        const fs::path mp3 = Path("MEETING.MP3");
+        ASSERT_EQ(RunProgram({"lame", "--quiet", source.string(), mp3.string()}).exitStatus, 0);
+        const auto info = Tesmira({"info", mp3.string()});
+        EXPECT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_EQ(info.out.rfind("format MP3, 2 ch, 48000 Hz, duration ", 0), 0u) << info.out;
+        EXPECT_TRUE(info.out.ends_with(" ms, plays converted by the MP3 converter\n")) << info.out;
+    }
+
+    const fs::path m4a = Path("talk.m4a");
+    ASSERT_EQ(RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", source.string(), "-c:a", "aac", m4a.string()})
+                  .exitStatus,
+              0);
+    WriteBytes(Path("nothing.wav"), {});
+    const std::pair<fs::path, std::string> refusals[] = {
+        {m4a, " is an MPEG-4 audio file (M4A/AAC), which this program cannot play"},
+        {Path("nothing.wav"), " is an empty file, which this program cannot play"},
+    };
+    for (const auto& [file, why] : refusals)
+    {
+        SCOPED_TRACE(file);
+        const auto played = Tesmira({"play", file.string(), "--device", kBrokenSpeaker, "--audio", Audio()});
+        EXPECT_EQ(played.exitStatus, 1);
+        EXPECT_EQ(played.err, "tesmira play: " + file.string() + why + "\n");
+        const auto info = Tesmira({"info", file.string()});
+        EXPECT_EQ(info.exitStatus, 1);
+        EXPECT_EQ(info.err, "tesmira info: " + file.string() + why + "\n");
+    }
+    EXPECT_TRUE(NoTemporariesLeft());
+}
+
+// A GSM 6.10 file whose last block the file holds only a piece of: that block is left out (decoded as
+// if whole it would be 40 ms of noise), the rest plays as sox decodes the file without the piece.
+TEST_F(PlayDecodedForms, GsmWithAPartialLastBlockPlaysItsWholeBlocksOnly)
+{
+    const fs::path source = Source(8000, 1);
+    const fs::path gsm = Path("whole.gsm.wav");
+    const fs::path reference = Path("gsm-reference.wav");
+    ASSERT_EQ(RunProgram({"sox", source.string(), "-e", "gsm-full-rate", gsm.string()}).exitStatus, 0);
+    ASSERT_EQ(RunProgram({"sox", "-D", gsm.string(), "-e", "signed-integer", "-b", "16", reference.string()}).exitStatus, 0);
+    const Decoded expected = ReadAsSixteenBit(reference);
+    ASSERT_EQ(expected.samples.size() % 320, 0u) << "sox writes whole blocks";
+
+    for (const std::size_t extra : {std::size_t{1}, std::size_t{40}})
+    {
+        SCOPED_TRACE(extra);
+        // The data chunk is the last: a piece of a block more goes at the end, and the sizes with it.
+        Bytes file = ReadBytes(gsm);
+        std::size_t data = 12;
+        while (data + 8 <= file.size() && !std::equal(file.begin() + static_cast<std::ptrdiff_t>(data),
+                                                      file.begin() + static_cast<std::ptrdiff_t>(data) + 4, "data"))
+            data += 8 + Read32At(file, data + 4) + (Read32At(file, data + 4) & 1u);
+        ASSERT_EQ(data + 8 + Read32At(file, data + 4), file.size());
+        const Bytes piece = Pattern(extra, 17);
+        file.insert(file.end(), piece.begin(), piece.end());
+        const std::uint32_t dataSize = Read32At(file, data + 4) + static_cast<std::uint32_t>(extra);
+        const std::uint32_t riffSize = static_cast<std::uint32_t>(file.size() - 8);
+        for (int i = 0; i < 4; ++i)
+        {
+            file[data + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(dataSize >> (8 * i));
+            file[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+        }
+        const fs::path cut = Path("tail.wav");
+        WriteBytes(cut, file);
+
+        fs::remove(Path("played.wav"));
+        const auto played = Tesmira({"play", cut.string(), "--device", kSpeaker, "--audio", Audio()});
+        ASSERT_EQ(played.exitStatus, 0) << played.err;
+        const Decoded heard = ReadAsSixteenBit(Path("played.wav"));
+        EXPECT_EQ(heard.samples.size(), expected.samples.size());
+        EXPECT_LE(LargestDifference(heard.samples, expected.samples), 1);
+
+        const auto info = Tesmira({"info", cut.string()});
+        EXPECT_NE(info.out.find(", duration " + std::to_string(expected.samples.size() / 8) + " ms"), std::string::npos)
+            << info.out;
+    }
+}
+
+// The converter the tool runs is never one the settings name (the window's start writes its own
+// folder there), and no file name reaches it as an option.
+TEST_F(PlayDecodedForms, TheToolRunsNoConverterTheSettingsNameAndHandsItNoNameAsAnOption)
+{
+    if (!ProgramAvailable("lame"))
+        GTEST_SKIP() << "lame is not installed";
+    const fs::path planted = Path("planted");
+    fs::create_directories(planted);
+    const fs::path ran = Path("planted-lame-ran");
+    std::ofstream(planted / "lame") << "#!/bin/sh\ntouch '" << ran.string() << "'\nexit 1\n";
+    fs::permissions(planted / "lame", fs::perms::owner_all);
+    {
+        settings::CConfiguration config;
+        config.InstallDirectory = planted.string() + "/";
+        config.Save();
+    }
+
+    // An MP3 whose name starts with '-', played from its own folder by that name.
+    const fs::path folder = Path("songs");
+    fs::create_directories(folder);
+    ASSERT_EQ(RunProgram({"lame", "--quiet", Source(16000, 1).string(), (folder / "-V9.mp3").string()}).exitStatus, 0);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const auto played = Tesmira({"play", "--device", kSpeaker, "--audio", Audio(), "--", "-V9.mp3"});
+    fs::current_path(before);
+    ASSERT_EQ(played.exitStatus, 0) << played.err;
+    EXPECT_FALSE(fs::exists(ran)) << "the settings' converter ran";
+    EXPECT_GT(ReadAsSixteenBit(Path("played.wav")).samples.size(), 6000u);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"-V9.mp3"}) << "the converter wrote a file of its own beside it";
+    EXPECT_TRUE(NoTemporariesLeft());
+}
+
+// A play killed outright (kill -9) cannot remove its folder of the converted file: the next start of
+// the tool does, and leaves alone the folder of a play still running.
+TEST_F(PlayDecodedForms, AStartRemovesWhatAKilledPlayLeftAndNothingOfARunningOne)
+{
+    std::ofstream(Path("slow.json")) << R"({
+      "captureDevices": [],
+      "playbackDevices": [ { "name": "Slow Speaker", "output": { "type": "memory" }, "pacing": "realtime" } ]
+    })";
+    const fs::path source = Source(8000, 1);
+    const fs::path alaw = Path("long-alaw.wav");
+    // Twenty seconds: the play is still under way when it is killed.
+    ASSERT_EQ(RunProgram({"sox", source.string(), "-e", "a-law", "-b", "8", alaw.string(), "repeat", "49"}).exitStatus, 0);
+
+    const auto startPlay = [&] {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            const std::string audio = "virtual:" + Path("slow.json").string();
+            ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "play", alaw.c_str(), "--device", "Slow Speaker", "--audio",
+                    audio.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    };
+    const auto playFolders = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(m_tmp))
+            if (entry.path().filename().string().rfind("tesmira-play-", 0) == 0 && fs::exists(entry.path() / "decoded.wav"))
+                found.push_back(entry.path());
+        return found;
+    };
+    const auto waitForFolders = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (playFolders().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return playFolders().size() >= count;
+    };
+
+    const pid_t killed = startPlay();
+    ASSERT_GT(killed, 0);
+    ASSERT_TRUE(waitForFolders(1)) << "the play never made its folder";
+    const fs::path left = playFolders().front();
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_TRUE(fs::exists(left)) << "kill -9 leaves the folder";
+
+    // The next start, of any command, removes it.
+    const auto info = Tesmira({"info", source.string()});
+    EXPECT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_FALSE(fs::exists(left)) << "the start left the killed play's folder";
+
+    // A start while another play runs leaves that play's folder alone.
+    const pid_t running = startPlay();
+    ASSERT_GT(running, 0);
+    ASSERT_TRUE(waitForFolders(1));
+    const fs::path inUse = playFolders().front();
+    EXPECT_EQ(Tesmira({"info", source.string()}).exitStatus, 0);
+    EXPECT_TRUE(fs::exists(inUse / "decoded.wav")) << "the running play's folder was taken";
+    ::kill(running, SIGTERM);
+    int status = 0;
+    ::waitpid(running, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends a play cleanly";
+    EXPECT_TRUE(NoTemporariesLeft());
+
+    // A closed terminal (SIGHUP) takes the folder along as well.
+    const pid_t hungUp = startPlay();
+    ASSERT_GT(hungUp, 0);
+    ASSERT_TRUE(waitForFolders(1));
+    ::kill(hungUp, SIGHUP);
+    ::waitpid(hungUp, &status, 0);
+    EXPECT_TRUE(NoTemporariesLeft()) << "SIGHUP left the play's folder";
 }
 
 TEST_F(PlayDecodedForms, FormatNothingDecodesIsRefusedByNameBeforeAnyDeviceOpens)

@@ -6,7 +6,7 @@ if(TARGET tesmira AND TARGET tesmira_platform_virtual)
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlayDecodedFormsTest.cpp
               ${PROJECT_SOURCE_DIR}/tests/audio/WavBytes.cpp
               ${PROJECT_SOURCE_DIR}/tests/audio/RunProgram.cpp
-      LIBS tesmira_audio)
+      LIBS tesmira_audio tesmira_settings)
   target_include_directories(conversion_play_forms_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
   target_compile_definitions(conversion_play_forms_tests PRIVATE TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>")
   add_dependencies(conversion_play_forms_tests tesmira)
@@ -22,4 +22,9 @@ target_include_directories(conversion_decode_run_tests PRIVATE ${PROJECT_SOURCE_
 # disk, a Cancel and every other failure.
 tesmira_add_test(conversion_wav_copy_run_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/WavCopyRunTest.cpp
+    LIBS tesmira_conversion)
+
+# What a file is by its first bytes: the table the window's Open and `tesmira play` decide by.
+tesmira_add_test(conversion_sound_file_kind_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SoundFileKindTest.cpp
     LIBS tesmira_conversion)

@@ -163,8 +163,20 @@ TEST_F(ConfigurationTest, StringsOf4096BytesOrMoreAreNotRead)
     const std::string tooLong(4096, 'b');
     Store({{"Playback Dir", QString::fromStdString(fits)}, {"Recorded Dir", QString::fromStdString(tooLong)}});
     CConfiguration config;
-    EXPECT_EQ(config.PlaybackDir, fits);
+    EXPECT_EQ(config.PlaybackDir, fits + "/");
     EXPECT_EQ(config.RecordedDir, WaveFilesFolder());
+}
+
+TEST_F(ConfigurationTest, FolderValuesGetTheirSeparatorWhenRead)
+{
+    Store({{"Playback Dir", "/srv/calls"}, {"Recorded Dir", "/home/me/mydir"}, {"Install Directory", "/opt/tesmira/"}});
+    CConfiguration config;
+    EXPECT_EQ(config.PlaybackDir, "/srv/calls/");
+    EXPECT_EQ(config.RecordedDir, "/home/me/mydir/");
+    EXPECT_EQ(config.InstallDirectory, "/opt/tesmira/");
+    Store({{"Recorded Dir", ""}});
+    config.Load();
+    EXPECT_EQ(config.RecordedDir, "") << "an empty value stays empty, never the root";
 }
 
 TEST_F(ConfigurationTest, EmptyDeviceNameLeavesStoredOne)

@@ -73,23 +73,30 @@ TEST_F(WindowBadInputTest, FifoNamedInTheSettingsDoesNotHoldTheStart)
     EXPECT_EQ(window->windowTitle(), "Tesmira Recording Utility - fifo.wav");
 }
 
-TEST_F(WindowBadInputTest, OpenOfWhatIsNotARegularFileIsTreatedAsAFileThatCannotBeRead)
+TEST_F(WindowBadInputTest, OpenOfWhatIsNotARegularFileIsRefusedWithoutWaitingOnIt)
 {
     m_config.Save();
     auto window = OpenWindow();
-    m_prompt.Clear();
+    const std::string loaded = window->LoadedFile();
+    const QString title = window->windowTitle();
     fs::create_directory(m_dir / "folder.wav");
     const test::BoundSocket socket(m_dir / "socket.wav");
     const test::FifoHangGuard guard(m_fifo, std::chrono::seconds(2));
-    for (const fs::path& chosen : {m_fifo, m_dir / "folder.wav", m_dir / "socket.wav"})
+    const std::pair<fs::path, const char*> cases[] = {
+        {m_fifo, " is a FIFO, not a regular file"},
+        {m_dir / "folder.wav", " is a directory, not a regular file"},
+        {m_dir / "socket.wav", " is a socket, not a regular file"},
+    };
+    for (const auto& [chosen, why] : cases)
     {
         SCOPED_TRACE(chosen);
+        m_prompt.Clear();
         m_chooser.answers = {chosen.string()};
         window->OnFileOpen();
-        EXPECT_EQ(window->LoadedFile(), chosen.string());
-        EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), kUnreadableRange);
-        EXPECT_EQ(window->windowTitle(), QString::fromStdString("Tesmira Recording Utility - " +
-                                                                chosen.filename().string()));
+        ASSERT_EQ(m_prompt.Count(), 1u);
+        EXPECT_EQ(m_prompt.Requests()[0].text, chosen.string() + why);
+        EXPECT_EQ(window->LoadedFile(), loaded) << "nothing of a refused file is loaded";
+        EXPECT_EQ(window->windowTitle(), title);
     }
     EXPECT_FALSE(guard.Rescued()) << "Open waited on the FIFO";
 }

@@ -103,9 +103,11 @@ TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)
     EXPECT_TRUE(request.initialName.empty());
     EXPECT_EQ(request.filters,
               (std::vector<std::pair<std::string, std::string>>{
-                  {"Playable files (*.wav *.mp3)", "*.wav *.mp3"},
+                  {"Playable files (*.wav *.mp3 *.flac *.ogg *.oga *.opus)", "*.wav *.mp3 *.flac *.ogg *.oga *.opus"},
                   {"WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)", "*.wav"},
-                  {"mp3 files (*.mp3)", "*.mp3"}}));
+                  {"mp3 files (*.mp3)", "*.mp3"},
+                  {"FLAC, Ogg Vorbis and Opus files (*.flac *.ogg *.oga *.opus)", "*.flac *.ogg *.oga *.opus"},
+                  {"All files (*)", "*"}}));
     EXPECT_EQ(request.defaultExtension, "wav");
 
     EXPECT_TRUE(m_prompt.Requests().empty());
@@ -132,6 +134,139 @@ TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)
     EXPECT_EQ(next->windowTitle(), "Tesmira Recording Utility - song.mp3");
     EXPECT_EQ(reloaded.PlaybackWavFile, PlayWavTmp());
     EXPECT_EQ(next->Slider(IDC_POSITION_SLIDER)->maximum(), frames);
+}
+
+// What a file is, Open goes by its content, not by the letters of its name: a dictaphone's capitals,
+// an MP3 named .wav and a WAV named .mp3; FLAC, Ogg Vorbis and Opus are decoded like the WAVs of
+// other codecs. What plays is compared with the file's own decoder's output (the MP3s: lame's).
+TEST_F(FileCommandsTest, OpenGoesByTheFilesContentAndDecodesFlacOggAndOpus)
+{
+    const QString recording = QString::fromStdString(m_config.MicrophoneFile);
+    const auto make = [](const QString& program, const QStringList& arguments) {
+        EXPECT_TRUE(RunProgram(program, arguments)) << program.toStdString();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& path)> write;
+        // The decoder that gives the expected samples; empty: the file itself plays.
+        std::function<void(const QString& path, const QString& decoded)> reference;
+        int rate = 16000;
+    };
+    const QString mp3 = QString::fromStdString(m_mp3.string());
+    const auto lameDecode = [&](const QString& path, const QString& decoded) {
+        make("lame", {"--quiet", "--mp3input", "--decode", path, decoded});
+    };
+    const std::vector<Case> cases = {
+        {"MEETING.MP3", [&](const QString& p) { fs::copy_file(m_mp3, p.toStdString()); }, lameDecode},
+        {"mp3-inside.wav", [&](const QString& p) { fs::copy_file(m_mp3, p.toStdString()); }, lameDecode},
+        {"wav-inside.mp3", [&](const QString& p) { fs::copy_file(m_config.MicrophoneFile, p.toStdString()); }, {}},
+        {"talk.flac", [&](const QString& p) { make("flac", {"-s", "-o", p, recording}); },
+         [&](const QString& p, const QString& d) { make("flac", {"-s", "-d", "-o", d, p}); }},
+        {"TALK.OGG", [&](const QString& p) { make("oggenc", {"-Q", "-o", p, recording}); },
+         [&](const QString& p, const QString& d) { make("oggdec", {"-Q", "-o", d, p}); }},
+        // Made from 48 kHz, where libsndfile and opusdec both decode at the codec's own rate.
+        {"talk.opus",
+         [&](const QString& p) {
+             const QString wide = QString::fromStdString((m_dir / "wide.wav").string());
+             make("sox", {recording, "-r", "48000", wide});
+             make("opusenc", {"--quiet", wide, p});
+         },
+         [&](const QString& p, const QString& d) { make("opusdec", {"--quiet", "--rate", "48000", "--no-dither", p, d}); },
+         48000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir / c.name;
+        c.write(QString::fromStdString(file.string()));
+        auto window = OpenWindow();
+        m_chooser.answers = {file.string()};
+        window->OnFileOpen();
+
+        EXPECT_TRUE(m_prompt.Requests().empty()) << m_prompt.Requests().front().text;
+        EXPECT_EQ(m_config.SpeakerFile, file.string());
+        EXPECT_EQ(window->windowTitle(), QString("Tesmira Recording Utility - ") + c.name);
+        EXPECT_EQ(window->SampleRate(), c.rate);
+        if (!c.reference)
+        {
+            EXPECT_EQ(m_config.PlaybackWavFile, file.string()) << "a WAV plays itself, whatever its name";
+            continue;
+        }
+        ASSERT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
+        const fs::path decoded = m_dir / (std::string(c.name) + "-reference.wav");
+        c.reference(QString::fromStdString(file.string()), QString::fromStdString(decoded.string()));
+        const std::vector<std::uint8_t> expected = test::WavData(decoded);
+        const std::vector<std::uint8_t> played = test::WavData(PlayWavTmp());
+        ASSERT_EQ(played.size(), expected.size());
+        int largest = 0;
+        for (std::size_t i = 0; i + 1 < played.size(); i += 2)
+        {
+            const auto a = static_cast<std::int16_t>(played[i] | (played[i + 1] << 8));
+            const auto b = static_cast<std::int16_t>(expected[i] | (expected[i + 1] << 8));
+            largest = std::max(largest, std::abs(a - b));
+        }
+        EXPECT_LE(largest, 1);
+        EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), static_cast<int>(played.size() / 2));
+    }
+}
+
+// A "Recorded Dir" written without its separator (by hand, by another program) still names the
+// folder: the decoded MP3 goes into it, not beside it as "recordedPlayWavTmp.wav".
+TEST_F(FileCommandsTest, AFolderValueWithoutItsSeparatorStillNamesTheFolder)
+{
+    m_config.RecordedDir = m_recorded.string();
+    m_config.Save();
+    m_config.Load();
+    auto window = OpenWindow();
+    m_chooser.answers = {m_mp3.string()};
+    window->OnFileOpen();
+    EXPECT_TRUE(m_prompt.Requests().empty());
+    EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
+    EXPECT_TRUE(fs::exists(PlayWavTmp()));
+    EXPECT_FALSE(fs::exists(m_recorded.string() + "PlayWavTmp.wav"));
+}
+
+// A name of 255 bytes, the most the file system takes, is saved as WAV and as MP3, and so is a
+// name whose ending is in capitals.
+TEST_F(FileCommandsTest, SaveAsTakesANameOf255BytesAndAnEndingInCapitals)
+{
+    for (const char* extension : {".wav", ".mp3", ".WAV", ".Mp3"})
+    {
+        SCOPED_TRACE(extension);
+        auto window = OpenWindow();
+        const fs::path target = m_recorded / (std::string(251, 'n') + extension);
+        m_chooser.answers = {target.string()};
+        EXPECT_TRUE(window->OnFileSaveAs());
+        ASSERT_EQ(m_prompt.Count(), 1u);
+        EXPECT_EQ(m_prompt.Requests()[0].text, "Saved to file  \n" + target.string());
+        EXPECT_TRUE(fs::exists(target));
+        m_prompt.Clear();
+    }
+}
+
+// A WAV whose recorder died before fixing its sizes opens as the whole of what it holds.
+TEST_F(FileCommandsTest, AWavLeftByACrashedRecorderOpensWhole)
+{
+    const std::vector<std::uint8_t> sound = test::ToneBytes(2.0);
+    for (const bool riffSize0 : {false, true})
+    {
+        SCOPED_TRACE(riffSize0 ? "RIFF and data size 0" : "data size 0");
+        const fs::path crashed = m_dir / "crashed.wav";
+        test::WriteWav(crashed, 1, 16000, 0, sound);
+        if (riffSize0)
+        {
+            std::fstream file(crashed, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(4);
+            file.write("\0\0\0\0", 4);
+        }
+        auto window = OpenWindow();
+        m_chooser.answers = {crashed.string()};
+        window->OnFileOpen();
+        EXPECT_TRUE(m_prompt.Requests().empty());
+        EXPECT_EQ(m_config.PlaybackWavFile, crashed.string());
+        EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->maximum(), static_cast<int>(sound.size() / 2));
+    }
 }
 
 TEST_F(FileCommandsTest, SaveAsWavCopiesTheRecordingAndLoadsIt)
@@ -374,16 +509,34 @@ TEST_F(FileCommandsTest, FailuresChangeNothingAndReportThemselves)
              std::ofstream(p, std::ios::binary).write(noise.data(), static_cast<std::streamsize>(noise.size()));
              return p.string();
          },
-         "Could not convert the mp3 file\n", PromptIcon::Error},
-        {"a WAV named .mp3", true,
+         "/noise.mp3 is not a sound file this program can play", PromptIcon::Error},
+        {"missing MP3 file", true, [](FileCommandsTest& t) { return (t.m_dir / "gone.mp3").string(); },
+         "cannot open ", PromptIcon::Error},
+        {"an M4A file", true,
          [](FileCommandsTest& t) {
-             const fs::path p = t.m_dir / "wave.mp3";
-             fs::copy_file(t.m_config.MicrophoneFile, p);
+             const fs::path p = t.m_dir / "talk.m4a";
+             EXPECT_TRUE(RunProgram("ffmpeg", {"-loglevel", "error", "-y", "-i",
+                                               QString::fromStdString(t.m_config.MicrophoneFile), "-c:a", "aac",
+                                               QString::fromStdString(p.string())}));
              return p.string();
          },
-         "Could not convert the mp3 file\n", PromptIcon::Error},
-        {"missing MP3 file", true, [](FileCommandsTest& t) { return (t.m_dir / "gone.mp3").string(); },
-         "Could not convert the mp3 file\n", PromptIcon::Error},
+         "/talk.m4a is an MPEG-4 audio file (M4A/AAC), which this program cannot play", PromptIcon::Error},
+        {"an M4A file named .wav", true,
+         [](FileCommandsTest& t) {
+             const fs::path p = t.m_dir / "talk.wav";
+             EXPECT_TRUE(RunProgram("ffmpeg", {"-loglevel", "error", "-y", "-i",
+                                               QString::fromStdString(t.m_config.MicrophoneFile), "-c:a", "aac",
+                                               "-f", "mp4", QString::fromStdString(p.string())}));
+             return p.string();
+         },
+         "/talk.wav is an MPEG-4 audio file (M4A/AAC), which this program cannot play", PromptIcon::Error},
+        {"an empty .wav", true,
+         [](FileCommandsTest& t) {
+             const fs::path p = t.m_dir / "empty.wav";
+             std::ofstream{p};
+             return p.string();
+         },
+         "/empty.wav is an empty file, which this program cannot play", PromptIcon::Error},
         {"no converter for opening", true,
          [](FileCommandsTest& t) {
              t.HideConverter();
@@ -441,7 +594,9 @@ TEST_F(FileCommandsTest, FailuresChangeNothingAndReportThemselves)
 
         ASSERT_EQ(m_prompt.Count(), 1u);
         const platform::PromptRequest box = m_prompt.Requests().front();
-        EXPECT_EQ(box.text.rfind(c.expectedStart, 0), 0u) << box.text;
+        // A refusal at Open names the chosen file first.
+        const std::string expected = c.expectedStart[0] == '/' ? m_dir.string() + c.expectedStart : c.expectedStart;
+        EXPECT_EQ(box.text.rfind(expected, 0), 0u) << box.text;
         EXPECT_EQ(box.text.find("Saved to file"), std::string::npos);
         EXPECT_EQ(box.icon, c.icon);
         EXPECT_TRUE(box.ownedByWindow);

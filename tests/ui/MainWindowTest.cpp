@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "WavBytes.h"
+
 #include "TestSandbox.h"
 #include "audio/CWaveFileWriter.h"
 #include "platform/RecordingPrompt.h"
@@ -289,6 +291,9 @@ TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
         {"no channels", 0, 22050, 44100, true, 960000, 16000, 160000, 2048},
         // Wider samples count their own width: one second is 48000 frames of six bytes.
         {"one second of 24-bit stereo", 2, 48000, 288000, true, 48000, 48000, 480000, 8192, 24},
+        // 8-bit samples are one byte: 20.08 s of 8000 Hz mono is 160640 frames.
+        {"20.08 s of 8-bit mono", 1, 8000, 160640, true, 160640, 8000, 80000, 1024, 8},
+        {"one second of 8-bit stereo", 2, 22050, 44100, true, 22050, 22050, 220500, 4096, 8},
     };
     auto window = OpenWindow(m_config);
     for (const Case& c : cases)
@@ -352,6 +357,71 @@ TEST_F(MainWindowTest, PositionSliderTimeTextAndSeeking)
     EXPECT_EQ(m_engine.positions.back(), 48000);
     window->OnHScroll(SB_ENDSCROLL, slider);
     EXPECT_EQ(window->TransportState(), kStatePauseReplaying) << "end of tracking while not Seeking";
+}
+
+TEST_F(MainWindowTest, PositionsOfAnHourOrMoreShowTheirHours)
+{
+    // Three hours of 8000 Hz mono (a sparse file).
+    auto window = WindowWithFile(3 * 3600, 1, 8000);
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    ASSERT_EQ(slider->maximum(), 3 * 3600 * 8000);
+    for (const auto& [position, text] : {std::pair{9781 * 8000 + 1600, "2:43:01.20"}, std::pair{3600 * 8000, "1:00:00.00"},
+                                         std::pair{3599 * 8000 + 4000, "59:59.50"}})
+    {
+        slider->setSliderPosition(position);
+        window->OnHScroll(SB_THUMBTRACK, slider);
+        EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), text);
+    }
+    // The edit shows the longest of them whole.
+    auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
+    EXPECT_GE(edit->contentsRect().width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00.00")));
+}
+
+// An RF64 file of 5 GiB (sparse): the slider covers all of it, in units of three frames where its
+// frames outnumber an int, and its times are the file's.
+TEST_F(MainWindowTest, TheSliderOfAFilePast4GiBCoversAllOfIt)
+{
+    const fs::path wav = m_dir / "long.wav";
+    test::WriteSparseWave(wav, true, 1, 8000, 8, 5ull << 30);
+    auto window = OpenWindow(m_config);
+    window->LoadPlaybackFile(wav.string(), false);
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    EXPECT_EQ(slider->maximum(), static_cast<int>((5ull << 30) / 3));
+    EXPECT_EQ(slider->singleStep(), 8000 / 3) << "one second";
+    EXPECT_EQ(slider->pageStep(), 300 * 8000 / 3);
+    struct Case
+    {
+        int position;
+        const char* time; // hundredths left out: single precision at 186 hours
+    };
+    for (const Case& c : {Case{slider->maximum(), "186:24:48."}, Case{slider->maximum() / 2, "93:12:24."},
+                          Case{8000, "0:03.00"}})
+    {
+        slider->setSliderPosition(c.position);
+        window->OnHScroll(SB_THUMBTRACK, slider);
+        EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)).left(static_cast<int>(std::strlen(c.time))), c.time)
+            << Text(window->GetDlgItem(IDC_TIME_EDIT)).toStdString();
+        EXPECT_EQ(m_engine.positions.back(), c.position);
+    }
+}
+
+TEST_F(MainWindowTest, The8BitFilesSliderShowsItsOwnTimes)
+{
+    const fs::path wav = m_dir / "eight.wav";
+    audio::CWaveFileWriter writer;
+    ASSERT_TRUE(writer.Create(wav.string(), audio::PcmFormat(1, 8000, 8)));
+    writer.Write(std::vector<std::uint8_t>(160640, 0x80).data(), 160640);
+    writer.Close();
+    auto window = OpenWindow(m_config);
+    window->LoadPlaybackFile(wav.string(), false);
+    QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
+    for (const auto& [position, text] : {std::pair{160640, "0:20.08"}, std::pair{80320, "0:10.04"}})
+    {
+        slider->setSliderPosition(position);
+        window->OnHScroll(SB_THUMBTRACK, slider);
+        EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), text);
+        EXPECT_EQ(m_engine.positions.back(), position);
+    }
 }
 
 TEST_F(MainWindowTest, KeyboardStepWhileReplayingSeeksAndReturns)

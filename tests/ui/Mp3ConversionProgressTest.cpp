@@ -571,9 +571,8 @@ TEST_F(Mp3ConversionProgressTest, SourceThatIsNoRegularFileIsRefusedAtOnce)
 
         ASSERT_EQ(m_prompt.Count(), 1u);
         const std::string text = m_prompt.Requests()[0].text;
-        EXPECT_EQ(
-            text.rfind(c.open ? "Could not convert the mp3 file\n" : "Could not convert the recording\n", 0),
-            0u)
+        // Open refuses it as it looks at what the file is; Save as when the converter would read it.
+        EXPECT_EQ(text.rfind(c.open ? source.string() + " is a " : "Could not convert the recording\n", 0), 0u)
             << text;
         EXPECT_NE(text.find(source.string() + " is a "), std::string::npos) << text;
         EXPECT_NE(text.find(", not a regular file"), std::string::npos) << text;

@@ -1,5 +1,7 @@
 #include "PendingFile.h"
 
+#include "PendingFolders.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -36,7 +38,22 @@ bool NobodyHolds(int fd)
     return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
 }
 
-// ".<name>.partial-<twelve letters or digits>", as the constructor names a temporary.
+// The most of the target's name a temporary's name keeps: with the mark and the letters the name
+// stays far below the 255 bytes a file system allows, whatever the target's length.
+constexpr std::size_t kKeptNameBytes = 64;
+
+// The start of `name`, at most kKeptNameBytes long, cut between two UTF-8 characters.
+std::string KeptName(const std::string& name)
+{
+    if (name.size() <= kKeptNameBytes)
+        return name;
+    std::size_t end = kKeptNameBytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
+}
+} // namespace
+
 bool IsPendingFileName(const std::string& name)
 {
     const std::size_t mark = name.rfind(kPartialMark);
@@ -51,6 +68,8 @@ bool IsPendingFileName(const std::string& name)
     return true;
 }
 
+namespace
+{
 std::string RandomLetters()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -71,7 +90,7 @@ PendingFile::PendingFile(const std::string& target, UniquePart unique) : m_targe
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < kAttempts; ++attempt)
     {
-        const std::string path = folder + "." + name + ".partial-" + unique();
+        const std::string path = folder + "." + KeptName(name) + ".partial-" + unique();
         // O_EXCL: a name that exists (a file, or a link planted there) is never opened; O_NOFOLLOW
         // says the same for links in so many words.
         int fd;
@@ -91,6 +110,8 @@ PendingFile::PendingFile(const std::string& target, UniquePart unique) : m_targe
             m_fd = fd;
             m_path = path;
             m_error = 0;
+            // Wherever it is, the next start finds it should this process die before removing it.
+            RecordPendingFolder(folder.empty() ? std::string(".") : folder);
             return;
         }
         m_error = errno;

@@ -20,8 +20,9 @@ public:
     // a name is taken.
     using UniquePart = std::function<std::string()>;
 
-    // Creates ".<target's name>.partial-<random>" in the target's folder. Created() tells whether
-    // that worked; Error() is the errno when it did not.
+    // Creates ".<target's name>.partial-<random>" in the target's folder, the name cut to its first
+    // 64 bytes (so a target of 255 bytes has a temporary too), and records the folder
+    // (PendingFolders.h). Created() tells whether that worked; Error() is the errno when it did not.
     explicit PendingFile(const std::string& target, UniquePart unique = {});
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
@@ -50,6 +51,10 @@ private:
     int m_error = 0;
     bool m_committed = false;
 };
+
+// Whether `name` is one PendingFile gives its temporaries: ".<name>.partial-" and twelve letters or
+// digits.
+bool IsPendingFileName(const std::string& name);
 
 // Removes the temporaries of PendingFiles whose process ended before it could (a crash, a kill) from
 // `folder`, not from folders below it: only regular files of this user named as PendingFile names

@@ -1,6 +1,7 @@
 #include "StaleTemporaries.h"
 
 #include "PendingFile.h"
+#include "PendingFolders.h"
 
 #include <utility>
 
@@ -11,6 +12,8 @@ StaleTemporaryCleanup::StaleTemporaryCleanup(std::vector<std::string> folders)
     : m_thread([folders = std::move(folders)] {
           for (const std::string& folder : folders)
               RemoveStalePendingFiles(folder);
+          // And wherever else a temporary of ours was made (a Save As to a folder no setting names).
+          RemoveRecordedStalePendingFiles();
       })
 {
 }

@@ -10,8 +10,8 @@
 namespace tesmira::platform
 {
 
-// Removes the stale temporaries of `folders` (RemoveStalePendingFiles) on a thread of its own, which
-// the destructor joins.
+// Removes the stale temporaries of `folders` (RemoveStalePendingFiles) and of the folders in the
+// record of temporaries (PendingFolders.h) on a thread of its own, which the destructor joins.
 class StaleTemporaryCleanup
 {
 public:

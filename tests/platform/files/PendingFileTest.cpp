@@ -1,4 +1,5 @@
 #include "platform/files/PendingFile.h"
+#include "platform/files/PendingFolders.h"
 
 #include "TestSandbox.h"
 
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <cstring>
 #include <unistd.h>
 
 namespace tesmira::platform
@@ -212,6 +215,73 @@ TEST_F(PendingFileTest, FolderThatCannotTakeTheTemporaryIsReported)
     EXPECT_EQ(pending.Error(), ENOENT);
     std::error_code error;
     EXPECT_FALSE(pending.Commit(error));
+}
+
+// A target's name of up to 255 bytes, the most a file system takes: the temporary keeps the name's
+// start only, never cut inside a character, so it can be made and the save goes through.
+TEST_F(PendingFileTest, ATargetOf255BytesHasATemporaryAndIsWritten)
+{
+    std::string accented;
+    while (accented.size() + 2 <= 250)
+        accented += "\xC3\xA9"; // é
+    for (const std::string& name : {std::string(251, 'n') + ".wav", accented + "x.wav"})
+    {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        const fs::path target = Root() / name;
+        PendingFile pending(target.string());
+        ASSERT_TRUE(pending.Created()) << std::strerror(pending.Error());
+        const std::string temporary = fs::path(pending.Path()).filename().string();
+        EXPECT_LE(temporary.size(), 1u + 64u + 21u);
+        EXPECT_TRUE(IsPendingFileName(temporary)) << temporary;
+        // Whole characters only: the kept start ends where a character of the name ends.
+        const std::string kept = temporary.substr(1, temporary.rfind(".partial-") - 1);
+        ASSERT_EQ(name.rfind(kept, 0), 0u);
+        EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80u) << "cut inside a character";
+        WriteThrough(pending.Path(), "sound");
+        std::error_code error;
+        ASSERT_TRUE(pending.Commit(error)) << error.message();
+        EXPECT_EQ(Text(target), "sound");
+        fs::remove(target);
+    }
+}
+
+// A temporary made anywhere records its folder; a process killed before it could remove its
+// temporary leaves it there, and the next start finds and removes it, then forgets the folder.
+TEST_F(PendingFileTest, TheTemporaryOfAKilledProcessIsFoundByItsFolderInTheRecord)
+{
+    const fs::path elsewhere = m_sandbox.Root() / "stick" / "talks";
+    fs::create_directories(elsewhere);
+    const fs::path busy = m_sandbox.Root() / "busy";
+    fs::create_directories(busy);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        PendingFile pending((elsewhere / "meeting.wav").string());
+        ::_exit(pending.Created() ? 0 : 1); // no destructor: as a kill -9 would leave it
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(elsewhere))
+        left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u);
+    const std::vector<std::string> recorded = RecordedPendingFolders();
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), elsewhere.string()), recorded.end());
+    PendingFile live((busy / "now.wav").string());
+    ASSERT_TRUE(live.Created());
+    Age(live.Path(), 3600);
+
+    // Written to within the last minute it may still be some process's: it stays, and so does its folder.
+    EXPECT_EQ(RemoveRecordedStalePendingFiles(), 0);
+    EXPECT_TRUE(fs::exists(left.front()));
+    Age(left.front(), 3600);
+    EXPECT_EQ(RemoveRecordedStalePendingFiles(), 1);
+    EXPECT_FALSE(fs::exists(left.front()));
+    // The emptied folder is forgotten; the folder of a temporary still being written is kept.
+    EXPECT_EQ(RecordedPendingFolders(), std::vector<std::string>{busy.string()});
+    EXPECT_TRUE(fs::exists(live.Path()));
 }
 
 } // namespace
