@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <iterator>
 #include <ctime>
@@ -88,6 +89,14 @@ PendingFile::PendingFile(const std::string& target, UniquePart unique) : m_targe
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // The temporary's short name would always be made; a target name the folder's file system
+    // cannot hold is refused now, before a copy or a conversion has done all its work for nothing.
+    const long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (name.size() > static_cast<std::size_t>(nameMax > 0 ? nameMax : NAME_MAX))
+    {
+        m_error = ENAMETOOLONG;
+        return;
+    }
     for (int attempt = 0; attempt < kAttempts; ++attempt)
     {
         const std::string path = folder + "." + KeptName(name) + ".partial-" + unique();
