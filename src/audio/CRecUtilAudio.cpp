@@ -259,7 +259,7 @@ void CRecUtilAudio::RequestStop()
     if (m_pCaptureRun != nullptr)
         m_pCaptureRun->RequestStop();
     if (m_pPlaybackRun != nullptr)
-        m_pPlaybackRun->m_bRun.store(false);
+        m_pPlaybackRun->RequestStop();
 }
 
 bool CRecUtilAudio::HasStopped() const
@@ -291,7 +291,7 @@ bool CRecUtilAudio::Stop(bool showReports)
     }
 
     if (m_pPlaybackRun != nullptr)
-        m_pPlaybackRun->m_bRun.store(false);
+        m_pPlaybackRun->RequestStop();
     bool readerFree = true;
     if (m_pPlaybackThread != nullptr)
         readerFree = m_pPlaybackThread->WaitForEnd(kPlaybackStopWait);
