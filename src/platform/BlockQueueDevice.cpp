@@ -28,6 +28,16 @@ void BlockQueueDevice::StopDeviceThread()
     m_thread.join();
 }
 
+void BlockQueueDevice::WakeDeviceThread()
+{
+    // Taken and let go so the device thread is either before its look at DeviceGone or already
+    // waiting: the notification cannot fall between the two.
+    {
+        std::lock_guard lock(m_mutex);
+    }
+    m_cv.notify_all();
+}
+
 bool BlockQueueDevice::Prepare(WaveBlockHeader& header)
 {
     std::lock_guard lock(m_mutex);
@@ -127,8 +137,12 @@ bool BlockQueueDevice::SendCommand(Command command)
     if (m_bClosed)
         return false;
     m_pending = command;
+    m_bCommandWaiting.store(true, std::memory_order_release);
     const std::uint64_t serial = m_nCommandSerial;
     m_cv.notify_all();
+    lock.unlock();
+    InterruptTransfer();
+    lock.lock();
     m_cv.wait(lock, [&] { return m_nCommandSerial != serial; });
     return m_bCommandResult;
 }
@@ -196,6 +210,7 @@ void BlockQueueDevice::ThreadMain()
         if (m_pending != Command::None)
         {
             const Command command = m_pending;
+            m_bCommandWaiting.store(false, std::memory_order_release);
             const bool lost = m_bLost;
             lock.unlock();
             SignalCompletions();
@@ -227,6 +242,14 @@ void BlockQueueDevice::ThreadMain()
                              (m_direction == Direction::Playback || m_bRunning);
         if (!canMove)
         {
+            // A playback device whose blocks have all gone to it learns of its loss here: nobody
+            // waits for it to play more, and the next block is refused.
+            if (!m_bLost && m_direction == Direction::Playback && m_queue.empty() && DeviceGone())
+            {
+                m_bLost = true;
+                m_completion.Set();
+                continue;
+            }
             if (m_bCompletionPending)
             {
                 lock.unlock();

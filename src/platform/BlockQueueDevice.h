@@ -9,6 +9,7 @@
 #include "platform/IWaveDeviceHandle.h"
 #include "platform/WaveDeviceFormat.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,18 @@ protected:
     virtual bool OnPlayedOut() { return true; }
     // Called with the queue's lock held when a block is handed over; false refuses the block.
     virtual bool AcceptsBlock() { return true; }
+    // Called, without the queue's lock, when a command waits for the device thread: a backend whose
+    // Transfer waits for its device wakes that wait here, so the wait may be long (no wake-ups at a
+    // fixed rate to look for commands) and a command is still served at once.
+    virtual void InterruptTransfer() {}
+    // True from a command's arrival until the device thread takes it; a Transfer's wait ends on it.
+    bool CommandWaiting() const { return m_bCommandWaiting.load(std::memory_order_acquire); }
+    // Playback: the backend's device went away while nothing was queued (every block written). Asked
+    // by the device thread before it sleeps; WakeDeviceThread makes it ask again. A loss met in a
+    // Transfer is reported by its result instead.
+    virtual bool DeviceGone() const { return false; }
+    // Any thread (no lock of this object held): the device thread looks at DeviceGone again.
+    void WakeDeviceThread();
 
     Direction GetDirection() const { return m_direction; }
     const WaveDeviceFormat& Format() const { return m_format; }
@@ -117,6 +130,7 @@ private:
     bool m_bWrittenSinceReset = false;
     bool m_bClosed = false;
     Command m_pending = Command::None;
+    std::atomic<bool> m_bCommandWaiting{false};
     std::uint64_t m_nCommandSerial = 0;
     bool m_bCommandResult = false;
     std::thread m_thread;

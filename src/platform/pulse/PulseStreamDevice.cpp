@@ -11,7 +11,9 @@ namespace tesmira::platform
 {
 namespace
 {
-constexpr std::chrono::milliseconds kWait{20};
+// The device thread's wait for the server: sound, a write request, a loss and a command for the
+// device thread all end it, so it runs out only when nothing happens at all.
+constexpr std::chrono::milliseconds kWait{500};
 // Opening and starting a stream: the server sets up the stream on its device, which takes longer
 // than a plain question, and is done on the audio thread, never on the window's.
 constexpr std::chrono::milliseconds kOpenTimeout{1500};
@@ -233,6 +235,7 @@ void PulseStreamDevice::MarkLost(DeviceLoss loss, const std::string& why)
     OutputDebugText("sound server " + std::string(GetDirection() == Direction::Capture ? "capture" : "playback") +
                     " device lost: " + why + "\n");
     Wake();
+    WakeDeviceThread();
 }
 
 void PulseStreamDevice::OnServerDeviceRemoved(bool source, std::uint32_t index)
@@ -248,6 +251,11 @@ void PulseStreamDevice::Wake()
         ++m_wakeSerial;
     }
     m_wake.notify_all();
+}
+
+void PulseStreamDevice::InterruptTransfer()
+{
+    Wake();
 }
 
 void PulseStreamDevice::ReadFromServer()
@@ -291,7 +299,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std
         if (m_lost)
             return TransferResult::Lost;
         const std::uint64_t serial = m_wakeSerial;
-        m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
+        m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial || CommandWaiting(); });
         if (m_captured.Size() == 0)
             return TransferResult::Waited;
     }
@@ -330,7 +338,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::WritePlayback(const char* da
         }
     }
     std::unique_lock lock(m_mutex);
-    m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
+    m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial || CommandWaiting(); });
     return TransferResult::Waited;
 }
 

@@ -41,7 +41,9 @@ public:
     ~PulseStreamDevice() override;
 
     // The fragment the server is asked to deliver or request at a time, and the playback buffer.
-    static constexpr unsigned kFragmentMs = 64;
+    // Two of the engine's 64 ms blocks: every thread on the way (libpulse's, the device thread, the
+    // audio thread, the window) then wakes once per two blocks instead of once per block or more.
+    static constexpr unsigned kFragmentMs = 128;
     static constexpr unsigned kPlaybackBufferMs = 256;
     // At most this much captured sound waits for blocks (about 1 MB for a recording); older sound is
     // dropped beyond it, and counted.
@@ -60,6 +62,8 @@ protected:
     bool OnReset() override;
     bool OnClose(bool playOut) override;
     bool OnPlayedOut() override;
+    void InterruptTransfer() override;
+    bool DeviceGone() const override { return m_lost; }
 
 private:
     PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction, const WaveDeviceFormat& format,
