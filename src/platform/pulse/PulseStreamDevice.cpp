@@ -262,6 +262,7 @@ void PulseStreamDevice::ReadFromServer()
 {
     m_connection->HeardFromServerLocked();
     const unsigned char silence = Format().bitsPerSample == 8 ? 0x80 : 0;
+    bool wake = false;
     for (;;)
     {
         const void* data = nullptr;
@@ -275,14 +276,20 @@ void PulseStreamDevice::ReadFromServer()
             // time line holds.
             if (m_capturing)
                 dropped = m_captured.Push(data, bytes, silence);
-            ++m_wakeSerial;
+            // The device thread is woken only once it can finish what it waits for.
+            if (m_captured.Size() >= m_nWantedBytes)
+            {
+                ++m_wakeSerial;
+                wake = true;
+            }
         }
         pa_stream_drop(m_stream);
         if (dropped > 0)
             OutputDebugText("sound server capture: nobody takes the sound; " + std::to_string(dropped) +
                             " bytes of the oldest dropped\n");
     }
-    m_wake.notify_all();
+    if (wake)
+        m_wake.notify_all();
 }
 
 BlockQueueDevice::TransferResult PulseStreamDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
@@ -293,15 +300,22 @@ BlockQueueDevice::TransferResult PulseStreamDevice::Transfer(char* data, std::si
 BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std::size_t bytes, std::size_t& moved)
 {
     std::unique_lock lock(m_mutex);
+    // The server's pieces are gathered until they finish the blocks the capture thread is woken for
+    // (or the wait runs out): one wake-up of this thread per such batch, not one per piece.
+    const std::size_t wanted = BytesBeforeNextSignal();
+    if (m_captured.Size() < wanted && !m_lost)
+    {
+        const std::uint64_t serial = m_wakeSerial;
+        m_nWantedBytes = wanted;
+        m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial || CommandWaiting(); });
+        m_nWantedBytes = 0;
+    }
     if (m_captured.Size() == 0)
     {
         // Everything taken before the loss goes into the blocks first.
         if (m_lost)
             return TransferResult::Lost;
-        const std::uint64_t serial = m_wakeSerial;
-        m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial || CommandWaiting(); });
-        if (m_captured.Size() == 0)
-            return TransferResult::Waited;
+        return TransferResult::Waited;
     }
     moved = m_captured.Take(data, bytes);
     return TransferResult::Moved;

@@ -99,6 +99,7 @@ private:
     CaptureByteRing m_captured;             // captured bytes not yet in a block
     bool m_capturing = false;               // from the start flush's answer to Stop
     std::uint64_t m_wakeSerial = 0;
+    std::size_t m_nWantedBytes = 0;         // what the device thread's capture wait needs; 0: anything
 };
 
 } // namespace tesmira::platform
