@@ -10,13 +10,16 @@
 #            waveform scrolling, `tesmira record` records and parecord records, all three at once.
 # Over the measured stretch of each, per process and per thread: CPU from the scheduler's account
 # (/proc/PID/task/*/schedstat) and from utime + stime of /proc/PID/task/*/stat (ticks), and
-# wake-ups per second (voluntary + nonvoluntary context switches of /proc/PID/task/*/status).
+# wake-ups per second (voluntary + nonvoluntary context switches of /proc/PID/task/*/status; the
+# nonvoluntary part, a thread preempted by another, is given beside it: it grows with the load).
 # The load average is printed with every round: on a shared machine compare only within one run.
 #
-# usage: bench/whole_program.sh PROGRAM TOOL [SECONDS] [ROUNDS]
+# usage: bench/whole_program.sh PROGRAM TOOL [SECONDS] [ROUNDS] [BEFORE_PROGRAM BEFORE_TOOL]
 #   PROGRAM  the built tesmira-recording      TOOL  the built tesmira
 #   SECONDS  the measured stretch of each phase (default 20)
 #   ROUNDS   how many rounds (default 1)
+#   BEFORE_PROGRAM, BEFORE_TOOL  another build (the one before a change): each round then measures
+#            both builds, one after the other, each beside its own paplay and parecord
 # Environment: WHOLE_PROGRAM_THREADS=0 leaves out the per-thread lines.
 # Needs Xvfb, xdotool, pulseaudio, pactl, paplay, parecord and python3.
 set -u
@@ -30,6 +33,10 @@ for need in Xvfb xdotool pulseaudio pactl paplay parecord python3; do
 done
 program=$(readlink -f "$program")
 tool=$(readlink -f "$tool")
+builds=("$program|$tool|")
+if [ $# -ge 6 ]; then
+    builds=("$program|$tool| (after)" "$(readlink -f "$5")|$(readlink -f "$6")| (before)")
+fi
 
 ticks=$(getconf CLK_TCK)
 work=$(mktemp -d /tmp/tesmira-whole-program.XXXXXX)
@@ -117,7 +124,7 @@ wake() {
 }
 park_pointer() { xdotool mousemove 1020 760; }
 
-# One line per thread of each process: "PID TID CPU_NS TICKS SWITCHES COMM".
+# One line per thread of each process: "PID TID CPU_NS TICKS SWITCHES NONVOLUNTARY COMM".
 snapshot() { # OUT PID...
     local out=$1 pid task
     shift
@@ -132,7 +139,7 @@ snapshot() { # OUT PID...
             vol=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null)
             nonvol=$(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null)
             comm=$(tr ' ' '_' <"$task/comm" 2>/dev/null)
-            echo "$pid ${task##*/} $run $((${12} + ${13})) $((${vol:-0} + ${nonvol:-0})) $comm" >>"$out"
+            echo "$pid ${task##*/} $run $((${12} + ${13})) $((${vol:-0} + ${nonvol:-0})) ${nonvol:-0} $comm" >>"$out"
         done
     done
 }
@@ -143,17 +150,19 @@ report() { # BEFORE AFTER SPAN LABEL=PID...
     shift 3
     local pair
     for pair in "$@"; do
-        awk -v label="${pair%%=*}" -v pid="${pair#*=}" -v span="$span" -v hz="$ticks" \
+        awk -v label="${pair%%=*}" -v pid="${pair#*=}" -v span="$span" -v hz="$ticks" -v totals="$work/totals" \
             -v threads="${WHOLE_PROGRAM_THREADS:-1}" '
-            NR == FNR { if ($1 == pid) { ns[$2] = $3; tk[$2] = $4; sw[$2] = $5 } next }
+            NR == FNR { if ($1 == pid) { ns[$2] = $3; tk[$2] = $4; sw[$2] = $5; nv[$2] = $6 } next }
             $1 == pid && ($2 in ns) {
-                dns = $3 - ns[$2]; dtk = $4 - tk[$2]; dsw = $5 - sw[$2]
-                total_ns += dns; total_tk += dtk; total_sw += dsw
-                line[++n] = sprintf("      %6.2f %%  %5.0f/s  %s (%s)", 100 * dns / 1e9 / span, dsw / span, $6, $2)
+                dns = $3 - ns[$2]; dtk = $4 - tk[$2]; dsw = $5 - sw[$2]; dnv = $6 - nv[$2]
+                total_ns += dns; total_tk += dtk; total_sw += dsw; total_nv += dnv
+                line[++n] = sprintf("      %6.2f %%  %5.1f/s (%4.1f preempted)  %s (%s)", 100 * dns / 1e9 / span,
+                                    dsw / span, dnv / span, $7, $2)
                 key[n] = dns }
             END {
-                printf "  %-26s %6.2f %% CPU (ticks %5.2f %%)  %6.1f wake-ups/s\n", label,
-                       100 * total_ns / 1e9 / span, 100 * total_tk / hz / span, total_sw / span
+                printf "  %-26s %6.2f %% CPU (ticks %5.2f %%)  %6.1f wake-ups/s (%4.1f preempted)\n", label,
+                       100 * total_ns / 1e9 / span, 100 * total_tk / hz / span, total_sw / span, total_nv / span
+                printf "%s|%.4f|%.1f\n", label, 100 * total_ns / 1e9 / span, total_sw / span >>totals
                 if (threads != "1") exit
                 for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
                     if (key[j] > key[i]) { t = key[i]; key[i] = key[j]; key[j] = t; t = line[i]; line[i] = line[j]; line[j] = t }
@@ -174,7 +183,13 @@ measure() { # NAME LABEL=PID...
     for pair in "$@"; do kill -0 "${pair#*=}" 2>/dev/null || fail "${pair%%=*} ended while measured"; done
     span=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
     echo " $name, ${span} s (load $(cut -d' ' -f1-3 /proc/loadavg)):"
+    : >"$work/totals"
     report "$work/before" "$work/after" "$span" "$@"
+    # Each of ours against the last process named (paplay or parecord), in the same stretch.
+    awk -F'|' '{ label[NR] = $1; cpu[NR] = $2; wakes[NR] = $3 }
+               END { for (i = 1; i < NR; i++)
+                         printf "  %s: %.1fx the CPU of %s\n", label[i], cpu[NR] > 0 ? cpu[i] / cpu[NR] : 0, label[NR] }' \
+        "$work/totals"
 }
 
 stop_child() { # PID
@@ -206,8 +221,8 @@ for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-for round in $(seq 1 "$rounds"); do
-    echo "round $round"
+run_build() { # PROGRAM TOOL SUFFIX
+    local program=$1 tool=$2 suffix=$3
     # The window plays what it would play after a recording: the file its recording would be.
     cp "$tone" "$waves/TesmiraRecorded.wav"
     QT_QPA_PLATFORM=xcb "$program" --audio pulse >>"$work/app.log" 2>&1 &
@@ -223,7 +238,7 @@ for round in $(seq 1 "$rounds"); do
     pa_pid=$!
     park_pointer
     sleep 3
-    measure play "window=$app_pid" "tesmira play=$tool_pid" "paplay=$pa_pid"
+    measure "play$suffix" "window=$app_pid" "tesmira play=$tool_pid" "paplay=$pa_pid"
     wake; click 106 301
     stop_child "$pa_pid"; pa_pid=""
     stop_child "$tool_pid"; tool_pid=""
@@ -237,7 +252,7 @@ for round in $(seq 1 "$rounds"); do
     pa_pid=$!
     park_pointer
     sleep 3
-    measure record "window=$app_pid" "tesmira record=$tool_pid" "parecord=$pa_pid"
+    measure "record$suffix" "window=$app_pid" "tesmira record=$tool_pid" "parecord=$pa_pid"
     click 106 301
     box=$(wait_window "^Tesmira Recording$" 100) || fail "no save question after the recording"
     xdotool windowfocus --sync "$box" key Escape 2>/dev/null || xdotool key Escape
@@ -249,4 +264,12 @@ for round in $(seq 1 "$rounds"); do
         [ -s "$f" ] || fail "nothing recorded into $f"
     done
     stop_child "$app_pid"; app_pid=""
+}
+
+for round in $(seq 1 "$rounds"); do
+    echo "round $round"
+    for build in "${builds[@]}"; do
+        IFS='|' read -r build_program build_tool build_suffix <<<"$build"
+        run_build "$build_program" "$build_tool" "$build_suffix"
+    done
 done
