@@ -12,7 +12,9 @@
 # (/proc/PID/task/*/schedstat) and from utime + stime of /proc/PID/task/*/stat (ticks), and
 # wake-ups per second (voluntary + nonvoluntary context switches of /proc/PID/task/*/status; the
 # nonvoluntary part, a thread preempted by another, is given beside it: it grows with the load).
-# The load average is printed with every round: on a shared machine compare only within one run.
+# The sound server's own process is measured beside them (it serves all three at once: what our
+# streams ask of it shows there). The load average is printed with every round: on a shared machine
+# compare only within one run.
 #
 # usage: bench/whole_program.sh PROGRAM TOOL [SECONDS] [ROUNDS] [BEFORE_PROGRAM BEFORE_TOOL]
 #   PROGRAM  the built tesmira-recording      TOOL  the built tesmira
@@ -188,7 +190,7 @@ measure() { # NAME LABEL=PID...
     # Each of ours against the last process named (paplay or parecord), in the same stretch.
     awk -F'|' '{ label[NR] = $1; cpu[NR] = $2; wakes[NR] = $3 }
                END { for (i = 1; i < NR; i++)
-                         printf "  %s: %.1fx the CPU of %s\n", label[i], cpu[NR] > 0 ? cpu[i] / cpu[NR] : 0, label[NR] }' \
+                         printf "  %s: %.1fx the CPU of %s\n", label[i], (cpu[NR] > 0 ? cpu[i] / cpu[NR] : 0), label[NR] }' \
         "$work/totals"
 }
 
@@ -238,7 +240,7 @@ run_build() { # PROGRAM TOOL SUFFIX
     pa_pid=$!
     park_pointer
     sleep 3
-    measure "play$suffix" "window=$app_pid" "tesmira play=$tool_pid" "paplay=$pa_pid"
+    measure "play$suffix" "window=$app_pid" "tesmira play=$tool_pid" "sound server=$server_pid" "paplay=$pa_pid"
     wake; click 106 301
     stop_child "$pa_pid"; pa_pid=""
     stop_child "$tool_pid"; tool_pid=""
@@ -252,7 +254,7 @@ run_build() { # PROGRAM TOOL SUFFIX
     pa_pid=$!
     park_pointer
     sleep 3
-    measure "record$suffix" "window=$app_pid" "tesmira record=$tool_pid" "parecord=$pa_pid"
+    measure "record$suffix" "window=$app_pid" "tesmira record=$tool_pid" "sound server=$server_pid" "parecord=$pa_pid"
     click 106 301
     box=$(wait_window "^Tesmira Recording$" 100) || fail "no save question after the recording"
     xdotool windowfocus --sync "$box" key Escape 2>/dev/null || xdotool key Escape

@@ -44,7 +44,10 @@ public:
     // Two of the engine's 64 ms blocks: every thread on the way (libpulse's, the device thread, the
     // audio thread, the window) then wakes once per two blocks instead of once per block or more.
     static constexpr unsigned kFragmentMs = 128;
-    static constexpr unsigned kPlaybackBufferMs = 256;
+    // Three fragments: the server asks for a fragment when two are left. With only two (the server
+    // asking when one is left) it runs the device itself at a shorter latency, which wakes the
+    // server and every other program playing on the device more often.
+    static constexpr unsigned kPlaybackBufferMs = 384;
     // At most this much captured sound waits for blocks (about 1 MB for a recording); older sound is
     // dropped beyond it, and counted.
     static constexpr unsigned kCaptureQueueSeconds = 30;
