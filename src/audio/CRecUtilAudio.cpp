@@ -286,7 +286,7 @@ void CRecUtilAudio::RequestStop()
     if (m_pCaptureRun != nullptr)
         m_pCaptureRun->RequestStop();
     if (m_pPlaybackRun != nullptr)
-        m_pPlaybackRun->m_bRun.store(false);
+        m_pPlaybackRun->RequestStop();
 }
 
 bool CRecUtilAudio::HasStopped() const
@@ -316,7 +316,7 @@ bool CRecUtilAudio::Stop(bool showReports)
     }
 
     if (m_pPlaybackRun != nullptr)
-        m_pPlaybackRun->m_bRun.store(false);
+        m_pPlaybackRun->RequestStop();
     const bool readerFree = WaitUnlessOnlyABoxLeft(m_pPlaybackThread, m_pPlaybackRun, kPlaybackStopWait);
     if (m_pPlaybackRun != nullptr)
         std::ranges::move(m_pPlaybackRun->m_reports.Collect(), std::back_inserter(m_pendingReports));

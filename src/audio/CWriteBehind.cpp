@@ -20,9 +20,16 @@ std::size_t CWriteBehind::DefaultLimitBytes(const PcmFormat& format)
     return std::size_t{format.nAvgBytesPerSec} * kDefaultSeconds;
 }
 
-CWriteBehind::CWriteBehind(CWaveFileWriter& writer, std::size_t limitBytes, std::function<void()> beforeWrite)
+std::size_t CWriteBehind::DefaultWakeBytes(const PcmFormat& format)
+{
+    return std::size_t{format.nAvgBytesPerSec} * kDefaultWakeMs / 1000;
+}
+
+CWriteBehind::CWriteBehind(CWaveFileWriter& writer, std::size_t limitBytes, std::function<void()> beforeWrite,
+                           std::size_t wakeBytes)
     : m_writer(writer), m_beforeWrite(std::move(beforeWrite)), m_ring(std::max<std::size_t>(limitBytes, 1))
 {
+    m_nWakeBytes = std::min(wakeBytes, m_ring.size() / 2);
     try
     {
         m_thread = std::thread([this] { Run(); });
@@ -45,6 +52,12 @@ bool CWriteBehind::WriteOut(const std::uint8_t* data, std::size_t bytes)
     return m_writer.Write(data, bytes) >= 0;
 }
 
+bool CWriteBehind::WriteDueLocked() const
+{
+    // Silence stands for sound that did not fit: the ring is full, the disk is wanted at once.
+    return !m_segments.empty() && (m_nUsed >= m_nWakeBytes || m_segments.size() > 1 || m_segments.front().silence);
+}
+
 bool CWriteBehind::Put(const void* data, std::size_t bytes)
 {
     if (m_bDirect)
@@ -53,6 +66,7 @@ bool CWriteBehind::Put(const void* data, std::size_t bytes)
             m_bFailed = true;
         return !m_bFailed;
     }
+    bool due = false;
     {
         const std::lock_guard lock(m_mutex);
         if (m_bFailed)
@@ -82,8 +96,10 @@ bool CWriteBehind::Put(const void* data, std::size_t bytes)
             else
                 m_segments.push_back({true, bytes});
         }
+        due = WriteDueLocked();
     }
-    m_changed.notify_all();
+    if (due)
+        m_changed.notify_all();
     return true;
 }
 
@@ -119,11 +135,19 @@ void CWriteBehind::Finish()
 void CWriteBehind::Run()
 {
     std::unique_lock lock(m_mutex);
+    // Once woken, everything held is written (what arrives meanwhile too) before it sleeps again.
+    bool draining = false;
     for (;;)
     {
-        m_changed.wait(lock, [this] { return !m_segments.empty() || m_bFinishing; });
         if (m_segments.empty())
-            return;
+            draining = false;
+        if (!draining)
+        {
+            m_changed.wait(lock, [this] { return m_bFinishing || WriteDueLocked(); });
+            if (m_segments.empty())
+                return;
+            draining = true;
+        }
         const Segment front = m_segments.front();
         const std::size_t piece = front.silence
                                       ? std::min(front.bytes, kSilence.size())

@@ -29,10 +29,17 @@ public:
     // Two minutes of sound at the recording's rate: 3.84 MB at 16000 samples per second, mono, 16 bits.
     static constexpr std::uint32_t kDefaultSeconds = 120;
     static std::size_t DefaultLimitBytes(const PcmFormat& format);
+    // Half a second of sound: the writing thread wakes about twice a second for a recording instead
+    // of for every block. A crash loses at most that much more of the newest sound.
+    static constexpr std::uint32_t kDefaultWakeMs = 500;
+    static std::size_t DefaultWakeBytes(const PcmFormat& format);
 
     // `writer` has begun its file and is used only by this object until Finish. `beforeWrite` runs on
-    // the writing thread before each write to the file (null: nothing).
-    CWriteBehind(CWaveFileWriter& writer, std::size_t limitBytes, std::function<void()> beforeWrite = {});
+    // the writing thread before each write to the file (null: nothing). The writing thread is woken
+    // once `wakeBytes` are held (at most half the limit, so the ring never fills while it sleeps; 0:
+    // for every Put), and then writes everything held; Finish writes what is left.
+    CWriteBehind(CWaveFileWriter& writer, std::size_t limitBytes, std::function<void()> beforeWrite = {},
+                 std::size_t wakeBytes = 0);
     // Finishes (see Finish).
     ~CWriteBehind();
 
@@ -60,11 +67,14 @@ private:
     };
 
     void Run();
+    // Lock held: enough is held for the writing thread to be woken.
+    bool WriteDueLocked() const;
     // Writes one piece to the file; false when the writer refused it.
     bool WriteOut(const std::uint8_t* data, std::size_t bytes);
 
     CWaveFileWriter& m_writer;
     const std::function<void()> m_beforeWrite;
+    std::size_t m_nWakeBytes = 0;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -125,7 +125,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     }
     CWriteBehind disk(writer,
                       run->m_nWriteBehindBytes != 0 ? run->m_nWriteBehindBytes : CWriteBehind::DefaultLimitBytes(format),
-                      run->m_beforeDiskWrite);
+                      run->m_beforeDiskWrite, CWriteBehind::DefaultWakeBytes(format));
     const auto report = [&run](std::string text, const char* caption,
                                PromptIcon icon = PromptIcon::Error) {
         run->m_reports.Add(platform::PromptRequest{std::move(text), caption, icon});

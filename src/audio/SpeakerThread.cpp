@@ -75,18 +75,41 @@ void FillNotice(BlockArrivedNotice& notice, const std::uint8_t* data, std::uint3
     notice.bytes.assign(first, first + count * sizeof(std::int16_t));
 }
 
-// Takes a block back from the device, sleeping 1 ms while the device still plays it. Gives up only
-// when the run flag is cleared, so a device that never finishes cannot hold the thread forever.
+// How long one wait for a block lasts before the run flag is looked at again. The device signals
+// its completion event for every block it is done with (and when it is reset or lost), and Stop sets
+// the same event, so the wait normally ends well before this.
+constexpr int kBlockWaitMs = 1000;
+
+// Takes a block back from the device, waiting on the device's completion event while the device
+// still plays it: the thread wakes when a block is done, not every few milliseconds to ask. Gives up
+// only when the run flag is cleared, so a device that never finishes cannot hold the thread forever.
 bool TakeBlockBack(CWaveOutDevice& device, CWaveBlock& block, const CAudioThreadContext& run)
 {
     while (!device.ReleaseBlock(block))
     {
         if (!run.Running())
             return false;
-        SleepMs(1);
+        device.WaitForEvent(kBlockWaitMs);
     }
     return true;
 }
+
+// While it lives, the engine's Stop (and a change of the transport state) wakes this thread through
+// the device's completion event, so the wait for a block and the idle wait of a pause end at once.
+class StopWakesTheWait
+{
+public:
+    StopWakesTheWait(CAudioThreadContext& run, CWaveOutDevice& device) : m_run(run)
+    {
+        m_run.SetWakeEvent(&device.Event());
+    }
+    ~StopWakesTheWait() { m_run.SetWakeEvent(nullptr); }
+    StopWakesTheWait(const StopWakesTheWait&) = delete;
+    StopWakesTheWait& operator=(const StopWakesTheWait&) = delete;
+
+private:
+    CAudioThreadContext& m_run;
+};
 
 // Waits until the device has played every block written to it and its own buffer has been heard
 // (or the run flag is cleared: Stop stays immediate). A device that never says it has played out is
@@ -144,6 +167,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     device.SetCount(kPlaybackBlockCount);
     device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
+    const StopWakesTheWait stopWakes(*run, device);
 
     // A file without channels has no frames to play; the device is not asked.
     if (channels == 0 || !device.Open(format))
@@ -172,7 +196,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     {
         if (endReached || shared.m_iTransportState.load() != kStateReplaying)
         {
-            SleepMs(kIdleSleepMs);
+            // Woken at once by Stop and by a change of the transport state; a block the device
+            // finishes meanwhile only makes the thread look again.
+            device.WaitForEvent(kIdleSleepMs);
             continue;
         }
 

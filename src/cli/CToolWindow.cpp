@@ -18,6 +18,15 @@ void CToolWindow::PostStopRequest(int wParam)
 {
     m_iStopWParam.store(wParam);
     m_bStopRequested.store(true);
+    if (m_wake)
+        m_wake();
+}
+
+void CToolWindow::PostRunEnded()
+{
+    m_bRunEnded.store(true);
+    if (m_wake)
+        m_wake();
 }
 
 void CToolWindow::PostBlockArrived(audio::BlockArrivedNotice notice)
@@ -35,7 +44,12 @@ void CToolWindow::PostBlockArrived(audio::BlockArrivedNotice notice)
     {
         m_engine.SetTransportState(audio::kStatePauseRecording);
         m_bLimitReached.store(true);
+        if (m_wake)
+            m_wake();
+        return;
     }
+    if (m_bWakeEveryBlock && m_wake)
+        m_wake();
 }
 
 } // namespace tesmira::cli

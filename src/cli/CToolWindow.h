@@ -8,6 +8,7 @@
 #include "audio/IEngineNotify.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace tesmira::cli
@@ -22,6 +23,16 @@ public:
 
     void PostStopRequest(int wParam) override;
     void PostBlockArrived(audio::BlockArrivedNotice notice) override;
+    void PostRunEnded() override;
+
+    // Called (on the audio thread, never waiting) whenever the one who runs the transport has
+    // something to look at: a stop request, the time limit, the run's end, and with `everyBlock` each
+    // block. Set before the engine starts.
+    void SetWake(std::function<void()> wake, bool everyBlock)
+    {
+        m_wake = std::move(wake);
+        m_bWakeEveryBlock = everyBlock;
+    }
 
     // Measure the level of every block (a recording's blocks are 16-bit; a playback's need not be).
     void SetMeasureLevel(bool on) { m_bMeasureLevel.store(on); }
@@ -31,6 +42,8 @@ public:
     bool StopRequested() const { return m_bStopRequested.load(); }
     int StopWParam() const { return m_iStopWParam.load(); }
     bool LimitReached() const { return m_bLimitReached.load(); }
+    // The audio thread has done its work and posts nothing more.
+    bool RunEnded() const { return m_bRunEnded.load(); }
     float Elapsed() const { return m_fElapsed.load(); }
 
 private:
@@ -39,6 +52,9 @@ private:
     std::atomic<bool> m_bStopRequested{false};
     std::atomic<int> m_iStopWParam{-1};
     std::atomic<bool> m_bLimitReached{false};
+    std::atomic<bool> m_bRunEnded{false};
+    std::function<void()> m_wake;
+    bool m_bWakeEveryBlock = false;
     std::atomic<float> m_fElapsed{0.0f};
     std::atomic<bool> m_bMeasureLevel{false};
     std::atomic<bool> m_bHasLevel{false};

@@ -28,6 +28,16 @@ void BlockQueueDevice::StopDeviceThread()
     m_thread.join();
 }
 
+void BlockQueueDevice::WakeDeviceThread()
+{
+    // Taken and let go so the device thread is either before its look at DeviceGone or already
+    // waiting: the notification cannot fall between the two.
+    {
+        std::lock_guard lock(m_mutex);
+    }
+    m_cv.notify_all();
+}
+
 bool BlockQueueDevice::Prepare(WaveBlockHeader& header)
 {
     std::lock_guard lock(m_mutex);
@@ -127,8 +137,12 @@ bool BlockQueueDevice::SendCommand(Command command)
     if (m_bClosed)
         return false;
     m_pending = command;
+    m_bCommandWaiting.store(true, std::memory_order_release);
     const std::uint64_t serial = m_nCommandSerial;
     m_cv.notify_all();
+    lock.unlock();
+    InterruptTransfer();
+    lock.lock();
     m_cv.wait(lock, [&] { return m_nCommandSerial != serial; });
     return m_bCommandResult;
 }
@@ -171,7 +185,7 @@ void BlockQueueDevice::ApplyCommand(Command command)
         m_bRunning = false;
         // The block being filled comes back with what it holds.
         if (!m_queue.empty() && m_nFrontOffset > 0)
-            CompleteFront();
+            CompleteFront(true);
         break;
     case Command::Reset:
     case Command::Quit:
@@ -196,6 +210,7 @@ void BlockQueueDevice::ThreadMain()
         if (m_pending != Command::None)
         {
             const Command command = m_pending;
+            m_bCommandWaiting.store(false, std::memory_order_release);
             const bool lost = m_bLost;
             lock.unlock();
             SignalCompletions();
@@ -227,6 +242,17 @@ void BlockQueueDevice::ThreadMain()
                              (m_direction == Direction::Playback || m_bRunning);
         if (!canMove)
         {
+            // A playback device whose blocks have all gone to it learns of its loss here: nobody
+            // waits for it to play more, and the next block is refused.
+            if (!m_bLost && m_direction == Direction::Playback && m_queue.empty() && DeviceGone())
+            {
+                m_bLost = true;
+                m_completion.Set();
+                continue;
+            }
+            // Nothing more is finished before the thread sleeps: what is finished is signalled now.
+            if (m_nUnsignalled > 0)
+                m_bCompletionPending = true;
             if (m_bCompletionPending)
             {
                 lock.unlock();
@@ -248,6 +274,15 @@ void BlockQueueDevice::ThreadMain()
         }
         char* data = header->pData + m_nFrontOffset;
         const std::size_t remaining = usable - m_nFrontOffset;
+        m_nBytesBeforeSignal = remaining;
+        if (m_direction == Direction::Capture && m_nCompleted > 0)
+        {
+            // A signal still pending goes out before this transfer: its blocks count as signalled.
+            const std::size_t unsignalled = m_bCompletionPending ? 0 : m_nUnsignalled;
+            const std::size_t blocks = kCaptureBlocksPerSignal - std::min(unsignalled, kCaptureBlocksPerSignal - 1);
+            for (std::size_t i = 1; i < blocks && i < m_queue.size(); ++i)
+                m_nBytesBeforeSignal += m_queue[i]->dwBufferLength - m_queue[i]->dwBufferLength % frameBytes;
+        }
         lock.unlock();
         SignalCompletions();
         std::size_t moved = 0;
@@ -272,7 +307,7 @@ void BlockQueueDevice::ThreadMain()
     }
 }
 
-void BlockQueueDevice::CompleteFront()
+void BlockQueueDevice::CompleteFront(bool signalNow)
 {
     WaveBlockHeader* header = m_queue.front();
     m_queue.pop_front();
@@ -283,9 +318,12 @@ void BlockQueueDevice::CompleteFront()
     header->dwFlags.store((flags & ~kWaveHeaderInQueue) | kWaveHeaderDone, std::memory_order_release);
     m_nFrontOffset = 0;
     ++m_nCompleted;
+    ++m_nUnsignalled;
     // Signalled once the device's lock is let go (SignalCompletions): the thread that wakes takes
     // that lock at once to hand the block back, and would only go to sleep again on it.
-    m_bCompletionPending = true;
+    if (signalNow || m_direction == Direction::Playback || m_nCompleted == 1 ||
+        m_nUnsignalled >= kCaptureBlocksPerSignal || m_queue.empty())
+        m_bCompletionPending = true;
 }
 
 void BlockQueueDevice::SignalCompletions()
@@ -293,6 +331,7 @@ void BlockQueueDevice::SignalCompletions()
     if (!m_bCompletionPending)
         return;
     m_bCompletionPending = false;
+    m_nUnsignalled = 0;
     m_completion.Set();
 }
 
@@ -310,8 +349,12 @@ void BlockQueueDevice::CompleteAll()
         header->dwFlags.store((flags & ~kWaveHeaderInQueue) | kWaveHeaderDone, std::memory_order_release);
         m_nFrontOffset = 0;
     }
-    if (any)
+    if (any || m_nUnsignalled > 0)
+    {
+        m_nUnsignalled = 0;
+        m_bCompletionPending = false;
         m_completion.Set();
+    }
 }
 
 } // namespace tesmira::platform

@@ -9,6 +9,7 @@
 #include "platform/IWaveDeviceHandle.h"
 #include "platform/WaveDeviceFormat.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,28 @@ protected:
     virtual bool OnPlayedOut() { return true; }
     // Called with the queue's lock held when a block is handed over; false refuses the block.
     virtual bool AcceptsBlock() { return true; }
+    // Capture: the completion event is set once per this many finished blocks (and at once for the
+    // first block, for a block a command finishes, and when the device thread runs out of blocks or
+    // is about to sleep), so the capture thread and the window behind it wake once per two blocks.
+    // Six queued blocks leave the device four to fill while the capture thread takes two.
+    static constexpr std::size_t kCaptureBlocksPerSignal = 2;
+    // Device thread, during Transfer: the bytes that finish every block up to the completion event's
+    // next signal (at least the rest of the block being filled). A capture backend that waits for
+    // its device may sleep until it has that much, instead of waking for every piece it is handed.
+    std::size_t BytesBeforeNextSignal() const { return m_nBytesBeforeSignal; }
+
+    // Called, without the queue's lock, when a command waits for the device thread: a backend whose
+    // Transfer waits for its device wakes that wait here, so the wait may be long (no wake-ups at a
+    // fixed rate to look for commands) and a command is still served at once.
+    virtual void InterruptTransfer() {}
+    // True from a command's arrival until the device thread takes it; a Transfer's wait ends on it.
+    bool CommandWaiting() const { return m_bCommandWaiting.load(std::memory_order_acquire); }
+    // Playback: the backend's device went away while nothing was queued (every block written). Asked
+    // by the device thread before it sleeps; WakeDeviceThread makes it ask again. A loss met in a
+    // Transfer is reported by its result instead.
+    virtual bool DeviceGone() const { return false; }
+    // Any thread (no lock of this object held): the device thread looks at DeviceGone again.
+    void WakeDeviceThread();
 
     Direction GetDirection() const { return m_direction; }
     const WaveDeviceFormat& Format() const { return m_format; }
@@ -95,7 +118,8 @@ private:
     bool RunHook(Command command);
     void ApplyCommand(Command command);
     void ThreadMain();
-    void CompleteFront();
+    // `signalNow`: the block is signalled even before the batch is complete (a command finished it).
+    void CompleteFront(bool signalNow = false);
     void CompleteAll();
     // Sets the completion event for the blocks CompleteFront finished, if any. Device thread only; on
     // the way to a transfer or a wait it is called with the lock let go.
@@ -111,12 +135,15 @@ private:
     std::size_t m_nFrontOffset = 0;
     std::uint64_t m_nCompleted = 0;
     bool m_bCompletionPending = false; // only the device thread touches it
+    std::size_t m_nUnsignalled = 0;       // finished blocks not yet signalled; device thread only
+    std::size_t m_nBytesBeforeSignal = 0; // see BytesBeforeNextSignal; device thread only
     bool m_bRunning = false;
     bool m_bLost = false;
     bool m_bStalled = false;
     bool m_bWrittenSinceReset = false;
     bool m_bClosed = false;
     Command m_pending = Command::None;
+    std::atomic<bool> m_bCommandWaiting{false};
     std::uint64_t m_nCommandSerial = 0;
     bool m_bCommandResult = false;
     std::thread m_thread;

@@ -83,11 +83,14 @@ void CTransport::OnPause()
     }
     SetState(state);
     // A paused transport gets no blocks (its device is stopped), so the view hears of the pause, and
-    // of the resume, here: the new status over the trace as it stands.
+    // of the resume, here: the new status over the trace as it stands. The time shows where the
+    // pause came, not the last step of it.
     if (m_bRunning && state != kReady && state != kSeeking)
     {
         std::int16_t noSamples = 0;
         m_window.UpdateView(&noSamples, 0, StatusText(state));
+        if (state == kPauseRecording || state == kPauseReplaying)
+            ShowTime(m_engine.ElapsedSeconds());
     }
 }
 
@@ -241,10 +244,15 @@ void CTransport::OnStopRequest(int /*wParam*/)
 
 void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
 {
+    const float elapsed = m_engine.ElapsedSeconds();
     if (m_bRunning)
     {
+        // The time text and the position slider move in steps of kTimeStepSeconds, not with every
+        // block: each repaint of a control costs the window a round trip to the X server (two
+        // wake-ups), which is most of what a recording costs the window.
+        const bool timeStep = !m_bTimeShown || std::fabs(elapsed - m_fTimeShown) >= kTimeStepSeconds;
         // The playback thread moved its position with this block; the slider shows it.
-        if (m_window.TransportState() == kReplaying)
+        if (timeStep && m_window.TransportState() == kReplaying)
             m_window.FollowPlaybackPosition();
 
         m_waveform.AppendBlock(notice.bytes.data(), notice.ByteCount());
@@ -257,9 +265,18 @@ void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
 
         m_window.UpdateView(m_waveform.Data(), m_waveform.Count(), status);
         m_waveform.Clear();
+        if (!timeStep)
+            return;
+        m_fTimeShown = elapsed;
+        m_bTimeShown = true;
     }
 
-    m_window.SetTimeText(ElapsedTimeText(m_engine.ElapsedSeconds()));
+    ShowTime(elapsed);
+}
+
+void CTransport::ShowTime(float elapsed)
+{
+    m_window.SetTimeText(ElapsedTimeText(elapsed));
     m_window.WriteMembersToControls();
 }
 
@@ -300,6 +317,7 @@ void CTransport::StartTransport()
     m_window.ShowView();
     m_window.RepaintViewRect(true);
 
+    m_bTimeShown = false;
     m_bRunning = true;
     m_engine.SetTransportStateCopy(m_window.TransportState());
 

@@ -65,6 +65,10 @@ public:
     // Samples collected for the view and not yet handed to it.
     int WaveformCount() const { return m_waveform.Count(); }
 
+    // While a transport runs, the time text and the playback's slider move when the time has moved
+    // by this much since they last did (four times a second), and at a pause.
+    static constexpr float kTimeStepSeconds = 0.25f;
+
 private:
     // The end of a Stop once no thread runs: Ready, what the thread reported, the save question.
     void FinishStop(int stoppedState);
@@ -81,6 +85,7 @@ private:
     // otherwise the speaker slider.
     void DisableForTransport(bool recording);
     void SetState(int state);
+    void ShowTime(float elapsed);
 
     ITransportWindow& m_window;
     ITransportEngine& m_engine;
@@ -96,6 +101,9 @@ private:
     bool m_bCloseWhenAnswered = false;
     // Samples of arriving blocks, gathered for the view.
     display::CWaveformBuffer m_waveform;
+    // The time the text last showed during this transport (none yet: m_bTimeShown false).
+    bool m_bTimeShown = false;
+    float m_fTimeShown = 0.0f;
 };
 
 } // namespace tesmira::transport

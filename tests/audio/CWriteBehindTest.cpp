@@ -103,6 +103,46 @@ TEST_F(WriteBehindTest, ADiskHeldLongerThanTheRingLastsKeepsTheTimeLineWithSilen
     EXPECT_EQ(Data(), expected);
 }
 
+// The writing thread sleeps until a few blocks are held, then writes all of them; what is left at
+// the end is written by Finish. A wake size over half the ring is cut to half, so the ring never fills
+// while the writer sleeps.
+TEST_F(WriteBehindTest, TheWriterWakesOnceTheWakeSizeIsHeldAndFinishWritesTheRest)
+{
+    const struct
+    {
+        std::size_t limitBlocks;
+        std::size_t wakeBlocks;
+        std::size_t heldBlocks; // put without waking the writer
+    } cases[] = {{16, 4, 3}, {4, 100, 1}};
+    for (const auto& c : cases)
+    {
+        const Bytes data = Pattern((c.heldBlocks + 1) * 2 * kBlock, 9);
+        CWaveFileWriter writer;
+        ASSERT_TRUE(writer.Create(File(), PcmFormat(1, 16000, 16)));
+        {
+            CWriteBehind disk(writer, c.limitBlocks * kBlock, {}, c.wakeBlocks * kBlock);
+            std::size_t at = 0;
+            for (std::size_t block = 0; block < c.heldBlocks; ++block, at += kBlock)
+                ASSERT_TRUE(disk.Put(data.data() + at, kBlock));
+            // Whatever the time, nothing is written below the wake size.
+            std::this_thread::sleep_for(100ms);
+            EXPECT_EQ(disk.HeldBytes(), c.heldBlocks * kBlock) << "the writer was woken before the wake size";
+            ASSERT_TRUE(disk.Put(data.data() + at, kBlock));
+            at += kBlock;
+            EXPECT_TRUE(Drained(disk)) << "the block that reaches the wake size wakes the writer";
+            // Less than the wake size is left for Finish.
+            for (std::size_t block = 0; block < c.heldBlocks; ++block, at += kBlock)
+                ASSERT_TRUE(disk.Put(data.data() + at, kBlock));
+            disk.Finish();
+            EXPECT_EQ(disk.HeldBytes(), 0u);
+            EXPECT_EQ(disk.LostBytes(), 0u);
+            ASSERT_TRUE(writer.Close());
+            EXPECT_EQ(Data(), Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(at)))
+                << c.limitBlocks << " blocks, wake at " << c.wakeBlocks;
+        }
+    }
+}
+
 TEST_F(WriteBehindTest, AFileThatRefusesDataRefusesEveryLaterBlock)
 {
     const Bytes data = Pattern(8 * kBlock, 7);

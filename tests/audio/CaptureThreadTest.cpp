@@ -176,8 +176,11 @@ TEST_F(CaptureThread, APauseKeepsNothingOfItsTimeInTheFileOrTheElapsedTime)
     CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(RecordFile().string()));
     const double fileSeconds = reader.DataSize() / 32000.0;
-    // Six blocks of the pause would be 0.384 s more.
-    EXPECT_NEAR(fileSeconds, recordedSeconds, 0.1) << "the file holds the recorded time, not the pause";
+    // Six blocks of the pause would be 0.384 s more. The device wakes the capture thread once per
+    // two blocks, so the Stop may find one block finished and not yet taken: it is left (as every
+    // Stop leaves the blocks it finds finished), one block less at the end.
+    EXPECT_LE(fileSeconds, recordedSeconds + 0.1) << "the file holds the recorded time, not the pause";
+    EXPECT_GE(fileSeconds, recordedSeconds - 0.1 - 0.064) << "the file holds the recorded time";
     // Every block that reached the file reached the view, and the time counts exactly them.
     std::size_t shown = 0;
     for (const EngineEvent& event : m_log.Of(Kind::Block))

@@ -8,6 +8,7 @@
 #include "enhance/COlvekAlg.h"
 #include "platform/virtual/VirtualScenarioBuilder.h"
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -567,6 +568,132 @@ TEST_F(PlaybackThread, EnhancingAWideFileWorksOnTheSixteenBitValuesOfItsSamples)
         }();
         EXPECT_TRUE(Played() == expected) << c.bits << (c.tag == Tag::Float ? " float" : "");
     }
+}
+
+// A playback device that counts how often it was asked for a block it still held: a thread that
+// asks again and again while the device plays wakes the processor for nothing.
+class CountingPlaybackHandle final : public platform::IWaveDeviceHandle
+{
+public:
+    CountingPlaybackHandle(std::unique_ptr<platform::IWaveDeviceHandle> inner, std::atomic<int>& refused,
+                           bool holdsForever)
+        : m_inner(std::move(inner)), m_refused(refused), m_bHoldsForever(holdsForever)
+    {
+    }
+    bool Prepare(platform::WaveBlockHeader& header) override { return m_inner->Prepare(header); }
+    bool Unprepare(platform::WaveBlockHeader& header) override
+    {
+        const bool taken = !(m_bHoldsForever && header.IsInQueue()) && m_inner->Unprepare(header);
+        if (!taken)
+            ++m_refused;
+        return taken;
+    }
+    bool Queue(platform::WaveBlockHeader& header) override
+    {
+        if (!m_bHoldsForever)
+            return m_inner->Queue(header);
+        // Held and never played: only a reset gives it back.
+        header.dwFlags.fetch_or(platform::kWaveHeaderInQueue);
+        m_held.push_back(&header);
+        return true;
+    }
+    bool Start() override { return m_inner->Start(); }
+    bool Stop() override { return m_inner->Stop(); }
+    bool Reset() override
+    {
+        for (platform::WaveBlockHeader* header : std::exchange(m_held, {}))
+            header->dwFlags.fetch_and(~platform::kWaveHeaderInQueue);
+        return m_inner->Reset();
+    }
+    bool Close() override { return m_inner->Close(); }
+    bool HasPlayedOut() override { return m_inner->HasPlayedOut(); }
+    bool IsLost() const override { return m_inner->IsLost(); }
+
+private:
+    std::unique_ptr<platform::IWaveDeviceHandle> m_inner;
+    std::atomic<int>& m_refused;
+    const bool m_bHoldsForever;
+    std::vector<platform::WaveBlockHeader*> m_held;
+};
+
+class CountingPlaybackDevices final : public platform::IWaveDeviceService
+{
+public:
+    CountingPlaybackDevices(const platform::VirtualScenario& scenario, bool holdsForever)
+        : m_devices(scenario), m_bHoldsForever(holdsForever)
+    {
+    }
+    int CaptureDeviceCount() const override { return m_devices.CaptureDeviceCount(); }
+    std::string CaptureDeviceName(int id) const override { return m_devices.CaptureDeviceName(id); }
+    int PlaybackDeviceCount() const override { return m_devices.PlaybackDeviceCount(); }
+    std::string PlaybackDeviceName(int id) const override { return m_devices.PlaybackDeviceName(id); }
+    std::unique_ptr<platform::IWaveDeviceHandle> OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
+                                                                   platform::AutoResetEvent& completion) override
+    {
+        return m_devices.OpenCaptureDevice(id, format, completion);
+    }
+    std::unique_ptr<platform::IWaveDeviceHandle> OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
+                                                                    platform::AutoResetEvent& completion) override
+    {
+        auto inner = m_devices.OpenPlaybackDevice(id, format, completion);
+        if (!inner)
+            return nullptr;
+        return std::make_unique<CountingPlaybackHandle>(std::move(inner), refused, m_bHoldsForever);
+    }
+    std::vector<std::uint8_t> Played() const
+    {
+        const auto out = m_devices.PlaybackOutput(EngineFixture::kDevice);
+        return {out.begin(), out.end()};
+    }
+
+    std::atomic<int> refused{0};
+
+private:
+    platform::VirtualWaveDeviceService m_devices;
+    const bool m_bHoldsForever;
+};
+
+// The thread sleeps until the device is done with a block (its completion event) instead of asking
+// for the block every millisecond: at most about one refused request per block played, where a
+// second of sound used to cost hundreds. The whole file is still heard, to its last sample.
+TEST_F(PlaybackThread, WaitsForTheDeviceToFinishEachBlockInsteadOfAskingAgainAndAgain)
+{
+    const auto file = MakePlaybackFile(1, 16000, 16000); // 15.6 blocks, one second in real time
+    auto devices = std::make_unique<CountingPlaybackDevices>(
+        VirtualScenarioBuilder().Playback(kDevice).ToMemory().RealTime().Build(), false);
+    CountingPlaybackDevices& counting = *devices;
+    UseDevices(std::move(devices));
+    ASSERT_TRUE(StartPlayback());
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s));
+    Engine().Stop();
+    EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitNormal);
+    EXPECT_TRUE(counting.Played() == file) << "the end of the file is heard";
+    // A wait can end on the completion of a block before the one wanted, or on one signalled while
+    // the thread was busy: two refusals per block at the very most.
+    EXPECT_LE(counting.refused.load(), 2 * 16) << "asked for blocks the device still played";
+}
+
+// A device that never finishes a block: Stop still ends the playback at once (the engine's Stop
+// wakes the wait), and the blocks were not asked for over and over meanwhile.
+TEST_F(PlaybackThread, StopEndsTheWaitForABlockTheDeviceNeverFinishes)
+{
+    MakePlaybackFile(1, 16000, 64000);
+    auto devices =
+        std::make_unique<CountingPlaybackDevices>(VirtualScenarioBuilder().Playback(kDevice).ToMemory().Build(), true);
+    const CountingPlaybackDevices& counting = *devices;
+    UseDevices(std::move(devices));
+    ASSERT_TRUE(StartPlayback());
+    // Four blocks go to the device; the fifth waits for the first one back.
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 4, 10s));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (counting.refused.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_GE(counting.refused.load(), 1) << "the thread asked for the held block";
+    const auto stopping = std::chrono::steady_clock::now();
+    Engine().Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 500ms) << "Stop wakes the wait";
+    EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitNormal);
+    EXPECT_LE(counting.refused.load(), 3) << "a held block is waited for, not asked for";
 }
 
 TEST(PlaybackThreadProcedure, EndsAt101WithoutAContext)

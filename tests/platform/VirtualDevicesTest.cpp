@@ -146,6 +146,35 @@ TEST(VirtualDevices, StopReturnsThePartlyFilledBlock)
     EXPECT_EQ(got % 2, 0u);
 }
 
+// A capture device signals its completion event once per two blocks (the first block at once), so
+// the thread that takes them wakes half as often; every block still comes, full.
+TEST(VirtualDevices, CaptureSignalsItsEventOncePerTwoBlocks)
+{
+    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(300, 3000).RealTime().Build());
+    AutoResetEvent event;
+    auto device = service.OpenCaptureDevice(0, kSpeech, event);
+    Blocks blocks(6);
+    ASSERT_TRUE(QueueAll(*device, blocks));
+    ASSERT_TRUE(device->Start());
+    constexpr int kTaken = 20; // 1.28 s of sound
+    int signalled = 0;
+    for (int taken = 0; taken < kTaken; ++taken)
+    {
+        WaveBlockHeader& header = blocks.headers[static_cast<std::size_t>(taken % 6)];
+        while (!header.IsDone())
+        {
+            ASSERT_TRUE(event.Wait(2000)) << "block " << taken << " never came";
+            ++signalled;
+        }
+        ASSERT_EQ(header.dwBytesRecorded.load(), kBlock);
+        ASSERT_TRUE(device->Unprepare(header));
+        ASSERT_TRUE(device->Prepare(header));
+        ASSERT_TRUE(device->Queue(header));
+    }
+    // Wake-ups that found their block done count; one more may end on a signal left from a pair.
+    EXPECT_LE(signalled, kTaken / 2 + 2) << "a wake-up for every block";
+}
+
 TEST(VirtualDevices, RealTimeCaptureTakesAsLongAsTheSoundLasts)
 {
     VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(300, 3000).RealTime().Build());

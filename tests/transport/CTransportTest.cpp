@@ -436,7 +436,47 @@ TEST_F(CTransportTest, EveryBlockOf1024SamplesRedrawsAtDisplayTime136)
         EXPECT_EQ(window.viewUpdates.back().status, "Recording");
         EXPECT_EQ(transport.WaveformCount(), 0);
     }
-    EXPECT_EQ(window.shownTimeText, "0:00.19");
+    // The time moves in quarter-second steps: the first block shows, the next two are within the step.
+    EXPECT_EQ(window.shownTimeText, "0:00.06");
+}
+
+// The time text and the playback's slider are written when the time has moved a quarter of a second
+// since they last were (not with each 64 ms block: every write repaints a control), always at the
+// first block, and at a pause to the time of the pause; the view still gets every block.
+TEST_F(CTransportTest, TheTimeAndTheSliderMoveInQuarterSecondStepsAndShowThePauseExactly)
+{
+    const struct
+    {
+        void (CTransport::*start)();
+        int paused;
+        bool slider;
+    } cases[] = {{&CTransport::OnRecord, kPauseRecording, false}, {&CTransport::OnPlay, kPauseReplaying, true}};
+    for (const auto& c : cases)
+    {
+        (transport.*c.start)();
+        log.clear();
+        window.viewUpdates.clear();
+        int writes = 0;
+        int follows = 0;
+        for (int block = 1; block <= 32; ++block) // 2.048 s of sound
+        {
+            engine.elapsed = 0.064f * static_cast<float>(block);
+            transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 0)));
+            writes = static_cast<int>(std::count(log.begin(), log.end(), "WriteMembers"));
+            follows = static_cast<int>(std::count(log.begin(), log.end(), "FollowPlaybackPosition"));
+            const float shown = std::stof(window.shownTimeText.substr(window.shownTimeText.find(':') + 1));
+            EXPECT_LT(engine.elapsed - shown, 0.25f + 0.01f) << "block " << block << " shows " << window.shownTimeText;
+        }
+        EXPECT_EQ(window.viewUpdates.size(), 32u);
+        EXPECT_EQ(writes, 8) << "a write at 0.064 s, then one every fourth block";
+        EXPECT_EQ(follows, c.slider ? 8 : 0);
+
+        engine.elapsed = 2.1f;
+        transport.OnPause();
+        EXPECT_EQ(window.state, c.paused);
+        EXPECT_EQ(window.shownTimeText, "0:02.10");
+        transport.OnStop();
+    }
 }
 
 TEST_F(CTransportTest, AtDisplayTime500SamplesGatherUntilAThousandArrived)

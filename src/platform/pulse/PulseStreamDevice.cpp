@@ -11,7 +11,9 @@ namespace tesmira::platform
 {
 namespace
 {
-constexpr std::chrono::milliseconds kWait{20};
+// The device thread's wait for the server: sound, a write request, a loss and a command for the
+// device thread all end it, so it runs out only when nothing happens at all.
+constexpr std::chrono::milliseconds kWait{500};
 // Opening and starting a stream: the server sets up the stream on its device, which takes longer
 // than a plain question, and is done on the audio thread, never on the window's.
 constexpr std::chrono::milliseconds kOpenTimeout{1500};
@@ -249,6 +251,7 @@ void PulseStreamDevice::MarkLost(DeviceLoss loss, const std::string& why)
     OutputDebugText("sound server " + std::string(GetDirection() == Direction::Capture ? "capture" : "playback") +
                     " device lost: " + why + "\n");
     Wake();
+    WakeDeviceThread();
 }
 
 void PulseStreamDevice::OnServerDeviceRemoved(bool source, std::uint32_t index)
@@ -266,10 +269,16 @@ void PulseStreamDevice::Wake()
     m_wake.notify_all();
 }
 
+void PulseStreamDevice::InterruptTransfer()
+{
+    Wake();
+}
+
 void PulseStreamDevice::ReadFromServer()
 {
     m_connection->HeardFromServerLocked();
     const unsigned char silence = Format().bitsPerSample == 8 ? 0x80 : 0;
+    bool wake = false;
     for (;;)
     {
         const void* data = nullptr;
@@ -283,14 +292,20 @@ void PulseStreamDevice::ReadFromServer()
             // time line holds.
             if (m_capturing)
                 dropped = m_captured.Push(data, bytes, silence);
-            ++m_wakeSerial;
+            // The device thread is woken only once it can finish what it waits for.
+            if (m_captured.Size() >= m_nWantedBytes)
+            {
+                ++m_wakeSerial;
+                wake = true;
+            }
         }
         pa_stream_drop(m_stream);
         if (dropped > 0)
             OutputDebugText("sound server capture: nobody takes the sound; " + std::to_string(dropped) +
                             " bytes of the oldest dropped\n");
     }
-    m_wake.notify_all();
+    if (wake)
+        m_wake.notify_all();
 }
 
 void PulseStreamDevice::OnSuspendedChanged(bool suspended)
@@ -331,16 +346,25 @@ BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std
     std::unique_lock lock(m_mutex);
     // While the source is suspended, its silence keeps the time line as the clock passes.
     PushSuspendedSilence(false);
+    // The server's pieces are gathered until they finish the blocks the capture thread is woken for
+    // (or the wait runs out): one wake-up of this thread per such batch, not one per piece. A
+    // suspended source sends no pieces: its silence is looked at again after a fragment's time.
+    const std::size_t wanted = BytesBeforeNextSignal();
+    if (m_captured.Size() < wanted && !m_lost)
+    {
+        const std::uint64_t serial = m_wakeSerial;
+        m_nWantedBytes = wanted;
+        const auto wait = m_suspended.Active() ? std::chrono::milliseconds(kFragmentMs) : kWait;
+        m_wake.wait_for(lock, wait, [&] { return m_wakeSerial != serial || CommandWaiting(); });
+        m_nWantedBytes = 0;
+        PushSuspendedSilence(false);
+    }
     if (m_captured.Size() == 0)
     {
         // Everything taken before the loss goes into the blocks first.
         if (m_lost)
             return TransferResult::Lost;
-        const std::uint64_t serial = m_wakeSerial;
-        m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
-        PushSuspendedSilence(false);
-        if (m_captured.Size() == 0)
-            return TransferResult::Waited;
+        return TransferResult::Waited;
     }
     moved = m_captured.Take(data, bytes);
     return TransferResult::Moved;
@@ -377,7 +401,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::WritePlayback(const char* da
         }
     }
     std::unique_lock lock(m_mutex);
-    m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
+    m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial || CommandWaiting(); });
     return TransferResult::Waited;
 }
 

@@ -44,8 +44,13 @@ public:
     ~PulseStreamDevice() override;
 
     // The fragment the server is asked to deliver or request at a time, and the playback buffer.
-    static constexpr unsigned kFragmentMs = 64;
-    static constexpr unsigned kPlaybackBufferMs = 256;
+    // Two of the engine's 64 ms blocks: every thread on the way (libpulse's, the device thread, the
+    // audio thread, the window) then wakes once per two blocks instead of once per block or more.
+    static constexpr unsigned kFragmentMs = 128;
+    // Three fragments: the server asks for a fragment when two are left. With only two (the server
+    // asking when one is left) it runs the device itself at a shorter latency, which wakes the
+    // server and every other program playing on the device more often.
+    static constexpr unsigned kPlaybackBufferMs = 384;
     // At most this much captured sound waits for blocks (about 1 MB for a recording); older sound is
     // dropped beyond it, and counted.
     static constexpr unsigned kCaptureQueueSeconds = 30;
@@ -64,6 +69,8 @@ protected:
     bool OnReset() override;
     bool OnClose(bool playOut) override;
     bool OnPlayedOut() override;
+    void InterruptTransfer() override;
+    bool DeviceGone() const override { return m_lost; }
 
 private:
     PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction, const WaveDeviceFormat& format,
@@ -105,6 +112,7 @@ private:
     bool m_capturing = false;               // from the start flush's answer to Stop
     SuspendedSilence m_suspended;           // the source suspended while capturing
     std::uint64_t m_wakeSerial = 0;
+    std::size_t m_nWantedBytes = 0;         // what the device thread's capture wait needs; 0: anything
 };
 
 } // namespace tesmira::platform
