@@ -12,11 +12,9 @@
 #include "audio/EngineTexts.h"
 #include "platform/virtual/VirtualScenarioBuilder.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,19 +38,6 @@ class CaptureWriteFailure : public EngineFixture
 {
 };
 
-// Waits until `path` holds at least `bytes` (or 20 s have passed; the test's checks then say why).
-void WaitForFileSize(const std::string& path, std::uintmax_t bytes)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    std::error_code error;
-    while (std::filesystem::file_size(path, error) < bytes || error)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return;
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
 // Runs only inside the child: records into the limited file and writes what it saw to a report.
 // Disabled in normal runs; the parent runs it in the child with --gtest_also_run_disabled_tests.
 TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
@@ -67,14 +52,7 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
     int taken = 0;
     if (blocks > 0)
         m_window.onBlock = [&](const BlockArrivedNotice&) {
-            // The writer fixes the sizes (and so flushes) after its first write. On a loaded machine
-            // its thread can wake only after several blocks were handed over and write them as one,
-            // which would reach the limit in the middle of the recording. Holding the capture thread
-            // at the first block until that block alone is in the file keeps the others buffered
-            // until the file is finished after Stop, the case this child is for.
-            if (++taken == 1)
-                WaitForFileSize(m_config.MicrophoneFile, 46 + 2048);
-            if (taken == blocks)
+            if (++taken == blocks)
                 Engine().SetTransportState(kStatePauseRecording);
         };
     rlimit unlimited{};
@@ -184,8 +162,9 @@ TEST(CaptureWriteFailureParent, RefusedWritesFinishTheFileAndStopTheRecording)
     std::filesystem::remove_all(folder);
 }
 
-// Five blocks: the first reaches the file at once, the other four wait in the writer's buffer until
-// the file is finished after Stop, and only part of them fits then.
+// Five blocks, less than the half second the write-behind gathers before it writes: none reaches the
+// file before Stop, however the threads are scheduled; all five are written as the file is finished,
+// and only part of them fits then.
 TEST(CaptureWriteFailureParent, LastBlocksThatDoNotFitWhenTheFileIsFinishedFailTheRecording)
 {
     if (std::getenv(kChildEnv) != nullptr)

@@ -120,6 +120,7 @@ TEST_F(TransportEndToEnd, RecordOverATakeKeptByCancelAsksFirstAndTheNextStartOff
     ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
     ASSERT_FALSE(window->Ended());
     const std::vector<std::uint8_t> take = test::FileBytes(RecordFile());
+    const auto takeWritten = std::filesystem::last_write_time(RecordFile());
 
     prompt.QueueAnswer(PromptResult::Cancel);
     Click(IDC_RECORD);
@@ -152,7 +153,9 @@ TEST_F(TransportEndToEnd, RecordOverATakeKeptByCancelAsksFirstAndTheNextStartOff
     EXPECT_EQ(prompt.Count(), 4u);
     prompt.QueueAnswer(PromptResult::No);
     ClickStop();
-    EXPECT_NE(test::FileBytes(RecordFile()), take);
+    // The virtual microphone starts its tone anew with every recording, so the same number of blocks
+    // can give the same bytes: that the file was written again is what shows it was replaced.
+    EXPECT_NE(std::filesystem::last_write_time(RecordFile()), takeWritten);
     EXPECT_FALSE(parts->Engine().UnansweredTake().has_value());
 }
 
