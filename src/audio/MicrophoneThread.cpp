@@ -205,15 +205,17 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         return kCaptureExitNoBlocks;
     };
     // The file takes no more data (disk full, file size limit, I/O error). Recording on would
-    // silently lose everything from here: finish the file with what it holds, tell the user once and
-    // ask the window to stop, as for a device that fails.
+    // silently lose everything from here: finish the file with what it holds, ask the window to stop
+    // and tell the user once, as for a device that fails: after the Stop, before the save question,
+    // so the window is not held in its recording state while the box is up.
     const auto endOnRefusedWrite = [&] {
         EndDevice(device);
         disk.Finish();
         writer.Close();
+        report(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread);
         reportAway();
-        ShowMessage(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread, PromptIcon::Error);
-        shared.m_notify.PostStopRequest(kStopRequestCapture);
+        if (run->Running())
+            shared.m_notify.PostStopRequest(kStopRequestCapture);
         return kCaptureExitWriteFailed;
     };
     // Hands `bytes` of sound to the disk, counts them in the elapsed time and announces them to the

@@ -155,9 +155,9 @@ TEST(CaptureWriteFailureParent, RefusedWritesFinishTheFileAndStopTheRecording)
     const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize");
     const std::string report = RecordInChild(folder, kFileLimit, 0);
     const auto file = folder / "TesmiraRecorded.wav";
-    // Told once, then the stop request as for a failing device.
-    EXPECT_EQ(report.find(WriteFailureBox(file)), 0u) << report;
-    EXPECT_NE(report.find(".\nstop 1\nexit 205\n"), std::string::npos) << report;
+    // The stop request first, as for a failing device; told once, by the Stop (the window is Ready
+    // by then and asks its save question after the box).
+    EXPECT_EQ(report.find("stop 1\n" + WriteFailureBox(file) + "exit 205\n"), 0u) << report;
     ExpectFinishedUpTo(file, kFileLimit, 10u * 2048u);
     std::filesystem::remove_all(folder);
 }
@@ -188,8 +188,7 @@ TEST(CaptureWriteFailureParent, AFileThatTakesNoSoundAtAllMakesNoRecording)
         GTEST_SKIP() << "the child runs the recording only";
     const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize-none");
     const std::string report = RecordInChild(folder, RLIM_INFINITY, 0, "40");
-    EXPECT_EQ(report.find(WriteFailureBox(folder / "TesmiraRecorded.wav")), 0u) << report;
-    EXPECT_NE(report.find("exit 205\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("stop 1\n" + WriteFailureBox(folder / "TesmiraRecorded.wav") + "exit 205\n"), 0u) << report;
     EXPECT_NE(report.find("recorded 0\n"), std::string::npos) << report;
     std::filesystem::remove_all(folder);
 }

@@ -2,13 +2,15 @@
 # The window as a desktop meets it, under Xvfb with openbox, on virtual devices and on private
 # system and session buses with stand-in services (logind, notifications):
 #  1. a second start with a file raises the running window, hands it the file and ends (0); the
-#     window opens the file and plays it to its end;
+#     window opens the file and plays it to its end; so do an MP3 whose name ends in capitals and an
+#     MP3 named .wav (what a file is, its content says);
 #  2. Record takes logind's "sleep" inhibitor, Stop lets it go;
 #  3. a window killed leaves its socket: the next start takes it over, and opens the file named on
 #     its command line;
 #  4. a recording that ends by itself (the microphone unplugged) while another program's window is
 #     active brings a desktop notification, the box comes up above the main window, and sleep is
-#     no longer held off.
+#     no longer held off;
+#  5. so does a recording that the disk stops taking (a file size limit, as a full disk).
 #
 # usage: desktop_xvfb.sh PROGRAM BUS_STANDIN BUS_CONFIG
 # Exit 77 (skipped) only when a tool it needs is not installed.
@@ -19,7 +21,7 @@ standin=${2:?}
 bus_config=${3:?}
 program=$(readlink -f "$program") standin=$(readlink -f "$standin") bus_config=$(readlink -f "$bus_config")
 
-for tool in Xvfb openbox xdotool xprop xmessage import convert dbus-daemon python3; do
+for tool in Xvfb openbox xdotool xprop xmessage import convert dbus-daemon python3 lame; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -65,6 +67,10 @@ with wave.open(sys.argv[1], "wb") as w:
     w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 440 * i / 16000)))
                            for i in range(16000)))
 PY
+
+# The same second as MP3, under a name in capitals and under a WAV's name.
+lame --quiet -b 64 "$work/Hand Over.WAV" "$work/MEETING.MP3" || fail "lame could not make the MP3"
+cp "$work/MEETING.MP3" "$work/an mp3.wav"
 
 # The speakerphone: a tone in real time; what it plays is kept in a WAV file. The second scenario's
 # microphone is unplugged after 60 blocks (about 4 s).
@@ -191,6 +197,19 @@ played="$work/played.wav"
 played_enough() { [ -f "$played" ] && [ "$(stat -c %s "$played")" -ge $((44 + 32000)) ]; }
 wait_for 30 played_enough || fail "the file did not play to its end ($(stat -c %s "$played" 2>/dev/null) bytes played)"
 
+# The MP3s go the same way: handed over, decoded, played to their end (lame's decoding of a second
+# holds a little more than a second of sound: its encoder's delay and padding).
+for name in "MEETING.MP3" "an mp3.wav"; do
+    rm -f "$played"
+    timeout 20 "$program" --audio "virtual:$work/scenario.json" "$work/$name" >>"$work/app2.log" 2>&1 ||
+        fail "the start that handed over $name ended with $?"
+    wait_for 30 xdotool search --onlyvisible --name "^Tesmira Recording Utility - $name\$" >/dev/null ||
+        fail "the running window did not open $name"
+    find_buttons
+    xdotool mousemove "$play_x" "$ry" click 1
+    wait_for 30 played_enough || fail "$name did not play to its end ($(stat -c %s "$played" 2>/dev/null) bytes played)"
+done
+
 # --- 2. Record holds off sleep, Stop lets go -----------------------------------------------------
 sleep_held() { grep -qx "inhibit sleep|Tesmira Recording|Recording a meeting|block" "$work/system.log"; }
 sleep_held && fail "sleep was held off before Record"
@@ -229,10 +248,10 @@ wait_for 60 notified || fail "no notification when the recording ended by itself
 holds_let_go() { [ "$(grep -c '^inhibit ' "$work/system.log")" -eq 2 ] && [ "$(grep -cx released "$work/system.log")" -eq 2 ]; }
 wait_for 20 holds_let_go || fail "the recording that ended by itself kept sleep held off: $(cat "$work/system.log")"
 # The box that says why is stacked above the main window.
-stacked_above() {
+stacked_above() { # [CAPTION]
     local stack box_at main_at
     stack=$(xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | cut -d'#' -f2)
-    for box in $(xdotool search --onlyvisible --name "^Tesmira Recording$" 2>/dev/null); do
+    for box in $(xdotool search --onlyvisible --name "^${1:-Tesmira Recording}$" 2>/dev/null); do
         frame_box=$(printf '0x%x' "$box")
         frame_main=$(printf '0x%x' "$window")
         box_at=$(echo "$stack" | tr ' ' '\n' | grep -n -x "$frame_box" | cut -d: -f1)
@@ -242,6 +261,30 @@ stacked_above() {
     return 1
 }
 wait_for 20 stacked_above || fail "the box of the ended recording is not above the main window"
+
+# --- 5. A recording the disk stops taking, while the user is elsewhere ----------------------------
+kill "$app_pid" 2>/dev/null
+wait "$app_pid" 2>/dev/null
+# A home of its own: the killed window's take is not this start's business, and a window of its own.
+export HOME="$work/home5" XDG_CONFIG_HOME="$work/home5/.config" XDG_DATA_HOME="$work/home5/.local/share"
+mkdir -p "$HOME"
+# 48 KiB: the recording's first second and a half, then every write is refused (SIGXFSZ is ignored).
+(ulimit -f 48 && exec "$program" --audio "virtual:$work/scenario.json") >"$work/app5.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+window=""
+wait_for 30 main_window || fail "the window with the file size limit did not appear"
+find_buttons
+xdotool mousemove "$rx" "$ry" click 1
+xdotool windowactivate --sync "$other" 2>/dev/null
+disk_notified() { grep -q "^notify Tesmira Recording Utility|tesmira-recording|Tesmira Recording|Unable to write to file: .*TesmiraRecorded.wav" "$work/session.log"; }
+wait_for 60 disk_notified || fail "no notification when the disk stopped taking the recording"
+wait_for 20 stacked_above MicrophoneThread || fail "the box of the refused write is not above the main window"
+# The window is Ready while that box is up: its Stop button no longer shows its blue square.
+import -window root "$work/refused.png"
+read -r _ _ blue < <(centre "$work/refused.png" $((stop_x - 8)) $((ry - 8)) 16 16 'b > 150 && r < 110 && b > g + 70')
+[ "$blue" -eq 0 ] || fail "the window stayed in its recording state while the box of the refused write was up"
+
 grep "^notify" "$work/session.log"
-echo "PASS: one window (the second start ended after ${handover_ms} ms), the file handed over and played, sleep held while recording, the notice of an unseen end"
+echo "PASS: one window (the second start ended after ${handover_ms} ms), a WAV and two MP3s handed over and played, sleep held while recording, the notices of unseen ends (microphone, disk)"
 exit 0
