@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <utility>
@@ -16,10 +17,13 @@ namespace
 {
 
 // Runs an action once, when the window has first been shown and its own start-up events are done.
+// Shown is not yet where it stands: a window manager that places a new window moves it only between
+// the show and its first expose, so a box centred on it before that would open at the screen's corner.
 class FirstShow final : public QObject
 {
 public:
-    FirstShow(QWidget& window, std::function<void()> action) : QObject(&window), m_action(std::move(action))
+    FirstShow(QWidget& window, std::function<void()> action)
+        : QObject(&window), m_window(window), m_action(std::move(action))
     {
         window.installEventFilter(this);
     }
@@ -27,19 +31,35 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
+        if (watched == &m_window && event->type() == QEvent::Show)
         {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                const std::function<void()> action = std::move(m_action);
-                deleteLater();
-                action();
-            });
+            QWindow* handle = m_window.windowHandle();
+            if (handle == nullptr || handle->isExposed())
+                RunSoon();
+            else
+                handle->installEventFilter(this);
+        }
+        else if (event->type() == QEvent::Expose && watched == m_window.windowHandle() &&
+                 m_window.windowHandle()->isExposed())
+        {
+            watched->removeEventFilter(this);
+            RunSoon();
         }
         return false;
     }
 
 private:
+    void RunSoon()
+    {
+        QTimer::singleShot(0, this, [this] {
+            const std::function<void()> action = std::move(m_action);
+            deleteLater();
+            action();
+        });
+    }
+
+    QWidget& m_window;
     std::function<void()> m_action;
 };
 

@@ -134,6 +134,20 @@ app_ended() { ! app_alive; }
 window_shown() { xdotool search --onlyvisible --name "Tesmira Recording Utility - " >/dev/null 2>&1; }
 has_sound() { [ -f "$recording" ] && [ "$(stat -c %s "$recording")" -gt "$1" ]; }
 
+# Whether the program's box stands over the main window: its centre within the window's middle half.
+# Placed by a window manager (no position kept from an earlier run), the window moves after it is
+# shown; a box centred on it before then opens at the corner of the screen.
+box_over_window() {
+    local box X Y WIDTH HEIGHT SCREEN WINDOW bx by
+    box=$(xdotool search --onlyvisible --name "^Tesmira Recording$" 2>/dev/null | head -n 1)
+    [ -n "$box" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    bx=$((X + WIDTH / 2)) by=$((Y + HEIGHT / 2))
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$bx" -gt $((X + WIDTH / 4)) ] && [ "$bx" -lt $((X + 3 * WIDTH / 4)) ] &&
+        [ "$by" -gt $((Y + HEIGHT / 4)) ] && [ "$by" -lt $((Y + 3 * HEIGHT / 4)) ]
+}
+
 answer_box() {
     local box
     box=$(xdotool search --onlyvisible --name "^Tesmira Recording$" 2>/dev/null | head -n 1)
@@ -207,6 +221,7 @@ before=$(sha256sum "$recording" | cut -d' ' -f1)
 start_app offer
 wait_for 150 box_up || fail "the unanswered take was not offered at start"
 import -window root "$work/offer.png"
+box_over_window || fail "the offer opened away from the window (box $(xdotool search --onlyvisible --name "^Tesmira Recording$" getwindowgeometry 2>&1 | tr '\n' ' '); window $(xdotool getwindowgeometry "$window" | tr '\n' ' '))"
 [ "$(sha256sum "$recording" | cut -d' ' -f1)" = "$before" ] || fail "the take changed before it was answered"
 answer_box Escape # Later
 wait_for 100 box_gone || fail "the offer stayed open"
