@@ -2,11 +2,11 @@
 
 #include "CRecUtilDlg.h"
 #include "ResourceIds.h"
+#include "WhenFirstShown.h"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QTimer>
-#include <QWindow>
 
 #include <functional>
 #include <utility>
@@ -15,53 +15,6 @@ namespace tesmira::ui
 {
 namespace
 {
-
-// Runs an action once, when the window has first been shown and its own start-up events are done.
-// Shown is not yet where it stands: a window manager that places a new window moves it only between
-// the show and its first expose, so a box centred on it before that would open at the screen's corner.
-class FirstShow final : public QObject
-{
-public:
-    FirstShow(QWidget& window, std::function<void()> action)
-        : QObject(&window), m_window(window), m_action(std::move(action))
-    {
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &m_window && event->type() == QEvent::Show)
-        {
-            watched->removeEventFilter(this);
-            QWindow* handle = m_window.windowHandle();
-            if (handle == nullptr || handle->isExposed())
-                RunSoon();
-            else
-                handle->installEventFilter(this);
-        }
-        else if (event->type() == QEvent::Expose && watched == m_window.windowHandle() &&
-                 m_window.windowHandle()->isExposed())
-        {
-            watched->removeEventFilter(this);
-            RunSoon();
-        }
-        return false;
-    }
-
-private:
-    void RunSoon()
-    {
-        QTimer::singleShot(0, this, [this] {
-            const std::function<void()> action = std::move(m_action);
-            deleteLater();
-            action();
-        });
-    }
-
-    QWidget& m_window;
-    std::function<void()> m_action;
-};
 
 display::COSCView* MakeView(CRecUtilDlg& window, bool& created)
 {
@@ -118,7 +71,7 @@ void CMainWindowTransport::OfferUnansweredTake()
 
 void CMainWindowTransport::OfferUnansweredTakeOnceShown()
 {
-    new FirstShow(m_window, [this] { m_transport.OfferUnansweredTake(); });
+    WhenFirstShown(m_window, [this] { m_transport.OfferUnansweredTake(); });
 }
 
 CMainWindowTransport::~CMainWindowTransport()
