@@ -312,6 +312,15 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
             window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/no-sound-server.png")));
     }
 
+    // What the window looks like behind the box: Ready, with Record and Play to be pressed again.
+    int stateBehindTheBox = -1;
+    bool recordBehindTheBox = false;
+    bool stopBehindTheBox = true;
+    prompt.onShow = [&](const platform::PromptRequest&) {
+        stateBehindTheBox = State();
+        recordBehindTheBox = window->GetDlgItem(IDC_RECORD)->isEnabled();
+        stopBehindTheBox = window->GetDlgItem(IDC_STOP)->isEnabled();
+    };
     for (int button : {IDC_RECORD, IDC_PLAY})
     {
         SCOPED_TRACE(button == IDC_RECORD ? "Record" : "Play");
@@ -326,7 +335,11 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
         EXPECT_EQ(text.rfind("The sound server is not running (", 0), 0u) << text;
         EXPECT_NE(text.find("Start"), std::string::npos) << "nothing the user can do: " << text;
         EXPECT_EQ(ViewStatus(), "No sound server");
+        EXPECT_EQ(stateBehindTheBox, transport::kReady) << "the box came over a window still starting";
+        EXPECT_TRUE(recordBehindTheBox);
+        EXPECT_FALSE(stopBehindTheBox);
     }
+    prompt.onShow = nullptr;
     EXPECT_FALSE(fs::exists(folder / "TesmiraRecorded.wav"));
 }
 
