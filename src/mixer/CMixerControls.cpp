@@ -202,6 +202,16 @@ void CMixerControls::ApplyLevels(std::optional<std::uint32_t> recordLevel, std::
     }
 }
 
+const std::string& CMixerControls::ConfiguredDevice(bool capture)
+{
+    // Until a first Record has settled them, the settings name no device: the unit that Record would
+    // take is the one whose levels the sliders show and drive.
+    const std::string& name = capture ? m_pConfig->RecordingDevice : m_pConfig->PlaybackDevice;
+    if (name.empty())
+        ResolveKnownDevices();
+    return name;
+}
+
 std::unique_ptr<CAudioCtrl> CMixerControls::LookUpVolumeControl(bool capture, const std::string& deviceName)
 {
     CAudioDevice device(m_waveDevices, m_mixers);
@@ -240,7 +250,7 @@ void CMixerControls::SetRecordLevel(std::uint32_t level)
         m_recordControl->SetVolume(level);
         return;
     }
-    if (const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(true, m_pConfig->RecordingDevice))
+    if (const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(true, ConfiguredDevice(true)))
         control->SetVolume(level);
 }
 
@@ -257,7 +267,7 @@ void CMixerControls::SetPlaybackLevel(std::uint32_t level)
     }
     if (reached)
         return;
-    if (const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(false, m_pConfig->PlaybackDevice))
+    if (const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(false, ConfiguredDevice(false)))
         control->SetVolume(level);
 }
 
@@ -266,7 +276,7 @@ std::optional<std::uint32_t> CMixerControls::CurrentRecordLevel()
     if (m_recordControl)
         if (std::optional<std::uint32_t> level = m_recordControl->GetVolume())
             return level;
-    const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(true, m_pConfig->RecordingDevice);
+    const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(true, ConfiguredDevice(true));
     return control ? control->GetVolume() : std::nullopt;
 }
 
@@ -276,7 +286,7 @@ std::optional<std::uint32_t> CMixerControls::CurrentPlaybackLevel()
         if (kept != nullptr)
             if (std::optional<std::uint32_t> level = kept->GetVolume())
                 return level;
-    const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(false, m_pConfig->PlaybackDevice);
+    const std::unique_ptr<CAudioCtrl> control = LookUpVolumeControl(false, ConfiguredDevice(false));
     return control ? control->GetVolume() : std::nullopt;
 }
 

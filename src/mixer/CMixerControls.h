@@ -69,7 +69,8 @@ public:
     // A volume slider's level for the configured device, at once: the record control (the playback
     // control and the playback master control) kept from the last start while its device is there,
     // else the volume control a search for the configured device finds, so a unit that arrived after
-    // the last start (or before the first) follows the slider too. Nothing is switched. Nothing is
+    // the last start (or before the first) follows the slider too. Settings that name no device yet
+    // (the first start) are settled first, as Record settles them. Nothing is switched. Nothing is
     // set when neither is there; the next start sets the level.
     void SetRecordLevel(std::uint32_t level);
     void SetPlaybackLevel(std::uint32_t level);
@@ -94,6 +95,9 @@ private:
     // The volume control of the destination line of `deviceName` (capture or playback), or of the
     // first microphone on a capture destination without one; nothing is switched. Null when none.
     std::unique_ptr<CAudioCtrl> LookUpVolumeControl(bool capture, const std::string& deviceName);
+    // The configured device of one side; when the settings name none yet, the known-device search
+    // settles both names (in memory) first.
+    const std::string& ConfiguredDevice(bool capture);
     // A new control opened on the line, or null when it cannot be made or opened.
     std::unique_ptr<CAudioCtrl> OpenControl(int mixer, int destination, int source, bool& allocationFailed);
 

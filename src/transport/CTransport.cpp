@@ -302,10 +302,11 @@ void CTransport::StartTransport()
     {
         // A sound server that does not answer is said as such: the device is most likely there.
         const std::string unavailable = m_mixer.DevicesUnavailable();
-        platform::ShowMessage(unavailable.empty() ? kNoRecordControl : unavailable.c_str(), kCaption,
-                              platform::PromptIcon::Warning, platform::PromptButtons::Ok, true);
+        // The box stands over a window that is Ready again, not one that still looks as if it ran.
         EnableTransportControls();
         m_window.SetTransportState(kReady);
+        platform::ShowMessage(unavailable.empty() ? kNoRecordControl : unavailable.c_str(), kCaption,
+                              platform::PromptIcon::Warning, platform::PromptButtons::Ok, true);
         return;
     }
 

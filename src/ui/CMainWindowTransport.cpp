@@ -2,6 +2,7 @@
 
 #include "CRecUtilDlg.h"
 #include "ResourceIds.h"
+#include "WhenFirstShown.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -14,34 +15,6 @@ namespace tesmira::ui
 {
 namespace
 {
-
-// Runs an action once, when the window has first been shown and its own start-up events are done.
-class FirstShow final : public QObject
-{
-public:
-    FirstShow(QWidget& window, std::function<void()> action) : QObject(&window), m_action(std::move(action))
-    {
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-        {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                const std::function<void()> action = std::move(m_action);
-                deleteLater();
-                action();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 display::COSCView* MakeView(CRecUtilDlg& window, bool& created)
 {
@@ -98,7 +71,7 @@ void CMainWindowTransport::OfferUnansweredTake()
 
 void CMainWindowTransport::OfferUnansweredTakeOnceShown()
 {
-    new FirstShow(m_window, [this] { m_transport.OfferUnansweredTake(); });
+    WhenFirstShown(m_window, [this] { m_transport.OfferUnansweredTake(); });
 }
 
 CMainWindowTransport::~CMainWindowTransport()

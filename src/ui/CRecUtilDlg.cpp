@@ -13,6 +13,7 @@
 #include "ResourceIds.h"
 #include "SliderMath.h"
 #include "TimeEditText.h"
+#include "WhenFirstShown.h"
 #include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/files/PlainReason.h"
@@ -475,7 +476,8 @@ bool CRecUtilDlg::OnInitDialog()
     // configure first.
     if (m_pConfig->SaveProblem().error != 0)
     {
-        TellSettingsNotSaved();
+        // Said over the window, once it stands where the user sees it.
+        WhenFirstShown(*this, [this] { TellSettingsNotSaved(); });
     }
     else if (!m_pConfig->Loaded)
     {

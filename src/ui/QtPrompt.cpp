@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QThread>
@@ -94,6 +96,20 @@ void BringForward(QWidget& box)
 {
     box.raise();
     box.activateWindow();
+}
+
+// A short text makes a narrow box, and the window manager cuts a caption longer than its frame
+// ("Tesmi...Saving"): the box is made as wide as its caption in the title's bold letters, with room
+// for the frame's icon and buttons.
+void RoomForCaption(QMessageBox& box)
+{
+    QFont title = box.font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
 void LabelButtons(QMessageBox& box, const platform::PromptRequest& request)
@@ -219,6 +235,7 @@ PromptResult QtPrompt::ShowOnGuiThread(const platform::PromptRequest& request)
     QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
                     QString::fromStdString(request.text), BoxButtons(request.buttons), owner);
     LabelButtons(box, request);
+    RoomForCaption(box);
     if (owner == nullptr)
         box.setWindowModality(Qt::ApplicationModal);
     if (!request.ownedByWindow)
@@ -241,6 +258,7 @@ void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const 
     auto* box = new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
                                 QString::fromStdString(request.text), BoxButtons(request.buttons), parent);
     LabelButtons(*box, request);
+    RoomForCaption(*box);
     box->setWindowModality(Qt::NonModal);
     if (parent != nullptr && parent != m_owner.data())
         new BoxOutlivesItsDialog(box, parent, m_owner);

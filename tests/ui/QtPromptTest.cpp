@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +61,51 @@ TEST(QtPrompt, ShowsOnTheGuiThreadWithOwnerCaptionAndIcon)
     EXPECT_EQ(seen.text, "Do you want to save this recording ");
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.parent, &owner);
+}
+
+// A short text makes a narrow box, and the window manager cuts a caption longer than its box
+// ("Tesmi...Saving" over "Saved to file"): the box is as wide as its caption needs, with room for the
+// frame's icon and buttons, on the window's thread and for another thread's box alike.
+TEST(QtPrompt, AShortTextsBoxIsWideEnoughForItsCaption)
+{
+    test::EnsureApplication();
+    QtPrompt prompt;
+    QWidget owner;
+    prompt.SetOwnerWindow(&owner);
+    for (const bool otherThread : {false, true})
+    {
+        SCOPED_TRACE(otherThread ? "another thread's box" : "the window's box");
+        int boxWidth = 0;
+        int captionWidth = 0;
+        int lineHeight = 0;
+        test::WhenBoxAppears([&](QMessageBox* box) {
+            QFont title = box->font();
+            title.setBold(true);
+            captionWidth = QFontMetrics(title).horizontalAdvance(box->windowTitle());
+            lineHeight = QFontMetrics(title).height();
+            boxWidth = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        const PromptRequest request{"Saved to file  \n/tmp/t.MP3", "Tesmira Audio Saving", PromptIcon::Information,
+                                    PromptButtons::Ok, true};
+        if (otherThread)
+        {
+            std::atomic<bool> answered{false};
+            std::thread asker([&] {
+                prompt.Show(request);
+                answered = true;
+            });
+            test::WaitUntil([&] { return answered.load(); });
+            asker.join();
+        }
+        else
+        {
+            prompt.Show(request);
+        }
+        ASSERT_GT(captionWidth, 0);
+        EXPECT_GE(boxWidth, captionWidth + 6 * lineHeight)
+            << "the box is " << boxWidth << " px wide for a caption of " << captionWidth << " px";
+    }
 }
 
 // Buttons may carry the words of the question ("Save as ...", "Discard", "Later"); the answer is

@@ -12,6 +12,7 @@
 #include "platform/backends/AudioBackend.h"
 #include "platform/pulse/PulseConnection.h"
 #include "settings/CConfiguration.h"
+#include "settings/CRegHelper.h"
 #include "transport/TransportState.h"
 #include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
@@ -110,9 +111,9 @@ protected:
         window->show();
     }
 
-    void AddSpeakerphone()
+    void AddSpeakerphone(const char* description = "SPEAK 410 Mono", const char* card = kCard)
     {
-        ASSERT_EQ(server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCard).size(), 2u) << server->Log();
+        ASSERT_EQ(server->AddSpeakerphone("usb", description, card).size(), 2u) << server->Log();
         // The program hears of a new unit from the server's events, a moment after it is there.
         const auto known = [&] {
             return connection->QueryDevice(true, "usb_mic").has_value() &&
@@ -195,6 +196,52 @@ TEST_P(SoundServerLife, AUnitPluggedInLateGetsTheStoredLevelsAtRecordAndTheSlide
     EXPECT_EQ(config->MicrophoneVolume, 32768u) << "the unit's arrival overwrote the stored level";
 }
 
+// The first start: the settings name no device yet, and a speakerphone of a known model is (or comes)
+// there. The sliders show the levels the unit has, as the desktop does, and drive it at once, before
+// any Record has chosen the devices.
+TEST_P(SoundServerLife, AtTheFirstStartTheSlidersShowAKnownUnitsLevelsAndDriveIt)
+{
+    // Plugged in after the start, then (the unit stays) a start with the unit there.
+    for (const bool late : {true, false})
+    {
+        SCOPED_TRACE(late ? "plugged in after the start" : "plugged in before the start");
+        if (window)
+        {
+            window->removeEventFilter(counter.get());
+            parts.reset();
+            window.reset();
+            // A first start again: no settings file, the unit left plugged in.
+            fs::remove(settings::CRegHelper::FileForSubKey(settings::kSettingsKey));
+            config->MicrophoneVolumeChosen = false;
+            config->SpeakersVolumeChosen = false;
+        }
+        config->RecordingDevice.clear();
+        config->PlaybackDevice.clear();
+        const auto levelsAt60And40 = [&] {
+            ASSERT_TRUE(server->RunTool({"pactl", "set-source-volume", "usb_mic", "60%"}));
+            ASSERT_TRUE(server->RunTool({"pactl", "set-sink-volume", "usb_spk", "40%"}));
+        };
+        if (late)
+        {
+            OpenWindow();
+            AddSpeakerphone("QL510 Mono", "Kuvo QL510 USB");
+            levelsAt60And40();
+        }
+        else
+        {
+            levelsAt60And40();
+            OpenWindow();
+        }
+        EXPECT_TRUE(WaitUntil([&] { return Slider(IDC_MICROPHONE_VOLUME)->value() == 60; }, 5s))
+            << "the microphone slider stands at " << Slider(IDC_MICROPHONE_VOLUME)->value();
+        EXPECT_TRUE(WaitUntil([&] { return Slider(IDC_SPEAKER_VOLUME)->value() == 40; }, 5s))
+            << "the speaker slider stands at " << Slider(IDC_SPEAKER_VOLUME)->value();
+        Slider(IDC_SPEAKER_VOLUME)->setSliderPosition(70);
+        EXPECT_TRUE(WaitUntil([&] { return ServerPercent("get-sink-volume", "usb_spk") == 70; }, 5s))
+            << "the slider did not reach the unit: " << ServerPercent("get-sink-volume", "usb_spk") << " %";
+    }
+}
+
 // The server restarts while the window is Ready (a desktop update, a crash): the window says it is
 // gone, finds it again by itself, shows the levels the unit has then, follows the desktop's changes at
 // once again, and Record leaves the desktop's level alone.
@@ -265,6 +312,15 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
             window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/no-sound-server.png")));
     }
 
+    // What the window looks like behind the box: Ready, with Record and Play to be pressed again.
+    int stateBehindTheBox = -1;
+    bool recordBehindTheBox = false;
+    bool stopBehindTheBox = true;
+    prompt.onShow = [&](const platform::PromptRequest&) {
+        stateBehindTheBox = State();
+        recordBehindTheBox = window->GetDlgItem(IDC_RECORD)->isEnabled();
+        stopBehindTheBox = window->GetDlgItem(IDC_STOP)->isEnabled();
+    };
     for (int button : {IDC_RECORD, IDC_PLAY})
     {
         SCOPED_TRACE(button == IDC_RECORD ? "Record" : "Play");
@@ -279,7 +335,11 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
         EXPECT_EQ(text.rfind("The sound server is not running (", 0), 0u) << text;
         EXPECT_NE(text.find("Start"), std::string::npos) << "nothing the user can do: " << text;
         EXPECT_EQ(ViewStatus(), "No sound server");
+        EXPECT_EQ(stateBehindTheBox, transport::kReady) << "the box came over a window still starting";
+        EXPECT_TRUE(recordBehindTheBox);
+        EXPECT_FALSE(stopBehindTheBox);
     }
+    prompt.onShow = nullptr;
     EXPECT_FALSE(fs::exists(folder / "TesmiraRecorded.wav"));
 }
 

@@ -417,6 +417,8 @@ TEST_F(TransportEndToEnd, AReadOnlySettingsFolderIsToldOnceAndRecordAndPlayStill
     Build();
     ASSERT_FALSE(window->Ended());
     EXPECT_FALSE(dialogOpened) << "the settings dialog could store nothing either";
+    // Told over the window once it is shown, not before it.
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1; }));
     ASSERT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text,
               "The settings cannot be saved to " + (settingsFolder / "TesmiraRecording.conf").string() +

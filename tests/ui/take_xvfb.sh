@@ -4,7 +4,10 @@
 #     file and asks the save question; Cancel keeps the window open; the next close ends the program
 #     and the take is still marked unanswered;
 #  2. a kill -9 during a recording, then the next start: the take is offered, the file unchanged
-#     while the offer is up and after Later; Record asks before replacing it, and Cancel leaves it.
+#     while the offer is up and after Later; Record asks before replacing it, and Cancel leaves it;
+#  3. a settings folder that cannot be written: the box that says so stands over the window.
+# The boxes of a start stand over the window also where the window manager places it (no position
+# kept from an earlier run).
 #
 # usage: take_xvfb.sh PROGRAM CLOSE_WINDOW_PROGRAM [SCREENSHOT_FOLDER]
 # CLOSE_WINDOW_PROGRAM WINDOW_ID asks a window to close as a window manager's close box (or Alt+F4)
@@ -134,6 +137,20 @@ app_ended() { ! app_alive; }
 window_shown() { xdotool search --onlyvisible --name "Tesmira Recording Utility - " >/dev/null 2>&1; }
 has_sound() { [ -f "$recording" ] && [ "$(stat -c %s "$recording")" -gt "$1" ]; }
 
+# Whether the program's box stands over the main window: its centre within the window's middle half.
+# Placed by a window manager (no position kept from an earlier run), the window moves after it is
+# shown; a box centred on it before then opens at the corner of the screen.
+box_over_window() {
+    local box X Y WIDTH HEIGHT SCREEN WINDOW bx by
+    box=$(xdotool search --onlyvisible --name "^Tesmira Recording$" 2>/dev/null | head -n 1)
+    [ -n "$box" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    bx=$((X + WIDTH / 2)) by=$((Y + HEIGHT / 2))
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$bx" -gt $((X + WIDTH / 4)) ] && [ "$bx" -lt $((X + 3 * WIDTH / 4)) ] &&
+        [ "$by" -gt $((Y + HEIGHT / 4)) ] && [ "$by" -lt $((Y + 3 * HEIGHT / 4)) ]
+}
+
 answer_box() {
     local box
     box=$(xdotool search --onlyvisible --name "^Tesmira Recording$" 2>/dev/null | head -n 1)
@@ -207,6 +224,7 @@ before=$(sha256sum "$recording" | cut -d' ' -f1)
 start_app offer
 wait_for 150 box_up || fail "the unanswered take was not offered at start"
 import -window root "$work/offer.png"
+box_over_window || fail "the offer opened away from the window (box $(xdotool search --onlyvisible --name "^Tesmira Recording$" getwindowgeometry 2>&1 | tr '\n' ' '); window $(xdotool getwindowgeometry "$window" | tr '\n' ' '))"
 [ "$(sha256sum "$recording" | cut -d' ' -f1)" = "$before" ] || fail "the take changed before it was answered"
 answer_box Escape # Later
 wait_for 100 box_gone || fail "the offer stayed open"
@@ -225,8 +243,42 @@ wait_for 150 app_ended || fail "the program did not end when its window was clos
 app_pid=""
 [ "$(sha256sum "$recording" | cut -d' ' -f1)" = "$before" ] || fail "the take changed at the end"
 
+# --- 3. A settings folder that cannot be written ----------------------------------------------------
+# Root writes anywhere: it runs the program without the power to pass over file permissions.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search)
+    command -v setpriv >/dev/null 2>&1 || as_user=()
+fi
+if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
+    use_home readonly
+    mkdir -p "$XDG_CONFIG_HOME/Olvek" && chmod 555 "$XDG_CONFIG_HOME/Olvek"
+    QT_QPA_PLATFORM=xcb "${as_user[@]}" "$program" --audio "virtual:$work/scenario.json" >"$work/app-readonly.log" 2>&1 &
+    app_pid=$!
+    box_named() { xdotool search --onlyvisible --name "^Tesmira Recording Utility$" >/dev/null 2>&1; }
+    wait_for 150 box_named || fail "nothing said that the settings cannot be saved"
+    window=""
+    wait_for 150 window_shown || fail "no window behind the box about the settings"
+    window=$(xdotool search --onlyvisible --name "Tesmira Recording Utility - " 2>/dev/null | head -n 1)
+    box=$(xdotool search --onlyvisible --name "^Tesmira Recording Utility$" 2>/dev/null | head -n 1)
+    import -window root "$work/readonly.png"
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    bx=$((X + WIDTH / 2)) by=$((Y + HEIGHT / 2))
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$bx" -gt $((X + WIDTH / 4)) ] && [ "$bx" -lt $((X + 3 * WIDTH / 4)) ] &&
+        [ "$by" -gt $((Y + HEIGHT / 4)) ] && [ "$by" -lt $((Y + 3 * HEIGHT / 4)) ] ||
+        fail "the box about the settings opened away from the window (its centre at $bx,$by; the window at $X,$Y ${WIDTH}x$HEIGHT)"
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1
+    xdotool key Return
+    chmod 755 "$XDG_CONFIG_HOME/Olvek"
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+fi
+
 if [ -n "$shots" ]; then
     mkdir -p "$shots" && cp "$work"/close-question.png "$work"/offer.png "$work"/replace.png "$shots"/
+    cp "$work"/readonly.png "$shots"/ 2>/dev/null
 fi
 echo "PASS: the close box (${wm:-close message}) asked with Cancel; the killed take was offered and kept"
 exit 0
