@@ -12,4 +12,12 @@ void ConversionRun::Finish(ConversionResult result)
     emit Ended();
 }
 
+void ConversionRun::MarkPlayable()
+{
+    if (m_bEnded || m_bPlayable)
+        return;
+    m_bPlayable = true;
+    emit Playable();
+}
+
 } // namespace tesmira::conversion
