@@ -154,6 +154,7 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
     conversion::PlayableFile file = conversion::ExaminePlayableFile(path);
     std::unique_ptr<conversion::ConversionRun> run;
     std::string what;
+    bool playsWhileDecoded = false;
     switch (file.route)
     {
     case conversion::PlayRoute::AsStored:
@@ -191,6 +192,7 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
             return false;
         }
         what = "converting the MP3 file";
+        playsWhileDecoded = true;
         break;
     }
     }
@@ -201,7 +203,7 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
     if (run)
     {
         // An MP3 plays from its first decoded second on; the converter goes on behind the playback.
-        const conversion::ConversionResult result = RunWithProgress(*run, prefix + what, run->Growing() != nullptr);
+        const conversion::ConversionResult result = RunWithProgress(*run, prefix + what, playsWhileDecoded);
         if (!run->IsEnded() && run->IsPlayable())
         {
             readPath = run->Growing()->ReadPath();
@@ -219,6 +221,9 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
         err << prefix << reader.DescribeOpenError(path) << '\n';
         return false;
     }
+    // A file still being decoded holds less than its header promises: that is no truncation.
+    if (m_pRun != nullptr)
+        return true;
     return CheckInputWaveData(reader, path, prefix, err);
 }
 
