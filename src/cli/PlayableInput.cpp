@@ -169,6 +169,7 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
         m_strPlayPath = m_pFolder->FilePath(kConvertedName);
         run = std::make_unique<conversion::WavDecodeRun>(std::move(file.decoder), path, m_strPlayPath);
         what = "decoding";
+        playsWhileDecoded = true;
         break;
     case conversion::PlayRoute::Mp3:
     {

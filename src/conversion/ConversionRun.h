@@ -36,6 +36,10 @@ struct ConversionResult
     int systemError = 0;
 };
 
+// Whether the WAV file at `path`, still being written, can start playing: its header is there and
+// the first second of sound.
+bool CanStartPlaying(const std::string& path);
+
 class ConversionRun : public QObject
 {
     Q_OBJECT

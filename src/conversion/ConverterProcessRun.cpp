@@ -1,6 +1,5 @@
 #include "ConverterProcessRun.h"
 
-#include "audio/CWaveFileReader.h"
 #include "audio/GrowingWave.h"
 #include "platform/files/PendingFile.h"
 #include "platform/files/PlainReason.h"
@@ -89,10 +88,7 @@ void ConverterProcessRun::WatchOutput()
         ReportPercent(static_cast<int>(std::min<std::uint64_t>(99, written * 100 / m_job.expectedOutputBytes)));
     if (IsPlayable())
         return;
-    // A header and the first second of sound: enough to start, the rest comes far faster than it plays.
-    audio::CWaveFileReader reader;
-    if (reader.Open(m_pOutput->OpenPath()) && reader.Channels() != 0 && reader.SamplesPerSec() != 0 &&
-        reader.DataSize() >= std::max<std::uint64_t>(reader.AvgBytesPerSec(), 1))
+    if (CanStartPlaying(m_pOutput->OpenPath()))
     {
         m_outputWatch.setInterval(kProgressPollMs);
         MarkPlayable();

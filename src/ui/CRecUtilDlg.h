@@ -230,12 +230,14 @@ private:
     // Says, once per run, that the settings cannot be saved and why; the window goes on with them.
     void TellSettingsNotSaved();
     // Decodes the MP3 into `wavPath`. True when there is something to play: the whole file, or with
-    // `goingOn` set, its start while the decoding goes on (StartStreaming takes it from there).
-    bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, std::unique_ptr<ConversionRun>& goingOn);
+    // `streaming` set, its start while the decoding goes on (StartStreaming has loaded it). The same
+    // for DecodeFile.
+    bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming);
     void ShowMp3Failure(const ConversionResult& result, const std::string& program, const std::string& mp3Path);
-    // The MP3 plays while the converter goes on: loaded by its expected length, its progress shown
+    // The file plays while its decoding goes on: loaded by its expected length, its progress shown
     // with Cancel beside the window; the settings name it once its decoding is whole.
-    void StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& mp3Path, const std::string& wavPath);
+    void StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& sourcePath, const std::string& wavPath,
+                        const QString& label, std::function<void(const ConversionResult&)> tellFailure);
     void OnStreamingEnded();
     // Cancel: the playback stops at once, the converter with it; the file loaded before comes back.
     void CancelStreaming();
@@ -247,7 +249,8 @@ private:
     // Decodes a file libsndfile reads (a WAV that is not plain PCM, FLAC, Ogg Vorbis, Opus) into
     // `decodedPath`, off the window's thread.
     bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
-                    const std::string& decodedPath);
+                    const std::string& decodedPath, bool& streaming);
+    void ShowDecodeFailure(const ConversionResult& result, const std::string& kind, const std::string& sourcePath);
     // Loads a file whose content was looked at: converted or decoded first when it must be.
     void LoadExaminedFile(const std::string& path, conversion::PlayableFile file);
     // Makes `path` the loaded file, played from `playbackWav`: title, tip, slider and settings.

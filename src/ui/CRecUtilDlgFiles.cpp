@@ -143,17 +143,12 @@ void CRecUtilDlg::LoadExaminedFile(const std::string& path, conversion::Playable
     if (file.route == conversion::PlayRoute::Mp3 || file.route == conversion::PlayRoute::Decode)
     {
         playbackWav = m_pConfig->RecordedDir + "PlayWavTmp.wav";
-        std::unique_ptr<ConversionRun> goingOn;
+        bool streaming = false;
         const bool made = file.route == conversion::PlayRoute::Mp3
-                              ? ConvertMp3(path, playbackWav, goingOn)
-                              : DecodeFile(std::move(file.decoder), path, playbackWav);
-        if (!made)
+                              ? ConvertMp3(path, playbackWav, streaming)
+                              : DecodeFile(std::move(file.decoder), path, playbackWav, streaming);
+        if (!made || streaming)
             return;
-        if (goingOn)
-        {
-            StartStreaming(std::move(goingOn), path, playbackWav);
-            return;
-        }
     }
     ShowLoadedFile(path, playbackWav);
 }
@@ -174,7 +169,7 @@ void CRecUtilDlg::ShowLoadedFile(const std::string& path, const std::string& pla
 }
 
 bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavPath,
-                             std::unique_ptr<ConversionRun>& goingOn)
+                             bool& streaming)
 {
     const Mp3Converter converter(m_pConfig->InstallDirectory);
     const std::string program = converter.ProgramPath();
@@ -188,10 +183,14 @@ bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavP
     if (std::unique_ptr<ConversionRun> run = converter.PrepareDecode(mp3Path, wavPath, result))
     {
         // The file plays as soon as its first second is decoded; the rest follows behind the player.
-        result = RunConversion(*run, QStringLiteral("Opening MP3\u2026"), true);
+        const QString label = QStringLiteral("Opening MP3\u2026");
+        result = RunConversion(*run, label, true);
         if (!run->IsEnded() && run->IsPlayable())
         {
-            goingOn = std::move(run);
+            StartStreaming(std::move(run), mp3Path, wavPath, label,
+                           [this, program, mp3Path](const ConversionResult& failure)
+                           { ShowMp3Failure(failure, program, mp3Path); });
+            streaming = true;
             return true;
         }
         result = run->Result();
@@ -231,14 +230,16 @@ QProgressDialog* CRecUtilDlg::StreamingProgressDialog() const
     return m_pStreaming != nullptr ? m_pStreaming->dialog.data() : nullptr;
 }
 
-void CRecUtilDlg::StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& mp3Path,
-                                 const std::string& wavPath)
+void CRecUtilDlg::StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& sourcePath,
+                                 const std::string& wavPath, const QString& label,
+                                 std::function<void(const ConversionResult&)> tellFailure)
 {
     auto streaming = std::make_unique<StreamingDecode>();
     streaming->took.start();
-    streaming->source = mp3Path;
+    streaming->source = sourcePath;
     streaming->target = wavPath;
-    streaming->program = ConverterPath();
+    streaming->label = label;
+    streaming->tellFailure = std::move(tellFailure);
     streaming->loadedBefore = m_strLoadedFile;
     streaming->playbackWavBefore = m_pConfig->PlaybackWavFile;
     const std::shared_ptr<audio::GrowingWave> growing = run->Growing();
@@ -249,16 +250,16 @@ void CRecUtilDlg::StartStreaming(std::unique_ptr<ConversionRun> run, const std::
     // decoding is whole: a window closed meanwhile must not leave a half-made file loaded.
     if (m_pEngine != nullptr)
         m_pEngine->SetGrowingPlayback(growing);
-    m_strLoadedFile = mp3Path;
+    m_strLoadedFile = sourcePath;
     m_pConfig->Save();
     SetPositionRange(growing->ReadPath(), growing->ExpectedFrames());
     ResetViewSpan();
-    const std::string name = NamePartOf(mp3Path);
+    const std::string name = NamePartOf(sourcePath);
     setWindowTitle(QString::fromStdString(kTitlePrefix + name));
     m_btnPlay->setToolTip(QString::fromStdString("Play " + name));
 
     // Progress and Cancel beside the window, which stays usable: Play, Pause and the slider work.
-    auto* dialog = new QProgressDialog(QStringLiteral("Opening MP3\u2026"), QStringLiteral("Cancel"), 0, 100, this);
+    auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, 100, this);
     dialog->setWindowTitle(QString::fromLatin1(kCaptionUtility));
     dialog->setWindowModality(Qt::NonModal);
     dialog->setAutoClose(false);
@@ -319,12 +320,16 @@ void CRecUtilDlg::OnStreamingEnded()
     {
         StopStreamedPlayback();
         ShowLoadedFile(streaming->loadedBefore, streaming->playbackWavBefore);
-        ShowMp3Failure(result, streaming->program, streaming->source);
+        streaming->tellFailure(result);
     }
     if (m_attention && streaming->took.elapsed() >= kLongConversionMs &&
         result.outcome != conversion::ConversionOutcome::Cancelled)
-        m_attention(std::string("Opening MP3") +
+    {
+        QString what = streaming->label;
+        what.remove(QChar(0x2026));
+        m_attention(what.toStdString() +
                     (result.outcome == conversion::ConversionOutcome::Converted ? " finished." : " failed."));
+    }
 }
 
 void CRecUtilDlg::DropStreaming()
@@ -341,25 +346,37 @@ void CRecUtilDlg::DropStreaming()
 }
 
 bool CRecUtilDlg::DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
-                             const std::string& decodedPath)
+                             const std::string& decodedPath, bool& streaming)
 {
     const std::string kind = decoder->SourceFormatName();
-    const std::string what = kind == "WAV" ? std::string("wav") : kind;
-    conversion::WavDecodeRun run(std::move(decoder), sourcePath, decodedPath);
-    const ConversionResult result = RunConversion(run, QString::fromStdString("Decoding " + kind + "\u2026"));
-    switch (result.outcome)
+    const QString label = QString::fromStdString("Decoding " + kind + "\u2026");
+    auto run = std::make_unique<conversion::WavDecodeRun>(std::move(decoder), sourcePath, decodedPath);
+    // As an MP3: the file plays from its first decoded second on.
+    const ConversionResult result = RunConversion(*run, label, true);
+    if (!run->IsEnded() && run->IsPlayable())
     {
-    case conversion::ConversionOutcome::Converted:
+        StartStreaming(std::move(run), sourcePath, decodedPath, label,
+                       [this, kind, sourcePath](const ConversionResult& failure)
+                       { ShowDecodeFailure(failure, kind, sourcePath); });
+        streaming = true;
         return true;
-    case conversion::ConversionOutcome::Cancelled:
-        return false;
-    default:
-        break;
     }
+    if (run->Result().outcome == conversion::ConversionOutcome::Converted)
+        return true;
+    ShowDecodeFailure(run->IsEnded() ? run->Result() : result, kind, sourcePath);
+    return false;
+}
+
+void CRecUtilDlg::ShowDecodeFailure(const ConversionResult& result, const std::string& kind,
+                                    const std::string& sourcePath)
+{
+    if (result.outcome == conversion::ConversionOutcome::Converted ||
+        result.outcome == conversion::ConversionOutcome::Cancelled)
+        return;
+    const std::string what = kind == "WAV" ? std::string("wav") : kind;
     ShowWindowMessage("Could not decode the " + what + " file\n" + sourcePath + "\ninto a PCM wav file for playback.\n\n" +
                           result.errorText,
                       kCaptionUtility, static_cast<int>(PromptIcon::Error));
-    return false;
 }
 
 void CRecUtilDlg::OnFileOpen()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,9 @@ struct StreamingDecode
     QElapsedTimer took;
     std::string source;
     std::string target;
-    std::string program;
+    // The dialog's text ("Opening MP3…"), and what a failure shows.
+    QString label;
+    std::function<void(const conversion::ConversionResult&)> tellFailure;
     std::string loadedBefore;
     std::string playbackWavBefore;
 };
