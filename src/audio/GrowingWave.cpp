@@ -1,11 +1,24 @@
 #include "GrowingWave.h"
 
+#include "platform/files/RegularFile.h"
+
+#include <unistd.h>
+
 namespace tesmira::audio
 {
 
-GrowingWave::GrowingWave(std::string readPath, std::uint64_t expectedFrames)
-    : m_strReadPath(std::move(readPath)), m_nExpectedFrames(expectedFrames)
+GrowingWave::GrowingWave(const std::string& path, std::uint64_t expectedFrames) : m_nExpectedFrames(expectedFrames)
 {
+    // Only a regular file is held: nothing waits on a FIFO put in the temporary's place.
+    platform::ReadableFile file = platform::OpenRegularFileForReading(path);
+    m_fd = file.IsOpen() ? file.Release() : -1;
+    m_strReadPath = m_fd >= 0 ? "/proc/self/fd/" + std::to_string(m_fd) : path;
+}
+
+GrowingWave::~GrowingWave()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 GrowingWave::State GrowingWave::Current() const

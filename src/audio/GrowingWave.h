@@ -25,10 +25,16 @@ public:
         Abandoned, // the writer stopped without finishing; nothing more comes
     };
 
-    // `readPath` opens the file being written (the writer's temporary); `expectedFrames` is what the
-    // whole file is estimated to hold (0: not known), for the position slider and the progress.
-    GrowingWave(std::string readPath, std::uint64_t expectedFrames);
+    // `path` opens the file being written (the writer's temporary); `expectedFrames` is what the
+    // whole file is estimated to hold (0: not known), for the position slider and the progress. The
+    // file is held open from here on, so it can be read as long as this object lives, whatever
+    // becomes of the temporary's name and of the writer's descriptor.
+    GrowingWave(const std::string& path, std::uint64_t expectedFrames);
+    ~GrowingWave();
+    GrowingWave(const GrowingWave&) = delete;
+    GrowingWave& operator=(const GrowingWave&) = delete;
 
+    // A name that opens the file: its own descriptor's ("/proc/self/fd/N").
     const std::string& ReadPath() const { return m_strReadPath; }
     std::uint64_t ExpectedFrames() const { return m_nExpectedFrames; }
 
@@ -46,7 +52,8 @@ public:
 private:
     void Set(State state);
 
-    const std::string m_strReadPath;
+    int m_fd = -1;
+    std::string m_strReadPath;
     const std::uint64_t m_nExpectedFrames;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
