@@ -60,6 +60,8 @@ protected:
                       "for out; do :; done\n"
                    << "head -c " << kHeldBytes << " '" << reference.string() << "' > \"$out\"\n"
                    << "while [ ! -e '" << release.string() << "' ]; do sleep 0.02; done\n"
+                   // Let go with "fail", it fails as a converter does on a broken stream.
+                   << "if grep -q fail '" << release.string() << "'; then echo 'hip: error in the bitstream' >&2; exit 1; fi\n"
                    << "tail -c +" << kHeldBytes + 1 << " '" << reference.string() << "' >> \"$out\"\n";
         }
         fs::permissions(install / "lame", fs::perms::owner_all);
@@ -75,7 +77,7 @@ protected:
         chooser.answers = {mp3.string()};
         window->OnFileOpen();
     }
-    void Release() const { std::ofstream(release) << "go"; }
+    void Release(const char* how = "go") const { std::ofstream(release) << how; }
     void Seek(int frame)
     {
         Position()->setSliderPosition(frame);
@@ -189,6 +191,31 @@ TEST_F(Mp3Streaming, CancelStopsThePlaybackAndTheConverterAndBringsBackTheFileBe
     // The next Play plays the file before.
     Click(IDC_PLAY);
     ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }, 20s));
+}
+
+// A converter that fails behind the playback: the playback stops, the file before comes back, and
+// the failure is told as it always was.
+TEST_F(Mp3Streaming, AConverterThatFailsBehindThePlaybackStopsItAndSaysWhy)
+{
+    const QString title = window->windowTitle();
+    Open();
+    ASSERT_TRUE(window->IsDecodingBehindPlayback());
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return !Played().empty(); }, 20s));
+
+    Release("fail");
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady && !window->IsDecodingBehindPlayback(); }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1; }, 20s));
+    EXPECT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].text, "Could not convert the mp3 file\n" + mp3.string() +
+                                             "\ninto a wav file for playback.\n\nThe converter ended with exit code 1.\n"
+                                             "hip: error in the bitstream");
+    EXPECT_EQ(prompt.Requests()[0].caption, "Tesmira Recording Utility");
+    EXPECT_EQ(window->LoadedFile(), before.string());
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(config->PlaybackWavFile, before.string());
+    EXPECT_FALSE(fs::exists(folder / "PlayWavTmp.wav"));
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 } // namespace
