@@ -56,16 +56,4 @@ GrowingWave::State GrowingWave::WaitForMore(std::chrono::milliseconds patience) 
     return m_state;
 }
 
-void GrowingWave::SetPlayerWaiting(bool waiting)
-{
-    const std::lock_guard lock(m_mutex);
-    m_bPlayerWaiting = waiting;
-}
-
-bool GrowingWave::PlayerWaiting() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_bPlayerWaiting;
-}
-
 } // namespace tesmira::audio

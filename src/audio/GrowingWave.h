@@ -45,10 +45,6 @@ public:
     // Waits until the state changes or `patience` has passed; returns the state then.
     State WaitForMore(std::chrono::milliseconds patience) const;
 
-    // Set by the player while it waits for data the writer has not reached yet (a seek past it).
-    void SetPlayerWaiting(bool waiting);
-    bool PlayerWaiting() const;
-
 private:
     void Set(State state);
 
@@ -58,7 +54,6 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     State m_state = State::Growing;
-    bool m_bPlayerWaiting = false;
 };
 
 } // namespace tesmira::audio

@@ -114,11 +114,7 @@ bool WaitForGrowth(CWaveFileReader& reader, GrowingWave& growing)
     if (reader.Regrow())
         return true;
     if (state != GrowingWave::State::Growing)
-    {
-        growing.SetPlayerWaiting(false);
         return false;
-    }
-    growing.SetPlayerWaiting(true);
     growing.WaitForMore(kGrowthPatience);
     return true;
 }
@@ -228,8 +224,6 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         }
 
         startedOverEmpty = false;
-        if (growing != nullptr)
-            growing->SetPlayerWaiting(false);
         if (!shared.m_bApplyAlgsAtRecordingTime.load())
         {
             const bool agc = shared.m_bApplyAGC.load();

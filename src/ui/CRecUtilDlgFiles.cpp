@@ -337,10 +337,18 @@ void CRecUtilDlg::DropStreaming()
     if (m_pStreaming == nullptr)
         return;
     std::unique_ptr<StreamingDecode> streaming = std::move(m_pStreaming);
-    streaming->run->disconnect(this);
     StopStreamedPlayback();
     if (m_pEngine != nullptr)
         m_pEngine->SetGrowingPlayback(nullptr);
+    // The run is cancelled and goes once it has stopped: the window waits for no converter. It stays
+    // the window's child meanwhile, so it never outlives the window.
+    ConversionRun* run = streaming->run.release();
+    run->disconnect(this);
+    run->setParent(this);
+    connect(run, &ConversionRun::Ended, run, &QObject::deleteLater);
+    run->Cancel();
+    if (run->IsEnded())
+        run->deleteLater();
     // What was loaded before comes back first, in case the file that replaces this one fails to load.
     ShowLoadedFile(streaming->loadedBefore, streaming->playbackWavBefore);
 }

@@ -218,5 +218,27 @@ TEST_F(Mp3Streaming, AConverterThatFailsBehindThePlaybackStopsItAndSaysWhy)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// Another file opened while the MP3 is still being decoded: that decoding is given up (its converter
+// stopped, its temporary gone) and the new file is what plays.
+TEST_F(Mp3Streaming, OpeningAnotherFileGivesUpTheDecodingUnderWay)
+{
+    Open();
+    ASSERT_TRUE(window->IsDecodingBehindPlayback());
+    const fs::path other = folder / "other.wav";
+    fs::rename(RampFile(kSecondFrames / 2), other);
+    chooser.answers = {other.string()};
+    window->OnFileOpen();
+    EXPECT_FALSE(window->IsDecodingBehindPlayback());
+    EXPECT_EQ(window->LoadedFile(), other.string());
+    EXPECT_EQ(config->PlaybackWavFile, other.string());
+    EXPECT_EQ(Position()->maximum(), kSecondFrames / 2);
+    ASSERT_TRUE(WaitUntil([&] { return Leftovers().empty(); }, 20s)) << "the converter's temporary stayed";
+    EXPECT_FALSE(fs::exists(folder / "PlayWavTmp.wav"));
+    EXPECT_EQ(prompt.Count(), 0u);
+    Click(IDC_PLAY);
+    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }, 20s));
+    EXPECT_TRUE(Played() == test::WavData(other));
+}
+
 } // namespace
 } // namespace tesmira::ui
