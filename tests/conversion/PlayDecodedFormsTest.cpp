@@ -686,7 +686,8 @@ TEST_F(PlayDecodedForms, Mp3PlaysWhileTheConverterIsStillDecodingIt)
                   "trap 'exit 143' TERM\n"
                   "for out; do :; done\n"
                << "head -c " << kHeldBytes << " '" << reference.string() << "' > \"$out\"\n"
-               << "while [ ! -e '" << release.string() << "' ]; do sleep 0.02; done\n"
+               // A minute at most: a player that waits for the whole decoding fails the test rather than hangs it.
+               << "n=0; while [ ! -e '" << release.string() << "' ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n+1)); done\n"
                << "tail -c +" << kHeldBytes + 1 << " '" << reference.string() << "' >> \"$out\"\n";
     }
     fs::permissions(install / "lame", fs::perms::owner_all);

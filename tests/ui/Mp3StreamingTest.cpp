@@ -59,7 +59,8 @@ protected:
                       "trap 'exit 143' TERM\n"
                       "for out; do :; done\n"
                    << "head -c " << kHeldBytes << " '" << reference.string() << "' > \"$out\"\n"
-                   << "while [ ! -e '" << release.string() << "' ]; do sleep 0.02; done\n"
+                   // A minute at most: a player that waits for the whole decoding fails the test rather than hangs it.
+                   << "n=0; while [ ! -e '" << release.string() << "' ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n+1)); done\n"
                    // Let go with "fail", it fails as a converter does on a broken stream.
                    << "if grep -q fail '" << release.string() << "'; then echo 'hip: error in the bitstream' >&2; exit 1; fi\n"
                    << "tail -c +" << kHeldBytes + 1 << " '" << reference.string() << "' >> \"$out\"\n";
