@@ -93,7 +93,8 @@ WindowRun OpenInTheWindow(const fs::path& folder, const fs::path& mp3)
     platform::VirtualMixerBuilder mixerBuilder;
     mixerBuilder.Mixer(kDevice).CaptureDevices({0}).PlaybackDevices({0});
     mixerBuilder.Destination(platform::kComponentDstWaveIn, "Capture").Control(platform::kControlTypeVolume);
-    mixerBuilder.Destination(platform::kComponentDstSpeakers, "Speaker").Control(platform::kControlTypeVolume);
+    mixerBuilder.Destination(platform::kComponentDstSpeakers, "Speaker")
+        .Control(platform::kControlTypeVolume);
     platform::VirtualMixerService mixers(mixerBuilder.Build().value());
 
     settings::CConfiguration config;
@@ -144,8 +145,8 @@ double PlayWithTheTool(const fs::path& folder, const fs::path& mp3)
     if (pid == 0)
     {
         const std::string audio = "virtual:" + scenario.string();
-        ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "play", mp3.c_str(), "--device", "Demo Speaker", "--audio",
-                audio.c_str(), static_cast<char*>(nullptr));
+        ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "play", mp3.c_str(), "--device", "Demo Speaker",
+                "--audio", audio.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     double ms = -1;
@@ -184,7 +185,8 @@ int main(int argc, char** argv)
 
     const fs::path mp3 = folder / "long.mp3";
     const std::string make = "sox -q -n -r 44100 -c 2 -b 16 -t wav - synth " + std::to_string(minutes * 60) +
-                             " pinknoise vol 0.3 2>/dev/null | lame --quiet -q 9 -b 128 - '" + mp3.string() + "'";
+                             " pinknoise vol 0.3 2>/dev/null | lame --quiet -q 9 -b 128 - '" + mp3.string() +
+                             "'";
     std::fprintf(stderr, "making a %d-minute stereo MP3 ...\n", minutes);
     if (std::system(make.c_str()) != 0)
     {

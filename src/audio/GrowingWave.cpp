@@ -7,7 +7,8 @@
 namespace tesmira::audio
 {
 
-GrowingWave::GrowingWave(const std::string& path, std::uint64_t expectedFrames) : m_nExpectedFrames(expectedFrames)
+GrowingWave::GrowingWave(const std::string& path, std::uint64_t expectedFrames)
+    : m_nExpectedFrames(expectedFrames)
 {
     // Only a regular file is held: nothing waits on a FIFO put in the temporary's place.
     platform::ReadableFile file = platform::OpenRegularFileForReading(path);

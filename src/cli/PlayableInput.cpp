@@ -5,8 +5,8 @@
 #include "cli/InputWave.h"
 #include "conversion/ConversionLoop.h"
 #include "conversion/Mp3Converter.h"
-#include "conversion/WavDecodeRun.h"
 #include "conversion/PlayableFile.h"
+#include "conversion/WavDecodeRun.h"
 
 #include <QCoreApplication>
 
@@ -62,8 +62,8 @@ PlayableInput::PlayableInput() = default;
 PlayableInput::~PlayableInput() = default;
 
 // Runs `run` with an event loop of its own, showing its progress on a terminal.
-conversion::ConversionResult PlayableInput::RunWithProgress(conversion::ConversionRun& run, const std::string& what,
-                                                            bool untilPlayable)
+conversion::ConversionResult PlayableInput::RunWithProgress(conversion::ConversionRun& run,
+                                                            const std::string& what, bool untilPlayable)
 {
     static int argc = 1;
     static char name[] = "tesmira";

@@ -80,12 +80,15 @@ void ConverterProcessRun::WatchOutput()
 {
     if (IsEnded() || m_bCancelled || !m_pOutput)
         return;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(m_pOutput->OpenPath().c_str(), &info) != 0)
         return;
     const auto written = static_cast<std::uint64_t>(info.st_size);
     if (m_job.expectedOutputBytes != 0)
-        ReportPercent(static_cast<int>(std::min<std::uint64_t>(99, written * 100 / m_job.expectedOutputBytes)));
+        ReportPercent(
+            static_cast<int>(std::min<std::uint64_t>(99, written * 100 / m_job.expectedOutputBytes)));
     if (IsPlayable())
         return;
     if (CanStartPlaying(m_pOutput->OpenPath()))

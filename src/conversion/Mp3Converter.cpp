@@ -115,7 +115,8 @@ std::unique_ptr<ConversionRun> Mp3Converter::Prepare(Direction direction, const 
     // Decoding says nothing but its errors: its progress display would be megabytes through the pipe
     // for an hour of sound, and the output's growth tells the progress instead.
     if (direction == Direction::Decode)
-        job.arguments << QStringLiteral("--silent") << QStringLiteral("--mp3input") << QStringLiteral("--decode");
+        job.arguments << QStringLiteral("--silent") << QStringLiteral("--mp3input")
+                      << QStringLiteral("--decode");
     job.arguments << QString::fromStdString(ConverterArgumentPath(source));
     job.target = target;
     if (direction == Direction::Decode)
@@ -175,7 +176,8 @@ std::optional<Mp3Estimate> Mp3Converter::Estimate(const std::string& path)
     const off_t streamStart = tagBytes + static_cast<off_t>(*first);
     const off_t streamEnd = fileSize - (id3v1 ? 128 : 0);
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*first));
-    return EstimateMp3(bytes, streamEnd > streamStart ? static_cast<std::uint64_t>(streamEnd - streamStart) : 0);
+    return EstimateMp3(bytes,
+                       streamEnd > streamStart ? static_cast<std::uint64_t>(streamEnd - streamStart) : 0);
 }
 
 bool Mp3Converter::IsMp3Stream(const std::string& path)

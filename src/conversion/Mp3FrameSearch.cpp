@@ -114,17 +114,22 @@ std::optional<Mp3Estimate> EstimateMp3(const std::vector<std::uint8_t>& frame, s
     estimate.channels = mono ? 1 : 2;
     const std::uint64_t samplesPerFrame = layer == 1 ? 384 : layer == 3 && version != 3 ? 576 : 1152;
 
-    const auto be32 = [&frame](std::size_t at) {
-        return at + 4 <= frame.size() ? (std::uint32_t{frame[at]} << 24) | (std::uint32_t{frame[at + 1]} << 16) |
-                                            (std::uint32_t{frame[at + 2]} << 8) | std::uint32_t{frame[at + 3]}
-                                      : 0u;
+    const auto be32 = [&frame](std::size_t at)
+    {
+        return at + 4 <= frame.size()
+                   ? (std::uint32_t{frame[at]} << 24) | (std::uint32_t{frame[at + 1]} << 16) |
+                         (std::uint32_t{frame[at + 2]} << 8) | std::uint32_t{frame[at + 3]}
+                   : 0u;
     };
-    const auto tagAt = [&frame](std::size_t at, const char* tag) {
-        return at + 4 <= frame.size() && std::equal(tag, tag + 4, frame.begin() + static_cast<std::ptrdiff_t>(at));
+    const auto tagAt = [&frame](std::size_t at, const char* tag)
+    {
+        return at + 4 <= frame.size() &&
+               std::equal(tag, tag + 4, frame.begin() + static_cast<std::ptrdiff_t>(at));
     };
     // The Xing/Info header follows the side information, whose length the version and mode give.
     const std::size_t xing = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-    if (layer == 3 && (tagAt(xing, "Xing") || tagAt(xing, "Info")) && (be32(xing + 4) & 1u) != 0 && be32(xing + 8) != 0)
+    if (layer == 3 && (tagAt(xing, "Xing") || tagAt(xing, "Info")) && (be32(xing + 4) & 1u) != 0 &&
+        be32(xing + 8) != 0)
     {
         estimate.frames = std::uint64_t{be32(xing + 8)} * samplesPerFrame;
         estimate.fromFrameCount = true;

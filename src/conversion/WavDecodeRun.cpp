@@ -53,7 +53,8 @@ void WavDecodeRun::Start()
         return;
     }
     const std::string output = m_pOutput->OpenPath();
-    m_pGrowing = std::make_shared<audio::GrowingWave>(output, static_cast<std::uint64_t>(std::max<std::int64_t>(m_pDecoder->Frames(), 0)));
+    m_pGrowing = std::make_shared<audio::GrowingWave>(
+        output, static_cast<std::uint64_t>(std::max<std::int64_t>(m_pDecoder->Frames(), 0)));
     m_outputWatch.start();
     m_worker = std::thread(
         [this, output]

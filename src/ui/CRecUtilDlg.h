@@ -233,11 +233,13 @@ private:
     // `streaming` set, its start while the decoding goes on (StartStreaming has loaded it). The same
     // for DecodeFile.
     bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming);
-    void ShowMp3Failure(const ConversionResult& result, const std::string& program, const std::string& mp3Path);
+    void ShowMp3Failure(const ConversionResult& result, const std::string& program,
+                        const std::string& mp3Path);
     // The file plays while its decoding goes on: loaded by its expected length, its progress shown
     // with Cancel beside the window; the settings name it once its decoding is whole.
-    void StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& sourcePath, const std::string& wavPath,
-                        const QString& label, std::function<void(const ConversionResult&)> tellFailure);
+    void StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& sourcePath,
+                        const std::string& wavPath, const QString& label,
+                        std::function<void(const ConversionResult&)> tellFailure);
     void OnStreamingEnded();
     // Cancel: the playback stops at once, the converter with it; the file loaded before comes back.
     void CancelStreaming();
@@ -250,7 +252,8 @@ private:
     // `decodedPath`, off the window's thread.
     bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
                     const std::string& decodedPath, bool& streaming);
-    void ShowDecodeFailure(const ConversionResult& result, const std::string& kind, const std::string& sourcePath);
+    void ShowDecodeFailure(const ConversionResult& result, const std::string& kind,
+                           const std::string& sourcePath);
     // Loads a file whose content was looked at: converted or decoded first when it must be.
     void LoadExaminedFile(const std::string& path, conversion::PlayableFile file);
     // Makes `path` the loaded file, played from `playbackWav`: title, tip, slider and settings.

@@ -5,15 +5,15 @@
 #include "FileNames.h"
 #include "ResourceIds.h"
 #include "StreamingDecode.h"
-#include "conversion/Mp3Converter.h"
-#include "conversion/WavCopyRun.h"
-#include "conversion/WavDecodeRun.h"
-#include "conversion/PlayableFile.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/GrowingWave.h"
-#include "transport/TransportState.h"
+#include "conversion/Mp3Converter.h"
+#include "conversion/PlayableFile.h"
+#include "conversion/WavCopyRun.h"
+#include "conversion/WavDecodeRun.h"
 #include "platform/IPrompt.h"
 #include "platform/files/PlainReason.h"
+#include "transport/TransportState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -168,8 +168,7 @@ void CRecUtilDlg::ShowLoadedFile(const std::string& path, const std::string& pla
     m_btnPlay->setToolTip(QString::fromStdString("Play " + name));
 }
 
-bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavPath,
-                             bool& streaming)
+bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming)
 {
     const Mp3Converter converter(m_pConfig->InstallDirectory);
     const std::string program = converter.ProgramPath();
@@ -201,7 +200,8 @@ bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavP
     return false;
 }
 
-void CRecUtilDlg::ShowMp3Failure(const ConversionResult& result, const std::string& program, const std::string& mp3Path)
+void CRecUtilDlg::ShowMp3Failure(const ConversionResult& result, const std::string& program,
+                                 const std::string& mp3Path)
 {
     switch (result.outcome)
     {
@@ -280,7 +280,8 @@ void CRecUtilDlg::StartStreaming(std::unique_ptr<ConversionRun> run, const std::
                                !m_pStreaming->run->IsCancelling())
                                dialog->show();
                        });
-    connect(&decoding, &ConversionRun::Ended, this, [this] { OnStreamingEnded(); }, Qt::QueuedConnection);
+    connect(
+        &decoding, &ConversionRun::Ended, this, [this] { OnStreamingEnded(); }, Qt::QueuedConnection);
     m_pStreaming = std::move(streaming);
 }
 
@@ -382,8 +383,8 @@ void CRecUtilDlg::ShowDecodeFailure(const ConversionResult& result, const std::s
         result.outcome == conversion::ConversionOutcome::Cancelled)
         return;
     const std::string what = kind == "WAV" ? std::string("wav") : kind;
-    ShowWindowMessage("Could not decode the " + what + " file\n" + sourcePath + "\ninto a PCM wav file for playback.\n\n" +
-                          result.errorText,
+    ShowWindowMessage("Could not decode the " + what + " file\n" + sourcePath +
+                          "\ninto a PCM wav file for playback.\n\n" + result.errorText,
                       kCaptionUtility, static_cast<int>(PromptIcon::Error));
 }
 
@@ -534,7 +535,8 @@ ConversionResult CRecUtilDlg::RunConversion(ConversionRun& run, const QString& l
     EndWaitCursor();
     m_pConversion = nullptr;
     // A conversion long enough for the user to turn to something else says that it is over.
-    if (m_attention && run.IsEnded() && took.elapsed() >= kLongConversionMs && result.outcome != conversion::ConversionOutcome::Cancelled)
+    if (m_attention && run.IsEnded() && took.elapsed() >= kLongConversionMs &&
+        result.outcome != conversion::ConversionOutcome::Cancelled)
     {
         QString what = label;
         what.remove(QChar(0x2026));

@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <limits>
 #include <cstdint>
+#include <limits>
 
 // The main window's position, display-time and volume sliders and its time text.
 
@@ -66,9 +66,11 @@ void CRecUtilDlg::FollowDecodedLength(const std::string& wavFile)
     if (!reader.Open(wavFile) || reader.Channels() == 0)
         return;
     // Counted in the steps the playback thread was started with, so a playback under way keeps its place.
-    const std::uint64_t units = audio::PositionFrameCount(reader) / std::max<std::uint64_t>(m_nPositionUnitFrames, 1);
+    const std::uint64_t units =
+        audio::PositionFrameCount(reader) / std::max<std::uint64_t>(m_nPositionUnitFrames, 1);
     const QSignalBlocker quiet(m_sliderPosition);
-    m_sliderPosition->setMaximum(static_cast<int>(std::min<std::uint64_t>(units, std::numeric_limits<int>::max())));
+    m_sliderPosition->setMaximum(
+        static_cast<int>(std::min<std::uint64_t>(units, std::numeric_limits<int>::max())));
 }
 
 void CRecUtilDlg::OnHScroll(int scrollCode, QSlider* slider)

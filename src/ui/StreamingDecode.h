@@ -19,10 +19,7 @@ namespace tesmira::ui
 struct StreamingDecode
 {
     StreamingDecode() = default;
-    ~StreamingDecode()
-    {
-        delete dialog.data();
-    }
+    ~StreamingDecode() { delete dialog.data(); }
     StreamingDecode(const StreamingDecode&) = delete;
     StreamingDecode& operator=(const StreamingDecode&) = delete;
 

@@ -501,9 +501,11 @@ TEST(WaveFileReaderRegrow, FollowsAWriterThatIsStillAppending)
         SCOPED_TRACE(c.name);
         test::TestSandbox sandbox;
         const auto path = sandbox.Root() / "growing.wav";
-        const Bytes header = RiffWave({Chunk("fmt ", kPcm16Format), test::ChunkWithSize("data", c.sizeWhileWriting, {})});
+        const Bytes header =
+            RiffWave({Chunk("fmt ", kPcm16Format), test::ChunkWithSize("data", c.sizeWhileWriting, {})});
         // The file as the writer has it when it reached `bytes` of sound.
-        const auto writtenTo = [&](std::size_t bytes) {
+        const auto writtenTo = [&](std::size_t bytes)
+        {
             Bytes file = header;
             file.insert(file.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(bytes));
             test::WriteBytesAt(path, 0, file);

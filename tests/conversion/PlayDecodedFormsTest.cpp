@@ -666,14 +666,16 @@ TEST_F(PlayDecodedForms, Mp3PlaysWhileTheConverterIsStillDecodingIt)
     if (!ProgramAvailable("lame"))
         GTEST_SKIP() << "lame is not installed";
     const fs::path sweep = Path("sweep.wav");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", sweep.string(), "synth", "5", "sine",
-                          "200:4000", "vol", "0.5"})
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", sweep.string(), "synth", "5",
+                          "sine", "200:4000", "vol", "0.5"})
                   .exitStatus,
               0);
     const fs::path mp3 = Path("talk.mp3");
     ASSERT_EQ(RunProgram({"lame", "--quiet", sweep.string(), mp3.string()}).exitStatus, 0);
     const fs::path reference = Path("reference.wav");
-    ASSERT_EQ(RunProgram({"lame", "--silent", "--mp3input", "--decode", mp3.string(), reference.string()}).exitStatus, 0);
+    ASSERT_EQ(RunProgram({"lame", "--silent", "--mp3input", "--decode", mp3.string(), reference.string()})
+                  .exitStatus,
+              0);
     const std::vector<std::uint8_t> decoded = SampleBytes(reference);
 
     const fs::path install = Path("install");
@@ -685,9 +687,12 @@ TEST_F(PlayDecodedForms, Mp3PlaysWhileTheConverterIsStillDecodingIt)
         script << "#!/bin/sh\n"
                   "trap 'exit 143' TERM\n"
                   "for out; do :; done\n"
-               << "head -c " << kHeldBytes << " '" << reference.string() << "' > \"$out\"\n"
-               // A minute at most: a player that waits for the whole decoding fails the test rather than hangs it.
-               << "n=0; while [ ! -e '" << release.string() << "' ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n+1)); done\n"
+               << "head -c " << kHeldBytes << " '" << reference.string()
+               << "' > \"$out\"\n"
+               // A minute at most: a player that waits for the whole decoding fails the test rather than
+               // hangs it.
+               << "n=0; while [ ! -e '" << release.string()
+               << "' ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n+1)); done\n"
                << "tail -c +" << kHeldBytes + 1 << " '" << reference.string() << "' >> \"$out\"\n";
     }
     fs::permissions(install / "lame", fs::perms::owner_all);
@@ -704,7 +709,8 @@ TEST_F(PlayDecodedForms, Mp3PlaysWhileTheConverterIsStillDecodingIt)
         ::_exit(127);
     }
     // The speaker's file takes sound while the converter still holds.
-    const auto playedSoFar = [this] {
+    const auto playedSoFar = [this]
+    {
         std::error_code error;
         const std::uintmax_t size = fs::file_size(Path("played.wav"), error);
         return error ? std::uintmax_t{0} : size;
@@ -721,7 +727,8 @@ TEST_F(PlayDecodedForms, Mp3PlaysWhileTheConverterIsStillDecodingIt)
     ASSERT_EQ(::waitpid(play, &status, 0), play);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(SampleBytes(played) == decoded) << SampleBytes(played).size() << " bytes played of " << decoded.size();
+    EXPECT_TRUE(SampleBytes(played) == decoded)
+        << SampleBytes(played).size() << " bytes played of " << decoded.size();
     EXPECT_TRUE(NoTemporariesLeft());
 }
 

@@ -20,7 +20,8 @@ bool RunQuietly(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 class Mp3Streaming : public TransportEndToEnd
@@ -42,13 +43,16 @@ protected:
         fs::create_directories(install);
         // A sweep: every block of it differs from every other, so where a seek landed shows.
         const fs::path source = sandbox.Root() / "sweep.wav";
-        ASSERT_TRUE(RunQuietly("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", QString::fromStdString(source.string()),
-                                       "synth", "5", "sine", "200:4000", "vol", "0.5"}));
+        ASSERT_TRUE(RunQuietly("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16",
+                                       QString::fromStdString(source.string()), "synth", "5", "sine",
+                                       "200:4000", "vol", "0.5"}));
         mp3 = music / "talk.mp3";
-        ASSERT_TRUE(RunQuietly(lame, {"--quiet", QString::fromStdString(source.string()), QString::fromStdString(mp3.string())}));
+        ASSERT_TRUE(RunQuietly(lame, {"--quiet", QString::fromStdString(source.string()),
+                                      QString::fromStdString(mp3.string())}));
         const fs::path reference = sandbox.Root() / "reference.wav";
-        ASSERT_TRUE(RunQuietly(lame, {"--silent", "--mp3input", "--decode", QString::fromStdString(mp3.string()),
-                                      QString::fromStdString(reference.string())}));
+        ASSERT_TRUE(
+            RunQuietly(lame, {"--silent", "--mp3input", "--decode", QString::fromStdString(mp3.string()),
+                              QString::fromStdString(reference.string())}));
         decoded = test::WavData(reference);
         ASSERT_GT(decoded.size(), 4u * 32000u);
 
@@ -58,11 +62,15 @@ protected:
             script << "#!/bin/sh\n"
                       "trap 'exit 143' TERM\n"
                       "for out; do :; done\n"
-                   << "head -c " << kHeldBytes << " '" << reference.string() << "' > \"$out\"\n"
-                   // A minute at most: a player that waits for the whole decoding fails the test rather than hangs it.
-                   << "n=0; while [ ! -e '" << release.string() << "' ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n+1)); done\n"
+                   << "head -c " << kHeldBytes << " '" << reference.string()
+                   << "' > \"$out\"\n"
+                   // A minute at most: a player that waits for the whole decoding fails the test rather than
+                   // hangs it.
+                   << "n=0; while [ ! -e '" << release.string()
+                   << "' ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n+1)); done\n"
                    // Let go with "fail", it fails as a converter does on a broken stream.
-                   << "if grep -q fail '" << release.string() << "'; then echo 'hip: error in the bitstream' >&2; exit 1; fi\n"
+                   << "if grep -q fail '" << release.string()
+                   << "'; then echo 'hip: error in the bitstream' >&2; exit 1; fi\n"
                    << "tail -c +" << kHeldBytes + 1 << " '" << reference.string() << "' >> \"$out\"\n";
         }
         fs::permissions(install / "lame", fs::perms::owner_all);
@@ -93,7 +101,8 @@ protected:
         const auto block = decoded.begin() + static_cast<std::ptrdiff_t>(frame) * 2;
         if (from > played.size())
             return std::nullopt;
-        const auto found = std::search(played.begin() + static_cast<std::ptrdiff_t>(from), played.end(), block, block + 2048);
+        const auto found = std::search(played.begin() + static_cast<std::ptrdiff_t>(from), played.end(),
+                                       block, block + 2048);
         if (found == played.end())
             return std::nullopt;
         return static_cast<std::size_t>(found - played.begin());
@@ -138,7 +147,8 @@ TEST_F(Mp3Streaming, PlaysBeforeTheConverterEndsAndToItsLastSample)
     EXPECT_TRUE(Played() == decoded) << Played().size() << " bytes played of " << decoded.size();
     EXPECT_EQ(config->PlaybackWavFile, (folder / "PlayWavTmp.wav").string());
     EXPECT_EQ(config->SpeakerFile, mp3.string());
-    EXPECT_EQ(Position()->maximum(), static_cast<int>(decoded.size() / 2)) << "the slider takes the true length";
+    EXPECT_EQ(Position()->maximum(), static_cast<int>(decoded.size() / 2))
+        << "the slider takes the true length";
     EXPECT_TRUE(test::WavData(folder / "PlayWavTmp.wav") == decoded);
     EXPECT_TRUE(Leftovers().empty());
 }
@@ -181,7 +191,8 @@ TEST_F(Mp3Streaming, CancelStopsThePlaybackAndTheConverterAndBringsBackTheFileBe
     for (QPushButton* button : window->StreamingProgressDialog()->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Cancel"))
             button->click();
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady && !window->IsDecodingBehindPlayback(); }, 20s));
+    ASSERT_TRUE(
+        WaitUntil([&] { return State() == transport::kReady && !window->IsDecodingBehindPlayback(); }, 20s));
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_EQ(window->LoadedFile(), before.string());
     EXPECT_EQ(window->windowTitle(), title);
@@ -205,12 +216,14 @@ TEST_F(Mp3Streaming, AConverterThatFailsBehindThePlaybackStopsItAndSaysWhy)
     ASSERT_TRUE(WaitUntil([&] { return !Played().empty(); }, 20s));
 
     Release("fail");
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady && !window->IsDecodingBehindPlayback(); }, 20s));
+    ASSERT_TRUE(
+        WaitUntil([&] { return State() == transport::kReady && !window->IsDecodingBehindPlayback(); }, 20s));
     ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1; }, 20s));
     EXPECT_EQ(prompt.Count(), 1u);
-    EXPECT_EQ(prompt.Requests()[0].text, "Could not convert the mp3 file\n" + mp3.string() +
-                                             "\ninto a wav file for playback.\n\nThe converter ended with exit code 1.\n"
-                                             "hip: error in the bitstream");
+    EXPECT_EQ(prompt.Requests()[0].text,
+              "Could not convert the mp3 file\n" + mp3.string() +
+                  "\ninto a wav file for playback.\n\nThe converter ended with exit code 1.\n"
+                  "hip: error in the bitstream");
     EXPECT_EQ(prompt.Requests()[0].caption, "Tesmira Recording Utility");
     EXPECT_EQ(window->LoadedFile(), before.string());
     EXPECT_EQ(window->windowTitle(), title);

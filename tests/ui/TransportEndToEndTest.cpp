@@ -783,7 +783,8 @@ TEST_F(TransportEndToEnd, ALongDecodingShowsItsProgressAndCancelChangesNothing)
                              return;
                          cancelled = true;
                          EXPECT_EQ(dialog->labelText(), QStringLiteral("Decoding WAV\u2026"));
-                         EXPECT_EQ(window->GetDlgItem(IDC_PLAY)->isEnabled(), window->IsDecodingBehindPlayback());
+                         EXPECT_EQ(window->GetDlgItem(IDC_PLAY)->isEnabled(),
+                                   window->IsDecodingBehindPlayback());
                          QCoreApplication::processEvents();
                          shot = window->grab().toImage();
                          const QRect rect = dialog->geometry().translated(-window->geometry().topLeft());
