@@ -8,6 +8,7 @@
 #include "audio/CEngineShared.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
+#include "audio/GrowingWave.h"
 #include "platform/AutoResetEvent.h"
 #include "platform/IWaveDeviceService.h"
 
@@ -54,6 +55,8 @@ struct CAudioThreadContext
     // The recording's writer (capture) or the opened playback file (playback).
     std::shared_ptr<CWaveFileWriter> m_pWriter;
     std::shared_ptr<CWaveFileReader> m_pReader;
+    // Playback: set while the file is still being written (a decoding under way); null otherwise.
+    std::shared_ptr<GrowingWave> m_pGrowing;
 
     // Capture: the take is marked unanswered beside the file before the file is cut (CUnansweredTake).
     bool m_bMarkTake = false;

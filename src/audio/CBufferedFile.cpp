@@ -240,6 +240,14 @@ bool CBufferedFile::Seek(std::uint64_t offset)
     return true;
 }
 
+void CBufferedFile::DropBuffer()
+{
+    if (m_writing)
+        return;
+    m_bufferStart += m_bufferOffset;
+    m_bufferUsed = m_bufferOffset = 0;
+}
+
 std::uint64_t CBufferedFile::FileSize() const
 {
     struct stat info{};

@@ -51,6 +51,9 @@ public:
     std::size_t Read(void* out, std::size_t bytes);
     // Moves the read position; positions past the end are allowed (reads there give 0 bytes).
     bool Seek(std::uint64_t offset);
+    // Reading: forgets what the buffer holds, so the next read takes the file's bytes as they are now
+    // (another writer may have rewritten some since).
+    void DropBuffer();
     // Reading: offset of the next byte. Writing: the file's length including the buffered bytes.
     std::uint64_t Tell() const;
     // Reading: the file's length now (0 when the system cannot tell).

@@ -112,7 +112,7 @@ bool CRecUtilAudio::Prepare()
     if (TransportState() == kStateReplaying)
     {
         CWaveFileReader probe;
-        if (!probe.Open(m_strPlaybackFile))
+        if (!probe.Open(PlaybackReadPath()))
         {
             ShowMessage(text::kNoPlaybackFile, caption::kTesmiraRecording, PromptIcon::Warning);
             return false;
@@ -133,9 +133,14 @@ std::shared_ptr<CAudioThreadContext> CRecUtilAudio::MakeContext(int deviceId) co
     return run;
 }
 
+std::string CRecUtilAudio::PlaybackReadPath() const
+{
+    return m_pGrowing != nullptr ? m_pGrowing->ReadPath() : m_strPlaybackFile;
+}
+
 bool CRecUtilAudio::StartPlayback()
 {
-    if (!m_pReader->Open(m_strPlaybackFile))
+    if (!m_pReader->Open(PlaybackReadPath()))
     {
         ShowMessage(platform::WithReason(FormatWithText(text::kUnableToOpenFile, m_strPlaybackFile),
                                          m_pReader->OpenErrno()),
@@ -161,6 +166,7 @@ bool CRecUtilAudio::StartPlayback()
     auto run = MakeContext(m_iPlaybackDeviceId);
     run->m_nChannels = m_pReader->Channels();
     run->m_pReader = m_pReader;
+    run->m_pGrowing = m_pGrowing;
     run->m_strFile = m_strPlaybackFile;
     auto thread = m_threadCreator([run] { return EndWithNotice(*run, SpeakerThread(run)); });
     if (thread == nullptr)

@@ -10,6 +10,7 @@
 #include "audio/CUnansweredTake.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
+#include "audio/GrowingWave.h"
 #include "audio/IEngineNotify.h"
 #include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
@@ -117,6 +118,12 @@ public:
     const CWaveFileWriter* Writer() const { return m_pWriter.get(); }
     bool IsReaderOpen() const { return m_pReader->IsOpen(); }
 
+    // A playback file still being written (a decoding under way): while set, playbacks read it (its
+    // ReadPath) in place of the configured "Playback Wav File" and wait for its data as it comes.
+    // Null goes back to the configured file.
+    void SetGrowingPlayback(std::shared_ptr<GrowingWave> growing) { m_pGrowing = std::move(growing); }
+    const std::shared_ptr<GrowingWave>& GrowingPlayback() const { return m_pGrowing; }
+
     // The data size at which a recording stops (the WAV format's limit; lowered by tests).
     void SetRecordingSizeLimit(std::uint32_t dataBytes) { m_nRecordingSizeLimit = dataBytes; }
 
@@ -135,6 +142,8 @@ public:
 private:
     bool Prepare();
     bool StartPlayback();
+    // The file a playback opens: the growing one while set, else the configured one.
+    std::string PlaybackReadPath() const;
     bool StartRecording();
     bool ChooseFarEnd();
     std::shared_ptr<CAudioThreadContext> MakeContext(int deviceId) const;
@@ -155,6 +164,7 @@ private:
     // Shared with the thread of the run that uses them (see CAudioThreadContext).
     std::shared_ptr<CWaveFileWriter> m_pWriter;
     std::shared_ptr<CWaveFileReader> m_pReader = std::make_shared<CWaveFileReader>();
+    std::shared_ptr<GrowingWave> m_pGrowing;
 
     // Written only on the owner's thread, under the mutex, as SetTransportState may read it on another.
     void SetCaptureRun(std::shared_ptr<CAudioThreadContext> run);

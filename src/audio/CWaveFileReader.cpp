@@ -83,14 +83,39 @@ bool CWaveFileReader::Open(const std::string& path)
     if (m_dataChunk.id == riff::kData)
         m_file.Seek(m_dataChunk.dataOffset);
     m_nRemaining = m_nDataSize;
+    SetDuration();
+    m_nPosition = 0;
+    return true;
+}
+
+void CWaveFileReader::SetDuration()
+{
     m_nDuration = 0;
     if (m_nAvgBytesPerSec != 0)
     {
         const std::uint64_t ms = m_nDataSize / m_nAvgBytesPerSec * 1000u + m_nDataSize % m_nAvgBytesPerSec * 1000u / m_nAvgBytesPerSec;
         m_nDuration = static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
     }
-    m_nPosition = 0;
-    return true;
+}
+
+bool CWaveFileReader::Regrow()
+{
+    if (!m_file.IsOpen() || m_dataChunk.id != riff::kData || m_dataChunk.dataOffset < kChunkHeaderBytes)
+        return false;
+    const std::uint64_t before = m_nDataSize;
+    // The writer fixes the data chunk's size as it goes, or only at its end: what the header says now
+    // counts, not what it said at open.
+    m_file.DropBuffer();
+    std::array<std::uint8_t, 4> size{};
+    if (m_file.Seek(m_dataChunk.dataOffset - 4) && m_file.Read(size.data(), size.size()) == size.size())
+        m_dataChunk.size = ChunkSize(riff::kData, riff::Get32(size.data()));
+    m_bPlaceholderSize = false;
+    MeasureData();
+    m_file.DropBuffer();
+    m_file.Seek(m_dataChunk.dataOffset + m_nPosition);
+    m_nRemaining = m_nDataSize > m_nPosition ? m_nDataSize - m_nPosition : 0;
+    SetDuration();
+    return m_nDataSize > before;
 }
 
 void CWaveFileReader::MeasureData()

@@ -53,6 +53,10 @@ public:
     // an error. When the file turns out shorter than it was at open, or a read fails, the read hands
     // out the whole frames it got and the data ends there.
     std::uint32_t Read(void* buffer, std::uint32_t length);
+    // For a file another writer is still appending to (GrowingWave): takes the data size afresh from
+    // the data chunk's header and the file's length now, as Open would, keeping the read position.
+    // True when more data can be read than before.
+    bool Regrow();
     void Close();
 
     bool IsOpen() const { return m_file.IsOpen(); }
@@ -100,6 +104,7 @@ private:
     };
 
     WaveOpenError ReadHeader();
+    void SetDuration();
     // The data the file holds of its data chunk, in whole frames when it is cut short.
     void MeasureData();
     WaveOpenError ReadFormat(const Chunk& formatChunk);

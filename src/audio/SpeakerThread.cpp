@@ -125,6 +125,23 @@ void PlayOut(CWaveOutDevice& device, const CAudioThreadContext& run)
         SleepMs(5);
 }
 
+// The file is still being written (a decoding under way): its data not there yet is waited for, not
+// taken for its end. True when the caller should read again; false once the writer is done and the
+// data read to its last byte, which is then the end as for any file.
+constexpr std::chrono::milliseconds kGrowthPatience{50};
+
+bool WaitForGrowth(CWaveFileReader& reader, GrowingWave& growing)
+{
+    // The state first: a writer that was done before the data was measured anew left nothing behind it.
+    const GrowingWave::State state = growing.Current();
+    if (reader.Regrow())
+        return true;
+    if (state != GrowingWave::State::Growing)
+        return false;
+    growing.WaitForMore(kGrowthPatience);
+    return true;
+}
+
 // The device went away (unplugged, the sound server gone): the playback ends before the end of the
 // file. The window is asked to stop; the engine shows why once it has stopped this thread.
 int EndOnLostDevice(CWaveOutDevice& device, CAudioThreadContext& run)
@@ -161,7 +178,10 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     // at the device and rotate the channels of everything after it.
     const int readSize = WholeFrameBytes(blockSize, format.nBlockAlign);
     const std::uint32_t positionFrameBytes = PositionFrameBytes(channels, bits);
-    const std::uint64_t unitFrames = PositionUnitFrames(PositionFrameCount(reader));
+    // A file still being written is counted as the window counts it: by the length it is expected to have.
+    GrowingWave* const growing = run->m_pGrowing.get();
+    const std::uint64_t unitFrames =
+        PositionUnitFrames(growing != nullptr ? growing->ExpectedFrames() : PositionFrameCount(reader));
 
     CWaveOutDevice device(*run->m_pDevices);
     device.SetCount(kPlaybackBlockCount);
@@ -210,6 +230,8 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 
         if (bytes == 0)
         {
+            if (growing != nullptr && WaitForGrowth(reader, *growing))
+                continue;
             if (shared.m_bLoopPlayback.load() && !startedOverEmpty)
             {
                 startedOverEmpty = true;

@@ -53,10 +53,19 @@ int RunPlayCommand(CommandContext& context, const std::vector<std::string>& args
 
     audio::CRecUtilAudio engine(&config, &backend->WaveDevices());
     engine.CopyProcessingFlags(config);
+    // An MP3 still being decoded plays as it grows.
+    engine.SetGrowingPlayback(input.Growing());
     CToolWindow window(engine, 0.0);
     // The playback thread asks to stop at the end of the file (after playing it out), or when its
-    // device fails; the thread's exit code tells the two apart.
-    const int exitCode = RunTransport(engine, window, audio::kStateReplaying, [] { return false; }, context.err);
+    // device fails; the thread's exit code tells the two apart. A decoding that fails behind the
+    // playback ends it too.
+    bool decodingFailed = false;
+    const int exitCode = RunTransport(
+        engine, window, audio::kStateReplaying,
+        [&input, &context, &decodingFailed] { return decodingFailed = input.DecodingFailed(context.err); },
+        context.err);
+    if (decodingFailed)
+        return kExitFailure;
     return exitCode == audio::kPlaybackExitNormal ? kExitSuccess : kExitFailure;
 }
 

@@ -1,11 +1,12 @@
 #include "cli/PlayableInput.h"
 
 #include "audio/CWaveFileReader.h"
+#include "audio/GrowingWave.h"
 #include "cli/InputWave.h"
 #include "conversion/ConversionLoop.h"
 #include "conversion/Mp3Converter.h"
-#include "conversion/WavDecodeRun.h"
 #include "conversion/PlayableFile.h"
+#include "conversion/WavDecodeRun.h"
 
 #include <QCoreApplication>
 
@@ -55,34 +56,75 @@ private:
     struct sigaction m_previousHup = {};
 };
 
+} // namespace
+
+PlayableInput::PlayableInput() = default;
+PlayableInput::~PlayableInput() = default;
+
 // Runs `run` with an event loop of its own, showing its progress on a terminal.
-conversion::ConversionResult RunWithProgress(conversion::ConversionRun& run, const std::string& what)
+conversion::ConversionResult PlayableInput::RunWithProgress(conversion::ConversionRun& run,
+                                                            const std::string& what, bool untilPlayable)
 {
     static int argc = 1;
     static char name[] = "tesmira";
     static char* argv[] = {name, nullptr};
-    std::optional<QCoreApplication> application;
+    // The application lives as long as a run may go on behind the playback.
     if (QCoreApplication::instance() == nullptr)
-        application.emplace(argc, argv);
+        m_pApplication = std::make_unique<QCoreApplication>(argc, argv);
 
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
     const ConversionInterrupts interrupts;
     const conversion::ConversionResult result = conversion::RunConversionToEnd(
         run,
-        [terminal, &what](int percent)
+        [terminal, &what, &run](int percent)
         {
-            if (terminal)
+            // Once it plays, the playback's own line is what the terminal shows.
+            if (terminal && !run.IsPlayable())
                 std::fprintf(stderr, "\r%s %d %%", what.c_str(), percent);
         },
-        [] { return g_conversionInterrupted != 0; });
+        [] { return g_conversionInterrupted != 0; }, untilPlayable);
     if (terminal)
         std::fputc('\n', stderr);
     return result;
 }
-} // namespace
 
-PlayableInput::PlayableInput() = default;
-PlayableInput::~PlayableInput() = default;
+std::shared_ptr<audio::GrowingWave> PlayableInput::Growing() const
+{
+    return m_pRun != nullptr ? m_pRun->Growing() : nullptr;
+}
+
+bool PlayableInput::DecodingFailed(std::ostream& err)
+{
+    if (m_pRun == nullptr)
+        return false;
+    QCoreApplication::processEvents();
+    if (!m_pRun->IsEnded())
+        return false;
+    if (m_bFailureTold)
+        return true;
+    m_bFailureTold = TellFailure(m_pRun->Result(), err);
+    return m_bFailureTold;
+}
+
+bool PlayableInput::TellFailure(const conversion::ConversionResult& result, std::ostream& err) const
+{
+    switch (result.outcome)
+    {
+    case conversion::ConversionOutcome::Converted:
+        return false;
+    case conversion::ConversionOutcome::Cancelled:
+        err << m_strPrefix << "cancelled\n";
+        return true;
+    case conversion::ConversionOutcome::NotFound:
+    case conversion::ConversionOutcome::NotStarted:
+        err << m_strPrefix << "the MP3 converter could not be started\n";
+        return true;
+    case conversion::ConversionOutcome::Failed:
+        break;
+    }
+    err << m_strPrefix << "cannot play " << m_strSource << ": " << result.errorText << '\n';
+    return true;
+}
 
 std::string ToolProgramFolder()
 {
@@ -112,6 +154,7 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
     conversion::PlayableFile file = conversion::ExaminePlayableFile(path);
     std::unique_ptr<conversion::ConversionRun> run;
     std::string what;
+    bool playsWhileDecoded = false;
     switch (file.route)
     {
     case conversion::PlayRoute::AsStored:
@@ -126,6 +169,7 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
         m_strPlayPath = m_pFolder->FilePath(kConvertedName);
         run = std::make_unique<conversion::WavDecodeRun>(std::move(file.decoder), path, m_strPlayPath);
         what = "decoding";
+        playsWhileDecoded = true;
         break;
     case conversion::PlayRoute::Mp3:
     {
@@ -149,38 +193,38 @@ bool PlayableInput::Prepare(const std::string& path, const std::string& prefix, 
             return false;
         }
         what = "converting the MP3 file";
+        playsWhileDecoded = true;
         break;
     }
     }
 
+    m_strSource = path;
+    m_strPrefix = prefix;
+    std::string readPath = m_strPlayPath;
     if (run)
     {
-        const conversion::ConversionResult result = RunWithProgress(*run, prefix + what);
-        switch (result.outcome)
+        // An MP3 plays from its first decoded second on; the converter goes on behind the playback.
+        const conversion::ConversionResult result = RunWithProgress(*run, prefix + what, playsWhileDecoded);
+        if (!run->IsEnded() && run->IsPlayable())
         {
-        case conversion::ConversionOutcome::Converted:
-            break;
-        case conversion::ConversionOutcome::Cancelled:
-            err << prefix << "cancelled\n";
-            return false;
-        case conversion::ConversionOutcome::NotFound:
-        case conversion::ConversionOutcome::NotStarted:
-            err << prefix << "the MP3 converter could not be started\n";
-            return false;
-        case conversion::ConversionOutcome::Failed:
-            err << prefix << "cannot play " << path << ": " << result.errorText << '\n';
-            return false;
+            readPath = run->Growing()->ReadPath();
+            m_pRun = std::move(run);
         }
+        else if (TellFailure(result, err))
+            return false;
     }
 
     // The file that plays is looked at before any device is: the engine's own box for a file it
     // cannot play is the window's text and does not say what is wrong with the file.
     audio::CWaveFileReader reader;
-    if (!reader.Open(m_strPlayPath))
+    if (!reader.Open(readPath))
     {
         err << prefix << reader.DescribeOpenError(path) << '\n';
         return false;
     }
+    // A file still being decoded holds less than its header promises: that is no truncation.
+    if (m_pRun != nullptr)
+        return true;
     return CheckInputWaveData(reader, path, prefix, err);
 }
 

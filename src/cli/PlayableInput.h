@@ -7,10 +7,18 @@
 // PATH: never one a settings file names.
 
 #include "cli/PlayFolder.h"
+#include "conversion/ConversionRun.h"
 
 #include <memory>
 #include <ostream>
 #include <string>
+
+class QCoreApplication;
+
+namespace tesmira::audio
+{
+class GrowingWave;
+}
 
 namespace tesmira::cli
 {
@@ -28,12 +36,28 @@ public:
     bool Prepare(const std::string& path, const std::string& prefix, std::ostream& err);
     // The WAV file to play: `path` itself or the converted copy.
     const std::string& PlayPath() const { return m_strPlayPath; }
+    // An MP3 plays as soon as its first second is decoded: while the converter goes on, the file as
+    // it grows (for CRecUtilAudio::SetGrowingPlayback); null otherwise.
+    std::shared_ptr<audio::GrowingWave> Growing() const;
+    // Lets the converter's run go on (its events); true once it has failed, the reason then told on
+    // `err` (once). To be called every little while during the playback.
+    bool DecodingFailed(std::ostream& err);
 
 private:
     bool MakeFolder(const std::string& prefix, std::ostream& err);
+    conversion::ConversionResult RunWithProgress(conversion::ConversionRun& run, const std::string& what,
+                                                 bool untilPlayable);
+    // What a run that did not convert says; false for one that converted.
+    bool TellFailure(const conversion::ConversionResult& result, std::ostream& err) const;
 
+    std::unique_ptr<QCoreApplication> m_pApplication;
     std::unique_ptr<PlayFolder> m_pFolder;
     std::string m_strPlayPath;
+    std::string m_strSource;
+    std::string m_strPrefix;
+    // Declared last: the converter is stopped and its temporary removed before the folder goes.
+    std::unique_ptr<conversion::ConversionRun> m_pRun;
+    bool m_bFailureTold = false;
 };
 
 } // namespace tesmira::cli

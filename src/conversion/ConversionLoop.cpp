@@ -7,7 +7,7 @@ namespace tesmira::conversion
 {
 
 ConversionResult RunConversionToEnd(ConversionRun& run, const std::function<void(int percent)>& progress,
-                                    const std::function<bool()>& stopRequested)
+                                    const std::function<bool()>& stopRequested, bool untilPlayable)
 {
     QEventLoop loop;
     QTimer poll;
@@ -25,12 +25,14 @@ ConversionResult RunConversionToEnd(ConversionRun& run, const std::function<void
                              progress(percent);
                      });
     QObject::connect(&run, &ConversionRun::Ended, &loop, &QEventLoop::quit);
+    if (untilPlayable)
+        QObject::connect(&run, &ConversionRun::Playable, &loop, &QEventLoop::quit);
     poll.start();
     // A stop asked for before the run began (Ctrl-C while the file was looked at) keeps it from starting.
     if (stopRequested && stopRequested())
         run.Cancel();
     run.Start();
-    if (!run.IsEnded())
+    if (!run.IsEnded() && !(untilPlayable && run.IsPlayable()))
         loop.exec();
     return run.Result();
 }

@@ -1,5 +1,9 @@
 #include "ConversionRun.h"
 
+#include "audio/CWaveFileReader.h"
+
+#include <algorithm>
+
 namespace tesmira::conversion
 {
 
@@ -10,6 +14,22 @@ void ConversionRun::Finish(ConversionResult result)
     m_bEnded = true;
     m_result = std::move(result);
     emit Ended();
+}
+
+bool CanStartPlaying(const std::string& path)
+{
+    // The rest comes far faster than it plays.
+    audio::CWaveFileReader reader;
+    return reader.Open(path) && reader.Channels() != 0 && reader.SamplesPerSec() != 0 &&
+           reader.DataSize() >= std::max<std::uint64_t>(reader.AvgBytesPerSec(), 1);
+}
+
+void ConversionRun::MarkPlayable()
+{
+    if (m_bEnded || m_bPlayable)
+        return;
+    m_bPlayable = true;
+    emit Playable();
 }
 
 } // namespace tesmira::conversion

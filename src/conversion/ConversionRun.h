@@ -6,7 +6,13 @@
 
 #include <QObject>
 
+#include <memory>
 #include <string>
+
+namespace tesmira::audio
+{
+class GrowingWave;
+}
 
 namespace tesmira::conversion
 {
@@ -30,6 +36,10 @@ struct ConversionResult
     int systemError = 0;
 };
 
+// Whether the WAV file at `path`, still being written, can start playing: its header is there and
+// the first second of sound.
+bool CanStartPlaying(const std::string& path);
+
 class ConversionRun : public QObject
 {
     Q_OBJECT
@@ -45,19 +55,30 @@ public:
 
     bool IsEnded() const { return m_bEnded; }
     virtual bool IsCancelling() const = 0;
+    // A run whose output is a WAV file that may be played while it is still written: the file as it
+    // grows (null for any other run, and before Start). It is told Whole when the run converted, and
+    // Abandoned when it failed or was cancelled.
+    virtual std::shared_ptr<audio::GrowingWave> Growing() const { return nullptr; }
+    // Whether Playable was emitted: the output holds its header and the first second of sound.
+    bool IsPlayable() const { return m_bPlayable; }
     const ConversionResult& Result() const { return m_result; }
 
 signals:
     // The latest progress report, as a percentage of the whole conversion.
     void Progress(int percent);
     void Ended();
+    // Once, for a run with a growing output, when the output can start playing (see IsPlayable).
+    void Playable();
 
 protected:
+    // Emits Playable, once, unless the run has ended.
+    void MarkPlayable();
     // Records the result and emits Ended, once; later calls change nothing.
     void Finish(ConversionResult result);
 
 private:
     bool m_bEnded = false;
+    bool m_bPlayable = false;
     ConversionResult m_result;
 };
 

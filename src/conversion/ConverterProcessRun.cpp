@@ -1,12 +1,16 @@
 #include "ConverterProcessRun.h"
 
+#include "audio/GrowingWave.h"
 #include "platform/files/PendingFile.h"
 #include "platform/files/PlainReason.h"
 #include "platform/files/WrittenFileCut.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,6 +28,7 @@ ConverterProcessRun::ConverterProcessRun(Job job, QObject* parent) : ConversionR
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ConverterProcessRun::OnOutput);
     connect(&m_process, &QProcess::finished, this, &ConverterProcessRun::OnFinished);
     connect(&m_process, &QProcess::errorOccurred, this, &ConverterProcessRun::OnError);
+    connect(&m_outputWatch, &QTimer::timeout, this, &ConverterProcessRun::WatchOutput);
 }
 
 ConverterProcessRun::~ConverterProcessRun()
@@ -36,6 +41,8 @@ ConverterProcessRun::~ConverterProcessRun()
         m_process.kill();
         m_process.waitForFinished(1000);
     }
+    if (m_pGrowing)
+        m_pGrowing->MarkAbandoned();
 }
 
 std::string ConverterArgumentPath(const std::string& path)
@@ -59,7 +66,45 @@ void ConverterProcessRun::Start()
     m_process.setProgram(QString::fromStdString(m_job.program));
     m_process.setArguments(QStringList(m_job.arguments) << QString::fromStdString(ConverterArgumentPath(m_pOutput->Path())));
     m_process.setStandardInputFile(QProcess::nullDevice());
+    if (m_job.growingOutput)
+    {
+        // The player opens the temporary by its descriptor's name: it keeps reading the same file
+        // when the temporary takes the target's name.
+        m_pGrowing = std::make_shared<audio::GrowingWave>(m_pOutput->OpenPath(), m_job.expectedFrames);
+        m_outputWatch.start(kFirstSoundPollMs);
+    }
     m_process.start();
+}
+
+void ConverterProcessRun::WatchOutput()
+{
+    if (IsEnded() || m_bCancelled || !m_pOutput)
+        return;
+    struct stat info
+    {
+    };
+    if (::stat(m_pOutput->OpenPath().c_str(), &info) != 0)
+        return;
+    const auto written = static_cast<std::uint64_t>(info.st_size);
+    if (m_job.expectedOutputBytes != 0)
+        ReportPercent(
+            static_cast<int>(std::min<std::uint64_t>(99, written * 100 / m_job.expectedOutputBytes)));
+    if (IsPlayable())
+        return;
+    if (CanStartPlaying(m_pOutput->OpenPath()))
+    {
+        m_outputWatch.setInterval(kProgressPollMs);
+        MarkPlayable();
+    }
+}
+
+void ConverterProcessRun::ReportPercent(int percent)
+{
+    // Two sources may tell it (the converter's display, the output's size): the bar only goes forward.
+    if (percent <= m_nLastPercent)
+        return;
+    m_nLastPercent = percent;
+    emit Progress(percent);
 }
 
 void ConverterProcessRun::Cancel()
@@ -85,11 +130,7 @@ void ConverterProcessRun::OnOutput()
         progress = m_messages.LatestProgress();
     if (!progress || m_bCancelled)
         return;
-    const int percent = progress->Percent();
-    if (percent == m_nLastPercent)
-        return;
-    m_nLastPercent = percent;
-    emit Progress(percent);
+    ReportPercent(progress->Percent());
 }
 
 void ConverterProcessRun::OnError(QProcess::ProcessError error)
@@ -179,6 +220,14 @@ void ConverterProcessRun::End(ConversionResult result)
 {
     if (IsEnded())
         return;
+    m_outputWatch.stop();
+    if (m_pGrowing)
+    {
+        if (result.outcome == ConversionOutcome::Converted)
+            m_pGrowing->MarkWhole();
+        else
+            m_pGrowing->MarkAbandoned();
+    }
     // The output of a run that did not convert goes now, not when the run object goes.
     m_pOutput.reset();
     Finish(std::move(result));

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,7 +42,17 @@ public:
         // Whether the file the converter wrote is fit to replace the target, and what to say when not.
         std::function<bool(const std::string& written)> outputUsable;
         std::string unusableText;
+        // A WAV output that may play while it is written (Growing): the frames it is expected to
+        // hold (0: not known) and its size then, from which the progress is told as it grows (the
+        // converter's own progress display is not needed for it).
+        bool growingOutput = false;
+        std::uint64_t expectedFrames = 0;
+        std::uint64_t expectedOutputBytes = 0;
     };
+
+    // How often the output's size is looked at, before and after it became playable.
+    static constexpr int kFirstSoundPollMs = 20;
+    static constexpr int kProgressPollMs = 250;
 
     // How long a cancelled converter has to end on the terminate request before it is killed.
     static constexpr int kKillGraceMs = 1500;
@@ -52,9 +64,13 @@ public:
     void Start() override;
     void Cancel() override;
     bool IsCancelling() const override { return m_bCancelled && !IsEnded(); }
+    std::shared_ptr<audio::GrowingWave> Growing() const override { return m_pGrowing; }
 
 private:
     void OnOutput();
+    // Looks at the output as it grows: its progress, and whether it can start playing.
+    void WatchOutput();
+    void ReportPercent(int percent);
     void OnFinished(int exitCode, QProcess::ExitStatus status);
     void OnError(QProcess::ProcessError error);
     void End(ConversionResult result);
@@ -66,6 +82,8 @@ private:
     std::unique_ptr<platform::PendingFile> m_pOutput;
     QProcess m_process;
     QTimer m_killTimer;
+    QTimer m_outputWatch;
+    std::shared_ptr<audio::GrowingWave> m_pGrowing;
     ConverterMessages m_errors;
     ConverterMessages m_messages;
     int m_nLastPercent = -1;

@@ -112,14 +112,24 @@ std::unique_ptr<ConversionRun> Mp3Converter::Prepare(Direction direction, const 
     job.program = ProgramPath();
     // The input's kind is named: the converter would otherwise go by the name's extension, and an
     // MP3 named ".wav" would be read as a WAV file.
+    // Decoding says nothing but its errors: its progress display would be megabytes through the pipe
+    // for an hour of sound, and the output's growth tells the progress instead.
     if (direction == Direction::Decode)
-        job.arguments << QStringLiteral("--mp3input") << QStringLiteral("--decode");
+        job.arguments << QStringLiteral("--silent") << QStringLiteral("--mp3input")
+                      << QStringLiteral("--decode");
     job.arguments << QString::fromStdString(ConverterArgumentPath(source));
     job.target = target;
     if (direction == Direction::Decode)
     {
         job.outputUsable = &Mp3Converter::IsPlayableWav;
         job.unusableText = "The converter produced no playable WAV data.";
+        job.growingOutput = true;
+        if (const std::optional<Mp3Estimate> estimate = Estimate(source))
+        {
+            job.expectedFrames = estimate->frames;
+            // The converter's WAV header is 44 bytes; its samples are 16-bit.
+            job.expectedOutputBytes = 44 + estimate->frames * estimate->channels * 2;
+        }
     }
     else
     {
@@ -143,6 +153,31 @@ bool Mp3Converter::IsPlayableWav(const std::string& path)
     const bool playable = reader.Channels() != 0 && reader.SamplesPerSec() != 0 && reader.DataSize() != 0;
     reader.Close();
     return playable;
+}
+
+std::optional<Mp3Estimate> Mp3Converter::Estimate(const std::string& path)
+{
+    const platform::ReadableFile file = platform::OpenRegularFileForReading(path);
+    if (!file.IsOpen())
+        return std::nullopt;
+    const int fd = file.Fd();
+    const off_t fileSize = ::lseek(fd, 0, SEEK_END);
+    std::uint8_t head[10] = {};
+    const std::size_t headBytes = ReadAt(fd, 0, head, sizeof head);
+    const auto tagBytes = static_cast<off_t>(Id3v2TagBytes(head, headBytes));
+    std::vector<std::uint8_t> bytes(kMp3SearchWindowBytes);
+    bytes.resize(ReadAt(fd, tagBytes, bytes.data(), bytes.size()));
+    const std::optional<std::size_t> first = FindMp3Frame(bytes, bytes.size() < kMp3SearchWindowBytes);
+    if (!first || fileSize <= 0)
+        return std::nullopt;
+    std::uint8_t tail[3] = {};
+    const bool id3v1 = fileSize >= 128 && ReadAt(fd, fileSize - 128, tail, 3) == 3 && tail[0] == 'T' &&
+                       tail[1] == 'A' && tail[2] == 'G';
+    const off_t streamStart = tagBytes + static_cast<off_t>(*first);
+    const off_t streamEnd = fileSize - (id3v1 ? 128 : 0);
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*first));
+    return EstimateMp3(bytes,
+                       streamEnd > streamStart ? static_cast<std::uint64_t>(streamEnd - streamStart) : 0);
 }
 
 bool Mp3Converter::IsMp3Stream(const std::string& path)

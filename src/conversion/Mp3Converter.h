@@ -8,8 +8,10 @@
 // That temporary is created with the mode of any new file of the user, which the target thus keeps.
 
 #include "ConversionRun.h"
+#include "Mp3FrameSearch.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tesmira::conversion
@@ -29,7 +31,8 @@ public:
     std::string ProgramPath() const;
     bool ProgramExists() const;
 
-    // The run of "--decode <mp3> <wav>", not yet started: the source must be a regular file holding an
+    // The run of "--decode <mp3> <wav>", not yet started, whose output may play while it grows
+    // (ConversionRun::Growing): the source must be a regular file holding an
     // MPEG audio frame within its first 64 KiB (after any ID3v2 tag); the target must come out a
     // readable WAV file with sample data. Null, with `refusal` saying why, when the converter is
     // missing or the source is refused; nothing was started or written then.
@@ -44,6 +47,9 @@ public:
     // start (after any ID3v2 tag), or within the first 64 KiB followed in step by more frames.
     static bool IsPlayableWav(const std::string& path);
     static bool IsMp3Stream(const std::string& path);
+    // What the MP3 file decodes to and how long it is estimated to be (Mp3FrameSearch's EstimateMp3);
+    // nothing when no frame is found.
+    static std::optional<Mp3Estimate> Estimate(const std::string& path);
     // Why `path` cannot be a converter's source without anything blocking on it (missing, unreadable,
     // or a FIFO, device, socket or folder); empty for a regular file that opens.
     static std::string SourceRefusal(const std::string& path);

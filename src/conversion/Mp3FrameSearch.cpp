@@ -100,4 +100,54 @@ std::optional<std::size_t> FindMp3Frame(const std::vector<std::uint8_t>& bytes, 
     return std::nullopt;
 }
 
+std::optional<Mp3Estimate> EstimateMp3(const std::vector<std::uint8_t>& frame, std::uint64_t streamBytes)
+{
+    if (frame.size() < 4 || !IsMp3FrameHeader(frame.data()))
+        return std::nullopt;
+    const std::uint8_t* b = frame.data();
+    static constexpr std::uint32_t kRates[3] = {44100, 48000, 32000};
+    const int version = (b[1] >> 3) & 0x03; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = 4 - ((b[1] >> 1) & 0x03);
+    const bool mono = ((b[3] >> 6) & 0x03) == 3;
+    Mp3Estimate estimate;
+    estimate.sampleRate = kRates[(b[2] >> 2) & 0x03] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    estimate.channels = mono ? 1 : 2;
+    const std::uint64_t samplesPerFrame = layer == 1 ? 384 : layer == 3 && version != 3 ? 576 : 1152;
+
+    const auto be32 = [&frame](std::size_t at)
+    {
+        return at + 4 <= frame.size()
+                   ? (std::uint32_t{frame[at]} << 24) | (std::uint32_t{frame[at + 1]} << 16) |
+                         (std::uint32_t{frame[at + 2]} << 8) | std::uint32_t{frame[at + 3]}
+                   : 0u;
+    };
+    const auto tagAt = [&frame](std::size_t at, const char* tag)
+    {
+        return at + 4 <= frame.size() &&
+               std::equal(tag, tag + 4, frame.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    // The Xing/Info header follows the side information, whose length the version and mode give.
+    const std::size_t xing = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (layer == 3 && (tagAt(xing, "Xing") || tagAt(xing, "Info")) && (be32(xing + 4) & 1u) != 0 &&
+        be32(xing + 8) != 0)
+    {
+        estimate.frames = std::uint64_t{be32(xing + 8)} * samplesPerFrame;
+        estimate.fromFrameCount = true;
+        return estimate;
+    }
+    if (tagAt(4 + 32, "VBRI") && be32(4 + 32 + 14) != 0)
+    {
+        estimate.frames = std::uint64_t{be32(4 + 32 + 14)} * samplesPerFrame;
+        estimate.fromFrameCount = true;
+        return estimate;
+    }
+    // Padding slots come and go; without them every frame of a constant bit rate has the same length.
+    std::vector<std::uint8_t> unpadded(b, b + 4);
+    unpadded[2] &= static_cast<std::uint8_t>(~0x02u);
+    const std::size_t frameBytes = Mp3FrameBytes(unpadded.data());
+    if (frameBytes != 0)
+        estimate.frames = streamBytes / frameBytes * samplesPerFrame;
+    return estimate;
+}
+
 } // namespace tesmira::conversion

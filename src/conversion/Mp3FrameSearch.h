@@ -41,4 +41,18 @@ std::size_t Mp3FrameBytes(const std::uint8_t* b);
 // whether they reach the end of the file. Nothing when there is no frame.
 std::optional<std::size_t> FindMp3Frame(const std::vector<std::uint8_t>& bytes, bool toEnd);
 
+// What the stream's first frame says of the sound it decodes to, and how long that is estimated to
+// be: from the frame count of a Xing/Info or VBRI header where the first frame holds one, else from
+// the stream's bytes at the first frame's bit rate (right for a constant bit rate).
+struct Mp3Estimate
+{
+    std::uint32_t sampleRate = 0;
+    std::uint16_t channels = 0;
+    std::uint64_t frames = 0; // sample frames (one sample of every channel)
+    bool fromFrameCount = false;
+};
+// `frame` holds the stream from its first frame on (as much of it as was read); `streamBytes` is the
+// stream's length from that frame to its end (an ID3v1 tag left out). Nothing for no frame header.
+std::optional<Mp3Estimate> EstimateMp3(const std::vector<std::uint8_t>& frame, std::uint64_t streamBytes);
+
 } // namespace tesmira::conversion

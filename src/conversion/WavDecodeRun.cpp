@@ -1,9 +1,11 @@
 #include "WavDecodeRun.h"
 
+#include "audio/GrowingWave.h"
 #include "platform/files/PendingFile.h"
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -15,6 +17,16 @@ WavDecodeRun::WavDecodeRun(std::unique_ptr<WavDecoder> decoder, std::string sour
     : ConversionRun(parent), m_pDecoder(std::move(decoder)), m_strSource(std::move(source)),
       m_strTarget(std::move(target))
 {
+    m_outputWatch.setInterval(kFirstSoundPollMs);
+    connect(&m_outputWatch, &QTimer::timeout, this,
+            [this]
+            {
+                if (m_pOutput && !IsEnded() && CanStartPlaying(m_pOutput->OpenPath()))
+                {
+                    m_outputWatch.stop();
+                    MarkPlayable();
+                }
+            });
 }
 
 WavDecodeRun::~WavDecodeRun()
@@ -22,6 +34,8 @@ WavDecodeRun::~WavDecodeRun()
     m_bCancel.store(true);
     if (m_worker.joinable())
         m_worker.join();
+    if (m_pGrowing)
+        m_pGrowing->MarkAbandoned();
 }
 
 void WavDecodeRun::Start()
@@ -39,6 +53,9 @@ void WavDecodeRun::Start()
         return;
     }
     const std::string output = m_pOutput->OpenPath();
+    m_pGrowing = std::make_shared<audio::GrowingWave>(
+        output, static_cast<std::uint64_t>(std::max<std::int64_t>(m_pDecoder->Frames(), 0)));
+    m_outputWatch.start();
     m_worker = std::thread(
         [this, output]
         {
@@ -56,7 +73,7 @@ void WavDecodeRun::Cancel()
         return;
     m_bCancel.store(true);
     if (!m_worker.joinable())
-        Finish({ConversionOutcome::Cancelled, {}});
+        End({ConversionOutcome::Cancelled, {}});
 }
 
 void WavDecodeRun::OnDecoded(WavDecoder::Outcome outcome)
@@ -66,24 +83,37 @@ void WavDecodeRun::OnDecoded(WavDecoder::Outcome outcome)
     if (outcome == WavDecoder::Outcome::Cancelled || m_bCancel.load())
     {
         m_pOutput.reset();
-        Finish({ConversionOutcome::Cancelled, {}});
+        End({ConversionOutcome::Cancelled, {}});
         return;
     }
     if (outcome == WavDecoder::Outcome::Failed)
     {
         m_pOutput.reset();
-        Finish({ConversionOutcome::Failed, "Decoding " + m_strSource + " failed: " + m_pDecoder->Error()});
+        End({ConversionOutcome::Failed, "Decoding " + m_strSource + " failed: " + m_pDecoder->Error()});
         return;
     }
     std::error_code error;
     if (!m_pOutput->Commit(error))
     {
         m_pOutput.reset();
-        Finish({ConversionOutcome::Failed, "Cannot write " + m_strTarget + ": " + error.message()});
+        End({ConversionOutcome::Failed, "Cannot write " + m_strTarget + ": " + error.message()});
         return;
     }
     m_pOutput.reset();
-    Finish({ConversionOutcome::Converted, {}});
+    End({ConversionOutcome::Converted, {}});
+}
+
+void WavDecodeRun::End(ConversionResult result)
+{
+    m_outputWatch.stop();
+    if (m_pGrowing)
+    {
+        if (result.outcome == ConversionOutcome::Converted)
+            m_pGrowing->MarkWhole();
+        else
+            m_pGrowing->MarkAbandoned();
+    }
+    Finish(std::move(result));
 }
 
 } // namespace tesmira::conversion

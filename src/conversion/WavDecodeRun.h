@@ -7,6 +7,8 @@
 #include "ConversionRun.h"
 #include "WavDecoder.h"
 
+#include <QTimer>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -33,9 +35,15 @@ public:
     void Start() override;
     void Cancel() override;
     bool IsCancelling() const override { return m_bCancel.load() && !IsEnded(); }
+    // The decoded file plays while it is written.
+    std::shared_ptr<audio::GrowingWave> Growing() const override { return m_pGrowing; }
+
+    // How often the output is looked at until it can start playing.
+    static constexpr int kFirstSoundPollMs = 20;
 
 private:
     void OnDecoded(WavDecoder::Outcome outcome);
+    void End(ConversionResult result);
 
     std::unique_ptr<WavDecoder> m_pDecoder;
     std::string m_strSource;
@@ -43,6 +51,8 @@ private:
     std::unique_ptr<platform::PendingFile> m_pOutput;
     std::atomic<bool> m_bCancel{false};
     std::thread m_worker;
+    std::shared_ptr<audio::GrowingWave> m_pGrowing;
+    QTimer m_outputWatch;
 };
 
 } // namespace tesmira::conversion

@@ -73,4 +73,9 @@ void CEngineLink::SetTransportStateCopy(int state)
     m_engine.SetTransportState(state);
 }
 
+void CEngineLink::SetGrowingPlayback(std::shared_ptr<audio::GrowingWave> growing)
+{
+    m_engine.SetGrowingPlayback(std::move(growing));
+}
+
 } // namespace tesmira::ui

@@ -34,6 +34,7 @@ public:
 
     void SetFlags(bool applyAGC, bool applyNR, bool applyAlgsAtRecordingTime, bool loopPlayback) override;
     void StorePosition(int frames) override;
+    void SetGrowingPlayback(std::shared_ptr<audio::GrowingWave> growing) override;
 
     // For the window and the transport alike.
     void SetTransportStateCopy(int state) override;

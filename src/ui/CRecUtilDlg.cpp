@@ -12,6 +12,7 @@
 #include "ResourceArt.h"
 #include "ResourceIds.h"
 #include "SliderMath.h"
+#include "StreamingDecode.h"
 #include "TimeEditText.h"
 #include "WhenFirstShown.h"
 #include "platform/IPrompt.h"

@@ -20,8 +20,14 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QProgressDialog;
 class QPushButton;
 class QSlider;
+
+namespace tesmira::audio
+{
+class GrowingWave;
+}
 
 namespace tesmira::conversion
 {
@@ -35,6 +41,7 @@ namespace tesmira::ui
 class CBitmapButton;
 class ConversionProgress;
 class QtPrompt;
+struct StreamingDecode;
 using conversion::ConversionResult;
 using conversion::ConversionRun;
 
@@ -66,6 +73,9 @@ public:
     virtual void SetFlags(bool applyAGC, bool applyNR, bool applyAlgsAtRecordingTime, bool loopPlayback) = 0;
     virtual void SetTransportStateCopy(int state) = 0;
     virtual void StorePosition(int frames) = 0;
+    // A playback file still being decoded, which playbacks read while it is set (null: the
+    // configured "Playback Wav File" again).
+    virtual void SetGrowingPlayback(std::shared_ptr<audio::GrowingWave> growing) { (void)growing; }
 };
 
 // The waveform view drawn into frame 1002.
@@ -102,7 +112,8 @@ public:
     int EndResult() const { return m_nEndResult; }
 
     // --- Sliders and time text ---
-    void SetPositionRange(const std::string& wavFile);
+    // `expectedFrames` (not 0) is the length of a file still being decoded, in place of what it holds.
+    void SetPositionRange(const std::string& wavFile, std::uint64_t expectedFrames = 0);
     // A slider notification: the scroll code (SB_...) and the slider it came from.
     void OnHScroll(int scrollCode, QSlider* slider);
     void OnTimeTextUpdate();
@@ -175,6 +186,9 @@ public:
     // The MP3 conversion under way, if any, with its progress display.
     bool IsConverting() const { return m_pConversion != nullptr; }
     ConversionProgress* CurrentConversionProgress() const { return m_pConversionProgress; }
+    // The decoding that goes on while the loaded file plays, with its progress dialog (null: none).
+    bool IsDecodingBehindPlayback() const { return m_pStreaming != nullptr; }
+    QProgressDialog* StreamingProgressDialog() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -215,11 +229,31 @@ private:
     void ShowWindowMessage(const std::string& text, const std::string& caption, int icon);
     // Says, once per run, that the settings cannot be saved and why; the window goes on with them.
     void TellSettingsNotSaved();
-    bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath);
+    // Decodes the MP3 into `wavPath`. True when there is something to play: the whole file, or with
+    // `streaming` set, its start while the decoding goes on (StartStreaming has loaded it). The same
+    // for DecodeFile.
+    bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming);
+    void ShowMp3Failure(const ConversionResult& result, const std::string& program,
+                        const std::string& mp3Path);
+    // The file plays while its decoding goes on: loaded by its expected length, its progress shown
+    // with Cancel beside the window; the settings name it once its decoding is whole.
+    void StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& sourcePath,
+                        const std::string& wavPath, const QString& label,
+                        std::function<void(const ConversionResult&)> tellFailure);
+    void OnStreamingEnded();
+    // Cancel: the playback stops at once, the converter with it; the file loaded before comes back.
+    void CancelStreaming();
+    // A new file is loaded while the last one is still being decoded: that decoding is given up.
+    void DropStreaming();
+    void StopStreamedPlayback();
+    // The position slider's range follows the decoded file's true length; the position stays.
+    void FollowDecodedLength(const std::string& wavFile);
     // Decodes a file libsndfile reads (a WAV that is not plain PCM, FLAC, Ogg Vorbis, Opus) into
     // `decodedPath`, off the window's thread.
     bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
-                    const std::string& decodedPath);
+                    const std::string& decodedPath, bool& streaming);
+    void ShowDecodeFailure(const ConversionResult& result, const std::string& kind,
+                           const std::string& sourcePath);
     // Loads a file whose content was looked at: converted or decoded first when it must be.
     void LoadExaminedFile(const std::string& path, conversion::PlayableFile file);
     // Makes `path` the loaded file, played from `playbackWav`: title, tip, slider and settings.
@@ -228,7 +262,9 @@ private:
     bool EncodeRecording(const std::string& source, const std::string& target);
     // Runs the converter with its progress dialog while the window's events go on; the commands that
     // would conflict with it are disabled meanwhile.
-    ConversionResult RunConversion(ConversionRun& run, const QString& label);
+    // With `untilPlayable`, it returns as soon as a growing output can start playing (the run then
+    // goes on; see ConversionRun::IsPlayable).
+    ConversionResult RunConversion(ConversionRun& run, const QString& label, bool untilPlayable = false);
     std::string ConverterPath() const;
     void BeginWaitCursor();
     void EndWaitCursor();
@@ -298,6 +334,7 @@ private:
     int m_nWaitCursorDepth = 0;
     ConversionRun* m_pConversion = nullptr;
     ConversionProgress* m_pConversionProgress = nullptr;
+    std::unique_ptr<StreamingDecode> m_pStreaming;
 
     bool m_bInitialised = false;
     bool m_bToldSettingsNotSaved = false;

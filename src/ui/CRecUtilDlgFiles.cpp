@@ -3,18 +3,25 @@
 #include "CBitmapButton.h"
 #include "ConversionProgress.h"
 #include "FileNames.h"
+#include "ResourceIds.h"
+#include "StreamingDecode.h"
+#include "audio/CWaveFileReader.h"
+#include "audio/GrowingWave.h"
 #include "conversion/Mp3Converter.h"
+#include "conversion/PlayableFile.h"
 #include "conversion/WavCopyRun.h"
 #include "conversion/WavDecodeRun.h"
-#include "conversion/PlayableFile.h"
-#include "audio/CWaveFileReader.h"
 #include "platform/IPrompt.h"
 #include "platform/files/PlainReason.h"
+#include "transport/TransportState.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <ctime>
 #include <filesystem>
@@ -112,6 +119,7 @@ std::string CRecUtilDlg::ConverterPath() const
 
 void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
 {
+    DropStreaming();
     if (convert)
     {
         LoadExaminedFile(path, conversion::ExaminePlayableFile(path));
@@ -130,14 +138,16 @@ void CRecUtilDlg::LoadExaminedFile(const std::string& path, conversion::Playable
     // What the file is, its content says, not the letters of its name: an MP3, a WAV that is not
     // plain PCM, FLAC, Ogg Vorbis and Opus play from a PCM WAV made from them. A file that cannot
     // play is loaded as it is (the recording about to be made) unless the user chose it (Open).
+    DropStreaming();
     std::string playbackWav = path;
     if (file.route == conversion::PlayRoute::Mp3 || file.route == conversion::PlayRoute::Decode)
     {
         playbackWav = m_pConfig->RecordedDir + "PlayWavTmp.wav";
+        bool streaming = false;
         const bool made = file.route == conversion::PlayRoute::Mp3
-                              ? ConvertMp3(path, playbackWav)
-                              : DecodeFile(std::move(file.decoder), path, playbackWav);
-        if (!made)
+                              ? ConvertMp3(path, playbackWav, streaming)
+                              : DecodeFile(std::move(file.decoder), path, playbackWav, streaming);
+        if (!made || streaming)
             return;
     }
     ShowLoadedFile(path, playbackWav);
@@ -158,7 +168,7 @@ void CRecUtilDlg::ShowLoadedFile(const std::string& path, const std::string& pla
     m_btnPlay->setToolTip(QString::fromStdString("Play " + name));
 }
 
-bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavPath)
+bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming)
 {
     const Mp3Converter converter(m_pConfig->InstallDirectory);
     const std::string program = converter.ProgramPath();
@@ -170,51 +180,212 @@ bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavP
     }
     Mp3Converter::Result result;
     if (std::unique_ptr<ConversionRun> run = converter.PrepareDecode(mp3Path, wavPath, result))
-        result = RunConversion(*run, QStringLiteral("Opening MP3\u2026"));
+    {
+        // The file plays as soon as its first second is decoded; the rest follows behind the player.
+        const QString label = QStringLiteral("Opening MP3\u2026");
+        result = RunConversion(*run, label, true);
+        if (!run->IsEnded() && run->IsPlayable())
+        {
+            StartStreaming(std::move(run), mp3Path, wavPath, label,
+                           [this, program, mp3Path](const ConversionResult& failure)
+                           { ShowMp3Failure(failure, program, mp3Path); });
+            streaming = true;
+            return true;
+        }
+        result = run->Result();
+    }
+    if (result.outcome == Mp3Converter::Outcome::Converted)
+        return true;
+    ShowMp3Failure(result, program, mp3Path);
+    return false;
+}
+
+void CRecUtilDlg::ShowMp3Failure(const ConversionResult& result, const std::string& program,
+                                 const std::string& mp3Path)
+{
     switch (result.outcome)
     {
     case Mp3Converter::Outcome::Converted:
-        return true;
     case Mp3Converter::Outcome::Cancelled:
-        return false;
+        return;
     case Mp3Converter::Outcome::NotFound:
         ShowWindowMessage("mp3 to wav conversion file " + program + " not found ! ", kCaptionUtility,
                           static_cast<int>(PromptIcon::Error));
-        return false;
+        return;
     case Mp3Converter::Outcome::NotStarted:
         ShowWindowMessage(WithReason("Failed to start mp3 to wav conversion process " + program + " not found ! ",
                                      result.systemError),
                           kCaptionUtility, static_cast<int>(PromptIcon::Error));
-        return false;
+        return;
     case Mp3Converter::Outcome::Failed:
         break;
     }
     ShowWindowMessage("Could not convert the mp3 file\n" + mp3Path + "\ninto a wav file for playback.\n\n" +
                           result.errorText,
                       kCaptionUtility, static_cast<int>(PromptIcon::Error));
-    return false;
+}
+
+QProgressDialog* CRecUtilDlg::StreamingProgressDialog() const
+{
+    return m_pStreaming != nullptr ? m_pStreaming->dialog.data() : nullptr;
+}
+
+void CRecUtilDlg::StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& sourcePath,
+                                 const std::string& wavPath, const QString& label,
+                                 std::function<void(const ConversionResult&)> tellFailure)
+{
+    auto streaming = std::make_unique<StreamingDecode>();
+    streaming->took.start();
+    streaming->source = sourcePath;
+    streaming->target = wavPath;
+    streaming->label = label;
+    streaming->tellFailure = std::move(tellFailure);
+    streaming->loadedBefore = m_strLoadedFile;
+    streaming->playbackWavBefore = m_pConfig->PlaybackWavFile;
+    const std::shared_ptr<audio::GrowingWave> growing = run->Growing();
+    streaming->run = std::move(run);
+    ConversionRun& decoding = *streaming->run;
+
+    // Shown as loaded by its expected length. The settings go on naming the file before until the
+    // decoding is whole: a window closed meanwhile must not leave a half-made file loaded.
+    if (m_pEngine != nullptr)
+        m_pEngine->SetGrowingPlayback(growing);
+    m_strLoadedFile = sourcePath;
+    m_pConfig->Save();
+    SetPositionRange(growing->ReadPath(), growing->ExpectedFrames());
+    ResetViewSpan();
+    const std::string name = NamePartOf(sourcePath);
+    setWindowTitle(QString::fromStdString(kTitlePrefix + name));
+    m_btnPlay->setToolTip(QString::fromStdString("Play " + name));
+
+    // Progress and Cancel beside the window, which stays usable: Play, Pause and the slider work.
+    auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, 100, this);
+    dialog->setWindowTitle(QString::fromLatin1(kCaptionUtility));
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->reset();
+    auto* bar = new QProgressBar(dialog);
+    bar->setRange(0, 100);
+    dialog->setBar(bar);
+    dialog->hide();
+    streaming->dialog = dialog;
+    connect(&decoding, &ConversionRun::Progress, bar, [bar](int percent) { bar->setValue(percent); });
+    connect(dialog, &QProgressDialog::canceled, this, [this] { CancelStreaming(); });
+    connect(dialog, &QDialog::rejected, this, [this] { CancelStreaming(); });
+    QTimer::singleShot(ConversionProgress::kShowAfterMs, dialog,
+                       [this, dialog]
+                       {
+                           if (m_pStreaming != nullptr && m_pStreaming->dialog == dialog &&
+                               !m_pStreaming->run->IsCancelling())
+                               dialog->show();
+                       });
+    connect(
+        &decoding, &ConversionRun::Ended, this, [this] { OnStreamingEnded(); }, Qt::QueuedConnection);
+    m_pStreaming = std::move(streaming);
+}
+
+void CRecUtilDlg::StopStreamedPlayback()
+{
+    if (m_nTransportState == audio::kStateReplaying || m_nTransportState == audio::kStatePauseReplaying ||
+        m_nTransportState == audio::kStateSeeking)
+        OnCommand(IDC_STOP);
+}
+
+void CRecUtilDlg::CancelStreaming()
+{
+    if (m_pStreaming == nullptr || m_pStreaming->run->IsEnded() || m_pStreaming->run->IsCancelling())
+        return;
+    m_pStreaming->dialog->hide();
+    StopStreamedPlayback();
+    m_pStreaming->run->Cancel();
+}
+
+void CRecUtilDlg::OnStreamingEnded()
+{
+    if (m_pStreaming == nullptr || !m_pStreaming->run->IsEnded())
+        return;
+    std::unique_ptr<StreamingDecode> streaming = std::move(m_pStreaming);
+    if (m_pEngine != nullptr)
+        m_pEngine->SetGrowingPlayback(nullptr);
+    const ConversionResult result = streaming->run->Result();
+    if (result.outcome == conversion::ConversionOutcome::Converted)
+    {
+        // Whole now, under its own name: the settings name it, and the slider takes its true length.
+        m_pConfig->PlaybackWavFile = streaming->target;
+        m_pConfig->SpeakerFile = streaming->source;
+        m_pConfig->Save();
+        FollowDecodedLength(streaming->target);
+    }
+    else
+    {
+        StopStreamedPlayback();
+        ShowLoadedFile(streaming->loadedBefore, streaming->playbackWavBefore);
+        streaming->tellFailure(result);
+    }
+    if (m_attention && streaming->took.elapsed() >= kLongConversionMs &&
+        result.outcome != conversion::ConversionOutcome::Cancelled)
+    {
+        QString what = streaming->label;
+        what.remove(QChar(0x2026));
+        m_attention(what.toStdString() +
+                    (result.outcome == conversion::ConversionOutcome::Converted ? " finished." : " failed."));
+    }
+}
+
+void CRecUtilDlg::DropStreaming()
+{
+    if (m_pStreaming == nullptr)
+        return;
+    std::unique_ptr<StreamingDecode> streaming = std::move(m_pStreaming);
+    StopStreamedPlayback();
+    if (m_pEngine != nullptr)
+        m_pEngine->SetGrowingPlayback(nullptr);
+    // The run is cancelled and goes once it has stopped: the window waits for no converter. It stays
+    // the window's child meanwhile, so it never outlives the window.
+    ConversionRun* run = streaming->run.release();
+    run->disconnect(this);
+    run->setParent(this);
+    connect(run, &ConversionRun::Ended, run, &QObject::deleteLater);
+    run->Cancel();
+    if (run->IsEnded())
+        run->deleteLater();
+    // What was loaded before comes back first, in case the file that replaces this one fails to load.
+    ShowLoadedFile(streaming->loadedBefore, streaming->playbackWavBefore);
 }
 
 bool CRecUtilDlg::DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
-                             const std::string& decodedPath)
+                             const std::string& decodedPath, bool& streaming)
 {
     const std::string kind = decoder->SourceFormatName();
-    const std::string what = kind == "WAV" ? std::string("wav") : kind;
-    conversion::WavDecodeRun run(std::move(decoder), sourcePath, decodedPath);
-    const ConversionResult result = RunConversion(run, QString::fromStdString("Decoding " + kind + "\u2026"));
-    switch (result.outcome)
+    const QString label = QString::fromStdString("Decoding " + kind + "\u2026");
+    auto run = std::make_unique<conversion::WavDecodeRun>(std::move(decoder), sourcePath, decodedPath);
+    // As an MP3: the file plays from its first decoded second on.
+    const ConversionResult result = RunConversion(*run, label, true);
+    if (!run->IsEnded() && run->IsPlayable())
     {
-    case conversion::ConversionOutcome::Converted:
+        StartStreaming(std::move(run), sourcePath, decodedPath, label,
+                       [this, kind, sourcePath](const ConversionResult& failure)
+                       { ShowDecodeFailure(failure, kind, sourcePath); });
+        streaming = true;
         return true;
-    case conversion::ConversionOutcome::Cancelled:
-        return false;
-    default:
-        break;
     }
-    ShowWindowMessage("Could not decode the " + what + " file\n" + sourcePath + "\ninto a PCM wav file for playback.\n\n" +
-                          result.errorText,
-                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
+    if (run->Result().outcome == conversion::ConversionOutcome::Converted)
+        return true;
+    ShowDecodeFailure(run->IsEnded() ? run->Result() : result, kind, sourcePath);
     return false;
+}
+
+void CRecUtilDlg::ShowDecodeFailure(const ConversionResult& result, const std::string& kind,
+                                    const std::string& sourcePath)
+{
+    if (result.outcome == conversion::ConversionOutcome::Converted ||
+        result.outcome == conversion::ConversionOutcome::Cancelled)
+        return;
+    const std::string what = kind == "WAV" ? std::string("wav") : kind;
+    ShowWindowMessage("Could not decode the " + what + " file\n" + sourcePath +
+                          "\ninto a PCM wav file for playback.\n\n" + result.errorText,
+                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
 }
 
 void CRecUtilDlg::OnFileOpen()
@@ -347,7 +518,7 @@ bool CRecUtilDlg::EncodeRecording(const std::string& source, const std::string& 
     return false;
 }
 
-ConversionResult CRecUtilDlg::RunConversion(ConversionRun& run, const QString& label)
+ConversionResult CRecUtilDlg::RunConversion(ConversionRun& run, const QString& label, bool untilPlayable)
 {
     // Nothing that would start another conversion or touch this one's files runs meanwhile: the
     // window goes on handling its events while the converter works.
@@ -359,12 +530,13 @@ ConversionResult CRecUtilDlg::RunConversion(ConversionRun& run, const QString& l
     m_pConversionProgress = &progress;
     QElapsedTimer took;
     took.start();
-    const ConversionResult result = progress.Run(run);
+    const ConversionResult result = progress.Run(run, untilPlayable);
     m_pConversionProgress = nullptr;
     EndWaitCursor();
     m_pConversion = nullptr;
     // A conversion long enough for the user to turn to something else says that it is over.
-    if (m_attention && took.elapsed() >= kLongConversionMs && result.outcome != conversion::ConversionOutcome::Cancelled)
+    if (m_attention && run.IsEnded() && took.elapsed() >= kLongConversionMs &&
+        result.outcome != conversion::ConversionOutcome::Cancelled)
     {
         QString what = label;
         what.remove(QChar(0x2026));

@@ -13,13 +13,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 // The main window's position, display-time and volume sliders and its time text.
 
 namespace tesmira::ui
 {
 
-void CRecUtilDlg::SetPositionRange(const std::string& wavFile)
+void CRecUtilDlg::SetPositionRange(const std::string& wavFile, std::uint64_t expectedFrames)
 {
     std::uint64_t frames = 960000;
     std::uint32_t seconds = 60;
@@ -33,6 +34,11 @@ void CRecUtilDlg::SetPositionRange(const std::string& wavFile)
         // The frames the playback thread counts: one sample of every channel.
         frames = audio::PositionFrameCount(reader);
         seconds = reader.Duration() / 1000u;
+        if (expectedFrames != 0)
+        {
+            frames = expectedFrames;
+            seconds = static_cast<std::uint32_t>(expectedFrames / std::max<std::uint32_t>(m_nSampleRate, 1));
+        }
     }
     // The slider is an int: a longer file is counted in units of several frames, as the playback
     // thread counts it.
@@ -52,6 +58,19 @@ void CRecUtilDlg::SetPositionRange(const std::string& wavFile)
     reader.Close();
     m_nBlockSize = audio::BlockSizeForRate(m_nSampleRate);
     UpdateData(false);
+}
+
+void CRecUtilDlg::FollowDecodedLength(const std::string& wavFile)
+{
+    audio::CWaveFileReader reader;
+    if (!reader.Open(wavFile) || reader.Channels() == 0)
+        return;
+    // Counted in the steps the playback thread was started with, so a playback under way keeps its place.
+    const std::uint64_t units =
+        audio::PositionFrameCount(reader) / std::max<std::uint64_t>(m_nPositionUnitFrames, 1);
+    const QSignalBlocker quiet(m_sliderPosition);
+    m_sliderPosition->setMaximum(
+        static_cast<int>(std::min<std::uint64_t>(units, std::numeric_limits<int>::max())));
 }
 
 void CRecUtilDlg::OnHScroll(int scrollCode, QSlider* slider)

@@ -13,7 +13,7 @@ ConversionProgress::ConversionProgress(QWidget* window, QString label, QString c
 {
 }
 
-ConversionResult ConversionProgress::Run(ConversionRun& run)
+ConversionResult ConversionProgress::Run(ConversionRun& run, bool untilPlayable)
 {
     QProgressDialog dialog(m_label, QStringLiteral("Cancel"), 0, 100, m_window);
     dialog.setWindowTitle(m_caption);
@@ -57,10 +57,12 @@ ConversionResult ConversionProgress::Run(ConversionRun& run)
     QObject::connect(&dialog, &QProgressDialog::canceled, &run, cancel);
     QObject::connect(&dialog, &QDialog::rejected, &run, cancel);
     QObject::connect(&run, &ConversionRun::Ended, &loop, &QEventLoop::quit);
+    if (untilPlayable)
+        QObject::connect(&run, &ConversionRun::Playable, &loop, &QEventLoop::quit);
 
     showTimer.start(kShowAfterMs);
     run.Start();
-    if (!run.IsEnded())
+    if (!run.IsEnded() && !(untilPlayable && run.IsPlayable()))
         loop.exec();
     showTimer.stop();
     m_dialog = nullptr;

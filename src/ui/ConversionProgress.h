@@ -26,7 +26,9 @@ public:
     ConversionProgress(QWidget* window, QString label, QString caption);
 
     // Starts `run` and returns when it has ended, having processed the window's events meanwhile.
-    ConversionResult Run(ConversionRun& run);
+    // With `untilPlayable` it returns already when the run's output can start playing (the run then
+    // goes on; ConversionRun::IsPlayable).
+    ConversionResult Run(ConversionRun& run, bool untilPlayable = false);
 
     // The dialog while a run is on and it was created (tests and screenshots look at it).
     QProgressDialog* Dialog() const { return m_dialog; }

@@ -478,3 +478,70 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SoxWrittenFile,
 
 } // namespace
 } // namespace tesmira::audio
+
+namespace tesmira::audio
+{
+namespace
+{
+
+// A file another writer still appends to: each Regrow finds what came since, from where the reader
+// is (also past the end it knew, after a seek there), whatever the writer's header said of the size
+// meanwhile, and the final header once the writer fixed it.
+TEST(WaveFileReaderRegrow, FollowsAWriterThatIsStillAppending)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t sizeWhileWriting;
+    };
+    const Bytes all = Pattern(6000);
+    for (const Case& c : {Case{"the whole size told in advance", 6000u}, Case{"a size never fixed", 0u},
+                          Case{"a placeholder", 0xFFFFFFFFu}})
+    {
+        SCOPED_TRACE(c.name);
+        test::TestSandbox sandbox;
+        const auto path = sandbox.Root() / "growing.wav";
+        const Bytes header =
+            RiffWave({Chunk("fmt ", kPcm16Format), test::ChunkWithSize("data", c.sizeWhileWriting, {})});
+        // The file as the writer has it when it reached `bytes` of sound.
+        const auto writtenTo = [&](std::size_t bytes)
+        {
+            Bytes file = header;
+            file.insert(file.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(bytes));
+            test::WriteBytesAt(path, 0, file);
+        };
+        test::WriteBytes(path, header);
+        writtenTo(1000);
+
+        CWaveFileReader reader;
+        ASSERT_TRUE(reader.Open(path.string()));
+        Bytes got(6000);
+        ASSERT_EQ(reader.Read(got.data(), 6000), 1000u);
+        EXPECT_EQ(reader.Read(got.data(), 6000), 0u);
+        EXPECT_FALSE(reader.Regrow()) << "nothing came";
+
+        writtenTo(3000);
+        ASSERT_TRUE(reader.Regrow());
+        ASSERT_EQ(reader.Read(got.data(), 6000), 2000u);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 2000, all.begin() + 1000));
+
+        // A seek past what is there: the reads start there once the writer got that far.
+        ASSERT_TRUE(reader.SeekData(5000));
+        EXPECT_EQ(reader.Read(got.data(), 6000), 0u);
+        writtenTo(6000);
+        ASSERT_TRUE(reader.Regrow());
+        EXPECT_EQ(reader.Position(), 5000u);
+        ASSERT_EQ(reader.Read(got.data(), 6000), 1000u);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 1000, all.begin() + 5000));
+
+        // The writer's last act: the true sizes in the header.
+        Bytes fixed = RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", all)});
+        test::WriteBytes(path, fixed);
+        reader.Regrow();
+        EXPECT_EQ(reader.DataSize(), 6000u);
+        EXPECT_EQ(reader.Duration(), 187u);
+    }
+}
+
+} // namespace
+} // namespace tesmira::audio

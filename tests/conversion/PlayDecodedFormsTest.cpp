@@ -647,5 +647,90 @@ TEST_F(PlayDecodedForms, Mp3PlaysThroughTheConverterAndLeavesNothingBehind)
     EXPECT_NE(without.err.find("cannot play the MP3 file " + mp3.string()), std::string::npos) << without.err;
 }
 
+std::vector<std::uint8_t> SampleBytes(const fs::path& path)
+{
+    audio::CWaveFileReader reader;
+    if (!reader.Open(path.string()))
+        return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(reader.DataSize()));
+    bytes.resize(reader.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    return bytes;
+}
+
+// An MP3 plays from its first decoded second while the converter goes on: the stand-in converter
+// writes what the real one decoded but holds after two seconds until the test lets it go on, so the
+// speaker is seen to play before the converter ends, whatever the machine's load; and then to the
+// decoding's last sample.
+TEST_F(PlayDecodedForms, Mp3PlaysWhileTheConverterIsStillDecodingIt)
+{
+    if (!ProgramAvailable("lame"))
+        GTEST_SKIP() << "lame is not installed";
+    const fs::path sweep = Path("sweep.wav");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", sweep.string(), "synth", "5",
+                          "sine", "200:4000", "vol", "0.5"})
+                  .exitStatus,
+              0);
+    const fs::path mp3 = Path("talk.mp3");
+    ASSERT_EQ(RunProgram({"lame", "--quiet", sweep.string(), mp3.string()}).exitStatus, 0);
+    const fs::path reference = Path("reference.wav");
+    ASSERT_EQ(RunProgram({"lame", "--silent", "--mp3input", "--decode", mp3.string(), reference.string()})
+                  .exitStatus,
+              0);
+    const std::vector<std::uint8_t> decoded = SampleBytes(reference);
+
+    const fs::path install = Path("install");
+    const fs::path release = Path("release");
+    fs::create_directories(install);
+    constexpr std::size_t kHeldBytes = 44 + 2 * 32000;
+    {
+        std::ofstream script(install / "lame", std::ios::trunc);
+        script << "#!/bin/sh\n"
+                  "trap 'exit 143' TERM\n"
+                  "for out; do :; done\n"
+               << "head -c " << kHeldBytes << " '" << reference.string()
+               << "' > \"$out\"\n"
+               // A minute at most: a player that waits for the whole decoding fails the test rather than
+               // hangs it.
+               << "n=0; while [ ! -e '" << release.string()
+               << "' ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n+1)); done\n"
+               << "tail -c +" << kHeldBytes + 1 << " '" << reference.string() << "' >> \"$out\"\n";
+    }
+    fs::permissions(install / "lame", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    m_sandbox.SetEnv("PATH", install.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+
+    const pid_t play = ::fork();
+    ASSERT_GE(play, 0);
+    if (play == 0)
+    {
+        const std::string audio = Audio();
+        ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "play", mp3.c_str(), "--device", kSpeaker, "--audio",
+                audio.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The speaker's file takes sound while the converter still holds.
+    const auto playedSoFar = [this]
+    {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(Path("played.wav"), error);
+        return error ? std::uintmax_t{0} : size;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (playedSoFar() < 44 + 16000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int status = 0;
+    EXPECT_EQ(::waitpid(play, &status, WNOHANG), 0) << "the play ended while the converter held";
+    EXPECT_GE(playedSoFar(), 44u + 16000u) << "nothing played before the converter ended";
+    const fs::path played = Path("played.wav");
+
+    std::ofstream(release) << "go";
+    ASSERT_EQ(::waitpid(play, &status, 0), play);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(SampleBytes(played) == decoded)
+        << SampleBytes(played).size() << " bytes played of " << decoded.size();
+    EXPECT_TRUE(NoTemporariesLeft());
+}
+
 } // namespace
 } // namespace tesmira::test

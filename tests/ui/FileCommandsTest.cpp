@@ -437,6 +437,52 @@ TEST_F(FileCommandsTest, Mp3WithPaddingOrJunkBeforeItsFirstFrameOpens)
 // What the input check takes for an MP3 stream: a frame header at the start (after any ID3v2 tag), or
 // within the first 64 KiB when the frames that follow it confirm it. Random bytes hold frame-header
 // look-alikes by the dozen, and the converter "decodes" them into noise, so a lone look-alike is no stream.
+// The length an MP3 is expected to decode to, before it is decoded (the position slider's range and
+// the progress while it decodes): from the frame count of its Xing/Info header, or from its bytes at a
+// constant bit rate, within the encoder's delay and padding of what the converter decodes.
+TEST(Mp3Estimate, ExpectsTheLengthTheConverterDecodes)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList encoding;
+        int rate;
+        int channels;
+        bool fromFrameCount;
+    };
+    test::TestSandbox sandbox;
+    for (const Case& c :
+         {Case{"constant rate with an Info header", {"-b", "64"}, 16000, 1, true},
+          Case{"variable rate with a Xing header", {"-V", "5"}, 44100, 2, true},
+          Case{"constant rate without a header", {"-t", "-b", "128"}, 44100, 2, false},
+          Case{"constant rate without a header, MPEG-2", {"-t", "-b", "32"}, 22050, 1, false}})
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path wav = sandbox.Root() / "source.wav";
+        const fs::path mp3 = sandbox.Root() / "source.mp3";
+        const fs::path decoded = sandbox.Root() / "decoded.wav";
+        ASSERT_TRUE(RunProgram("sox", {"-n", "-r", QString::number(c.rate), "-c", QString::number(c.channels),
+                                       "-b", "16", QString::fromStdString(wav.string()), "synth", "7",
+                                       "pinknoise", "vol", "0.3"}));
+        ASSERT_TRUE(RunProgram("lame", QStringList{"--quiet"} << c.encoding
+                                                              << QString::fromStdString(wav.string())
+                                                              << QString::fromStdString(mp3.string())));
+        ASSERT_TRUE(
+            RunProgram("lame", {"--silent", "--mp3input", "--decode", QString::fromStdString(mp3.string()),
+                                QString::fromStdString(decoded.string())}));
+        const std::optional<conversion::Mp3Estimate> estimate =
+            conversion::Mp3Converter::Estimate(mp3.string());
+        ASSERT_TRUE(estimate.has_value());
+        EXPECT_EQ(estimate->sampleRate, static_cast<std::uint32_t>(c.rate));
+        EXPECT_EQ(estimate->channels, c.channels);
+        EXPECT_EQ(estimate->fromFrameCount, c.fromFrameCount);
+        const auto frames =
+            static_cast<double>(test::WavData(decoded).size() / (2u * static_cast<unsigned>(c.channels)));
+        EXPECT_NEAR(static_cast<double>(estimate->frames), frames, 3 * 1152)
+            << "7 s are " << 7 * c.rate << " frames";
+    }
+}
+
 TEST(Mp3StreamCheck, FindsTheFirstFrameBehindPaddingButNoLookAlikes)
 {
     test::TestSandbox sandbox;

@@ -776,13 +776,17 @@ TEST_F(TransportEndToEnd, ALongDecodingShowsItsProgressAndCancelChangesNothing)
     QObject::connect(&watch, &QTimer::timeout,
                      [&]
                      {
+                         // The decoding's first second opens the file; the rest goes on behind it,
+                         // with its progress beside the window, which takes Play meanwhile.
                          ConversionProgress* progress = window->CurrentConversionProgress();
-                         QProgressDialog* dialog = progress != nullptr ? progress->Dialog() : nullptr;
+                         QProgressDialog* dialog =
+                             progress != nullptr ? progress->Dialog() : window->StreamingProgressDialog();
                          if (cancelled || dialog == nullptr || !dialog->isVisible() || dialog->value() < 5)
                              return;
                          cancelled = true;
                          EXPECT_EQ(dialog->labelText(), QStringLiteral("Decoding WAV\u2026"));
-                         EXPECT_FALSE(window->GetDlgItem(IDC_PLAY)->isEnabled());
+                         EXPECT_EQ(window->GetDlgItem(IDC_PLAY)->isEnabled(),
+                                   window->IsDecodingBehindPlayback());
                          QCoreApplication::processEvents();
                          shot = window->grab().toImage();
                          const QRect rect = dialog->geometry().translated(-window->geometry().topLeft());
@@ -798,6 +802,7 @@ TEST_F(TransportEndToEnd, ALongDecodingShowsItsProgressAndCancelChangesNothing)
     watch.start();
     chooser.answers = {meeting.string()};
     window->OnFileOpen();
+    WaitUntil([&] { return cancelled && !window->IsDecodingBehindPlayback(); }, 30s);
     watch.stop();
 
     ASSERT_TRUE(cancelled) << "the progress dialog showed while the hour was decoded";
