@@ -221,8 +221,10 @@ TEST_P(EnginePulse, APauseKeepsTheServersSoundOfThePauseOutOfTheFile)
     const double inFile = static_cast<double>(ReadWavData(RecordFile()).size()) / 32000.0;
     // The pause's 1.5 s would show above; below, a loaded server may hand over the first blocks
     // after the resume, or the last ones before the Stop, a few fragments late, which the clock
-    // here counts as recorded time (0.21 s short once in CI).
-    EXPECT_LT(inFile, recorded + 0.2) << "a pause of 1.5 s";
+    // here counts as recorded time (0.21 s short once in CI). Above, the streams' fragments of two
+    // blocks: the clock starts at the first block, which can come a fragment after its sound began,
+    // and so can the first after the resume (0.25 s over once on a loaded PipeWire).
+    EXPECT_LT(inFile, recorded + 0.5) << "a pause of 1.5 s";
     EXPECT_GT(inFile, recorded - 0.5) << "a pause of 1.5 s";
 }
 
