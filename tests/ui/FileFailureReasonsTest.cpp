@@ -195,6 +195,11 @@ TEST_F(FileFailureReasons, AReadOnlyFolderAndATooLongNameSayWhy)
 // so, not only that the converter was "not found" (it is there).
 TEST_F(FileFailureReasons, TooManyOpenFilesIsToldAsTheReasonTheConverterDidNotStart)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime checks whether memory can be read by writing it into a pipe of its own;
+    // with every descriptor taken it finds none either and reports a sound object as broken.
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
     const std::string program = conversion::Mp3Converter(m_config.InstallDirectory).ProgramPath();
     ASSERT_TRUE(conversion::Mp3Converter(m_config.InstallDirectory).ProgramExists());
     const fs::path target = m_dir / "take.mp3";
