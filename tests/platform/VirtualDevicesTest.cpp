@@ -152,8 +152,9 @@ TEST(VirtualDevices, CaptureSignalsItsEventOncePerTwoBlocks)
 {
     VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(300, 3000).RealTime().Build());
     AutoResetEvent event;
-    auto device = service.OpenCaptureDevice(0, kSpeech, event);
+    // Before the device: its thread goes on filling queued blocks until the device is gone.
     Blocks blocks(6);
+    auto device = service.OpenCaptureDevice(0, kSpeech, event);
     ASSERT_TRUE(QueueAll(*device, blocks));
     ASSERT_TRUE(device->Start());
     constexpr int kTaken = 20; // 1.28 s of sound
