@@ -4,6 +4,7 @@
 // flag of the next run for its own; the file objects are shared, so the engine can let go of them
 // (or replace them) while such a thread still finishes with them.
 
+#include "platform/ThreadSafety.h"
 #include "audio/CEndReports.h"
 #include "audio/CEngineShared.h"
 #include "audio/CWaveFileReader.h"
@@ -93,7 +94,7 @@ struct CAudioThreadContext
     // Wakes the thread if it is waiting for its device or idling (the transport state changed).
     void Wake()
     {
-        const std::lock_guard lock(m_wakeMutex);
+        platform::MutexLock lock(m_wakeMutex);
         if (m_pWakeEvent != nullptr)
             m_pWakeEvent->Set();
     }
@@ -102,13 +103,13 @@ struct CAudioThreadContext
     // thread clears it before that event goes away.
     void SetWakeEvent(platform::AutoResetEvent* event)
     {
-        const std::lock_guard lock(m_wakeMutex);
+        platform::MutexLock lock(m_wakeMutex);
         m_pWakeEvent = event;
     }
 
 private:
-    std::mutex m_wakeMutex;
-    platform::AutoResetEvent* m_pWakeEvent = nullptr;
+    platform::Mutex m_wakeMutex;
+    platform::AutoResetEvent* m_pWakeEvent GUARDED_BY(m_wakeMutex) = nullptr;
 };
 
 } // namespace tesmira::audio

@@ -6,6 +6,7 @@
 // window may be waiting for that thread; only a report made after the engine has collected (by a
 // thread that outlived Stop's wait) is shown by the thread itself, as nobody else is left to.
 
+#include "platform/ThreadSafety.h"
 #include "platform/IPrompt.h"
 
 #include <mutex>
@@ -24,9 +25,9 @@ public:
     std::vector<platform::PromptRequest> Collect();
 
 private:
-    std::mutex m_mutex;
-    bool m_bCollected = false;
-    std::vector<platform::PromptRequest> m_reports;
+    platform::Mutex m_mutex;
+    bool m_bCollected GUARDED_BY(m_mutex) = false;
+    std::vector<platform::PromptRequest> m_reports GUARDED_BY(m_mutex);
 };
 
 } // namespace tesmira::audio

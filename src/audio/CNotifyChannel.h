@@ -4,6 +4,7 @@
 // posting: a post and a change of target never overlap, and after Attach(nullptr) returns no post
 // reaches the old target. With no target the posts go nowhere, as messages to the desktop window do.
 
+#include "platform/ThreadSafety.h"
 #include "audio/IEngineNotify.h"
 
 #include <mutex>
@@ -21,8 +22,8 @@ public:
 
 private:
     // Held only for the duration of a post, which never waits for the window.
-    std::mutex m_mutex;
-    IEngineNotify* m_pTarget = nullptr;
+    platform::Mutex m_mutex;
+    IEngineNotify* m_pTarget GUARDED_BY(m_mutex) = nullptr;
 };
 
 } // namespace tesmira::audio

@@ -4,6 +4,7 @@
 // holds what the threads share with the window: the transport state copy, the processing flags,
 // the elapsed seconds and the position exchange. Start and Stop run on the window's thread.
 
+#include "platform/ThreadSafety.h"
 #include "audio/CAudioThread.h"
 #include "audio/CAudioThreadContext.h"
 #include "audio/CEngineShared.h"
@@ -158,8 +159,8 @@ private:
 
     // Written only on the owner's thread, under the mutex, as SetTransportState may read it on another.
     void SetCaptureRun(std::shared_ptr<CAudioThreadContext> run);
-    std::mutex m_captureRunMutex;
-    std::shared_ptr<CAudioThreadContext> m_pCaptureRun;
+    platform::Mutex m_captureRunMutex;
+    std::shared_ptr<CAudioThreadContext> m_pCaptureRun; // not GUARDED_BY: its one writer reads it unlocked
     std::shared_ptr<CAudioThreadContext> m_pPlaybackRun;
     std::shared_ptr<CAudioThread> m_pCaptureThread;
     std::shared_ptr<CAudioThread> m_pPlaybackThread;

@@ -9,6 +9,7 @@
 // that hangs. Names and opening use the lists last taken. A server that has gone away shows no
 // devices until the connection has found it again by itself (PulseConnection).
 
+#include "platform/ThreadSafety.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseDeviceNaming.h"
@@ -60,9 +61,9 @@ private:
                                             AutoResetEvent& completion);
 
     std::shared_ptr<PulseConnection> m_connection;
-    mutable std::mutex m_mutex;
-    mutable std::vector<PulseDeviceInfo> m_capture;
-    mutable std::vector<PulseDeviceInfo> m_playback;
+    mutable platform::Mutex m_mutex;
+    mutable std::vector<PulseDeviceInfo> m_capture GUARDED_BY(m_mutex);
+    mutable std::vector<PulseDeviceInfo> m_playback GUARDED_BY(m_mutex);
 };
 
 } // namespace tesmira::platform
