@@ -4,13 +4,13 @@
 // flag of the next run for its own; the file objects are shared, so the engine can let go of them
 // (or replace them) while such a thread still finishes with them.
 
-#include "platform/ThreadSafety.h"
 #include "audio/CEndReports.h"
 #include "audio/CEngineShared.h"
 #include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
 #include "platform/AutoResetEvent.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <chrono>

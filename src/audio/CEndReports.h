@@ -6,8 +6,8 @@
 // window may be waiting for that thread; only a report made after the engine has collected (by a
 // thread that outlived Stop's wait) is shown by the thread itself, as nobody else is left to.
 
-#include "platform/ThreadSafety.h"
 #include "platform/IPrompt.h"
+#include "platform/ThreadSafety.h"
 
 #include <mutex>
 #include <vector>

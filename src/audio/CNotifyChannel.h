@@ -4,8 +4,8 @@
 // posting: a post and a change of target never overlap, and after Attach(nullptr) returns no post
 // reaches the old target. With no target the posts go nowhere, as messages to the desktop window do.
 
-#include "platform/ThreadSafety.h"
 #include "audio/IEngineNotify.h"
+#include "platform/ThreadSafety.h"
 
 #include <mutex>
 

@@ -4,7 +4,6 @@
 // holds what the threads share with the window: the transport state copy, the processing flags,
 // the elapsed seconds and the position exchange. Start and Stop run on the window's thread.
 
-#include "platform/ThreadSafety.h"
 #include "audio/CAudioThread.h"
 #include "audio/CAudioThreadContext.h"
 #include "audio/CEngineShared.h"
@@ -14,6 +13,7 @@
 #include "audio/IEngineNotify.h"
 #include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 #include "settings/CConfiguration.h"
 
 #include <chrono>

@@ -9,8 +9,8 @@
 // data again, so the file's length stays the recorded time and the sound after the stall stays at
 // its time. LostBytes() says how much sound was replaced, for the user.
 
-#include "platform/ThreadSafety.h"
 #include "audio/CWaveFileWriter.h"
+#include "platform/ThreadSafety.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "BusConnection.h"
+
 #include "platform/ThreadSafety.h"
 
 #include <QCoreApplication>

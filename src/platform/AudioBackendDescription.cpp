@@ -1,4 +1,5 @@
 #include "AudioBackendDescription.h"
+
 #include "platform/ThreadSafety.h"
 
 #include <mutex>

@@ -5,9 +5,9 @@
 // device does on start, stop, reset and close; those hooks all run on the device thread, so a
 // backend's device is only ever touched by one thread.
 
-#include "platform/ThreadSafety.h"
 #include "platform/AutoResetEvent.h"
 #include "platform/IWaveDeviceHandle.h"
+#include "platform/ThreadSafety.h"
 #include "platform/WaveDeviceFormat.h"
 
 #include <atomic>

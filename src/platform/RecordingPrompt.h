@@ -2,8 +2,8 @@
 // A prompt for tests and scripted runs: records every box and answers from a queue of answers
 // (falling back to a fixed default answer). Thread-safe.
 
-#include "platform/ThreadSafety.h"
 #include "IPrompt.h"
+#include "platform/ThreadSafety.h"
 
 #include <condition_variable>
 #include <chrono>

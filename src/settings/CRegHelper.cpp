@@ -1,8 +1,8 @@
 #include "CRegHelper.h"
-#include "platform/ThreadSafety.h"
 
 #include "DefaultPaths.h"
 #include "platform/DebugOutput.h"
+#include "platform/ThreadSafety.h"
 
 #include <QSettings>
 #include <QStringList>

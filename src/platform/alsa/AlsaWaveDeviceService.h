@@ -11,8 +11,8 @@
 // A user-defined PCM may lead to a card (a plug or dmix over "hw:CARD=X"): its card is the one alsa-lib
 // reports once the PCM is open, so its levels are that card's, not the fallback mixer's.
 
-#include "platform/ThreadSafety.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 
 #include <functional>
 #include <map>

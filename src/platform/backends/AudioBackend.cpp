@@ -1,8 +1,8 @@
 #include "AudioBackend.h"
-#include "platform/ThreadSafety.h"
 
 #include "platform/CurrentMixerService.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 #include "platform/alsa/AlsaMixerService.h"
 #include "platform/alsa/AlsaWaveDeviceService.h"
 #include "platform/AudioBackendDescription.h"

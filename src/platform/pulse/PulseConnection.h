@@ -24,8 +24,8 @@
 // Record and Play, is never held by a server that hangs: only opening a stream waits, and that runs
 // on the audio threads.
 
-#include "platform/ThreadSafety.h"
 #include "platform/pulse/PulseDeviceNaming.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <chrono>

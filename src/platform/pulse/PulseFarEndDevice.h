@@ -18,11 +18,11 @@
 // sink or its monitor) removed is FarEndRemoved, the server gone is ServerGone. The streams never
 // move to other devices.
 
-#include "platform/ThreadSafety.h"
 #include "platform/BlockQueueDevice.h"
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/SuspendedSilence.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <condition_variable>

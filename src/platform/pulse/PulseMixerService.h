@@ -9,9 +9,9 @@
 // read from what the connection knows of the device (kept current from the server's events) and
 // written without waiting for the server's answer.
 
-#include "platform/ThreadSafety.h"
 #include "platform/MixerModelService.h"
 #include "platform/pulse/PulseWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 
 #include <map>
 #include <string>

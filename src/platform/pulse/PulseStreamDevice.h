@@ -16,11 +16,11 @@
 // The stream never moves to another device: when its device is removed, or the server goes away,
 // the device is lost at once, and Loss says which of the two it was.
 
-#include "platform/ThreadSafety.h"
 #include "platform/BlockQueueDevice.h"
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/SuspendedSilence.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -9,10 +9,10 @@
 // that hangs. Names and opening use the lists last taken. A server that has gone away shows no
 // devices until the connection has found it again by itself (PulseConnection).
 
-#include "platform/ThreadSafety.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseDeviceNaming.h"
+#include "platform/ThreadSafety.h"
 
 #include <memory>
 #include <mutex>
