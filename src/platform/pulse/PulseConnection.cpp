@@ -48,7 +48,7 @@ PulseDeviceInfo FromSink(const pa_sink_info& info)
 std::shared_ptr<PulseConnection> PulseConnection::ForProcess()
 {
     static platform::Mutex mutex;
-    static std::weak_ptr<PulseConnection> current;
+    static std::weak_ptr<PulseConnection> current GUARDED_BY(mutex);
     platform::MutexLock lock(mutex);
     std::shared_ptr<PulseConnection> connection = current.lock();
     if (!connection)
