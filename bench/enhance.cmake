@@ -8,7 +8,7 @@ if(NOT TARGET tesmira_enhance_signals)
 endif()
 
 add_executable(enhance_bench ${CMAKE_CURRENT_LIST_DIR}/EnhanceBenchmark.cpp)
-target_link_libraries(enhance_bench PRIVATE tesmira_enhance tesmira_enhance_signals benchmark::benchmark
+target_link_libraries(enhance_bench PRIVATE tesmira_enhance tesmira_enhance_signals tesmira_audio benchmark::benchmark
                       tesmira_warnings)
 set_target_properties(enhance_bench PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
 

@@ -50,4 +50,4 @@ fi
 
 . "$root/scripts/test-sandbox.sh"
 cd "$build"
-ctest --output-on-failure -j"$jobs" --timeout 900 -L unit -LE 'sound|e2e|xvfb'
+ctest --output-on-failure -j"$jobs" --timeout 900 -L 'unit|realtime' -LE 'sound|e2e|xvfb'

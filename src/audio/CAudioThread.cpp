@@ -29,15 +29,15 @@ void CAudioThread::Run(std::function<int()> procedure, Priority priority)
 {
     const bool raised = priority == Priority::AboveNormal && platform::RaiseCurrentThreadAboveNormal();
     {
-        std::unique_lock lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_bAboveNormal = raised;
-        m_changed.wait(lock, [this] { return m_bResumed; });
+        m_changed.wait(lock.Native(), [this]() REQUIRES(m_mutex) { return m_bResumed; });
     }
     const int exitCode = procedure();
     // The procedure's captures (and whatever they own) are released before the end is announced, so
     // a waiter that sees the end also sees those resources let go.
     procedure = nullptr;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_iExitCode = exitCode;
     m_bEnded = true;
     m_changed.notify_all();
@@ -45,32 +45,32 @@ void CAudioThread::Run(std::function<int()> procedure, Priority priority)
 
 void CAudioThread::Resume()
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_bResumed = true;
     m_changed.notify_all();
 }
 
 bool CAudioThread::WaitForEnd(std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [this] { return m_bEnded; });
+    platform::MutexLock lock(m_mutex);
+    return m_changed.wait_for(lock.Native(), timeout, [this]() REQUIRES(m_mutex) { return m_bEnded; });
 }
 
 bool CAudioThread::HasEnded() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_bEnded;
 }
 
 int CAudioThread::ExitCode() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_iExitCode;
 }
 
 bool CAudioThread::RunsAboveNormal() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_bAboveNormal;
 }
 

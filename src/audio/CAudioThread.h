@@ -4,6 +4,8 @@
 // resources when the procedure returns. The handle returned to the creator stays valid after that,
 // so waiting for the end of a thread that has already ended is always safe.
 
+#include "platform/ThreadSafety.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -44,12 +46,12 @@ private:
     CAudioThread() = default;
     void Run(std::function<int()> procedure, Priority priority);
 
-    mutable std::mutex m_mutex;
+    mutable platform::Mutex m_mutex;
     mutable std::condition_variable m_changed;
-    bool m_bResumed = false;
-    bool m_bEnded = false;
-    bool m_bAboveNormal = false;
-    int m_iExitCode = -1;
+    bool m_bResumed GUARDED_BY(m_mutex) = false;
+    bool m_bEnded GUARDED_BY(m_mutex) = false;
+    bool m_bAboveNormal GUARDED_BY(m_mutex) = false;
+    int m_iExitCode GUARDED_BY(m_mutex) = -1;
 };
 
 } // namespace tesmira::audio

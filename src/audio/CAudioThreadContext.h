@@ -11,6 +11,7 @@
 #include "audio/GrowingWave.h"
 #include "platform/AutoResetEvent.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <chrono>
@@ -96,7 +97,7 @@ struct CAudioThreadContext
     // Wakes the thread if it is waiting for its device or idling (the transport state changed).
     void Wake()
     {
-        const std::lock_guard lock(m_wakeMutex);
+        platform::MutexLock lock(m_wakeMutex);
         if (m_pWakeEvent != nullptr)
             m_pWakeEvent->Set();
     }
@@ -105,13 +106,13 @@ struct CAudioThreadContext
     // thread clears it before that event goes away.
     void SetWakeEvent(platform::AutoResetEvent* event)
     {
-        const std::lock_guard lock(m_wakeMutex);
+        platform::MutexLock lock(m_wakeMutex);
         m_pWakeEvent = event;
     }
 
 private:
-    std::mutex m_wakeMutex;
-    platform::AutoResetEvent* m_pWakeEvent = nullptr;
+    platform::Mutex m_wakeMutex;
+    platform::AutoResetEvent* m_pWakeEvent GUARDED_BY(m_wakeMutex) = nullptr;
 };
 
 } // namespace tesmira::audio

@@ -8,7 +8,7 @@ namespace tesmira::audio
 void CEndReports::Add(platform::PromptRequest request)
 {
     {
-        const std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (!m_bCollected)
         {
             m_reports.push_back(std::move(request));
@@ -20,7 +20,7 @@ void CEndReports::Add(platform::PromptRequest request)
 
 std::vector<platform::PromptRequest> CEndReports::Collect()
 {
-    const std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_bCollected = true;
     return std::exchange(m_reports, {});
 }

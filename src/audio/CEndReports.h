@@ -7,6 +7,7 @@
 // thread that outlived Stop's wait) is shown by the thread itself, as nobody else is left to.
 
 #include "platform/IPrompt.h"
+#include "platform/ThreadSafety.h"
 
 #include <mutex>
 #include <vector>
@@ -24,9 +25,9 @@ public:
     std::vector<platform::PromptRequest> Collect();
 
 private:
-    std::mutex m_mutex;
-    bool m_bCollected = false;
-    std::vector<platform::PromptRequest> m_reports;
+    platform::Mutex m_mutex;
+    bool m_bCollected GUARDED_BY(m_mutex) = false;
+    std::vector<platform::PromptRequest> m_reports GUARDED_BY(m_mutex);
 };
 
 } // namespace tesmira::audio

@@ -5,6 +5,7 @@
 // reaches the old target. With no target the posts go nowhere, as messages to the desktop window do.
 
 #include "audio/IEngineNotify.h"
+#include "platform/ThreadSafety.h"
 
 #include <mutex>
 
@@ -21,8 +22,8 @@ public:
 
 private:
     // Held only for the duration of a post, which never waits for the window.
-    std::mutex m_mutex;
-    IEngineNotify* m_pTarget = nullptr;
+    platform::Mutex m_mutex;
+    IEngineNotify* m_pTarget GUARDED_BY(m_mutex) = nullptr;
 };
 
 } // namespace tesmira::audio

@@ -274,7 +274,7 @@ void CRecUtilAudio::SetTransportState(int state)
     // notice), while the owner's thread starts or stops a run.
     std::shared_ptr<CAudioThreadContext> run;
     {
-        const std::lock_guard lock(m_captureRunMutex);
+        platform::MutexLock lock(m_captureRunMutex);
         run = m_pCaptureRun;
     }
     if (run != nullptr)
@@ -283,7 +283,7 @@ void CRecUtilAudio::SetTransportState(int state)
 
 void CRecUtilAudio::SetCaptureRun(std::shared_ptr<CAudioThreadContext> run)
 {
-    const std::lock_guard lock(m_captureRunMutex);
+    platform::MutexLock lock(m_captureRunMutex);
     m_pCaptureRun = std::move(run);
 }
 

@@ -14,6 +14,7 @@
 #include "audio/IEngineNotify.h"
 #include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 #include "settings/CConfiguration.h"
 
 #include <chrono>
@@ -168,8 +169,8 @@ private:
 
     // Written only on the owner's thread, under the mutex, as SetTransportState may read it on another.
     void SetCaptureRun(std::shared_ptr<CAudioThreadContext> run);
-    std::mutex m_captureRunMutex;
-    std::shared_ptr<CAudioThreadContext> m_pCaptureRun;
+    platform::Mutex m_captureRunMutex;
+    std::shared_ptr<CAudioThreadContext> m_pCaptureRun; // not GUARDED_BY: its one writer reads it unlocked
     std::shared_ptr<CAudioThreadContext> m_pPlaybackRun;
     std::shared_ptr<CAudioThread> m_pCaptureThread;
     std::shared_ptr<CAudioThread> m_pPlaybackThread;

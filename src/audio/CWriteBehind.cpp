@@ -62,13 +62,21 @@ bool CWriteBehind::Put(const void* data, std::size_t bytes)
 {
     if (m_bDirect)
     {
-        if (!m_bFailed && bytes > 0 && !WriteOut(static_cast<const std::uint8_t*>(data), bytes))
-            m_bFailed = true;
+        // The flag is read by Failed() on other threads; the disk is not waited on under the lock.
+        platform::MutexLock lock(m_mutex);
+        if (!m_bFailed && bytes > 0)
+        {
+            lock.Unlock();
+            const bool written = WriteOut(static_cast<const std::uint8_t*>(data), bytes);
+            lock.Lock();
+            if (!written)
+                m_bFailed = true;
+        }
         return !m_bFailed;
     }
     bool due = false;
     {
-        const std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (m_bFailed)
             return false;
         if (bytes == 0)
@@ -105,26 +113,26 @@ bool CWriteBehind::Put(const void* data, std::size_t bytes)
 
 bool CWriteBehind::Failed() const
 {
-    const std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_bFailed;
 }
 
 std::uint64_t CWriteBehind::LostBytes() const
 {
-    const std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_nLostBytes;
 }
 
 std::size_t CWriteBehind::HeldBytes() const
 {
-    const std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_nUsed;
 }
 
 void CWriteBehind::Finish()
 {
     {
-        const std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_bFinishing = true;
     }
     m_changed.notify_all();
@@ -134,7 +142,7 @@ void CWriteBehind::Finish()
 
 void CWriteBehind::Run()
 {
-    std::unique_lock lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     // Once woken, everything held is written (what arrives meanwhile too) before it sleeps again.
     bool draining = false;
     for (;;)
@@ -143,7 +151,7 @@ void CWriteBehind::Run()
             draining = false;
         if (!draining)
         {
-            m_changed.wait(lock, [this] { return m_bFinishing || WriteDueLocked(); });
+            m_changed.wait(lock.Native(), [this]() REQUIRES(m_mutex) { return m_bFinishing || WriteDueLocked(); });
             if (m_segments.empty())
                 return;
             draining = true;
@@ -153,9 +161,9 @@ void CWriteBehind::Run()
                                       ? std::min(front.bytes, kSilence.size())
                                       : std::min({front.bytes, m_ring.size() - m_nHead, kMaxWriteBytes});
         const std::uint8_t* data = front.silence ? kSilence.data() : m_ring.data() + m_nHead;
-        lock.unlock();
+        lock.Unlock();
         const bool written = WriteOut(data, piece);
-        lock.lock();
+        lock.Lock();
         if (!written)
         {
             // The file takes no more: what is still held has nowhere to go.

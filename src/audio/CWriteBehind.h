@@ -10,6 +10,7 @@
 // its time. LostBytes() says how much sound was replaced, for the user.
 
 #include "audio/CWaveFileWriter.h"
+#include "platform/ThreadSafety.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -68,7 +69,7 @@ private:
 
     void Run();
     // Lock held: enough is held for the writing thread to be woken.
-    bool WriteDueLocked() const;
+    bool WriteDueLocked() const REQUIRES(m_mutex);
     // Writes one piece to the file; false when the writer refused it.
     bool WriteOut(const std::uint8_t* data, std::size_t bytes);
 
@@ -76,15 +77,15 @@ private:
     const std::function<void()> m_beforeWrite;
     std::size_t m_nWakeBytes = 0;
 
-    mutable std::mutex m_mutex;
+    mutable platform::Mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<std::uint8_t> m_ring;
-    std::size_t m_nHead = 0;  // ring offset of the oldest byte not yet written
-    std::size_t m_nUsed = 0;  // bytes held in the ring
-    std::deque<Segment> m_segments;
-    std::uint64_t m_nLostBytes = 0;
-    bool m_bFailed = false;
-    bool m_bFinishing = false;
+    std::vector<std::uint8_t> m_ring GUARDED_BY(m_mutex);
+    std::size_t m_nHead GUARDED_BY(m_mutex) = 0; // ring offset of the oldest byte not yet written
+    std::size_t m_nUsed GUARDED_BY(m_mutex) = 0; // bytes held in the ring
+    std::deque<Segment> m_segments GUARDED_BY(m_mutex);
+    std::uint64_t m_nLostBytes GUARDED_BY(m_mutex) = 0;
+    bool m_bFailed GUARDED_BY(m_mutex) = false;
+    bool m_bFinishing GUARDED_BY(m_mutex) = false;
     // Without a thread (the system refused one) every block is written at once, as before.
     bool m_bDirect = false;
     std::thread m_thread;

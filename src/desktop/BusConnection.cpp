@@ -1,5 +1,7 @@
 #include "BusConnection.h"
 
+#include "platform/ThreadSafety.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -21,10 +23,10 @@ struct Waiter
 // One per bus, for the life of the process (the connection itself is Qt's, shared by the process).
 struct BusState
 {
-    std::mutex mutex;
-    bool connecting = false;
-    bool known = false; // the connection has been made (or has failed)
-    std::vector<Waiter> waiters;
+    platform::Mutex mutex;
+    bool connecting GUARDED_BY(mutex) = false;
+    bool known GUARDED_BY(mutex) = false; // the connection has been made (or has failed)
+    std::vector<Waiter> waiters GUARDED_BY(mutex);
 };
 
 BusState& StateOf(QDBusConnection::BusType bus)
@@ -45,7 +47,7 @@ void AnswerWaiters(QDBusConnection::BusType bus)
     BusState& state = StateOf(bus);
     std::vector<Waiter> waiters;
     {
-        const std::lock_guard<std::mutex> lock(state.mutex);
+        platform::MutexLock lock(state.mutex);
         state.known = true;
         state.connecting = false;
         waiters.swap(state.waiters);
@@ -63,7 +65,7 @@ void WhenBusConnected(QDBusConnection::BusType bus, QObject* context, std::funct
     BusState& state = StateOf(bus);
     bool known = false;
     {
-        const std::lock_guard<std::mutex> lock(state.mutex);
+        platform::MutexLock lock(state.mutex);
         known = state.known;
         if (!known)
         {

@@ -1,24 +1,26 @@
 #include "AudioBackendDescription.h"
 
+#include "platform/ThreadSafety.h"
+
 #include <mutex>
 
 namespace tesmira::platform
 {
 namespace
 {
-std::mutex g_mutex;
-std::string g_description;
+platform::Mutex g_mutex;
+std::string g_description GUARDED_BY(g_mutex);
 } // namespace
 
 std::string ProcessAudioBackendDescription()
 {
-    std::lock_guard lock(g_mutex);
+    platform::MutexLock lock(g_mutex);
     return g_description;
 }
 
 void SetProcessAudioBackendDescription(const std::string& description)
 {
-    std::lock_guard lock(g_mutex);
+    platform::MutexLock lock(g_mutex);
     g_description = description;
 }
 

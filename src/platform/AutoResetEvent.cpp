@@ -10,7 +10,7 @@ AutoResetEvent::AutoResetEvent(bool initiallySignalled) : m_bSignalled(initially
 void AutoResetEvent::Set()
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_bSignalled = true;
     }
     m_cv.notify_one();
@@ -18,16 +18,16 @@ void AutoResetEvent::Set()
 
 void AutoResetEvent::Reset()
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_bSignalled = false;
 }
 
 bool AutoResetEvent::Wait(int timeoutMs)
 {
-    std::unique_lock lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (timeoutMs < 0)
-        m_cv.wait(lock, [this] { return m_bSignalled; });
-    else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bSignalled; }))
+        m_cv.wait(lock.Native(), [this]() REQUIRES(m_mutex) { return m_bSignalled; });
+    else if (!m_cv.wait_for(lock.Native(), std::chrono::milliseconds(timeoutMs), [this]() REQUIRES(m_mutex) { return m_bSignalled; }))
         return false;
     m_bSignalled = false;
     return true;
@@ -35,7 +35,7 @@ bool AutoResetEvent::Wait(int timeoutMs)
 
 bool AutoResetEvent::IsSignalled() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_bSignalled;
 }
 

@@ -3,6 +3,8 @@
 // successful wait puts the event back to "not signalled". Created not signalled. Portable stand-in
 // for the desktop's auto-reset event object, which the wave devices signal for every finished block.
 
+#include "platform/ThreadSafety.h"
+
 #include <condition_variable>
 #include <mutex>
 
@@ -25,9 +27,9 @@ public:
     bool IsSignalled() const;
 
 private:
-    mutable std::mutex m_mutex;
+    mutable platform::Mutex m_mutex;
     std::condition_variable m_cv;
-    bool m_bSignalled;
+    bool m_bSignalled GUARDED_BY(m_mutex);
 };
 
 } // namespace tesmira::platform

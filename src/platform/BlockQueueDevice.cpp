@@ -33,14 +33,14 @@ void BlockQueueDevice::WakeDeviceThread()
     // Taken and let go so the device thread is either before its look at DeviceGone or already
     // waiting: the notification cannot fall between the two.
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
     }
     m_cv.notify_all();
 }
 
 bool BlockQueueDevice::Prepare(WaveBlockHeader& header)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (m_bClosed)
         return false;
     header.dwFlags.fetch_or(kWaveHeaderPrepared, std::memory_order_acq_rel);
@@ -49,7 +49,7 @@ bool BlockQueueDevice::Prepare(WaveBlockHeader& header)
 
 bool BlockQueueDevice::Unprepare(WaveBlockHeader& header)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (m_bClosed || header.IsInQueue())
         return false;
     header.dwFlags.fetch_and(~kWaveHeaderPrepared, std::memory_order_acq_rel);
@@ -59,7 +59,7 @@ bool BlockQueueDevice::Unprepare(WaveBlockHeader& header)
 bool BlockQueueDevice::Queue(WaveBlockHeader& header)
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (m_bClosed || m_bLost || !header.IsPrepared() || header.IsInQueue() || !AcceptsBlock())
             return false;
         header.dwBytesRecorded.store(0, std::memory_order_relaxed);
@@ -76,7 +76,7 @@ bool BlockQueueDevice::Start()
 {
     if (m_direction == Direction::Playback)
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         return !m_bLost && !m_bClosed;
     }
     return SendCommand(Command::Start);
@@ -86,7 +86,7 @@ bool BlockQueueDevice::Stop()
 {
     if (m_direction == Direction::Playback)
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         return !m_bClosed;
     }
     return SendCommand(Command::Stop);
@@ -100,7 +100,7 @@ bool BlockQueueDevice::Reset()
 bool BlockQueueDevice::Close()
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (m_bClosed || !m_queue.empty())
             return false;
     }
@@ -112,14 +112,14 @@ bool BlockQueueDevice::Close()
 
 bool BlockQueueDevice::IsLost() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_bLost;
 }
 
 bool BlockQueueDevice::HasPlayedOut()
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (m_direction == Direction::Capture || m_bLost || m_bClosed || !m_bWrittenSinceReset)
             return true;
         if (!m_queue.empty())
@@ -130,20 +130,20 @@ bool BlockQueueDevice::HasPlayedOut()
 
 bool BlockQueueDevice::SendCommand(Command command)
 {
-    std::unique_lock lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (m_bClosed)
         return false;
-    m_cv.wait(lock, [this] { return m_pending == Command::None || m_bClosed; });
+    m_cv.wait(lock.Native(), [this]() REQUIRES(m_mutex) { return m_pending == Command::None || m_bClosed; });
     if (m_bClosed)
         return false;
     m_pending = command;
     m_bCommandWaiting.store(true, std::memory_order_release);
     const std::uint64_t serial = m_nCommandSerial;
     m_cv.notify_all();
-    lock.unlock();
+    lock.Unlock();
     InterruptTransfer();
-    lock.lock();
-    m_cv.wait(lock, [&] { return m_nCommandSerial != serial; });
+    lock.Lock();
+    m_cv.wait(lock.Native(), [&]() REQUIRES(m_mutex) { return m_nCommandSerial != serial; });
     return m_bCommandResult;
 }
 
@@ -161,7 +161,7 @@ bool BlockQueueDevice::RunHook(Command command)
     case Command::Close: {
         bool playOut;
         {
-            std::lock_guard lock(m_mutex);
+            platform::MutexLock lock(m_mutex);
             playOut = m_direction == Direction::Playback && m_bWrittenSinceReset && !m_bLost;
         }
         return OnClose(playOut);
@@ -204,7 +204,7 @@ void BlockQueueDevice::ApplyCommand(Command command)
 
 void BlockQueueDevice::ThreadMain()
 {
-    std::unique_lock lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     for (;;)
     {
         if (m_pending != Command::None)
@@ -212,7 +212,7 @@ void BlockQueueDevice::ThreadMain()
             const Command command = m_pending;
             m_bCommandWaiting.store(false, std::memory_order_release);
             const bool lost = m_bLost;
-            lock.unlock();
+            lock.Unlock();
             SignalCompletions();
             // A lost device is not asked to do anything more; its blocks are still handed back, and
             // it has nothing left to play out.
@@ -223,7 +223,7 @@ void BlockQueueDevice::ThreadMain()
                 result = false;
             else
                 result = RunHook(command);
-            lock.lock();
+            lock.Lock();
             if (lost && command == Command::Reset)
                 result = true;
             ApplyCommand(command);
@@ -255,12 +255,12 @@ void BlockQueueDevice::ThreadMain()
                 m_bCompletionPending = true;
             if (m_bCompletionPending)
             {
-                lock.unlock();
+                lock.Unlock();
                 SignalCompletions();
-                lock.lock();
+                lock.Lock();
                 continue;
             }
-            m_cv.wait(lock);
+            m_cv.wait(lock.Native());
             continue;
         }
 
@@ -283,11 +283,11 @@ void BlockQueueDevice::ThreadMain()
             for (std::size_t i = 1; i < blocks && i < m_queue.size(); ++i)
                 m_nBytesBeforeSignal += m_queue[i]->dwBufferLength - m_queue[i]->dwBufferLength % frameBytes;
         }
-        lock.unlock();
+        lock.Unlock();
         SignalCompletions();
         std::size_t moved = 0;
         const TransferResult result = Transfer(data, remaining, moved);
-        lock.lock();
+        lock.Lock();
 
         // Only this thread removes blocks from the queue, so the front is still `header`.
         m_nFrontOffset += std::min(moved, remaining);

@@ -7,6 +7,7 @@
 
 #include "platform/AutoResetEvent.h"
 #include "platform/IWaveDeviceHandle.h"
+#include "platform/ThreadSafety.h"
 #include "platform/WaveDeviceFormat.h"
 
 #include <atomic>
@@ -116,11 +117,11 @@ private:
 
     bool SendCommand(Command command);
     bool RunHook(Command command);
-    void ApplyCommand(Command command);
+    void ApplyCommand(Command command) REQUIRES(m_mutex);
     void ThreadMain();
     // `signalNow`: the block is signalled even before the batch is complete (a command finished it).
-    void CompleteFront(bool signalNow = false);
-    void CompleteAll();
+    void CompleteFront(bool signalNow = false) REQUIRES(m_mutex);
+    void CompleteAll() REQUIRES(m_mutex);
     // Sets the completion event for the blocks CompleteFront finished, if any. Device thread only; on
     // the way to a transfer or a wait it is called with the lock let go.
     void SignalCompletions();
@@ -129,23 +130,23 @@ private:
     const WaveDeviceFormat m_format;
     AutoResetEvent& m_completion;
 
-    mutable std::mutex m_mutex;
+    mutable platform::Mutex m_mutex;
     std::condition_variable m_cv;
-    std::deque<WaveBlockHeader*> m_queue;
-    std::size_t m_nFrontOffset = 0;
+    std::deque<WaveBlockHeader*> m_queue GUARDED_BY(m_mutex);
+    std::size_t m_nFrontOffset GUARDED_BY(m_mutex) = 0;
     std::uint64_t m_nCompleted = 0;
     bool m_bCompletionPending = false; // only the device thread touches it
     std::size_t m_nUnsignalled = 0;       // finished blocks not yet signalled; device thread only
     std::size_t m_nBytesBeforeSignal = 0; // see BytesBeforeNextSignal; device thread only
-    bool m_bRunning = false;
-    bool m_bLost = false;
-    bool m_bStalled = false;
-    bool m_bWrittenSinceReset = false;
-    bool m_bClosed = false;
-    Command m_pending = Command::None;
+    bool m_bRunning GUARDED_BY(m_mutex) = false;
+    bool m_bLost GUARDED_BY(m_mutex) = false;
+    bool m_bStalled GUARDED_BY(m_mutex) = false;
+    bool m_bWrittenSinceReset GUARDED_BY(m_mutex) = false;
+    bool m_bClosed GUARDED_BY(m_mutex) = false;
+    Command m_pending GUARDED_BY(m_mutex) = Command::None;
     std::atomic<bool> m_bCommandWaiting{false};
-    std::uint64_t m_nCommandSerial = 0;
-    bool m_bCommandResult = false;
+    std::uint64_t m_nCommandSerial GUARDED_BY(m_mutex) = 0;
+    bool m_bCommandResult GUARDED_BY(m_mutex) = false;
     std::thread m_thread;
 };
 

@@ -7,7 +7,7 @@ PromptResult RecordingPrompt::Show(const PromptRequest& request)
 {
     if (onShow)
         onShow(request);
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_requests.push_back(request);
     PromptResult answer = m_defaultAnswer;
     if (!m_answers.empty())
@@ -21,39 +21,39 @@ PromptResult RecordingPrompt::Show(const PromptRequest& request)
 
 void RecordingPrompt::QueueAnswer(PromptResult answer)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_answers.push_back(answer);
 }
 
 void RecordingPrompt::SetDefaultAnswer(PromptResult answer)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_defaultAnswer = answer;
 }
 
 std::vector<PromptRequest> RecordingPrompt::Requests() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_requests;
 }
 
 std::size_t RecordingPrompt::Count() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_requests.size();
 }
 
 void RecordingPrompt::Clear()
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_requests.clear();
     m_answers.clear();
 }
 
 bool RecordingPrompt::WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [&] { return m_requests.size() >= count; });
+    platform::MutexLock lock(m_mutex);
+    return m_changed.wait_for(lock.Native(), timeout, [&]() REQUIRES(m_mutex) { return m_requests.size() >= count; });
 }
 
 } // namespace tesmira::platform

@@ -3,6 +3,7 @@
 // (falling back to a fixed default answer). Thread-safe.
 
 #include "IPrompt.h"
+#include "platform/ThreadSafety.h"
 
 #include <condition_variable>
 #include <chrono>
@@ -34,11 +35,11 @@ public:
     std::function<void(const PromptRequest&)> onShow;
 
 private:
-    mutable std::mutex m_mutex;
+    mutable platform::Mutex m_mutex;
     mutable std::condition_variable m_changed;
-    std::vector<PromptRequest> m_requests;
-    std::deque<PromptResult> m_answers;
-    PromptResult m_defaultAnswer = PromptResult::Ok;
+    std::vector<PromptRequest> m_requests GUARDED_BY(m_mutex);
+    std::deque<PromptResult> m_answers GUARDED_BY(m_mutex);
+    PromptResult m_defaultAnswer GUARDED_BY(m_mutex) = PromptResult::Ok;
 };
 
 } // namespace tesmira::platform

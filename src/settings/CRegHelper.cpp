@@ -2,6 +2,7 @@
 
 #include "DefaultPaths.h"
 #include "platform/DebugOutput.h"
+#include "platform/ThreadSafety.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -151,8 +152,8 @@ std::optional<FileVersion> VersionOf(const std::string& file)
 // reader parses a file once and serves later readers from its cache while the file is unchanged,
 // reporting the parse error only to the first, so a damage seen once is remembered here until the
 // file changes or its copy is kept.
-std::mutex g_damagedMutex;
-std::map<std::string, FileVersion> g_damaged;
+platform::Mutex g_damagedMutex;
+std::map<std::string, FileVersion> g_damaged GUARDED_BY(g_damagedMutex);
 
 // Parses every group of `key` (the reader reports a damaged line only once it parsed it) and notes
 // the file when the parse failed. True when the file is known to be damaged in its present version.
@@ -160,7 +161,7 @@ bool NoteDamage(const std::string& file, QSettings& key)
 {
     key.allKeys();
     const std::optional<FileVersion> version = VersionOf(file);
-    std::lock_guard lock(g_damagedMutex);
+    platform::MutexLock lock(g_damagedMutex);
     if (key.status() == QSettings::FormatError && version)
         g_damaged[file] = *version;
     auto found = g_damaged.find(file);
@@ -174,7 +175,7 @@ bool NoteDamage(const std::string& file, QSettings& key)
 
 void ForgetDamage(const std::string& file)
 {
-    std::lock_guard lock(g_damagedMutex);
+    platform::MutexLock lock(g_damagedMutex);
     g_damaged.erase(file);
 }
 

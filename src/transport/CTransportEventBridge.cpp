@@ -27,27 +27,27 @@ void CTransportEventBridge::SetTransport(CTransport* transport)
 
 void CTransportEventBridge::Detach()
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_pWindow = nullptr;
 }
 
 void CTransportEventBridge::PostStopRequest(int wParam)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (m_pWindow != nullptr)
         QCoreApplication::postEvent(m_pWindow, new CStopRequestEvent(wParam));
 }
 
 void CTransportEventBridge::PostBlockArrived(audio::BlockArrivedNotice notice)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (m_pWindow != nullptr)
         QCoreApplication::postEvent(m_pWindow, new CBlockArrivedEvent(std::move(notice)));
 }
 
 void CTransportEventBridge::PostRunEnded()
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (m_pWindow != nullptr)
         QCoreApplication::postEvent(m_pWindow, new CRunEndedEvent());
 }

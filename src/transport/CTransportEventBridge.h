@@ -5,6 +5,7 @@
 // Posting never waits for the window, which may be blocked in the engine's Stop at that moment.
 
 #include "audio/IEngineNotify.h"
+#include "platform/ThreadSafety.h"
 
 #include <QObject>
 
@@ -38,8 +39,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::mutex m_mutex; // guards m_pWindow against a post racing the window's end
-    QObject* m_pWindow;
+    platform::Mutex m_mutex; // guards m_pWindow against a post racing the window's end
+    QObject* m_pWindow GUARDED_BY(m_mutex);
     CTransport* m_pTransport = nullptr;
 };
 

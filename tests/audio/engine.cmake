@@ -13,7 +13,9 @@ if(TARGET tesmira_platform_virtual)
               ${CMAKE_CURRENT_LIST_DIR}/DeviceLossTest.cpp
               ${CMAKE_CURRENT_LIST_DIR}/DeviceReturnTest.cpp
               ${CMAKE_CURRENT_LIST_DIR}/WavBytes.cpp
-      LIBS tesmira_audio tesmira_platform_virtual)
+      LIBS tesmira_audio tesmira_platform_virtual
+      # Devices at the clock's pace, and the patience of a device that went away or fell silent.
+      REALTIME [[^(CaptureThread\.(TenSeconds|APauseKeeps|ADeviceUnplugged)|CaptureDeviceFailure\.|.*CaptureLoss\.|DeviceReturn\.|.*CaptureSilentDevice\.|.*DeviceReturnWaitTest\.|EngineStart\.(StopWithNoThread|AWriterIsNeverDestroyed)|PlaybackRefused\.|PlaybackThread\.)]])
 endif()
 
 # The record and play commands of the tesmira tool, on virtual devices, the tests' ALSA file devices
@@ -23,7 +25,9 @@ if(TARGET tesmira AND TARGET tesmira_test_sound AND TARGET tesmira_platform_virt
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/EngineToolTest.cpp
               ${CMAKE_CURRENT_LIST_DIR}/EngineTestSupport.cpp
               ${CMAKE_CURRENT_LIST_DIR}/RunProgram.cpp
-      LIBS tesmira_audio tesmira_platform_virtual tesmira_test_sound)
+      LIBS tesmira_audio tesmira_platform_virtual tesmira_test_sound
+      REALTIME [[^EngineTool\.(PlaysAFileToTheEnd|CtrlCEnds)]]
+      SOUND [[^EngineTool\.RecordsThePulseSinkMonitor]])
   target_compile_definitions(audio_engine_tool_tests PRIVATE TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>")
   add_dependencies(audio_engine_tool_tests tesmira)
 endif()

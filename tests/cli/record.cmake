@@ -7,7 +7,7 @@ tesmira_add_test(cli_record_tests
             ${PROJECT_SOURCE_DIR}/tests/audio/WavBytes.cpp
             ${PROJECT_SOURCE_DIR}/tests/audio/RunProgram.cpp
     LIBS tesmira_audio)
-target_include_directories(cli_record_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
+target_include_directories(cli_record_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio ${PROJECT_BINARY_DIR}/exposed/tesmira)
 target_compile_definitions(cli_record_tests PRIVATE TESMIRA_TOOL_PATH="$<TARGET_FILE:tesmira>")
 add_dependencies(cli_record_tests tesmira)
 # `tesmira record --far-end` on the demo devices and on private PulseAudio and PipeWire servers.

@@ -1,7 +1,7 @@
 # The library against the plain reference on four 60-second noisy-speech signals.
 tesmira_add_test(enhance_bitexact_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/BitExactTest.cpp
-  LIBS tesmira_enhance tesmira_enhance_reference tesmira_enhance_signals
+  LIBS tesmira_enhance tesmira_enhance_reference tesmira_enhance_signals tesmira_audio
   LABELS "unit;long")
 
 # The narrower instruction-set variants of the library's kernels must give the same samples; the

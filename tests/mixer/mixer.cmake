@@ -5,4 +5,5 @@ tesmira_add_test(mixer_tests
             ${CMAKE_CURRENT_LIST_DIR}/CAudioCtrlTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/CMixerControlsTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/KnownDeviceResolutionTest.cpp
-    LIBS tesmira_mixer tesmira_platform_virtual)
+    LIBS tesmira_mixer tesmira_platform_virtual
+    REALTIME [[^MixerControls\.RealWaitIsUsedWhenNoneIsInjected$]])

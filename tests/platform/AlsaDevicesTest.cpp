@@ -378,6 +378,7 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
     // The monitor is recorded throughout, block after block, on a thread of its own.
     std::atomic<bool> recording{true};
     std::vector<char> heard;
+    std::atomic<std::size_t> heardBytes{0}; // what `heard` holds, for the waits below
     std::thread listener([&] {
         Blocks ring(8);
         for (auto& header : ring.headers)
@@ -392,6 +393,7 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
                 continue;
             }
             heard.insert(heard.end(), header.pData, header.pData + header.dwBytesRecorded.load());
+            heardBytes = heard.size();
             mic->Unprepare(header);
             mic->Prepare(header);
             mic->Queue(header);
@@ -402,7 +404,14 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
         for (auto& header : ring.headers)
             mic->Unprepare(header);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The monitor's sound flows (it is recorded before the playback starts), however slow the start.
+    const auto heardBy = [&](std::size_t bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (heardBytes.load() < bytes && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return heardBytes.load() >= bytes;
+    };
+    EXPECT_TRUE(heardBy(1));
 
     // Noise that never repeats, 0.7 s: finding all of it proves nothing was cut.
     const std::vector<std::int16_t> pattern = test::NoisePattern(11200, 5);
@@ -420,7 +429,8 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
     EXPECT_TRUE(speaker->Reset());
     EXPECT_TRUE(speaker->Close());
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The monitor is heard 0.4 s past the play-out, however late its blocks come.
+    EXPECT_TRUE(heardBy(heardBytes.load() + 16000 * 2 * 4 / 10));
     recording = false;
     listener.join();
     EXPECT_TRUE(mic->Close());

@@ -257,7 +257,13 @@ protected:
         EXPECT_GT(listener, 0);
         if (listener <= 0)
             return {};
-        std::this_thread::sleep_for(500ms);
+        // The listener hears the monitor (silence until the playback) before the playback starts.
+        const auto heardBytes = [&] {
+            std::error_code ignored;
+            const auto size = std::filesystem::file_size(heard, ignored);
+            return ignored ? std::uintmax_t{0} : size;
+        };
+        EXPECT_TRUE(Eventually([&] { return heardBytes() > 0; }, 10s));
 
         AutoResetEvent event;
         const int id = Find(PlaybackNames(service), kCardName);
@@ -296,7 +302,9 @@ protected:
             device->Unprepare(header);
         EXPECT_TRUE(device->Close());
 
-        std::this_thread::sleep_for(300ms);
+        // The listener hears 0.3 s past the play-out (16 kHz, 16 bits, mono), however late it runs.
+        const std::uintmax_t atPlayOut = heardBytes();
+        EXPECT_TRUE(Eventually([&] { return heardBytes() >= atPlayOut + 16000 * 2 * 3 / 10; }, 10s));
         TestSoundServer::EndTool(listener);
         std::ifstream in(heard, std::ios::binary);
         const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

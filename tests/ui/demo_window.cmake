@@ -12,4 +12,5 @@ endif()
 tesmira_add_test(ui_demo_window_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/WindowKeysTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PauseButtonTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SettingsOkTest.cpp
-  LIBS tesmira_ui_demo_window)
+  LIBS tesmira_ui_demo_window
+  REALTIME [[^(WindowKeysDuringRecording|PauseButton|SettingsOk)\.]])

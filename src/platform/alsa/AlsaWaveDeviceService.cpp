@@ -109,7 +109,7 @@ std::optional<int> AlsaWaveDeviceService::CardReachedByPcm(const std::string& pc
 
 void AlsaWaveDeviceService::Refresh() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     RefreshLocked();
 }
 
@@ -160,28 +160,28 @@ const AlsaWaveDeviceService::Entry* AlsaWaveDeviceService::Find(const std::vecto
 
 int AlsaWaveDeviceService::CaptureDeviceCount() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     RefreshLocked();
     return static_cast<int>(m_capture.size());
 }
 
 std::string AlsaWaveDeviceService::CaptureDeviceName(int id) const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     const Entry* entry = Find(m_capture, id);
     return entry ? entry->name : std::string();
 }
 
 int AlsaWaveDeviceService::PlaybackDeviceCount() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     RefreshLocked();
     return static_cast<int>(m_playback.size());
 }
 
 std::string AlsaWaveDeviceService::PlaybackDeviceName(int id) const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     const Entry* entry = Find(m_playback, id);
     return entry ? entry->name : std::string();
 }
@@ -200,7 +200,7 @@ int AlsaWaveDeviceService::CardOfDevice(bool capture, int id) const
 {
     std::string pcmName;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         const Entry* entry = Find(capture ? m_capture : m_playback, id);
         if (entry == nullptr)
             return -1;
@@ -210,7 +210,7 @@ int AlsaWaveDeviceService::CardOfDevice(bool capture, int id) const
     }
     // Opening a PCM may take a while (a sound server answers), so the list is not held meanwhile.
     const std::optional<int> reached = m_probe(pcmName, capture);
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     const auto key = std::make_pair(pcmName, capture);
     if (reached)
     {
@@ -223,14 +223,14 @@ int AlsaWaveDeviceService::CardOfDevice(bool capture, int id) const
 
 std::string AlsaWaveDeviceService::PcmNameOfCaptureDevice(int id) const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     const Entry* entry = Find(m_capture, id);
     return entry ? entry->pcmName : std::string();
 }
 
 std::string AlsaWaveDeviceService::PcmNameOfPlaybackDevice(int id) const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     const Entry* entry = Find(m_playback, id);
     return entry ? entry->pcmName : std::string();
 }

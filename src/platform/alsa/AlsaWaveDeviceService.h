@@ -12,6 +12,7 @@
 // reports once the PCM is open, so its levels are that card's, not the fallback mixer's.
 
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 
 #include <functional>
 #include <map>
@@ -73,15 +74,15 @@ private:
     };
 
     const Entry* Find(const std::vector<Entry>& entries, int id) const;
-    void RefreshLocked() const;
+    void RefreshLocked() const REQUIRES(m_mutex);
     int CardOfDevice(bool capture, int id) const;
 
     PcmCardProbe m_probe;
-    mutable std::mutex m_mutex;
+    mutable platform::Mutex m_mutex;
     // The card each user-defined PCM (name, capture) was last seen to reach.
-    mutable std::map<std::pair<std::string, bool>, int> m_reachedCards;
-    mutable std::vector<Entry> m_capture;
-    mutable std::vector<Entry> m_playback;
+    mutable std::map<std::pair<std::string, bool>, int> m_reachedCards GUARDED_BY(m_mutex);
+    mutable std::vector<Entry> m_capture GUARDED_BY(m_mutex);
+    mutable std::vector<Entry> m_playback GUARDED_BY(m_mutex);
 };
 
 } // namespace tesmira::platform

@@ -2,6 +2,7 @@
 
 #include "platform/CurrentMixerService.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 #include "platform/alsa/AlsaMixerService.h"
 #include "platform/alsa/AlsaWaveDeviceService.h"
 #include "platform/AudioBackendDescription.h"
@@ -119,15 +120,15 @@ VirtualWaveDeviceService* AudioBackend::VirtualWaveDevices() const
 
 bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string& error)
 {
-    static std::mutex mutex;
-    static std::unique_ptr<AudioBackend> processBackend;
+    static platform::Mutex mutex;
+    static std::unique_ptr<AudioBackend> processBackend GUARDED_BY(mutex);
     AudioBackendChoice choice;
     if (!ChooseAudioBackend(commandLineValue, choice, error))
         return false;
     std::unique_ptr<AudioBackend> backend = AudioBackend::Install(choice, error);
     if (!backend)
         return false;
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     // A replaced process backend hands down what was installed before it, never itself.
     if (processBackend)
     {

@@ -47,9 +47,9 @@ PulseDeviceInfo FromSink(const pa_sink_info& info)
 
 std::shared_ptr<PulseConnection> PulseConnection::ForProcess()
 {
-    static std::mutex mutex;
-    static std::weak_ptr<PulseConnection> current;
-    std::lock_guard lock(mutex);
+    static platform::Mutex mutex;
+    static std::weak_ptr<PulseConnection> current GUARDED_BY(mutex);
+    platform::MutexLock lock(mutex);
     std::shared_ptr<PulseConnection> connection = current.lock();
     if (!connection)
     {
@@ -75,7 +75,7 @@ PulseConnection::~PulseConnection()
         return;
     // The reconnection thread first: it takes the lock, and connects no more once told to end.
     {
-        std::lock_guard wake(m_reconnectMutex);
+        platform::MutexLock wake(m_reconnectMutex);
         m_reconnectEnd = true;
     }
     m_reconnectWake.notify_all();
@@ -155,6 +155,7 @@ void PulseConnection::SendProbeLocked()
         m_context,
         [](pa_context*, const pa_server_info*, void* data) {
             auto* self = static_cast<PulseConnection*>(data);
+            self->OnMainloopThread();
             self->HeardFromServerLocked();
             self->SignalLocked();
         },
@@ -296,7 +297,7 @@ bool PulseConnection::ConnectLocked(std::string& error, std::chrono::millisecond
     if (m_connecting)
     {
         // Another thread is connecting (its waits let the lock go): its connection is ours too.
-        if (!WaitLocked([this] { return !m_connecting; }, timeout))
+        if (!WaitLocked([this]() REQUIRES(m_mainloopLock) { return !m_connecting; }, timeout))
         {
             error = "the sound server did not answer within " + std::to_string(timeout.count()) + " ms";
             return false;
@@ -337,6 +338,7 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         m_context,
         [](pa_context* context, void* data) {
             auto* self = static_cast<PulseConnection*>(data);
+            self->OnMainloopThread();
             self->OnContextStateLocked(context);
             self->SignalLocked();
         },
@@ -349,7 +351,7 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         return false;
     }
     const bool settled = WaitLocked(
-        [this] {
+        [this]() REQUIRES(m_mainloopLock) {
             const pa_context_state_t state = pa_context_get_state(m_context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         },
@@ -369,6 +371,7 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         m_context,
         [](pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* data) {
             auto* self = static_cast<PulseConnection*>(data);
+            self->OnMainloopThread();
             self->HeardFromServerLocked();
             self->OnServerEventLocked(type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK, type & PA_SUBSCRIPTION_EVENT_TYPE_MASK,
                                       index);
@@ -405,7 +408,7 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
     m_gone = false;
     m_lastError.clear();
     {
-        std::lock_guard wake(m_reconnectMutex);
+        platform::MutexLock wake(m_reconnectMutex);
         m_reconnectWanted = false;
     }
     m_reconnectWake.notify_all();
@@ -444,7 +447,7 @@ void PulseConnection::ServerLostLocked(const std::string& why)
 
 void PulseConnection::WantReconnectionLocked()
 {
-    std::lock_guard wake(m_reconnectMutex);
+    platform::MutexLock wake(m_reconnectMutex);
     if (m_reconnectEnd)
         return;
     m_reconnectWanted = true;
@@ -455,20 +458,20 @@ void PulseConnection::WantReconnectionLocked()
 
 bool PulseConnection::ReconnectingLocked()
 {
-    std::lock_guard wake(m_reconnectMutex);
+    platform::MutexLock wake(m_reconnectMutex);
     return m_reconnectWanted;
 }
 
 void PulseConnection::ReconnectLoop()
 {
-    std::unique_lock wake(m_reconnectMutex);
+    platform::MutexLock wake(m_reconnectMutex);
     int attempt = 0;
     while (!m_reconnectEnd)
     {
         if (!m_reconnectWanted)
         {
             attempt = 0;
-            m_reconnectWake.wait(wake);
+            m_reconnectWake.wait(wake.Native());
             continue;
         }
         const std::optional<std::chrono::milliseconds> delay = PulseReconnectDelay(attempt);
@@ -480,18 +483,18 @@ void PulseConnection::ReconnectLoop()
                             " attempts; no more in the background\n");
             continue;
         }
-        if (m_reconnectWake.wait_for(wake, *delay, [this] { return m_reconnectEnd || !m_reconnectWanted; }))
+        if (m_reconnectWake.wait_for(wake.Native(), *delay, [this]() REQUIRES(m_reconnectMutex) { return m_reconnectEnd || !m_reconnectWanted; }))
             continue;
         ++attempt;
         // Never the other way round: the mainloop's callbacks take this mutex with the lock held.
-        wake.unlock();
+        wake.Unlock();
         {
             Lock lock(*this);
             std::string error;
             if (ContextLocked() == nullptr)
                 ConnectLocked(error, kConnectTimeout);
         }
-        wake.lock();
+        wake.Lock();
     }
 }
 
@@ -533,15 +536,19 @@ void PulseConnection::AskDeviceLocked(bool capture, std::uint32_t index)
         capture ? pa_context_get_source_info_by_index(
                       m_context, index,
                       [](pa_context*, const pa_source_info* info, int last, void* data) {
+                          auto* self = static_cast<PulseConnection*>(data);
+                          self->OnMainloopThread();
                           if (last == 0 && info != nullptr)
-                              static_cast<PulseConnection*>(data)->KeepDeviceLocked(true, FromSource(*info));
+                              self->KeepDeviceLocked(true, FromSource(*info));
                       },
                       this)
                 : pa_context_get_sink_info_by_index(
                       m_context, index,
                       [](pa_context*, const pa_sink_info* info, int last, void* data) {
+                          auto* self = static_cast<PulseConnection*>(data);
+                          self->OnMainloopThread();
                           if (last == 0 && info != nullptr)
-                              static_cast<PulseConnection*>(data)->KeepDeviceLocked(false, FromSink(*info));
+                              self->KeepDeviceLocked(false, FromSink(*info));
                       },
                       this);
     if (operation != nullptr)
@@ -647,16 +654,20 @@ std::optional<PulseDeviceInfo> PulseConnection::QueryDevice(bool capture, const 
     return *device;
 }
 
-void PulseConnection::SourceLevelAnswered(pa_context*, int success, void* self)
+void PulseConnection::SourceLevelAnswered(pa_context*, int success, void* data)
 {
+    auto* self = static_cast<PulseConnection*>(data);
+    self->OnMainloopThread();
     if (success == 0)
-        static_cast<PulseConnection*>(self)->LevelRefusedLocked(true);
+        self->LevelRefusedLocked(true);
 }
 
-void PulseConnection::SinkLevelAnswered(pa_context*, int success, void* self)
+void PulseConnection::SinkLevelAnswered(pa_context*, int success, void* data)
 {
+    auto* self = static_cast<PulseConnection*>(data);
+    self->OnMainloopThread();
     if (success == 0)
-        static_cast<PulseConnection*>(self)->LevelRefusedLocked(false);
+        self->LevelRefusedLocked(false);
 }
 
 void PulseConnection::LevelRefusedLocked(bool capture)

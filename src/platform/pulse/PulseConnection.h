@@ -25,6 +25,7 @@
 // on the audio threads.
 
 #include "platform/pulse/PulseDeviceNaming.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <chrono>
@@ -102,12 +103,21 @@ public:
     bool SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes);
     bool SetMute(bool capture, const std::string& name, bool mute);
 
+    // The mainloop's lock as clang's thread-safety analysis sees it: Lock takes it, the "…Locked"
+    // functions require it, and a libpulse callback, which runs on the mainloop thread with the lock
+    // held, says so with OnMainloopThread().
+    class CAPABILITY("mainloop lock") MainloopLock
+    {
+    };
+    const MainloopLock& Mainloop() const RETURN_CAPABILITY(m_mainloopLock) { return m_mainloopLock; }
+    void OnMainloopThread() const ASSERT_CAPABILITY(m_mainloopLock) {}
+
     // The mainloop's lock, for the streams.
-    class Lock
+    class SCOPED_CAPABILITY Lock
     {
     public:
-        explicit Lock(const PulseConnection& connection);
-        ~Lock();
+        explicit Lock(const PulseConnection& connection) ACQUIRE(connection.m_mainloopLock);
+        ~Lock() RELEASE();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
@@ -132,23 +142,23 @@ public:
 
     // Lock held: the context when connected, else null. The context may be replaced by a reconnection
     // whenever the lock is let go (every wait lets it go): hold a reference (ContextRef) across waits.
-    pa_context* ContextLocked() const;
+    pa_context* ContextLocked() const REQUIRES(m_mainloopLock);
     // Lock held: connects unless connected, like Connect.
-    bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout);
+    bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
     // Lock held: waits until `done` or `timeout`; true when `done`. Callbacks that change what `done`
     // looks at call SignalLocked.
-    bool WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
+    bool WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const REQUIRES(m_mainloopLock);
     // Lock held: waits for an operation to finish (cancelled at the deadline) and drops it; true when
     // it finished in time. A null operation is a failed request. While the server is unanswered the
     // operation is cancelled at once.
-    bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout);
-    void SignalLocked() const;
+    bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
+    void SignalLocked() const REQUIRES(m_mainloopLock);
     // Lock held or on the mainloop thread: the server just showed it is alive (a stream's sound).
-    void HeardFromServerLocked();
+    void HeardFromServerLocked() REQUIRES(m_mainloopLock);
     // Lock held: the server left a request of a stream unanswered past its deadline (a stream it
     // never set up), so it is taken to be hanging as when a request of the connection's own is.
-    void LeftUnansweredLocked();
-    bool IsUnansweredLocked() const { return m_unanswered; }
+    void LeftUnansweredLocked() REQUIRES(m_mainloopLock);
+    bool IsUnansweredLocked() const REQUIRES(m_mainloopLock) { return m_unanswered; }
 
     // `changed` is called on the mainloop thread, with the lock held, once what is known of a source
     // or a sink has changed (its volume or mute, among others): a read from the callback's news on
@@ -159,65 +169,66 @@ public:
     void SetLevelsChangedCallback(std::function<void()> changed);
 
     // Lock held: (un)registers a stream for device-removal events.
-    void WatchLocked(PulseDeviceWatcher* watcher);
-    void UnwatchLocked(PulseDeviceWatcher* watcher);
+    void WatchLocked(PulseDeviceWatcher* watcher) REQUIRES(m_mainloopLock);
+    void UnwatchLocked(PulseDeviceWatcher* watcher) REQUIRES(m_mainloopLock);
 
 private:
-    bool MakeContextLocked(std::string& error, std::chrono::milliseconds timeout);
+    bool MakeContextLocked(std::string& error, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
     // Mainloop thread: the context's state changed; a context that was ready and failed is the server
     // gone.
-    void OnContextStateLocked(pa_context* context);
+    void OnContextStateLocked(pa_context* context) REQUIRES(m_mainloopLock);
     // Lock held: no server now; the thread below is to find it again.
-    void ServerLostLocked(const std::string& why);
-    void WantReconnectionLocked();
-    bool ReconnectingLocked();
+    void ServerLostLocked(const std::string& why) REQUIRES(m_mainloopLock);
+    void WantReconnectionLocked() REQUIRES(m_mainloopLock);
+    bool ReconnectingLocked() REQUIRES(m_mainloopLock);
     // The reconnection thread: waits as PulseReconnectDelay says, then connects, until connected,
     // given up or told to end.
     void ReconnectLoop();
-    void DropContextLocked();
-    void MarkUnansweredLocked();
-    void SendProbeLocked();
+    void DropContextLocked() REQUIRES(m_mainloopLock);
+    void MarkUnansweredLocked() REQUIRES(m_mainloopLock);
+    void SendProbeLocked() REQUIRES(m_mainloopLock);
     // Asks for both lists and waits for them (bounded): what is known from then on.
-    bool LoadDevicesLocked();
+    bool LoadDevicesLocked() REQUIRES(m_mainloopLock);
     // Mainloop thread: asks for one device the server added or changed, without waiting.
-    void AskDeviceLocked(bool capture, std::uint32_t index);
+    void AskDeviceLocked(bool capture, std::uint32_t index) REQUIRES(m_mainloopLock);
     // Mainloop thread: the server's answer about one device.
-    void KeepDeviceLocked(bool capture, PulseDeviceInfo device);
-    void OnServerEventLocked(unsigned facility, unsigned kind, std::uint32_t index);
+    void KeepDeviceLocked(bool capture, PulseDeviceInfo device) REQUIRES(m_mainloopLock);
+    void OnServerEventLocked(unsigned facility, unsigned kind, std::uint32_t index) REQUIRES(m_mainloopLock);
     // Lock held: the device by its name, connecting (and loading the lists) first when needed.
-    PulseDeviceInfo* KnownDeviceLocked(bool capture, const std::string& name);
-    bool EnsureDevicesLocked();
+    PulseDeviceInfo* KnownDeviceLocked(bool capture, const std::string& name) REQUIRES(m_mainloopLock);
+    bool EnsureDevicesLocked() REQUIRES(m_mainloopLock);
     // Mainloop thread: the server's answer to a level sent; a refusal asks for the devices again.
     static void SourceLevelAnswered(pa_context* context, int success, void* self);
     static void SinkLevelAnswered(pa_context* context, int success, void* self);
-    void LevelRefusedLocked(bool capture);
+    void LevelRefusedLocked(bool capture) REQUIRES(m_mainloopLock);
 
+    MainloopLock m_mainloopLock;
     pa_threaded_mainloop* m_loop = nullptr;
-    pa_context* m_context = nullptr;
-    std::string m_serverDescription;
-    std::set<PulseDeviceWatcher*> m_watchers;
-    std::function<void()> m_levelsChanged; // under the mainloop lock
-    bool m_connecting = false;        // a caller is making the context; others wait for it
-    bool m_unanswered = false;        // a request timed out and the server has said nothing since
-    pa_operation* m_probe = nullptr;  // the question that tells when an unanswered server is back
+    pa_context* m_context GUARDED_BY(m_mainloopLock) = nullptr;
+    std::string m_serverDescription GUARDED_BY(m_mainloopLock);
+    std::set<PulseDeviceWatcher*> m_watchers GUARDED_BY(m_mainloopLock);
+    std::function<void()> m_levelsChanged GUARDED_BY(m_mainloopLock);
+    bool m_connecting GUARDED_BY(m_mainloopLock) = false; // a caller is making the context; others wait for it
+    bool m_unanswered GUARDED_BY(m_mainloopLock) = false; // a request timed out and the server has said nothing since
+    pa_operation* m_probe GUARDED_BY(m_mainloopLock) = nullptr; // the question that tells when an unanswered server is back
 
     // What the server told of its sources [1] and sinks [0], by index, kept from its events. Indexes
     // of devices removed are remembered: an answer about one that was already on its way when it
     // went must not bring it back.
-    std::map<std::uint32_t, PulseDeviceInfo> m_known[2];
-    std::set<std::uint32_t> m_removed[2];
-    bool m_devicesLoaded = false;
+    std::map<std::uint32_t, PulseDeviceInfo> m_known[2] GUARDED_BY(m_mainloopLock);
+    std::set<std::uint32_t> m_removed[2] GUARDED_BY(m_mainloopLock);
+    bool m_devicesLoaded GUARDED_BY(m_mainloopLock) = false;
 
     // The server's life (see the top of this file).
-    bool m_contextReady = false;  // under the lock: m_context got ready (its failure is a loss)
-    bool m_everConnected = false; // under the lock: a server answered once
+    bool m_contextReady GUARDED_BY(m_mainloopLock) = false; // m_context got ready (its failure is a loss)
+    bool m_everConnected GUARDED_BY(m_mainloopLock) = false; // a server answered once
     std::atomic<bool> m_gone{false};
-    std::string m_lastError;     // under the lock
-    std::mutex m_reconnectMutex; // taken after the mainloop lock, never before it
+    std::string m_lastError GUARDED_BY(m_mainloopLock);
+    platform::Mutex m_reconnectMutex; // taken after the mainloop lock, never before it
     std::condition_variable m_reconnectWake;
     std::thread m_reconnectThread;
-    bool m_reconnectWanted = false; // under m_reconnectMutex
-    bool m_reconnectEnd = false;    // under m_reconnectMutex
+    bool m_reconnectWanted GUARDED_BY(m_reconnectMutex) = false;
+    bool m_reconnectEnd GUARDED_BY(m_reconnectMutex) = false;
 };
 
 } // namespace tesmira::platform

@@ -105,7 +105,7 @@ int PulseFarEndDevice::PatienceMs() const
 
 SilencedStretches PulseFarEndDevice::Silenced() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     SilencedStretches total = m_microphone.suspended.Total();
     total += m_farEnd.suspended.Total();
     return total;
@@ -136,6 +136,7 @@ bool PulseFarEndDevice::ConnectSideLocked(Side& side, pa_context* context, const
         side.stream,
         [](pa_stream* stream, void* data) {
             auto& self = *static_cast<Side*>(data);
+            self.owner->m_connection->OnMainloopThread();
             if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
             {
                 pa_context* streamContext = pa_stream_get_context(stream);
@@ -242,7 +243,7 @@ void PulseFarEndDevice::OnServerDeviceRemoved(bool source, std::uint32_t index)
 void PulseFarEndDevice::Wake()
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         ++m_wakeSerial;
     }
     m_wake.notify_all();
@@ -250,6 +251,7 @@ void PulseFarEndDevice::Wake()
 
 void PulseFarEndDevice::ReadFromServer(Side& side)
 {
+    m_connection->OnMainloopThread();
     m_connection->HeardFromServerLocked();
     for (;;)
     {
@@ -259,7 +261,7 @@ void PulseFarEndDevice::ReadFromServer(Side& side)
             break;
         std::size_t dropped = 0;
         {
-            std::lock_guard lock(m_mutex);
+            platform::MutexLock lock(m_mutex);
             // A hole (data null) is sound the server lost: silence in this side, so both sides keep
             // their time line.
             if (side.capturing)
@@ -285,7 +287,7 @@ void PulseFarEndDevice::ReadFromServer(Side& side)
 void PulseFarEndDevice::OnSuspendedChanged(Side& side, bool suspended)
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         // Only a suspension that begins while capturing is part of the recording (see PulseStreamDevice).
         if (suspended && side.capturing)
             side.suspended.Begin(SuspendedSilence::Clock::now());
@@ -312,10 +314,10 @@ void PulseFarEndDevice::PushSuspendedSilence(Side& side, bool ending)
 
 BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
 {
-    std::unique_lock lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     const auto ready = [this] { return std::min(m_microphone.captured.Size(), m_farEnd.captured.Size()); };
     // A side whose source is suspended keeps its time line with silence as the clock passes.
-    const auto fillSuspended = [this] {
+    const auto fillSuspended = [this]() REQUIRES(m_mutex) {
         PushSuspendedSilence(m_microphone, false);
         PushSuspendedSilence(m_farEnd, false);
     };
@@ -326,7 +328,7 @@ BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::si
         if (m_lost)
             return TransferResult::Lost;
         const std::uint64_t serial = m_wakeSerial;
-        m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial; });
+        m_wake.wait_for(lock.Native(), kWait, [&]() REQUIRES(m_mutex) { return m_wakeSerial != serial; });
         fillSuspended();
         if (ready() == 0)
             return TransferResult::Waited;
@@ -336,7 +338,7 @@ BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::si
     if (m_farEndBlock.size() < moved)
         m_farEndBlock.resize(moved);
     m_farEnd.captured.Take(m_farEndBlock.data(), moved);
-    lock.unlock();
+    lock.Unlock();
     MixFarEndBytes(reinterpret_cast<unsigned char*>(data), m_farEndBlock.data(), moved);
     return TransferResult::Moved;
 }
@@ -350,7 +352,7 @@ pa_operation* PulseFarEndDevice::RequestStartLocked(Side& side)
         side.stream,
         [](pa_stream*, int, void* data) {
             auto& self = *static_cast<Side*>(data);
-            std::lock_guard queueLock(self.owner->m_mutex);
+            platform::MutexLock queueLock(self.owner->m_mutex);
             self.capturing = true;
         },
         &side);
@@ -363,7 +365,7 @@ bool PulseFarEndDevice::OnStart()
 {
     {
         // What the side that was behind at the pause never received is silence there.
-        std::lock_guard queueLock(m_mutex);
+        platform::MutexLock queueLock(m_mutex);
         for (Side* side : {&m_microphone, &m_farEnd})
         {
             if (side->catchUp > 0)
@@ -385,7 +387,7 @@ bool PulseFarEndDevice::OnStart()
 bool PulseFarEndDevice::OnStop()
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_microphone.capturing = false;
         m_farEnd.capturing = false;
         // A suspension counts up to the pause, before the catching up is measured.
@@ -413,7 +415,7 @@ bool PulseFarEndDevice::OnStop()
 bool PulseFarEndDevice::OnReset()
 {
     const bool stopped = OnStop();
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     for (Side* side : {&m_microphone, &m_farEnd})
     {
         side->captured.Clear();

@@ -22,6 +22,7 @@
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/SuspendedSilence.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -93,16 +94,16 @@ private:
     PulseFarEndDevice(std::shared_ptr<PulseConnection> connection, const WaveDeviceFormat& format,
                       std::uint32_t speakerSinkIndex, AutoResetEvent& completion);
 
-    bool ConnectSideLocked(Side& side, pa_context* context, const std::string& source, std::string& error);
-    void DisconnectSideLocked(Side& side);
-    void DisconnectLocked();
-    pa_operation* RequestStartLocked(Side& side);
+    bool ConnectSideLocked(Side& side, pa_context* context, const std::string& source, std::string& error) REQUIRES(m_connection->Mainloop());
+    void DisconnectSideLocked(Side& side) REQUIRES(m_connection->Mainloop());
+    void DisconnectLocked() REQUIRES(m_connection->Mainloop());
+    pa_operation* RequestStartLocked(Side& side) REQUIRES(m_connection->Mainloop());
     void ReadFromServer(Side& side);
     // Mainloop thread: the server suspended or resumed the source of one side.
     void OnSuspendedChanged(Side& side, bool suspended);
     // Under m_mutex: the silence a side's suspended source owes by now goes into its ring; with
     // `ending`, all of it, and the suspension is over.
-    void PushSuspendedSilence(Side& side, bool ending);
+    void PushSuspendedSilence(Side& side, bool ending) REQUIRES(m_mutex);
     void OnServerDeviceRemoved(bool source, std::uint32_t index) override;
     void MarkLost(DeviceLoss loss, const std::string& why);
     void Wake();
@@ -117,9 +118,9 @@ private:
 
     // Between the mainloop thread (callbacks) and the device thread. Never held while taking the
     // mainloop lock.
-    mutable std::mutex m_mutex;
+    mutable platform::Mutex m_mutex;
     std::condition_variable m_wake;
-    std::uint64_t m_wakeSerial = 0;
+    std::uint64_t m_wakeSerial GUARDED_BY(m_mutex) = 0;
 };
 
 } // namespace tesmira::platform

@@ -14,7 +14,7 @@ int PulseMixerService::MixerCount() const
         MixerOfCaptureDevice(id);
     for (int id = 0; id < m_devices.ListedPlaybackDevices(); ++id)
         MixerOfPlaybackDevice(id);
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return static_cast<int>(m_mixers.size());
 }
 
@@ -23,7 +23,7 @@ std::optional<int> PulseMixerService::MixerOf(bool capture, const std::optional<
     if (!device)
         return std::nullopt;
     const MixerKey key{capture, device->name};
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     for (std::size_t mixer = 0; mixer < m_mixers.size(); ++mixer)
         if (m_mixers[mixer] == key)
             return static_cast<int>(mixer);
@@ -45,7 +45,7 @@ std::optional<PulseMixerService::Device> PulseMixerService::DeviceOf(int mixer) 
 {
     MixerKey key;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (mixer < 0 || static_cast<std::size_t>(mixer) >= m_mixers.size())
             return std::nullopt;
         key = m_mixers[static_cast<std::size_t>(mixer)];
@@ -64,7 +64,7 @@ const MixerModel* PulseMixerService::Model(int mixer) const
     const std::optional<Device> device = DeviceOf(mixer);
     if (!device)
         return nullptr;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     MixerModel& model = m_models[mixer];
     model = MapPulseDevice(device->capture, device->info);
     return &model;

@@ -11,6 +11,7 @@
 
 #include "platform/MixerModelService.h"
 #include "platform/pulse/PulseWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 
 #include <map>
 #include <string>
@@ -58,9 +59,9 @@ private:
     std::optional<Device> DeviceOf(int mixer) const;
 
     const PulseWaveDeviceService& m_devices;
-    mutable std::mutex m_mutex;
-    mutable std::vector<MixerKey> m_mixers;     // mixer number -> device
-    mutable std::map<int, MixerModel> m_models; // kept so the pointers Model gives stay valid
+    mutable platform::Mutex m_mutex;
+    mutable std::vector<MixerKey> m_mixers GUARDED_BY(m_mutex); // mixer number -> device
+    mutable std::map<int, MixerModel> m_models GUARDED_BY(m_mutex); // kept so the pointers Model gives stay valid
 };
 
 } // namespace tesmira::platform

@@ -90,7 +90,7 @@ int PulseStreamDevice::PatienceMs() const
 
 SilencedStretches PulseStreamDevice::Silenced() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_suspended.Total();
 }
 
@@ -159,6 +159,7 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
         m_stream,
         [](pa_stream* stream, void* data) {
             auto* self = static_cast<PulseStreamDevice*>(data);
+            self->m_connection->OnMainloopThread();
             if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
             {
                 // The server kills a stream whose device goes away (it may not move); a context that
@@ -220,7 +221,7 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
         return false;
     }
     const bool settled = m_connection->WaitLocked(
-        [this] {
+        [this]() REQUIRES(m_connection->Mainloop()) {
             const pa_stream_state_t state = pa_stream_get_state(m_stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         },
@@ -263,7 +264,7 @@ void PulseStreamDevice::OnServerDeviceRemoved(bool source, std::uint32_t index)
 void PulseStreamDevice::Wake()
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         ++m_wakeSerial;
     }
     m_wake.notify_all();
@@ -276,6 +277,7 @@ void PulseStreamDevice::InterruptTransfer()
 
 void PulseStreamDevice::ReadFromServer()
 {
+    m_connection->OnMainloopThread();
     m_connection->HeardFromServerLocked();
     const unsigned char silence = Format().bitsPerSample == 8 ? 0x80 : 0;
     bool wake = false;
@@ -287,7 +289,7 @@ void PulseStreamDevice::ReadFromServer()
             break;
         std::size_t dropped = 0;
         {
-            std::lock_guard lock(m_mutex);
+            platform::MutexLock lock(m_mutex);
             // A hole (data null) is sound the server lost: it stays in the file as silence, so the
             // time line holds.
             if (m_capturing)
@@ -311,7 +313,7 @@ void PulseStreamDevice::ReadFromServer()
 void PulseStreamDevice::OnSuspendedChanged(bool suspended)
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         // A suspension seen while not capturing (a corked stream's idle source) is no part of the
         // recording; one that began while capturing ends here, or at the pause.
         if (suspended && m_capturing)
@@ -343,7 +345,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::Transfer(char* data, std::si
 
 BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std::size_t bytes, std::size_t& moved)
 {
-    std::unique_lock lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     // While the source is suspended, its silence keeps the time line as the clock passes.
     PushSuspendedSilence(false);
     // The server's pieces are gathered until they finish the blocks the capture thread is woken for
@@ -355,7 +357,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std
         const std::uint64_t serial = m_wakeSerial;
         m_nWantedBytes = wanted;
         const auto wait = m_suspended.Active() ? std::chrono::milliseconds(kFragmentMs) : kWait;
-        m_wake.wait_for(lock, wait, [&] { return m_wakeSerial != serial || CommandWaiting(); });
+        m_wake.wait_for(lock.Native(), wait, [&]() REQUIRES(m_mutex) { return m_wakeSerial != serial || CommandWaiting(); });
         m_nWantedBytes = 0;
         PushSuspendedSilence(false);
     }
@@ -375,7 +377,7 @@ BlockQueueDevice::TransferResult PulseStreamDevice::WritePlayback(const char* da
 {
     std::uint64_t serial;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         serial = m_wakeSerial;
     }
     {
@@ -400,8 +402,8 @@ BlockQueueDevice::TransferResult PulseStreamDevice::WritePlayback(const char* da
             return TransferResult::Moved;
         }
     }
-    std::unique_lock lock(m_mutex);
-    m_wake.wait_for(lock, kWait, [&] { return m_wakeSerial != serial || CommandWaiting(); });
+    platform::MutexLock lock(m_mutex);
+    m_wake.wait_for(lock.Native(), kWait, [&]() REQUIRES(m_mutex) { return m_wakeSerial != serial || CommandWaiting(); });
     return TransferResult::Waited;
 }
 
@@ -436,7 +438,7 @@ bool PulseStreamDevice::OnStart()
         m_stream,
         [](pa_stream*, int, void* data) {
             auto* self = static_cast<PulseStreamDevice*>(data);
-            std::lock_guard queueLock(self->m_mutex);
+            platform::MutexLock queueLock(self->m_mutex);
             self->m_capturing = true;
         },
         this);
@@ -448,7 +450,7 @@ bool PulseStreamDevice::OnStart()
 bool PulseStreamDevice::OnStop()
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_capturing = false;
         // A suspension counts up to the pause; whatever follows is no part of the recording.
         PushSuspendedSilence(true);
@@ -465,7 +467,7 @@ bool PulseStreamDevice::OnReset()
     if (GetDirection() == Direction::Capture)
     {
         const bool stopped = OnStop();
-        std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_captured.Clear();
         return stopped;
     }
@@ -492,6 +494,7 @@ bool PulseStreamDevice::OnPlayedOut()
             m_stream,
             [](pa_stream*, int, void* data) {
                 auto* self = static_cast<PulseStreamDevice*>(data);
+                self->m_connection->OnMainloopThread();
                 self->m_drained = true;
                 self->m_connection->SignalLocked();
             },

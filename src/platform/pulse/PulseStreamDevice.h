@@ -20,6 +20,7 @@
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/SuspendedSilence.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -85,34 +86,34 @@ private:
     void OnSuspendedChanged(bool suspended);
     // Under m_mutex: the silence a suspended source owes by now goes into the ring; with `ending`, all
     // of it, and the suspension is over.
-    void PushSuspendedSilence(bool ending);
+    void PushSuspendedSilence(bool ending) REQUIRES(m_mutex);
     void Wake();
-    bool CorkLocked(bool cork, std::chrono::milliseconds timeout);
-    void CancelDrainLocked();
-    void CancelStartFlushLocked();
-    void DisconnectLocked();
+    bool CorkLocked(bool cork, std::chrono::milliseconds timeout) REQUIRES(m_connection->Mainloop());
+    void CancelDrainLocked() REQUIRES(m_connection->Mainloop());
+    void CancelStartFlushLocked() REQUIRES(m_connection->Mainloop());
+    void DisconnectLocked() REQUIRES(m_connection->Mainloop());
 
     TransferResult TakeCaptured(char* data, std::size_t bytes, std::size_t& moved);
     TransferResult WritePlayback(const char* data, std::size_t bytes, std::size_t& moved);
 
     std::shared_ptr<PulseConnection> m_connection;
-    pa_stream* m_stream = nullptr;          // under the mainloop lock
+    pa_stream* m_stream GUARDED_BY(m_connection->Mainloop()) = nullptr;
     std::uint32_t m_deviceIndex = 0;        // the source or sink the stream runs on
-    pa_operation* m_drain = nullptr;        // a playback drain in progress; under the mainloop lock
-    pa_operation* m_startFlush = nullptr;   // the flush that begins a capture; under the mainloop lock
-    bool m_drained = false;                 // under the mainloop lock
+    pa_operation* m_drain GUARDED_BY(m_connection->Mainloop()) = nullptr; // a playback drain in progress
+    pa_operation* m_startFlush GUARDED_BY(m_connection->Mainloop()) = nullptr; // the flush that begins a capture
+    bool m_drained GUARDED_BY(m_connection->Mainloop()) = false;
     std::atomic<bool> m_lost{false};
     std::atomic<DeviceLoss> m_loss{DeviceLoss::None};
 
     // Between the mainloop thread (callbacks) and the device thread. Never held while taking the
     // mainloop lock.
-    mutable std::mutex m_mutex;
+    mutable platform::Mutex m_mutex;
     std::condition_variable m_wake;
-    CaptureByteRing m_captured;             // captured bytes not yet in a block
-    bool m_capturing = false;               // from the start flush's answer to Stop
-    SuspendedSilence m_suspended;           // the source suspended while capturing
-    std::uint64_t m_wakeSerial = 0;
-    std::size_t m_nWantedBytes = 0;         // what the device thread's capture wait needs; 0: anything
+    CaptureByteRing m_captured GUARDED_BY(m_mutex); // captured bytes not yet in a block
+    bool m_capturing GUARDED_BY(m_mutex) = false; // from the start flush's answer to Stop
+    SuspendedSilence m_suspended GUARDED_BY(m_mutex); // the source suspended while capturing
+    std::uint64_t m_wakeSerial GUARDED_BY(m_mutex) = 0;
+    std::size_t m_nWantedBytes GUARDED_BY(m_mutex) = 0; // what the device thread's capture wait needs; 0: anything
 };
 
 } // namespace tesmira::platform

@@ -22,13 +22,13 @@ void PulseWaveDeviceService::Refresh(bool capture) const
     if (!m_connection->ListDevices(capture, listed))
         listed.clear();
     std::vector<PulseDeviceInfo> devices = PulseWaveDevices(std::move(listed));
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     (capture ? m_capture : m_playback) = std::move(devices);
 }
 
 std::optional<PulseDeviceInfo> PulseWaveDeviceService::Find(bool capture, int id) const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     const std::vector<PulseDeviceInfo>& devices = capture ? m_capture : m_playback;
     if (id < 0 || static_cast<std::size_t>(id) >= devices.size())
         return std::nullopt;
@@ -49,13 +49,13 @@ int PulseWaveDeviceService::PlaybackDeviceCount() const
 
 int PulseWaveDeviceService::ListedCaptureDevices() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return static_cast<int>(m_capture.size());
 }
 
 int PulseWaveDeviceService::ListedPlaybackDevices() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return static_cast<int>(m_playback.size());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/IWaveDeviceService.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseDeviceNaming.h"
+#include "platform/ThreadSafety.h"
 
 #include <memory>
 #include <mutex>
@@ -60,9 +61,9 @@ private:
                                             AutoResetEvent& completion);
 
     std::shared_ptr<PulseConnection> m_connection;
-    mutable std::mutex m_mutex;
-    mutable std::vector<PulseDeviceInfo> m_capture;
-    mutable std::vector<PulseDeviceInfo> m_playback;
+    mutable platform::Mutex m_mutex;
+    mutable std::vector<PulseDeviceInfo> m_capture GUARDED_BY(m_mutex);
+    mutable std::vector<PulseDeviceInfo> m_playback GUARDED_BY(m_mutex);
 };
 
 } // namespace tesmira::platform

@@ -3,6 +3,7 @@
 // plugged in (and when a device its scenario unplugged comes back), and the sound a playback device
 // has played into memory.
 
+#include "platform/ThreadSafety.h"
 #include "platform/WaveDeviceFormat.h"
 
 #include <atomic>
@@ -46,9 +47,9 @@ struct VirtualDeviceState
         return false;
     }
 
-    std::mutex outputMutex;
-    std::vector<char> output;     // playback to memory: every byte played, in order
-    WaveDeviceFormat outputFormat; // format of the latest opening
+    platform::Mutex outputMutex;
+    std::vector<char> output GUARDED_BY(outputMutex);     // playback to memory: every byte played, in order
+    WaveDeviceFormat outputFormat GUARDED_BY(outputMutex); // format of the latest opening
 };
 
 } // namespace tesmira::platform

@@ -29,7 +29,8 @@ VirtualMixerService::VirtualMixerService(VirtualMixerScenario scenario) : m_scen
     for (std::size_t m = 0; m < m_scenario.mixers.size(); ++m)
     {
         const VirtualMixer& mixer = m_scenario.mixers[m];
-        auto fill = [&](const MixerLineModel& line) {
+        // The constructor's own: no other thread sees the object yet.
+        auto fill = [&](const MixerLineModel& line) NO_THREAD_SAFETY_ANALYSIS {
             for (const MixerControlModel& control : line.controls)
             {
                 const ControlPlace place{&control, &line};
@@ -85,7 +86,7 @@ MixerResult VirtualMixerService::GetBooleans(int mixer, std::uint32_t controlId,
         return MixerResult::InvalidHandle;
     if (IsFader(place->control->type) || items != place->control->items)
         return MixerResult::InvalidParam;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     const std::vector<std::uint32_t>& stored = m_values.at({mixer, controlId});
     values.assign(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(std::max<std::uint32_t>(items, 1)));
     return MixerResult::NoError;
@@ -100,7 +101,7 @@ MixerResult VirtualMixerService::SetUnsigned(int mixer, std::uint32_t controlId,
     if (!IsFader(place->control->type) || channelValues.empty() ||
         channelValues.size() > place->line->channels)
         return MixerResult::InvalidParam;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     std::vector<std::uint32_t>& stored = m_values.at({mixer, controlId});
     for (std::size_t c = 0; c < stored.size(); ++c)
         stored[c] = channelValues.size() == 1 ? channelValues[0] : (c < channelValues.size() ? channelValues[c] : stored[c]);
@@ -116,7 +117,7 @@ MixerResult VirtualMixerService::GetUnsigned(int mixer, std::uint32_t controlId,
         return Model(mixer) == nullptr ? MixerResult::BadDeviceId : MixerResult::InvalidControl;
     if (!IsFader(place->control->type))
         return MixerResult::InvalidParam;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     channelValues = m_values.at({mixer, controlId});
     return MixerResult::NoError;
 }
@@ -129,7 +130,7 @@ MixerResult VirtualMixerService::SetBooleans(int mixer, std::uint32_t controlId,
         return Model(mixer) == nullptr ? MixerResult::BadDeviceId : MixerResult::InvalidControl;
     if (IsFader(place->control->type) || itemValues.size() != std::max<std::size_t>(place->control->items, 1))
         return MixerResult::InvalidParam;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     std::vector<std::uint32_t>& stored = m_values.at({mixer, controlId});
     stored = itemValues;
     m_writes.push_back(VirtualMixerWrite{mixer, controlId, itemValues});
@@ -159,20 +160,20 @@ std::optional<std::uint32_t> VirtualMixerService::ControlId(int mixer, int desti
 
 std::vector<std::uint32_t> VirtualMixerService::Values(int mixer, std::uint32_t controlId) const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     auto found = m_values.find({mixer, controlId});
     return found != m_values.end() ? found->second : std::vector<std::uint32_t>{};
 }
 
 std::vector<VirtualMixerWrite> VirtualMixerService::Writes() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_writes;
 }
 
 void VirtualMixerService::ClearWrites()
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_writes.clear();
 }
 

@@ -3,8 +3,9 @@
 // (or a person trying the demo speakerphone) can see what the program set; every write is also kept
 // in order.
 
-#include "VirtualMixerScenario.h"
 #include "platform/MixerModelService.h"
+#include "platform/ThreadSafety.h"
+#include "VirtualMixerScenario.h"
 
 #include <cstdint>
 #include <map>
@@ -62,9 +63,9 @@ private:
     static std::size_t ValueCount(const ControlPlace& place);
 
     VirtualMixerScenario m_scenario;
-    mutable std::mutex m_mutex;
-    std::map<std::pair<int, std::uint32_t>, std::vector<std::uint32_t>> m_values;
-    std::vector<VirtualMixerWrite> m_writes;
+    mutable platform::Mutex m_mutex;
+    std::map<std::pair<int, std::uint32_t>, std::vector<std::uint32_t>> m_values GUARDED_BY(m_mutex);
+    std::vector<VirtualMixerWrite> m_writes GUARDED_BY(m_mutex);
 };
 
 } // namespace tesmira::platform

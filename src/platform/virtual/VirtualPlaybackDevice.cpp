@@ -21,7 +21,7 @@ std::unique_ptr<VirtualPlaybackDevice> VirtualPlaybackDevice::Open(const Virtual
         return nullptr;
     }
     {
-        std::lock_guard lock(device->State().outputMutex);
+        platform::MutexLock lock(device->State().outputMutex);
         device->State().outputFormat = format;
     }
     device->StartDeviceThread();
@@ -63,7 +63,7 @@ BlockQueueDevice::TransferResult VirtualPlaybackDevice::Transfer(char* data, std
     }
     else
     {
-        std::lock_guard lock(State().outputMutex);
+        platform::MutexLock lock(State().outputMutex);
         State().output.insert(State().output.end(), data, data + moved);
     }
     // The block finishing now ends the stream unless another follows at once; a late one restarts it.

@@ -109,7 +109,7 @@ std::vector<char> VirtualWaveDeviceService::PlaybackOutput(const std::string& na
     const auto* entry = PlaybackByName(name);
     if (entry == nullptr)
         return {};
-    std::lock_guard lock(entry->state->outputMutex);
+    platform::MutexLock lock(entry->state->outputMutex);
     return entry->state->output;
 }
 
@@ -118,7 +118,7 @@ WaveDeviceFormat VirtualWaveDeviceService::PlaybackOutputFormat(const std::strin
     const auto* entry = PlaybackByName(name);
     if (entry == nullptr)
         return {};
-    std::lock_guard lock(entry->state->outputMutex);
+    platform::MutexLock lock(entry->state->outputMutex);
     return entry->state->outputFormat;
 }
 
@@ -126,7 +126,7 @@ void VirtualWaveDeviceService::ClearPlaybackOutput(const std::string& name)
 {
     if (const auto* entry = PlaybackByName(name))
     {
-        std::lock_guard lock(entry->state->outputMutex);
+        platform::MutexLock lock(entry->state->outputMutex);
         entry->state->output.clear();
     }
 }
