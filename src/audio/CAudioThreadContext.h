@@ -115,4 +115,22 @@ private:
     platform::AutoResetEvent* m_pWakeEvent GUARDED_BY(m_wakeMutex) = nullptr;
 };
 
+// While it lives, the engine's Stop (and a change of the transport state) wakes an audio thread
+// through its device's completion event, so the wait for a block and the idle wait of a pause end
+// at once.
+class StopWakesTheWait
+{
+public:
+    StopWakesTheWait(CAudioThreadContext& run, platform::AutoResetEvent& deviceEvent) : m_run(run)
+    {
+        m_run.SetWakeEvent(&deviceEvent);
+    }
+    ~StopWakesTheWait() { m_run.SetWakeEvent(nullptr); }
+    StopWakesTheWait(const StopWakesTheWait&) = delete;
+    StopWakesTheWait& operator=(const StopWakesTheWait&) = delete;
+
+private:
+    CAudioThreadContext& m_run;
+};
+
 } // namespace tesmira::audio

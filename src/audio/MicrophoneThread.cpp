@@ -63,20 +63,6 @@ void MarkTakeBegun(const std::string& file)
                                   "\n");
 }
 
-class StopWakesTheWait
-{
-public:
-    StopWakesTheWait(CAudioThreadContext& run, CWaveInDevice& device) : m_run(run)
-    {
-        m_run.SetWakeEvent(&device.Event());
-    }
-    ~StopWakesTheWait() { m_run.SetWakeEvent(nullptr); }
-    StopWakesTheWait(const StopWakesTheWait&) = delete;
-    StopWakesTheWait& operator=(const StopWakesTheWait&) = delete;
-
-private:
-    CAudioThreadContext& m_run;
-};
 } // namespace
 
 int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
@@ -95,7 +81,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
     device.SetFarEndDeviceId(run->m_iFarEndDeviceId);
-    const StopWakesTheWait stopWakes(*run, device);
+    const StopWakesTheWait stopWakes(*run, device.Event());
 
     // The file was only opened: it is cut (or kept, when new) only once the device records.
     if (!device.Open(format))

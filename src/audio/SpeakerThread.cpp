@@ -94,23 +94,6 @@ bool TakeBlockBack(CWaveOutDevice& device, CWaveBlock& block, const CAudioThread
     return true;
 }
 
-// While it lives, the engine's Stop (and a change of the transport state) wakes this thread through
-// the device's completion event, so the wait for a block and the idle wait of a pause end at once.
-class StopWakesTheWait
-{
-public:
-    StopWakesTheWait(CAudioThreadContext& run, CWaveOutDevice& device) : m_run(run)
-    {
-        m_run.SetWakeEvent(&device.Event());
-    }
-    ~StopWakesTheWait() { m_run.SetWakeEvent(nullptr); }
-    StopWakesTheWait(const StopWakesTheWait&) = delete;
-    StopWakesTheWait& operator=(const StopWakesTheWait&) = delete;
-
-private:
-    CAudioThreadContext& m_run;
-};
-
 // Waits until the device has played every block written to it and its own buffer has been heard
 // (or the run flag is cleared: Stop stays immediate). A device that never says it has played out is
 // given up on after kPlayOutLimitMs, so the end of a file cannot hold the thread.
@@ -187,7 +170,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     device.SetCount(kPlaybackBlockCount);
     device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
-    const StopWakesTheWait stopWakes(*run, device);
+    const StopWakesTheWait stopWakes(*run, device.Event());
 
     // A file without channels has no frames to play; the device is not asked.
     if (channels == 0 || !device.Open(format))

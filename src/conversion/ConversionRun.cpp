@@ -1,6 +1,7 @@
 #include "ConversionRun.h"
 
 #include "audio/CWaveFileReader.h"
+#include "audio/GrowingWave.h"
 
 #include <algorithm>
 
@@ -14,6 +15,16 @@ void ConversionRun::Finish(ConversionResult result)
     m_bEnded = true;
     m_result = std::move(result);
     emit Ended();
+}
+
+void SettleGrowing(audio::GrowingWave* growing, const ConversionResult& result)
+{
+    if (growing == nullptr)
+        return;
+    if (result.outcome == ConversionOutcome::Converted)
+        growing->MarkWhole();
+    else
+        growing->MarkAbandoned();
 }
 
 bool CanStartPlaying(const std::string& path)

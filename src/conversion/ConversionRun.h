@@ -40,6 +40,10 @@ struct ConversionResult
 // the first second of sound.
 bool CanStartPlaying(const std::string& path);
 
+// Tells a player still reading `growing` (null: none) how the run that wrote it ended: whole once
+// converted, abandoned otherwise.
+void SettleGrowing(audio::GrowingWave* growing, const ConversionResult& result);
+
 class ConversionRun : public QObject
 {
     Q_OBJECT

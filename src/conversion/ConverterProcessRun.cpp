@@ -221,13 +221,7 @@ void ConverterProcessRun::End(ConversionResult result)
     if (IsEnded())
         return;
     m_outputWatch.stop();
-    if (m_pGrowing)
-    {
-        if (result.outcome == ConversionOutcome::Converted)
-            m_pGrowing->MarkWhole();
-        else
-            m_pGrowing->MarkAbandoned();
-    }
+    SettleGrowing(m_pGrowing.get(), result);
     // The output of a run that did not convert goes now, not when the run object goes.
     m_pOutput.reset();
     Finish(std::move(result));

@@ -106,13 +106,7 @@ void WavDecodeRun::OnDecoded(WavDecoder::Outcome outcome)
 void WavDecodeRun::End(ConversionResult result)
 {
     m_outputWatch.stop();
-    if (m_pGrowing)
-    {
-        if (result.outcome == ConversionOutcome::Converted)
-            m_pGrowing->MarkWhole();
-        else
-            m_pGrowing->MarkAbandoned();
-    }
+    SettleGrowing(m_pGrowing.get(), result);
     Finish(std::move(result));
 }
 
