@@ -14,6 +14,7 @@ namespace tesmira::platform
 namespace
 {
 constexpr std::chrono::milliseconds kWait{20};
+constexpr unsigned kFarEndFragmentMs = 64;
 constexpr std::chrono::milliseconds kOpenTimeout{1500};
 constexpr std::chrono::milliseconds kStartTimeout{1000};
 
@@ -169,8 +170,10 @@ bool PulseFarEndDevice::ConnectSideLocked(Side& side, pa_context* context, const
     attributes.tlength = static_cast<std::uint32_t>(-1);
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
-    // Both sides in fragments of the same size, so neither waits long for the other.
-    const std::uint64_t frames = std::uint64_t{format.samplesPerSec} * PulseStreamDevice::kFragmentMs / 1000;
+    // Both sides in fragments of the same size, so neither waits long for the other: one block's
+    // (64 ms). With the single stream's fragments of two blocks, a loaded PipeWire left one side of
+    // the pair without sound for good (the other side's 30 s then filled up unmixed).
+    const std::uint64_t frames = std::uint64_t{format.samplesPerSec} * kFarEndFragmentMs / 1000;
     attributes.fragsize = static_cast<std::uint32_t>(std::max<std::uint64_t>(frames, 1) * format.FrameBytes());
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
