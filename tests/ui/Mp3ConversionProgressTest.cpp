@@ -380,6 +380,9 @@ TEST_F(Mp3ConversionProgressTest, SlowConversionShowsProgressWhileTheWindowPaint
         EXPECT_GE(watch.paintsWhileConverting, 10);
         if (open)
         {
+            // Open returns once the first second plays; the file is the window's when its decoding
+            // is whole, which a slow machine (or a sanitizer build) may reach only later.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsDecodingBehindPlayback(); }, 60000));
             EXPECT_TRUE(m_prompt.Requests().empty());
             EXPECT_TRUE(conversion::Mp3Converter::IsPlayableWav(PlayWavTmp()));
             EXPECT_EQ(m_config.PlaybackWavFile, PlayWavTmp());
