@@ -32,7 +32,7 @@ void CWaveFileReader::Reset()
     m_dataChunk = Chunk{};
     m_nRemaining = m_nDuration = m_nBlockAlign = m_nAvgBytesPerSec = m_nDataSize = m_nHeaderDataSize = m_nPosition = 0;
     m_bForm64 = false;
-    m_bPlaceholderSize = false;
+    m_bSizeLeftUnknown = false;
     m_bRiffSizeWrong = false;
     m_nHeaderRiffSize = 0;
     m_nFormEnd = 0;
@@ -109,7 +109,7 @@ bool CWaveFileReader::Regrow()
     std::array<std::uint8_t, 4> size{};
     if (m_file.Seek(m_dataChunk.dataOffset - 4) && m_file.Read(size.data(), size.size()) == size.size())
         m_dataChunk.size = ChunkSize(riff::kData, riff::Get32(size.data()));
-    m_bPlaceholderSize = false;
+    m_bSizeLeftUnknown = false;
     MeasureData();
     m_file.DropBuffer();
     m_file.Seek(m_dataChunk.dataOffset + m_nPosition);
@@ -141,8 +141,8 @@ void CWaveFileReader::MeasureData()
     }
     if (held >= m_nDataSize)
         return;
-    // A writer's placeholder for "not known yet" is no claim the file fails to keep.
-    m_bPlaceholderSize = !m_bForm64 && (m_nHeaderDataSize == 0xFFFFFFFFu || m_nHeaderDataSize == 0x80000000u);
+    // A size the writer left as "not known yet" is no claim the file fails to keep.
+    m_bSizeLeftUnknown = !m_bForm64 && (m_nHeaderDataSize == 0xFFFFFFFFu || m_nHeaderDataSize == 0x80000000u);
     // Cut short (a copy that stopped, a full disk): what is there plays, up to the last whole frame.
     m_nDataSize = wholeFrames(held);
 }

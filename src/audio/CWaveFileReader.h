@@ -4,8 +4,8 @@
 // data being read. Only a regular file is opened (nothing waits on a FIFO or a device), and a file
 // that ends before its data chunk does is read up to its last whole frame. Sizes and positions are
 // 64-bit: the forms RF64 and BW64 take theirs from the "ds64" chunk, and a plain RIFF file whose
-// data size is a writer's placeholder (0xFFFFFFFF, 0x80000000) or was never fixed is read to the end
-// of the file, past 4 GiB too.
+// data size is the value a writer leaves for "not known yet" (0xFFFFFFFF, 0x80000000) or was never
+// fixed is read to the end of the file, past 4 GiB too.
 
 #include "audio/CBufferedFile.h"
 #include "audio/PcmFormat.h"
@@ -79,15 +79,15 @@ public:
     std::uint64_t HeaderDataSize() const { return m_nHeaderDataSize; }
     // Whether the file is an RF64 or BW64 file.
     bool Is64BitForm() const { return m_bForm64; }
-    // Whether the file ends before the data chunk its header describes (a placeholder size that
-    // only says "unknown" does not count).
-    bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize && !m_bPlaceholderSize; }
+    // Whether the file ends before the data chunk its header describes (a size the writer left
+    // as "not known yet" does not count).
+    bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize && !m_bSizeLeftUnknown; }
     // A recorder that died before fixing its header leaves a RIFF or data size of 0, or one that
     // counts less than the file holds. The chunks are then looked for up to the end of the file
     // (RiffSizeWrong), and a data chunk that is the last of the file and says less than follows it
     // is read to the file's last whole frame (DataSizeWrong; HeaderDataSize keeps what it said).
     bool RiffSizeWrong() const { return m_bRiffSizeWrong; }
-    bool DataSizeWrong() const { return m_nDataSize > m_nHeaderDataSize || m_bPlaceholderSize; }
+    bool DataSizeWrong() const { return m_nDataSize > m_nHeaderDataSize || m_bSizeLeftUnknown; }
     std::uint32_t HeaderRiffSize() const { return m_nHeaderRiffSize; }
     // Milliseconds: data size × 1000 ÷ average bytes per second in 64-bit arithmetic, 0 when the
     // average is 0, saturated at the largest 32-bit value.
@@ -137,7 +137,7 @@ private:
     std::uint64_t m_nHeaderDataSize = 0;
     std::uint64_t m_nPosition = 0;
     bool m_bForm64 = false;
-    bool m_bPlaceholderSize = false;
+    bool m_bSizeLeftUnknown = false;
     bool m_bRiffSizeWrong = false;
     std::uint32_t m_nHeaderRiffSize = 0;
     std::uint64_t m_nFormEnd = 0; // where the chunk walk stops: the form's end, or the file's
