@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
 # What the program costs a laptop while it plays and records: CPU and wake-ups of every thread of
-# the window (under Xvfb) and of the tool, beside paplay and parecord doing the same job on the same
-# private PulseAudio at the same moment.
+# the window (under Xvfb) and of the tool, against paplay and parecord doing the same job on the same
+# private PulseAudio in the same round.
 #
 # Each round, on one server with one speakerphone (a null sink and a source hearing its monitor):
-#   play     the window plays a tone WAV (16 kHz mono, 16-bit), `tesmira play` plays it and paplay
-#            plays it, all three at once into the speakerphone;
+#   play     the window plays a tone WAV (16 kHz mono, 16-bit), then `tesmira play` plays it, then
+#            paplay plays it, each on its own into the speakerphone;
 #   record   the speakerphone hears a tone (the server's module-sine); the window records with its
-#            waveform scrolling, `tesmira record` records and parecord records, all three at once.
+#            waveform scrolling, then `tesmira record` records, then parecord records, each on its own.
+# The programs take turns: a stream's fragment sets how often the server wakes the device and every
+# stream on it, so programs measured at once would each wake at the rate of the one asking most.
+# The speakerphone follows the latencies its streams ask for, as a USB device under the server does
+# (a null sink with rewinds; the tests' speakerphone, `norewinds=1`, holds every stream at 50 ms
+# pieces whatever it asks for: WHOLE_PROGRAM_FIXED_LATENCY=1 measures on that one).
 # Over the measured stretch of each, per process and per thread: CPU from the scheduler's account
 # (/proc/PID/task/*/schedstat) and from utime + stime of /proc/PID/task/*/stat (ticks), and
 # wake-ups per second (voluntary + nonvoluntary context switches of /proc/PID/task/*/status; the
 # nonvoluntary part, a thread preempted by another, is given beside it: it grows with the load).
-# The sound server's own process is measured beside them (it serves all three at once: what our
-# streams ask of it shows there). The load average is printed with every round: on a shared machine
-# compare only within one run.
+# The sound server's own process is measured beside each (what a stream asks of it shows there).
+# The load average is printed with every stretch: on a shared machine compare only within one run.
 #
 # usage: bench/whole_program.sh PROGRAM TOOL [SECONDS] [ROUNDS] [BEFORE_PROGRAM BEFORE_TOOL]
 #   PROGRAM  the built tesmira-recording      TOOL  the built tesmira
-#   SECONDS  the measured stretch of each phase (default 20)
+#   SECONDS  the measured stretch of each program in each phase (default 20)
 #   ROUNDS   how many rounds (default 1)
 #   BEFORE_PROGRAM, BEFORE_TOOL  another build (the one before a change): each round then measures
-#            both builds, one after the other, each beside its own paplay and parecord
-# Environment: WHOLE_PROGRAM_THREADS=0 leaves out the per-thread lines.
+#            both builds, one after the other, each against its own paplay and parecord
+# Environment: WHOLE_PROGRAM_THREADS=0 leaves out the per-thread lines; WHOLE_PROGRAM_TOGETHER=1
+# runs the three programs of a phase at once instead of in turns; WHOLE_PROGRAM_FIXED_LATENCY=1
+# uses the tests' speakerphone (fixed 50 ms pieces).
 # Needs Xvfb, xdotool, pulseaudio, pactl, paplay, parecord and python3.
 set -u
 
@@ -82,9 +88,11 @@ start_server() {
     mkdir -p "$folder/config/pulse"
     printf 'default-sample-rate = 16000\nalternate-sample-rate = 16000\n' >"$folder/config/pulse/daemon.conf"
     local props='device.description="QL510 Mono" alsa.card_name="Kuvo QL510 USB"'
+    local rewinds=""
+    [ "${WHOLE_PROGRAM_FIXED_LATENCY:-0}" = 1 ] && rewinds="norewinds=1"
     {
         echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$folder/socket"
-        echo "load-module module-null-sink sink_name=usb_spk norewinds=1 rate=16000 channels=1 channel_map=mono sink_properties='$props'"
+        echo "load-module module-null-sink sink_name=usb_spk $rewinds rate=16000 channels=1 channel_map=mono sink_properties='$props'"
         echo "load-module module-remap-source source_name=usb_mic master=usb_spk.monitor rate=16000 channels=1 channel_map=mono source_properties='$props'"
     } >"$folder/bench.pa"
     XDG_CONFIG_HOME="$folder/config" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
@@ -185,14 +193,35 @@ measure() { # NAME LABEL=PID...
     for pair in "$@"; do kill -0 "${pair#*=}" 2>/dev/null || fail "${pair%%=*} ended while measured"; done
     span=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
     echo " $name, ${span} s (load $(cut -d' ' -f1-3 /proc/loadavg)):"
-    : >"$work/totals"
     report "$work/before" "$work/after" "$span" "$@"
-    # Each of ours against the last process named (paplay or parecord), in the same stretch.
-    awk -F'|' '{ label[NR] = $1; cpu[NR] = $2; wakes[NR] = $3 }
-               END { for (i = 1; i < NR; i++)
-                         printf "  %s: %.1fx the CPU of %s\n", label[i], (cpu[NR] > 0 ? cpu[i] / cpu[NR] : 0), label[NR] }' \
-        "$work/totals"
 }
+
+# Each of ours against the program named (paplay or parecord), measured in the same round; the
+# sound server's lines are left out.
+ratios() { # REFERENCE
+    awk -F'|' -v ref="$1" '{ label[NR] = $1; cpu[NR] = $2 } $1 == ref { refcpu = $2 }
+               END { for (i = 1; i <= NR; i++)
+                         if (label[i] != ref && label[i] != "sound server")
+                             printf "  %s: %.1fx the CPU of %s\n", label[i], (refcpu > 0 ? cpu[i] / refcpu : 0), ref }' \
+        "$work/totals"
+    : >"$work/totals"
+}
+
+stop_window_playback() {
+    wake; click 106 301
+    sleep 1
+}
+
+# Stop, and the save question answered with Escape (the take stays for the next round to replace).
+stop_window_recording() {
+    local box
+    click 106 301
+    box=$(wait_window "^Tesmira Recording$" 100) || fail "no save question after the recording"
+    xdotool windowfocus --sync "$box" key Escape 2>/dev/null || xdotool key Escape
+    wait_gone "^Tesmira Recording$" || fail "the save question stayed"
+}
+
+together() { [ "${WHOLE_PROGRAM_TOGETHER:-0}" = 1 ]; }
 
 stop_child() { # PID
     [ -n "$1" ] || return 0
@@ -233,32 +262,60 @@ run_build() { # PROGRAM TOOL SUFFIX
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$window")"
 
+    : >"$work/totals"
     click 52 301
+    park_pointer
+    if ! together; then
+        sleep 3
+        measure "play$suffix" "window=$app_pid" "sound server=$server_pid"
+        stop_window_playback
+    fi
     "$tool" --audio pulse play --device "$speaker" "$tone" >>"$work/tool.log" 2>&1 &
     tool_pid=$!
+    if ! together; then
+        sleep 3
+        measure "play$suffix" "tesmira play=$tool_pid" "sound server=$server_pid"
+        stop_child "$tool_pid"; tool_pid=""
+    fi
     paplay --device=usb_spk "$tone" &
     pa_pid=$!
-    park_pointer
     sleep 3
-    measure "play$suffix" "window=$app_pid" "tesmira play=$tool_pid" "sound server=$server_pid" "paplay=$pa_pid"
-    wake; click 106 301
+    if together; then
+        measure "play$suffix" "window=$app_pid" "tesmira play=$tool_pid" "sound server=$server_pid" "paplay=$pa_pid"
+        stop_window_playback
+    else
+        measure "play$suffix" "paplay=$pa_pid" "sound server=$server_pid"
+    fi
+    ratios paplay
     stop_child "$pa_pid"; pa_pid=""
     stop_child "$tool_pid"; tool_pid=""
     sleep 1
 
     sine=$(pactl load-module module-sine sink=usb_spk frequency=440)
     wake; click 24 301
+    park_pointer
+    if ! together; then
+        sleep 3
+        measure "record$suffix" "window=$app_pid" "sound server=$server_pid"
+        stop_window_recording
+    fi
     "$tool" --audio pulse record --device "$microphone" "$work/tool.wav" >>"$work/tool.log" 2>&1 &
     tool_pid=$!
+    if ! together; then
+        sleep 3
+        measure "record$suffix" "tesmira record=$tool_pid" "sound server=$server_pid"
+        stop_child "$tool_pid"; tool_pid=""
+    fi
     parecord --device=usb_mic --rate=16000 --channels=1 --format=s16le --file-format=wav "$work/parecord.wav" &
     pa_pid=$!
-    park_pointer
     sleep 3
-    measure "record$suffix" "window=$app_pid" "tesmira record=$tool_pid" "sound server=$server_pid" "parecord=$pa_pid"
-    click 106 301
-    box=$(wait_window "^Tesmira Recording$" 100) || fail "no save question after the recording"
-    xdotool windowfocus --sync "$box" key Escape 2>/dev/null || xdotool key Escape
-    wait_gone "^Tesmira Recording$" || fail "the save question stayed"
+    if together; then
+        measure "record$suffix" "window=$app_pid" "tesmira record=$tool_pid" "sound server=$server_pid" "parecord=$pa_pid"
+        stop_window_recording
+    else
+        measure "record$suffix" "parecord=$pa_pid" "sound server=$server_pid"
+    fi
+    ratios parecord
     stop_child "$pa_pid"; pa_pid=""
     stop_child "$tool_pid"; tool_pid=""
     pactl unload-module "$sine"

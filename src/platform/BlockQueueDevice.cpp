@@ -68,7 +68,11 @@ bool BlockQueueDevice::Queue(WaveBlockHeader& header)
         m_queue.push_back(&header);
         m_bWrittenSinceReset = true;
     }
-    m_cv.notify_all();
+    // A capture filled on arrival takes the block without the device thread, which then sleeps on.
+    if (FilledOnArrival())
+        OnBlocksWanted();
+    else
+        m_cv.notify_all();
     return true;
 }
 
@@ -212,8 +216,10 @@ void BlockQueueDevice::ThreadMain()
             const Command command = m_pending;
             m_bCommandWaiting.store(false, std::memory_order_release);
             const bool lost = m_bLost;
+            bool signal = TakeCompletionSignal();
             lock.Unlock();
-            SignalCompletions();
+            if (signal)
+                m_completion.Set();
             // A lost device is not asked to do anything more; its blocks are still handed back, and
             // it has nothing left to play out.
             bool result;
@@ -228,13 +234,50 @@ void BlockQueueDevice::ThreadMain()
                 result = true;
             ApplyCommand(command);
             // A block a command finished is signalled before the command counts as done.
-            SignalCompletions();
+            signal = TakeCompletionSignal();
+            if (signal)
+            {
+                lock.Unlock();
+                m_completion.Set();
+                lock.Lock();
+            }
             m_bCommandResult = result;
             m_pending = Command::None;
             ++m_nCommandSerial;
             m_cv.notify_all();
             if (command == Command::Close || command == Command::Quit)
                 return;
+            if (FilledOnArrival())
+            {
+                // A start lets what the backend kept over a pause go into the blocks.
+                lock.Unlock();
+                OnBlocksWanted();
+                lock.Lock();
+            }
+            continue;
+        }
+
+        if (FilledOnArrival())
+        {
+            // Everything the backend kept went into the blocks before it says it is gone.
+            if (m_bRunning && !m_bLost && DeviceGone())
+            {
+                m_bLost = true;
+                m_completion.Set();
+                continue;
+            }
+            const std::chrono::milliseconds tick = ArrivalTick();
+            if (tick.count() <= 0)
+            {
+                m_cv.wait(lock.Native());
+                continue;
+            }
+            m_cv.wait_for(lock.Native(), tick);
+            if (m_pending != Command::None)
+                continue;
+            lock.Unlock();
+            OnBlocksWanted();
+            lock.Lock();
             continue;
         }
 
@@ -253,10 +296,10 @@ void BlockQueueDevice::ThreadMain()
             // Nothing more is finished before the thread sleeps: what is finished is signalled now.
             if (m_nUnsignalled > 0)
                 m_bCompletionPending = true;
-            if (m_bCompletionPending)
+            if (TakeCompletionSignal())
             {
                 lock.Unlock();
-                SignalCompletions();
+                m_completion.Set();
                 lock.Lock();
                 continue;
             }
@@ -283,8 +326,10 @@ void BlockQueueDevice::ThreadMain()
             for (std::size_t i = 1; i < blocks && i < m_queue.size(); ++i)
                 m_nBytesBeforeSignal += m_queue[i]->dwBufferLength - m_queue[i]->dwBufferLength % frameBytes;
         }
+        const bool signal = TakeCompletionSignal();
         lock.Unlock();
-        SignalCompletions();
+        if (signal)
+            m_completion.Set();
         std::size_t moved = 0;
         const TransferResult result = Transfer(data, remaining, moved);
         lock.Lock();
@@ -319,20 +364,53 @@ void BlockQueueDevice::CompleteFront(bool signalNow)
     m_nFrontOffset = 0;
     ++m_nCompleted;
     ++m_nUnsignalled;
-    // Signalled once the device's lock is let go (SignalCompletions): the thread that wakes takes
+    // Signalled once the device's lock is let go (TakeCompletionSignal): the thread that wakes takes
     // that lock at once to hand the block back, and would only go to sleep again on it.
     if (signalNow || m_direction == Direction::Playback || m_nCompleted == 1 ||
         m_nUnsignalled >= kCaptureBlocksPerSignal || m_queue.empty())
         m_bCompletionPending = true;
 }
 
-void BlockQueueDevice::SignalCompletions()
+bool BlockQueueDevice::TakeCompletionSignal()
 {
     if (!m_bCompletionPending)
-        return;
+        return false;
     m_bCompletionPending = false;
     m_nUnsignalled = 0;
-    m_completion.Set();
+    return true;
+}
+
+void BlockQueueDevice::FillArrived(const std::function<std::size_t(char*, std::size_t)>& take)
+{
+    bool signal;
+    {
+        platform::MutexLock lock(m_mutex);
+        if (m_bClosed || m_bLost || !m_bRunning)
+            return;
+        const std::size_t frameBytes = m_format.FrameBytes();
+        while (!m_queue.empty())
+        {
+            WaveBlockHeader* header = m_queue.front();
+            const std::size_t usable = header->dwBufferLength - header->dwBufferLength % frameBytes;
+            if (m_nFrontOffset < usable)
+            {
+                const std::size_t remaining = usable - m_nFrontOffset;
+                m_nFrontOffset += std::min(take(header->pData + m_nFrontOffset, remaining), remaining);
+                if (m_nFrontOffset < usable)
+                    break;
+            }
+            CompleteFront();
+        }
+        if (DeviceGone())
+        {
+            m_bLost = true;
+            // Wakes a thread waiting for its next block, so it learns of the loss at once.
+            m_bCompletionPending = true;
+        }
+        signal = TakeCompletionSignal();
+    }
+    if (signal)
+        m_completion.Set();
 }
 
 void BlockQueueDevice::CompleteAll()

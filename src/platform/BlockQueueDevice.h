@@ -11,10 +11,12 @@
 #include "platform/WaveDeviceFormat.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -85,6 +87,24 @@ protected:
     // its device may sleep until it has that much, instead of waking for every piece it is handed.
     std::size_t BytesBeforeNextSignal() const { return m_nBytesBeforeSignal; }
 
+    // Capture filled on arrival: a backend whose device hands over its sound on a thread of its own
+    // (a sound server's callbacks) calls this in its constructor; that thread then fills the blocks
+    // itself (FillArrived) and the device thread only serves commands, instead of waking for every
+    // batch of sound to move it. Transfer is then never called for the capture.
+    void FillOnArrival() { m_bFillOnArrival = true; }
+    // Any thread, no lock of this object held: the queued blocks are filled, in order, from `take`
+    // (which copies up to the given count of bytes, whole frames, and says how many it copied) and
+    // finished as they fill; nothing moves unless the device is started. The completion event is
+    // set as the device thread sets it. A capture device that is gone (DeviceGone) once `take` has
+    // nothing left is lost here.
+    void FillArrived(const std::function<std::size_t(char*, std::size_t)>& take) EXCLUDES(m_mutex);
+    // Capture filled on arrival, called without the queue's lock: blocks were queued, a command
+    // was served or ArrivalTick passed; the backend fills what it holds (FillArrived).
+    virtual void OnBlocksWanted() {}
+    // Capture filled on arrival: while this is not zero the device thread calls OnBlocksWanted once
+    // per such interval (sound a device owes as time passes, such as a suspended source's silence).
+    virtual std::chrono::milliseconds ArrivalTick() const { return std::chrono::milliseconds{0}; }
+
     // Called, without the queue's lock, when a command waits for the device thread: a backend whose
     // Transfer waits for its device wakes that wait here, so the wait may be long (no wake-ups at a
     // fixed rate to look for commands) and a command is still served at once.
@@ -122,9 +142,10 @@ private:
     // `signalNow`: the block is signalled even before the batch is complete (a command finished it).
     void CompleteFront(bool signalNow = false) REQUIRES(m_mutex);
     void CompleteAll() REQUIRES(m_mutex);
-    // Sets the completion event for the blocks CompleteFront finished, if any. Device thread only; on
-    // the way to a transfer or a wait it is called with the lock let go.
-    void SignalCompletions();
+    // Whether the completion event is to be set for the blocks CompleteFront finished; clears the
+    // request. The event is set once the lock is let go.
+    bool TakeCompletionSignal() REQUIRES(m_mutex);
+    bool FilledOnArrival() const { return m_bFillOnArrival && m_direction == Direction::Capture; }
 
     const Direction m_direction;
     const WaveDeviceFormat m_format;
@@ -135,8 +156,8 @@ private:
     std::deque<WaveBlockHeader*> m_queue GUARDED_BY(m_mutex);
     std::size_t m_nFrontOffset GUARDED_BY(m_mutex) = 0;
     std::uint64_t m_nCompleted = 0;
-    bool m_bCompletionPending = false; // only the device thread touches it
-    std::size_t m_nUnsignalled = 0;       // finished blocks not yet signalled; device thread only
+    bool m_bCompletionPending GUARDED_BY(m_mutex) = false;
+    std::size_t m_nUnsignalled GUARDED_BY(m_mutex) = 0; // finished blocks not yet signalled
     std::size_t m_nBytesBeforeSignal = 0; // see BytesBeforeNextSignal; device thread only
     bool m_bRunning GUARDED_BY(m_mutex) = false;
     bool m_bLost GUARDED_BY(m_mutex) = false;
@@ -145,6 +166,7 @@ private:
     bool m_bClosed GUARDED_BY(m_mutex) = false;
     Command m_pending GUARDED_BY(m_mutex) = Command::None;
     std::atomic<bool> m_bCommandWaiting{false};
+    bool m_bFillOnArrival = false; // set before the device thread starts
     std::uint64_t m_nCommandSerial GUARDED_BY(m_mutex) = 0;
     bool m_bCommandResult GUARDED_BY(m_mutex) = false;
     std::thread m_thread;

@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace tesmira::platform
@@ -75,6 +76,10 @@ PulseStreamDevice::PulseStreamDevice(std::shared_ptr<PulseConnection> connection
       m_captured(std::size_t{format.BytesPerSecond()} * kCaptureQueueSeconds, format.FrameBytes()),
       m_suspended(format.samplesPerSec)
 {
+    // libpulse's thread, woken for each piece the server sends, fills the blocks as it goes: the
+    // device thread sleeps through a recording.
+    if (direction == Direction::Capture)
+        FillOnArrival();
 }
 
 DeviceLoss PulseStreamDevice::Loss() const
@@ -280,7 +285,6 @@ void PulseStreamDevice::ReadFromServer()
     m_connection->OnMainloopThread();
     m_connection->HeardFromServerLocked();
     const unsigned char silence = Format().bitsPerSample == 8 ? 0x80 : 0;
-    bool wake = false;
     for (;;)
     {
         const void* data = nullptr;
@@ -294,20 +298,49 @@ void PulseStreamDevice::ReadFromServer()
             // time line holds.
             if (m_capturing)
                 dropped = m_captured.Push(data, bytes, silence);
-            // The device thread is woken only once it can finish what it waits for.
-            if (m_captured.Size() >= m_nWantedBytes)
-            {
-                ++m_wakeSerial;
-                wake = true;
-            }
         }
         pa_stream_drop(m_stream);
         if (dropped > 0)
             OutputDebugText("sound server capture: nobody takes the sound; " + std::to_string(dropped) +
                             " bytes of the oldest dropped\n");
     }
-    if (wake)
-        m_wake.notify_all();
+    MoveCaptured();
+}
+
+void PulseStreamDevice::MoveCaptured()
+{
+    {
+        platform::MutexLock lock(m_mutex);
+        // While the source is suspended, its silence keeps the time line as the clock passes.
+        PushSuspendedSilence(false);
+    }
+    FillArrived([this](char* data, std::size_t bytes) {
+        platform::MutexLock lock(m_mutex);
+        return m_captured.Take(data, bytes);
+    });
+}
+
+void PulseStreamDevice::OnBlocksWanted()
+{
+    MoveCaptured();
+}
+
+std::chrono::milliseconds PulseStreamDevice::ArrivalTick() const
+{
+    // A suspended source sends nothing: its silence is looked at again after a fragment's time.
+    platform::MutexLock lock(m_mutex);
+    return m_suspended.Active() ? std::chrono::milliseconds(kFragmentMs) : std::chrono::milliseconds{0};
+}
+
+bool PulseStreamDevice::DeviceGone() const
+{
+    if (!m_lost)
+        return false;
+    if (GetDirection() == Direction::Playback)
+        return true;
+    // Everything taken before the loss goes into the blocks first.
+    platform::MutexLock lock(m_mutex);
+    return m_captured.Size() == 0;
 }
 
 void PulseStreamDevice::OnSuspendedChanged(bool suspended)
@@ -323,7 +356,10 @@ void PulseStreamDevice::OnSuspendedChanged(bool suspended)
         ++m_wakeSerial;
     }
     OutputDebugText(std::string("sound server capture: the source was ") + (suspended ? "suspended" : "resumed") + "\n");
-    m_wake.notify_all();
+    // The device thread keeps the time of a suspension (ArrivalTick); a resumption's last silence goes
+    // into the blocks now.
+    WakeDeviceThread();
+    MoveCaptured();
 }
 
 void PulseStreamDevice::PushSuspendedSilence(bool ending)
@@ -340,36 +376,9 @@ void PulseStreamDevice::PushSuspendedSilence(bool ending)
 
 BlockQueueDevice::TransferResult PulseStreamDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
 {
-    return GetDirection() == Direction::Capture ? TakeCaptured(data, bytes, moved) : WritePlayback(data, bytes, moved);
-}
-
-BlockQueueDevice::TransferResult PulseStreamDevice::TakeCaptured(char* data, std::size_t bytes, std::size_t& moved)
-{
-    platform::MutexLock lock(m_mutex);
-    // While the source is suspended, its silence keeps the time line as the clock passes.
-    PushSuspendedSilence(false);
-    // The server's pieces are gathered until they finish the blocks the capture thread is woken for
-    // (or the wait runs out): one wake-up of this thread per such batch, not one per piece. A
-    // suspended source sends no pieces: its silence is looked at again after a fragment's time.
-    const std::size_t wanted = BytesBeforeNextSignal();
-    if (m_captured.Size() < wanted && !m_lost)
-    {
-        const std::uint64_t serial = m_wakeSerial;
-        m_nWantedBytes = wanted;
-        const auto wait = m_suspended.Active() ? std::chrono::milliseconds(kFragmentMs) : kWait;
-        m_wake.wait_for(lock.Native(), wait, [&]() REQUIRES(m_mutex) { return m_wakeSerial != serial || CommandWaiting(); });
-        m_nWantedBytes = 0;
-        PushSuspendedSilence(false);
-    }
-    if (m_captured.Size() == 0)
-    {
-        // Everything taken before the loss goes into the blocks first.
-        if (m_lost)
-            return TransferResult::Lost;
-        return TransferResult::Waited;
-    }
-    moved = m_captured.Take(data, bytes);
-    return TransferResult::Moved;
+    // A capture is filled on arrival (MoveCaptured): only playback comes through here.
+    assert(GetDirection() == Direction::Playback);
+    return WritePlayback(data, bytes, moved);
 }
 
 BlockQueueDevice::TransferResult PulseStreamDevice::WritePlayback(const char* data, std::size_t bytes,

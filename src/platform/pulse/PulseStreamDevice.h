@@ -5,8 +5,8 @@
 //
 // Capture: the stream starts corked; Start flushes what the server kept from before and uncorks it,
 // Stop corks it again (a paused recording takes nothing from the server). What the server delivers
-// goes into a bounded ring that the device thread empties into the blocks, bit for bit as the server
-// sent it. A server that stalls keeps its sound and sends it once it goes on: the capture waits for
+// goes into a bounded ring that libpulse's thread empties into the blocks as it arrives (and the
+// capture thread when it queues blocks that were missing), bit for bit as the server sent it. A server that stalls keeps its sound and sends it once it goes on: the capture waits for
 // it (PatienceMs) instead of giving up after a local device's few seconds. A source the server
 // suspends while recording sends nothing until it resumes: that time is given as silence of its
 // length, as it passes (SuspendedSilence), and told by Silenced. Playback:
@@ -71,7 +71,9 @@ protected:
     bool OnClose(bool playOut) override;
     bool OnPlayedOut() override;
     void InterruptTransfer() override;
-    bool DeviceGone() const override { return m_lost; }
+    bool DeviceGone() const override;
+    void OnBlocksWanted() override;
+    std::chrono::milliseconds ArrivalTick() const override;
 
 private:
     PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction, const WaveDeviceFormat& format,
@@ -82,6 +84,9 @@ private:
     // Lock held or on the mainloop thread.
     void MarkLost(DeviceLoss loss, const std::string& why);
     void ReadFromServer();
+    // Capture: the silence a suspended source owes by now, then whatever the ring holds, into the
+    // queued blocks. Any thread, neither lock held.
+    void MoveCaptured();
     // Mainloop thread: the server suspended or resumed the source of a capture stream.
     void OnSuspendedChanged(bool suspended);
     // Under m_mutex: the silence a suspended source owes by now goes into the ring; with `ending`, all
@@ -93,7 +98,6 @@ private:
     void CancelStartFlushLocked() REQUIRES(m_connection->Mainloop());
     void DisconnectLocked() REQUIRES(m_connection->Mainloop());
 
-    TransferResult TakeCaptured(char* data, std::size_t bytes, std::size_t& moved);
     TransferResult WritePlayback(const char* data, std::size_t bytes, std::size_t& moved);
 
     std::shared_ptr<PulseConnection> m_connection;
@@ -113,7 +117,6 @@ private:
     bool m_capturing GUARDED_BY(m_mutex) = false; // from the start flush's answer to Stop
     SuspendedSilence m_suspended GUARDED_BY(m_mutex); // the source suspended while capturing
     std::uint64_t m_wakeSerial GUARDED_BY(m_mutex) = 0;
-    std::size_t m_nWantedBytes GUARDED_BY(m_mutex) = 0; // what the device thread's capture wait needs; 0: anything
 };
 
 } // namespace tesmira::platform
