@@ -196,14 +196,16 @@ measure() { # NAME LABEL=PID...
     report "$work/before" "$work/after" "$span" "$@"
 }
 
-# Each of ours against the program named (paplay or parecord), measured in the same round; the
-# sound server's lines are left out.
-ratios() { # REFERENCE
-    awk -F'|' -v ref="$1" '{ label[NR] = $1; cpu[NR] = $2 } $1 == ref { refcpu = $2 }
-               END { for (i = 1; i <= NR; i++)
-                         if (label[i] != ref && label[i] != "sound server")
-                             printf "  %s: %.1fx the CPU of %s\n", label[i], (refcpu > 0 ? cpu[i] / refcpu : 0), ref }' \
-        "$work/totals"
+# Each of ours against each program named (paplay or parecord), measured in the same round.
+ratios() { # REFERENCE...
+    local reference
+    for reference in "$@"; do
+        awk -F'|' -v ref="$reference" '{ label[NR] = $1; cpu[NR] = $2 } $1 == ref { refcpu = $2 }
+                   END { for (i = 1; i <= NR; i++)
+                             if (label[i] !~ /^(paplay|parecord|sound server)/)
+                                 printf "  %s: %.1fx the CPU of %s\n", label[i], (refcpu > 0 ? cpu[i] / refcpu : 0), ref }' \
+            "$work/totals"
+    done
     : >"$work/totals"
 }
 
@@ -283,10 +285,18 @@ run_build() { # PROGRAM TOOL SUFFIX
     if together; then
         measure "play$suffix" "window=$app_pid" "tesmira play=$tool_pid" "sound server=$server_pid" "paplay=$pa_pid"
         stop_window_playback
+        ratios paplay
     else
         measure "play$suffix" "paplay=$pa_pid" "sound server=$server_pid"
+        stop_child "$pa_pid"
+        # paplay with the buffer our playback asks for (its own default, alone on a device that
+        # follows it, is a buffer of seconds: it wakes about once a second and shows no position).
+        paplay --device=usb_spk --latency-msec=384 "$tone" &
+        pa_pid=$!
+        sleep 3
+        measure "play$suffix" "paplay 384 ms=$pa_pid" "sound server=$server_pid"
+        ratios paplay "paplay 384 ms"
     fi
-    ratios paplay
     stop_child "$pa_pid"; pa_pid=""
     stop_child "$tool_pid"; tool_pid=""
     sleep 1
@@ -312,10 +322,18 @@ run_build() { # PROGRAM TOOL SUFFIX
     if together; then
         measure "record$suffix" "window=$app_pid" "tesmira record=$tool_pid" "sound server=$server_pid" "parecord=$pa_pid"
         stop_window_recording
+        ratios parecord
     else
         measure "record$suffix" "parecord=$pa_pid" "sound server=$server_pid"
+        stop_child "$pa_pid"
+        # parecord with the fragment our recording asks for (its default alone is seconds).
+        parecord --device=usb_mic --latency-msec=128 --rate=16000 --channels=1 --format=s16le --file-format=wav \
+            "$work/parecord.wav" &
+        pa_pid=$!
+        sleep 3
+        measure "record$suffix" "parecord 128 ms=$pa_pid" "sound server=$server_pid"
+        ratios parecord "parecord 128 ms"
     fi
-    ratios parecord
     stop_child "$pa_pid"; pa_pid=""
     stop_child "$tool_pid"; tool_pid=""
     pactl unload-module "$sine"

@@ -45,8 +45,9 @@ public:
     ~PulseStreamDevice() override;
 
     // The fragment the server is asked to deliver or request at a time, and the playback buffer.
-    // Two of the engine's 64 ms blocks: every thread on the way (libpulse's, the device thread, the
-    // audio thread, the window) then wakes once per two blocks instead of once per block or more.
+    // Two of the engine's 64 ms blocks: every thread on the way (libpulse's, the audio thread, the
+    // window; a playback's device thread) then wakes once per two blocks instead of once per block
+    // or more, where the server sends fragments of that size.
     static constexpr unsigned kFragmentMs = 128;
     // Three fragments: the server asks for a fragment when two are left. With only two (the server
     // asking when one is left) it runs the device itself at a shorter latency, which wakes the
