@@ -68,8 +68,8 @@ bool BlockQueueDevice::Queue(WaveBlockHeader& header)
         m_queue.push_back(&header);
         m_bWrittenSinceReset = true;
     }
-    // A capture filled on arrival takes the block without the device thread, which then sleeps on.
-    if (FilledOnArrival())
+    // Sound moved on the backend's thread takes the block without the device thread, which sleeps on.
+    if (MovedByBackend())
         OnBlocksWanted();
     else
         m_cv.notify_all();
@@ -247,9 +247,10 @@ void BlockQueueDevice::ThreadMain()
             m_cv.notify_all();
             if (command == Command::Close || command == Command::Quit)
                 return;
-            if (FilledOnArrival())
+            if (MovedByBackend())
             {
-                // A start lets what the backend kept over a pause go into the blocks.
+                // A start lets what the backend kept over a pause go into the blocks; after a reset
+                // the next blocks may be played.
                 lock.Unlock();
                 OnBlocksWanted();
                 lock.Lock();
@@ -257,12 +258,15 @@ void BlockQueueDevice::ThreadMain()
             continue;
         }
 
-        if (FilledOnArrival())
+        if (MovedByBackend())
         {
-            // Everything the backend kept went into the blocks before it says it is gone.
-            if (m_bRunning && !m_bLost && DeviceGone())
+            // A capture's backend says it is gone once everything it kept went into the blocks; a
+            // playback's blocks come back at once.
+            if ((m_bRunning || m_direction == Direction::Playback) && !m_bLost && DeviceGone())
             {
                 m_bLost = true;
+                if (m_direction == Direction::Playback)
+                    CompleteAll();
                 m_completion.Set();
                 continue;
             }
@@ -369,6 +373,39 @@ void BlockQueueDevice::CompleteFront(bool signalNow)
     if (signalNow || m_direction == Direction::Playback || m_nCompleted == 1 ||
         m_nUnsignalled >= kCaptureBlocksPerSignal || m_queue.empty())
         m_bCompletionPending = true;
+}
+
+void BlockQueueDevice::PlayRequested(const std::function<std::size_t(const char*, std::size_t)>& put)
+{
+    bool signal;
+    {
+        platform::MutexLock lock(m_mutex);
+        if (m_bClosed || m_bLost || m_pending == Command::Reset || m_pending == Command::Close ||
+            m_pending == Command::Quit)
+            return;
+        while (!m_queue.empty())
+        {
+            WaveBlockHeader* header = m_queue.front();
+            const std::size_t length = header->dwBufferLength - header->dwBufferLength % m_format.FrameBytes();
+            if (m_nFrontOffset < length)
+            {
+                const std::size_t remaining = length - m_nFrontOffset;
+                m_nFrontOffset += std::min(put(header->pData + m_nFrontOffset, remaining), remaining);
+                if (m_nFrontOffset < length)
+                    break;
+            }
+            CompleteFront();
+        }
+        if (DeviceGone())
+        {
+            m_bLost = true;
+            CompleteAll();
+            m_bCompletionPending = true;
+        }
+        signal = TakeCompletionSignal();
+    }
+    if (signal)
+        m_completion.Set();
 }
 
 bool BlockQueueDevice::TakeCompletionSignal()

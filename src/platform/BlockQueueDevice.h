@@ -64,8 +64,12 @@ protected:
     void StopDeviceThread();
 
     // Device thread. Capture: fill up to `bytes` (whole frames) at `data`; playback: play them.
-    // Must come back within a few tens of milliseconds so that commands are served promptly.
-    virtual TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) = 0;
+    // Must come back within a few tens of milliseconds so that commands are served promptly. Never
+    // called for a backend that moves its sound on its own thread (MoveOnBackendThread).
+    virtual TransferResult Transfer(char* /*data*/, std::size_t /*bytes*/, std::size_t& /*moved*/)
+    {
+        return TransferResult::Stalled;
+    }
     virtual bool OnStart() { return true; }
     virtual bool OnStop() { return true; }
     // Drop whatever sound the device still buffers.
@@ -87,22 +91,31 @@ protected:
     // its device may sleep until it has that much, instead of waking for every piece it is handed.
     std::size_t BytesBeforeNextSignal() const { return m_nBytesBeforeSignal; }
 
-    // Capture filled on arrival: a backend whose device hands over its sound on a thread of its own
-    // (a sound server's callbacks) calls this in its constructor; that thread then fills the blocks
-    // itself (FillArrived) and the device thread only serves commands, instead of waking for every
-    // batch of sound to move it. Transfer is then never called for the capture.
-    void FillOnArrival() { m_bFillOnArrival = true; }
+    // Sound moved on the backend's thread: a backend whose device hands over or asks for sound on a
+    // thread of its own (a sound server's callbacks) calls this in its constructor; that thread then
+    // fills the blocks (FillArrived) or plays them (PlayRequested) itself, and the device thread only
+    // serves commands, instead of waking for every batch of sound to move it. Transfer is then never
+    // called.
+    void MoveOnBackendThread() { m_bMovedByBackend = true; }
     // Any thread, no lock of this object held: the queued blocks are filled, in order, from `take`
     // (which copies up to the given count of bytes, whole frames, and says how many it copied) and
     // finished as they fill; nothing moves unless the device is started. The completion event is
     // set as the device thread sets it. A capture device that is gone (DeviceGone) once `take` has
     // nothing left is lost here.
     void FillArrived(const std::function<std::size_t(char*, std::size_t)>& take) EXCLUDES(m_mutex);
-    // Capture filled on arrival, called without the queue's lock: blocks were queued, a command
-    // was served or ArrivalTick passed; the backend fills what it holds (FillArrived).
+    // Playback, any thread, no lock of this object held: the queued blocks go, in order, to `put`
+    // (which plays up to the given count of bytes and says how many it took; fewer ends the
+    // round) and are finished as they go. Nothing goes while a Reset or a Close waits for the device
+    // thread (what it drops must not be replaced by more). A device that is gone (DeviceGone) is
+    // lost here and its blocks come back.
+    void PlayRequested(const std::function<std::size_t(const char*, std::size_t)>& put) EXCLUDES(m_mutex);
+    // Sound moved on the backend's thread, called without the queue's lock: blocks were queued, a
+    // command was served or ArrivalTick passed; the backend fills what it holds (FillArrived) or
+    // plays what its device takes now (PlayRequested).
     virtual void OnBlocksWanted() {}
-    // Capture filled on arrival: while this is not zero the device thread calls OnBlocksWanted once
-    // per such interval (sound a device owes as time passes, such as a suspended source's silence).
+    // Capture moved on the backend's thread: while this is not zero the device thread calls
+    // OnBlocksWanted once per such interval (sound a device owes as time passes, such as a suspended
+    // source's silence).
     virtual std::chrono::milliseconds ArrivalTick() const { return std::chrono::milliseconds{0}; }
 
     // Called, without the queue's lock, when a command waits for the device thread: a backend whose
@@ -145,7 +158,7 @@ private:
     // Whether the completion event is to be set for the blocks CompleteFront finished; clears the
     // request. The event is set once the lock is let go.
     bool TakeCompletionSignal() REQUIRES(m_mutex);
-    bool FilledOnArrival() const { return m_bFillOnArrival && m_direction == Direction::Capture; }
+    bool MovedByBackend() const { return m_bMovedByBackend; }
 
     const Direction m_direction;
     const WaveDeviceFormat m_format;
@@ -166,7 +179,7 @@ private:
     bool m_bClosed GUARDED_BY(m_mutex) = false;
     Command m_pending GUARDED_BY(m_mutex) = Command::None;
     std::atomic<bool> m_bCommandWaiting{false};
-    bool m_bFillOnArrival = false; // set before the device thread starts
+    bool m_bMovedByBackend = false; // set before the device thread starts
     std::uint64_t m_nCommandSerial GUARDED_BY(m_mutex) = 0;
     bool m_bCommandResult GUARDED_BY(m_mutex) = false;
     std::thread m_thread;

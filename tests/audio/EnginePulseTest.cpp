@@ -14,6 +14,7 @@
 #include "TestSandbox.h"
 #include "TestSoundServer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -140,9 +141,13 @@ protected:
                   << static_cast<double>(result.silentSamples) / 16000.0 << " s, file " << result.fileSeconds
                   << " s for " << result.wallSeconds << " s of wall clock\n";
         // The file follows the wall clock: the time away is in it (a loaded server may hand over the
-        // last blocks before the Stop a few fragments late, which the clock here counts).
+        // last blocks before the Stop a few fragments late, which the clock here counts). Silence a
+        // server adds of its own around a new source (PipeWire: up to a fifth of a second) is sound
+        // it delivers on top of the clock's time, and may make the file that much longer.
+        const double serverSilence =
+            std::max(0.0, static_cast<double>(result.silentSamples) / 16000.0 - result.reportedSeconds);
         EXPECT_GT(result.fileSeconds, result.wallSeconds - 0.5);
-        EXPECT_LT(result.fileSeconds, result.wallSeconds + 0.2);
+        EXPECT_LT(result.fileSeconds, result.wallSeconds + 0.2 + serverSilence);
         // The silence written is the time reported (to its two decimals); the server may add a little
         // silence of its own around a source that is new or resumes.
         EXPECT_GE(static_cast<double>(result.silentSamples) / 16000.0, result.reportedSeconds - 0.0051);

@@ -39,7 +39,7 @@ public:
     explicit ArrivingDevice(AutoResetEvent& completion, std::chrono::milliseconds tick = 0ms)
         : BlockQueueDevice(Direction::Capture, Mono16(), completion), m_tick(tick)
     {
-        FillOnArrival();
+        MoveOnBackendThread();
         StartDeviceThread();
     }
     ~ArrivingDevice() override { StopDeviceThread(); }

@@ -5,16 +5,12 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace tesmira::platform
 {
 namespace
 {
-// The device thread's wait for the server: sound, a write request, a loss and a command for the
-// device thread all end it, so it runs out only when nothing happens at all.
-constexpr std::chrono::milliseconds kWait{500};
 // Opening and starting a stream: the server sets up the stream on its device, which takes longer
 // than a plain question, and is done on the audio thread, never on the window's.
 constexpr std::chrono::milliseconds kOpenTimeout{1500};
@@ -76,10 +72,9 @@ PulseStreamDevice::PulseStreamDevice(std::shared_ptr<PulseConnection> connection
       m_captured(std::size_t{format.BytesPerSecond()} * kCaptureQueueSeconds, format.FrameBytes()),
       m_suspended(format.samplesPerSec)
 {
-    // libpulse's thread, woken for each piece the server sends, fills the blocks as it goes: the
-    // device thread sleeps through a recording.
-    if (direction == Direction::Capture)
-        FillOnArrival();
+    // libpulse's thread, woken for each piece the server sends or asks for, fills or plays the blocks
+    // itself: the device thread sleeps through a recording or a playback.
+    MoveOnBackendThread();
 }
 
 DeviceLoss PulseStreamDevice::Loss() const
@@ -192,7 +187,13 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
     }
     else
         pa_stream_set_write_callback(
-            m_stream, [](pa_stream*, std::size_t, void* data) { static_cast<PulseStreamDevice*>(data)->Wake(); }, this);
+            m_stream,
+            [](pa_stream*, std::size_t, void* data) {
+                auto* self = static_cast<PulseStreamDevice*>(data);
+                self->m_connection->OnMainloopThread();
+                self->PlayQueuedLocked();
+            },
+            this);
 
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -256,7 +257,6 @@ void PulseStreamDevice::MarkLost(DeviceLoss loss, const std::string& why)
     m_loss = loss;
     OutputDebugText("sound server " + std::string(GetDirection() == Direction::Capture ? "capture" : "playback") +
                     " device lost: " + why + "\n");
-    Wake();
     WakeDeviceThread();
 }
 
@@ -264,20 +264,6 @@ void PulseStreamDevice::OnServerDeviceRemoved(bool source, std::uint32_t index)
 {
     if (source == (GetDirection() == Direction::Capture) && index == m_deviceIndex)
         MarkLost(DeviceLoss::Removed, "its device was removed");
-}
-
-void PulseStreamDevice::Wake()
-{
-    {
-        platform::MutexLock lock(m_mutex);
-        ++m_wakeSerial;
-    }
-    m_wake.notify_all();
-}
-
-void PulseStreamDevice::InterruptTransfer()
-{
-    Wake();
 }
 
 void PulseStreamDevice::ReadFromServer()
@@ -322,7 +308,40 @@ void PulseStreamDevice::MoveCaptured()
 
 void PulseStreamDevice::OnBlocksWanted()
 {
-    MoveCaptured();
+    if (GetDirection() == Direction::Capture)
+    {
+        MoveCaptured();
+        return;
+    }
+    PulseConnection::Lock lock(*m_connection);
+    PlayQueuedLocked();
+}
+
+void PulseStreamDevice::PlayQueuedLocked()
+{
+    bool refused = false;
+    PlayRequested([&](const char* data, std::size_t bytes) REQUIRES(m_connection->Mainloop()) -> std::size_t {
+        if (m_lost || m_stream == nullptr || refused)
+            return 0;
+        const std::size_t writable = pa_stream_writable_size(m_stream);
+        const std::size_t frameBytes = Format().FrameBytes();
+        if (writable == static_cast<std::size_t>(-1) || writable < frameBytes)
+            return 0;
+        std::size_t count = std::min(bytes, writable);
+        count -= count % frameBytes;
+        if (pa_stream_write(m_stream, data, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        {
+            refused = true;
+            return 0;
+        }
+        // Sound written after a drain began is not covered by it.
+        CancelDrainLocked();
+        m_drained = false;
+        return count;
+    });
+    // Told once the queue's lock is let go: the loss wakes the device thread, which takes it.
+    if (refused)
+        MarkLost(DeviceLoss::ServerGone, "the sound server refused a write");
 }
 
 std::chrono::milliseconds PulseStreamDevice::ArrivalTick() const
@@ -353,7 +372,6 @@ void PulseStreamDevice::OnSuspendedChanged(bool suspended)
             m_suspended.Begin(SuspendedSilence::Clock::now());
         else if (!suspended)
             PushSuspendedSilence(true);
-        ++m_wakeSerial;
     }
     OutputDebugText(std::string("sound server capture: the source was ") + (suspended ? "suspended" : "resumed") + "\n");
     // The device thread keeps the time of a suspension (ArrivalTick); a resumption's last silence goes
@@ -372,48 +390,6 @@ void PulseStreamDevice::PushSuspendedSilence(bool ending)
     if (frames > 0)
         m_captured.Push(nullptr, static_cast<std::size_t>(frames) * Format().FrameBytes(),
                         Format().bitsPerSample == 8 ? 0x80 : 0);
-}
-
-BlockQueueDevice::TransferResult PulseStreamDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
-{
-    // A capture is filled on arrival (MoveCaptured): only playback comes through here.
-    assert(GetDirection() == Direction::Playback);
-    return WritePlayback(data, bytes, moved);
-}
-
-BlockQueueDevice::TransferResult PulseStreamDevice::WritePlayback(const char* data, std::size_t bytes,
-                                                                  std::size_t& moved)
-{
-    std::uint64_t serial;
-    {
-        platform::MutexLock lock(m_mutex);
-        serial = m_wakeSerial;
-    }
-    {
-        PulseConnection::Lock lock(*m_connection);
-        if (m_lost || m_stream == nullptr)
-            return TransferResult::Lost;
-        const std::size_t writable = pa_stream_writable_size(m_stream);
-        const std::size_t frameBytes = Format().FrameBytes();
-        if (writable != static_cast<std::size_t>(-1) && writable >= frameBytes)
-        {
-            std::size_t count = std::min(bytes, writable);
-            count -= count % frameBytes;
-            if (pa_stream_write(m_stream, data, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            {
-                MarkLost(DeviceLoss::ServerGone, "the sound server refused a write");
-                return TransferResult::Lost;
-            }
-            // Sound written after a drain began is not covered by it.
-            CancelDrainLocked();
-            m_drained = false;
-            moved = count;
-            return TransferResult::Moved;
-        }
-    }
-    platform::MutexLock lock(m_mutex);
-    m_wake.wait_for(lock.Native(), kWait, [&]() REQUIRES(m_mutex) { return m_wakeSerial != serial || CommandWaiting(); });
-    return TransferResult::Waited;
 }
 
 bool PulseStreamDevice::CorkLocked(bool cork, std::chrono::milliseconds timeout)

@@ -6,12 +6,14 @@
 // Capture: the stream starts corked; Start flushes what the server kept from before and uncorks it,
 // Stop corks it again (a paused recording takes nothing from the server). What the server delivers
 // goes into a bounded ring that libpulse's thread empties into the blocks as it arrives (and the
-// capture thread when it queues blocks that were missing), bit for bit as the server sent it. A server that stalls keeps its sound and sends it once it goes on: the capture waits for
-// it (PatienceMs) instead of giving up after a local device's few seconds. A source the server
+// capture thread when it queues blocks that were missing), bit for bit as the server sent it. A
+// server that stalls keeps its sound and sends it once it goes on: the capture waits for it
+// (PatienceMs) instead of giving up after a local device's few seconds. A source the server
 // suspends while recording sends nothing until it resumes: that time is given as silence of its
-// length, as it passes (SuspendedSilence), and told by Silenced. Playback:
-// the device thread writes as much as the server asks for; Reset flushes what the server still
-// holds (Stop is immediate), Close after the last block drains it (the end is heard).
+// length, as it passes (SuspendedSilence), and told by Silenced. Playback: libpulse's thread writes
+// as much of the queued blocks as the server asks for, when it asks and when a block is queued;
+// Reset flushes what the server still holds (Stop is immediate), Close after the last block drains
+// it (the end is heard).
 //
 // The stream never moves to another device: when its device is removed, or the server goes away,
 // the device is lost at once, and Loss says which of the two it was.
@@ -23,7 +25,6 @@
 #include "platform/ThreadSafety.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,13 +66,11 @@ public:
     SilencedStretches Silenced() const override;
 
 protected:
-    TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
     bool OnStart() override;
     bool OnStop() override;
     bool OnReset() override;
     bool OnClose(bool playOut) override;
     bool OnPlayedOut() override;
-    void InterruptTransfer() override;
     bool DeviceGone() const override;
     void OnBlocksWanted() override;
     std::chrono::milliseconds ArrivalTick() const override;
@@ -93,13 +92,14 @@ private:
     // Under m_mutex: the silence a suspended source owes by now goes into the ring; with `ending`, all
     // of it, and the suspension is over.
     void PushSuspendedSilence(bool ending) REQUIRES(m_mutex);
-    void Wake();
+    // Playback: as much of the queued blocks as the server takes now goes to it (its write request,
+    // a block queued, a command served).
+    void PlayQueuedLocked() REQUIRES(m_connection->Mainloop());
     bool CorkLocked(bool cork, std::chrono::milliseconds timeout) REQUIRES(m_connection->Mainloop());
     void CancelDrainLocked() REQUIRES(m_connection->Mainloop());
     void CancelStartFlushLocked() REQUIRES(m_connection->Mainloop());
     void DisconnectLocked() REQUIRES(m_connection->Mainloop());
 
-    TransferResult WritePlayback(const char* data, std::size_t bytes, std::size_t& moved);
 
     std::shared_ptr<PulseConnection> m_connection;
     pa_stream* m_stream GUARDED_BY(m_connection->Mainloop()) = nullptr;
@@ -110,14 +110,12 @@ private:
     std::atomic<bool> m_lost{false};
     std::atomic<DeviceLoss> m_loss{DeviceLoss::None};
 
-    // Between the mainloop thread (callbacks) and the device thread. Never held while taking the
-    // mainloop lock.
+    // Between the mainloop thread (callbacks), the device thread and the thread that queues blocks.
+    // Never held while taking the mainloop lock.
     mutable platform::Mutex m_mutex;
-    std::condition_variable m_wake;
     CaptureByteRing m_captured GUARDED_BY(m_mutex); // captured bytes not yet in a block
     bool m_capturing GUARDED_BY(m_mutex) = false; // from the start flush's answer to Stop
     SuspendedSilence m_suspended GUARDED_BY(m_mutex); // the source suspended while capturing
-    std::uint64_t m_wakeSerial GUARDED_BY(m_mutex) = 0;
 };
 
 } // namespace tesmira::platform
