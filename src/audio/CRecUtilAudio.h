@@ -81,8 +81,8 @@ public:
 
     // The transport state copy, written by the window, polled by the threads.
     // A capture thread that waits (paused, or for a block) is woken to see the change at once.
-    void SetTransportState(int state);
-    int TransportState() const { return m_pShared->m_iTransportState.load(); }
+    void SetTransportState(platform::TransportState state);
+    platform::TransportState TransportState() const { return m_pShared->m_transportState.load(); }
 
     // Copies of the configuration's processing switches, read by the threads for every block.
     void SetApplyAlgsAtRecordingTime(bool on) { m_pShared->m_bApplyAlgsAtRecordingTime.store(on); }

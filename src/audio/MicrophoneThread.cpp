@@ -137,7 +137,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const int patienceMs = device.PatienceMs();
     const int patientWaits = TimedOutWaitsForPatience(patienceMs);
     const auto recording = [&run, &shared] {
-        return run->Running() && shared.m_iTransportState.load() == kStateRecording;
+        return run->Running() && shared.m_transportState.load() == TransportState::Recording;
     };
     const auto returnPatience =
         run->m_deviceReturnPatience.count() > 0 ? run->m_deviceReturnPatience : kDeviceReturnPatience;
@@ -295,7 +295,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
 
     while (run->Running())
     {
-        if (shared.m_iTransportState.load() != kStateRecording)
+        if (shared.m_transportState.load() != TransportState::Recording)
         {
             // Paused: the device takes no sound until the recording resumes. What it finished before
             // the pause (Stop hands back the block being filled with what it holds) is sound from

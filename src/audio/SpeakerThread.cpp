@@ -197,7 +197,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     bool startedOverEmpty = false;
     while (run->Running())
     {
-        if (endReached || shared.m_iTransportState.load() != kStateReplaying)
+        if (endReached || shared.m_transportState.load() != TransportState::Replaying)
         {
             // Woken at once by Stop and by a change of the transport state; a block the device
             // finishes meanwhile only makes the thread look again.

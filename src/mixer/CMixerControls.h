@@ -12,6 +12,7 @@
 
 #include "platform/IMixerService.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/TransportStateType.h"
 #include "settings/CConfiguration.h"
 
 #include <chrono>
@@ -54,9 +55,10 @@ public:
     std::unique_ptr<CAudioCtrl> CreateRecordControls();
     // The playback control for `playbackDevice`, let through; the other sources of its speaker
     // destination are silenced, except that a line input is let through at kLineInputLevel while
-    // `transportState` is Replaying (2) or Pause Recording (3). As a side effect, the speaker
+    // `transportState` is Replaying or Pause Recording. As a side effect, the speaker
     // destination becomes the playback master control when it can be set. Null when there is none.
-    std::unique_ptr<CAudioCtrl> CreatePlaybackControls(const std::string& playbackDevice, int transportState);
+    std::unique_ptr<CAudioCtrl> CreatePlaybackControls(const std::string& playbackDevice,
+                                                       platform::TransportState transportState);
 
     // Settles the configuration's two device names against the connected devices.
     void ResolveKnownDevices();

@@ -71,7 +71,7 @@ public:
 
 private:
     // The end of a Stop once no thread runs: Ready, what the thread reported, the save question.
-    void FinishStop(int stoppedState);
+    void FinishStop(platform::TransportState stoppedState);
     // Before a recording replaces the file of a take never answered for: Save as, Discard or Cancel.
     // True when the take may be replaced.
     bool TakeMayBeReplaced();
@@ -84,7 +84,7 @@ private:
     // The arrangement while a transport runs; `recording` leaves the microphone slider enabled,
     // otherwise the speaker slider.
     void DisableForTransport(bool recording);
-    void SetState(int state);
+    void SetState(platform::TransportState state);
     void ShowTime(float elapsed);
 
     ITransportWindow& m_window;
@@ -96,7 +96,7 @@ private:
     bool m_bRunning = false;
     bool m_bFinishing = false;
     // The state a Stop that waits for its thread ended.
-    int m_iStoppedState = 0;
+    platform::TransportState m_stoppedState = platform::TransportState::Ready;
     // The window asked to close during a recording: it closes once the take is answered for.
     bool m_bCloseWhenAnswered = false;
     // Samples of arriving blocks, gathered for the view.

@@ -4,6 +4,7 @@
 
 #include "audio/CUnansweredTake.h"
 #include "audio/IEngineNotify.h"
+#include "platform/TransportStateType.h"
 
 #include <optional>
 
@@ -38,7 +39,7 @@ public:
     // The user answered for the take, or it held no sound: Record may reuse its file.
     virtual void AnswerTake() = 0;
     // The copy of the transport state that the threads poll.
-    virtual void SetTransportStateCopy(int state) = 0;
+    virtual void SetTransportStateCopy(platform::TransportState state) = 0;
     virtual float ElapsedSeconds() const = 0;
     virtual void SetElapsedSeconds(float seconds) = 0;
 };

@@ -3,6 +3,8 @@
 // record and playback control set-up, and the two levels applied to the controls kept by the window.
 // The window's ui::CMixerLink puts it over the mixer controls it keeps; tests fake it.
 
+#include "platform/TransportStateType.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +23,7 @@ public:
     virtual bool CreateRecordControls() = 0;
     // Makes and keeps the playback control (and the playback master control) for `playbackDevice`;
     // `transportState` decides whether a line input is let through (Replaying) or silenced.
-    virtual void CreatePlaybackControls(const std::string& playbackDevice, int transportState) = 0;
+    virtual void CreatePlaybackControls(const std::string& playbackDevice, platform::TransportState transportState) = 0;
     // Record control: its volume, then let through. Playback control and master control, each when
     // it exists: both channels' volume, then let through. A level not given is left as it is.
     virtual void ApplyLevels(std::optional<std::uint32_t> micLevel, std::optional<std::uint32_t> speakerLevel) = 0;

@@ -3,6 +3,7 @@
 // the time text and position slider, and the file commands it owns. The main window implements it;
 // tests use a fake window.
 
+#include "platform/TransportStateType.h"
 #include "transport/TransportControl.h"
 
 #include <cstdint>
@@ -17,8 +18,8 @@ public:
     virtual ~ITransportWindow() = default;
 
     // The transport state (the window holds it; the position slider's Seeking uses it too).
-    virtual int TransportState() const = 0;
-    virtual void SetTransportState(int state) = 0;
+    virtual platform::TransportState TransportState() const = 0;
+    virtual void SetTransportState(platform::TransportState state) = 0;
 
     // Enables or disables a button or slider; for the two menu items, enables or grays them.
     virtual void EnableTransportControl(TransportControl control, bool enable) = 0;

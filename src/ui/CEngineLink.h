@@ -37,7 +37,7 @@ public:
     void SetGrowingPlayback(std::shared_ptr<audio::GrowingWave> growing) override;
 
     // For the window and the transport alike.
-    void SetTransportStateCopy(int state) override;
+    void SetTransportStateCopy(platform::TransportState state) override;
 
 private:
     audio::CRecUtilAudio& m_engine;

@@ -96,7 +96,7 @@ CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSel
     CreateControls();
     m_nMicVolume = 65535;
     m_nSpeakerVolume = 65535;
-    m_nTransportState = kStateReady;
+    m_transportState = TransportState::Ready;
     ReadConfiguration();
     // A save that fails later (the folder made read-only, a full disk) is told once too, after the
     // command that saved has finished.
@@ -277,10 +277,10 @@ void CRecUtilDlg::DescribeControls()
 void CRecUtilDlg::FollowTransportFocus(QWidget* control)
 {
     if (control == m_btnStop && m_btnStop->isEnabled() &&
-        (m_nTransportState == kStateRecording || m_nTransportState == kStateReplaying))
+        (m_transportState == TransportState::Recording || m_transportState == TransportState::Replaying))
     {
         // Record or Play just started: the next key a user wants is Stop.
-        m_pStartedBy = m_nTransportState == kStateRecording ? static_cast<QWidget*>(m_btnRecord)
+        m_pStartedBy = m_transportState == TransportState::Recording ? static_cast<QWidget*>(m_btnRecord)
                                                             : static_cast<QWidget*>(m_btnPlay);
         m_btnStop->setFocus(Qt::OtherFocusReason);
         return;
@@ -706,12 +706,12 @@ QWidget* CRecUtilDlg::ViewFrame() const
     return m_wndViewFrame;
 }
 
-void CRecUtilDlg::SetTransportState(int state)
+void CRecUtilDlg::SetTransportState(platform::TransportState state)
 {
-    m_nTransportState = state;
+    m_transportState = state;
     // Paused and running look alike otherwise: the Pause button stays pushed in while paused, and
     // its tip says what a press does then.
-    const bool paused = state == kStatePauseRecording || state == kStatePauseReplaying;
+    const bool paused = state == TransportState::PauseRecording || state == TransportState::PauseReplaying;
     m_btnPause->SetLatched(paused);
     m_btnPause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }

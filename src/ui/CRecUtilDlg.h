@@ -5,6 +5,7 @@
 #include "DeviceLevelSight.h"
 #include "IFileChooser.h"
 #include "conversion/PlayableFile.h"
+#include "platform/TransportStateType.h"
 #include "settings/CConfiguration.h"
 
 #include <QDialog>
@@ -44,6 +45,7 @@ class QtPrompt;
 struct StreamingDecode;
 using conversion::ConversionResult;
 using conversion::ConversionRun;
+using platform::TransportState;
 
 // Receives the volume levels for the configured devices: the controls the last transport start made
 // while their devices are there, else the devices' own controls found at once. Without a device the
@@ -71,7 +73,7 @@ class IEngineLink
 public:
     virtual ~IEngineLink() = default;
     virtual void SetFlags(bool applyAGC, bool applyNR, bool applyAlgsAtRecordingTime, bool loopPlayback) = 0;
-    virtual void SetTransportStateCopy(int state) = 0;
+    virtual void SetTransportStateCopy(platform::TransportState state) = 0;
     virtual void StorePosition(int frames) = 0;
     // A playback file still being decoded, which playbacks read while it is set (null: the
     // configured "Playback Wav File" again).
@@ -166,8 +168,8 @@ public:
     QWidget* ViewFrame() const;
     // The frame's rectangle in the window's client coordinates, taken at start-up.
     QRect ViewRect() const { return m_rcView; }
-    int TransportState() const { return m_nTransportState; }
-    void SetTransportState(int state);
+    platform::TransportState TransportState() const { return m_transportState; }
+    void SetTransportState(platform::TransportState state);
     int SampleRate() const { return static_cast<int>(m_nSampleRate); }
     int BlockSize() const { return m_nBlockSize; }
     int DisplayTime() const { return m_nDisplayTime; }
@@ -323,7 +325,7 @@ private:
     std::string m_strTime;
     std::string m_strRecordFile;
     std::string m_strLoadedFile;
-    int m_nTransportState = 0;
+    platform::TransportState m_transportState = platform::TransportState::Ready;
     std::uint32_t m_nSampleRate = 16000;
     std::uint64_t m_nPositionUnitFrames = 1; // frames per position-slider step (SetPositionRange)
     int m_nBlockSize = 2048;

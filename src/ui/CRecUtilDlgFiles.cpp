@@ -287,8 +287,8 @@ void CRecUtilDlg::StartStreaming(std::unique_ptr<ConversionRun> run, const std::
 
 void CRecUtilDlg::StopStreamedPlayback()
 {
-    if (m_nTransportState == audio::kStateReplaying || m_nTransportState == audio::kStatePauseReplaying ||
-        m_nTransportState == audio::kStateSeeking)
+    if (m_transportState == platform::TransportState::Replaying || m_transportState == platform::TransportState::PauseReplaying ||
+        m_transportState == platform::TransportState::Seeking)
         OnCommand(IDC_STOP);
 }
 

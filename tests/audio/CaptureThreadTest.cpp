@@ -40,7 +40,7 @@ protected:
         std::atomic<std::size_t> seen{0};
         m_window.onBlock = [&](const BlockArrivedNotice&) {
             if (++seen == blocks)
-                Engine().SetTransportState(kStatePauseRecording);
+                Engine().SetTransportState(TransportState::PauseRecording);
         };
         EXPECT_TRUE(StartRecording());
         EXPECT_TRUE(m_log.WaitFor(Kind::Block, blocks, 20s));
@@ -159,13 +159,13 @@ TEST_F(CaptureThread, APauseKeepsNothingOfItsTimeInTheFileOrTheElapsedTime)
     const auto firstBlock = Clock::now(); // the device records from one block before this
     std::this_thread::sleep_for(1s);
     const auto paused = Clock::now();
-    Engine().SetTransportState(kStatePauseRecording);
+    Engine().SetTransportState(TransportState::PauseRecording);
     std::this_thread::sleep_for(50ms);
     const std::size_t blocksAtPause = m_log.Count(Kind::Block);
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(m_log.Count(Kind::Block), blocksAtPause) << "no block of the pause reaches the view";
     const auto resumed = Clock::now();
-    Engine().SetTransportState(kStateRecording);
+    Engine().SetTransportState(TransportState::Recording);
     std::this_thread::sleep_for(1s);
     Engine().Stop();
     const auto stopped = Clock::now();
@@ -301,7 +301,7 @@ TEST_F(CaptureThread, ADeviceUnpluggedWhilePausedEndsTheRecordingWithoutWaitingF
     Engine().SetDeviceReturnPatience(300ms);
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 5s));
-    Engine().SetTransportState(kStatePauseRecording);
+    Engine().SetTransportState(TransportState::PauseRecording);
     std::this_thread::sleep_for(200ms);
     Devices().SetCapturePlugged(kDevice, false);
     const auto unplugged = std::chrono::steady_clock::now();

@@ -53,7 +53,7 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
     if (blocks > 0)
         m_window.onBlock = [&](const BlockArrivedNotice&) {
             if (++taken == blocks)
-                Engine().SetTransportState(kStatePauseRecording);
+                Engine().SetTransportState(TransportState::PauseRecording);
         };
     rlimit unlimited{};
     ::getrlimit(RLIMIT_FSIZE, &unlimited);

@@ -194,14 +194,14 @@ void EngineFixture::UseDevices(std::unique_ptr<platform::IWaveDeviceService> dev
 bool EngineFixture::StartRecording()
 {
     m_pEngine->CopyProcessingFlags(m_config);
-    m_pEngine->SetTransportState(kStateRecording);
+    m_pEngine->SetTransportState(TransportState::Recording);
     return m_pEngine->Start(&m_window);
 }
 
 bool EngineFixture::StartPlayback()
 {
     m_pEngine->CopyProcessingFlags(m_config);
-    m_pEngine->SetTransportState(kStateReplaying);
+    m_pEngine->SetTransportState(TransportState::Replaying);
     return m_pEngine->Start(&m_window);
 }
 

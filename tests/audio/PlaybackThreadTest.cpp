@@ -256,7 +256,7 @@ TEST_P(PlaybackPosition, AFrameIsOneSampleOfEveryChannel)
     Engine().Position().Store(c.slider);
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
-    Engine().SetTransportState(kStatePauseReplaying);
+    Engine().SetTransportState(TransportState::PauseReplaying);
     const auto first = m_log.Of(Kind::Block).front().block;
     Engine().Stop();
 
@@ -289,7 +289,7 @@ TEST_F(PlaybackThread, An8BitFileStartsWhereTheSliderIsAndCountsOneBytePerFrame)
     Engine().Position().Store(4000); // half a second in
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
-    Engine().SetTransportState(kStatePauseReplaying);
+    Engine().SetTransportState(TransportState::PauseReplaying);
     const auto first = m_log.Of(Kind::Block).front().block;
     Engine().Stop();
 
@@ -334,7 +334,7 @@ TEST_F(PlaybackThread, AStartAt90PercentOfAFilePast4GiBPlaysWhatIsThere)
         Engine().Position().Store(unit);
         ASSERT_TRUE(StartPlayback());
         ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
-        Engine().SetTransportState(kStatePauseReplaying);
+        Engine().SetTransportState(TransportState::PauseReplaying);
         const auto first = m_log.Of(Kind::Block).front().block;
         Engine().Stop();
 
@@ -351,11 +351,11 @@ TEST_F(PlaybackThread, MovingTheSliderWhilePlayingReadsFromTheNewPlace)
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
     // The user drags the slider (Seeking) and lets go at frame 32000.
-    Engine().SetTransportState(kStateSeeking);
+    Engine().SetTransportState(TransportState::Seeking);
     std::this_thread::sleep_for(150ms);
     const std::size_t before = m_log.Count(Kind::Block);
     Engine().Position().Store(32000);
-    Engine().SetTransportState(kStateReplaying);
+    Engine().SetTransportState(TransportState::Replaying);
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, before + 1, 10s));
     Engine().Stop();
 
@@ -371,7 +371,7 @@ TEST_F(PlaybackThread, PauseKeepsAtMostFourBlocksSoundingAndResumeGoesOnWithTheN
     UseRealTimeDevice();
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 8, 10s));
-    Engine().SetTransportState(kStatePauseReplaying);
+    Engine().SetTransportState(TransportState::PauseReplaying);
     std::this_thread::sleep_for(150ms); // the thread sees the pause within one idle turn
     const std::size_t playedAtPause = Played().size();
     const std::size_t blocksAtPause = m_log.Count(Kind::Block);
@@ -380,7 +380,7 @@ TEST_F(PlaybackThread, PauseKeepsAtMostFourBlocksSoundingAndResumeGoesOnWithTheN
     EXPECT_LE(Played().size() - playedAtPause, 4u * 2048u);
     EXPECT_EQ(Played().size(), blocksAtPause * 2048u); // everything written has played out
 
-    Engine().SetTransportState(kStateReplaying);
+    Engine().SetTransportState(TransportState::Replaying);
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, blocksAtPause + 2, 10s));
     Engine().Stop();
     const auto played = Played();

@@ -542,7 +542,7 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     mixer::CMixerControls controls(service, mixers, &config, [](std::chrono::milliseconds) {});
 
     controls.SetRecordControl(controls.CreateRecordControls());
-    controls.SetPlaybackControl(controls.CreatePlaybackControls(kCardName, 0));
+    controls.SetPlaybackControl(controls.CreatePlaybackControls(kCardName, platform::TransportState::Ready));
     ASSERT_NE(controls.RecordControl(), nullptr);
     ASSERT_NE(controls.PlaybackMasterControl(), nullptr);
     controls.ApplyLevels(40000, 65535);

@@ -72,7 +72,7 @@ TEST_F(CTransportEventBridgeTest, MessagesPostedOnAnotherThreadAreHandledOnTheWi
     EXPECT_EQ(window.viewUpdates[0].status, "Replaying");
     EXPECT_EQ(window.viewUpdates[0].samples.size(), 1024u);
     EXPECT_EQ(Count("Stop"), 1u);
-    EXPECT_EQ(window.state, 0);
+    EXPECT_EQ(window.state, platform::TransportState::Ready);
     EXPECT_EQ(window.shownTimeText, "0:00.00");
 }
 
