@@ -38,7 +38,7 @@ class CountingWindow final : public audio::IEngineNotify
 {
 public:
     CountingWindow(audio::CRecUtilAudio& engine, float seconds) : m_engine(engine), m_fSeconds(seconds) {}
-    void PostStopRequest(int) override { Finish(); }
+    void PostStopRequest() override { Finish(); }
     void PostBlockArrived(audio::BlockArrivedNotice notice) override
     {
         benchmark::DoNotOptimize(notice.bytes.data());

@@ -22,8 +22,6 @@ public:
     CBufferedFile(const CBufferedFile&) = delete;
     CBufferedFile& operator=(const CBufferedFile&) = delete;
 
-    // Opens only a regular file (platform/files/RegularFile.h: nothing waits on a FIFO or device).
-    bool OpenForReading(const std::string& path);
     // Takes over a descriptor that is open for reading, such as one OpenRegularFileForReading gave.
     bool AdoptForReading(int fd);
     // Opens a regular file, or creates a new one, for writing without changing what it holds.
@@ -32,8 +30,6 @@ public:
     // never followed (TargetIsLink(), errno ELOOP). Fails too when another writer holds the file
     // (an exclusive advisory lock is kept while the file is open, so two recordings never share one).
     bool OpenForWriting(const std::string& path);
-    // OpenForWriting, then cuts the file to length 0.
-    bool CreateForWriting(const std::string& path);
     // Writing: cuts (or extends) the file to `length` bytes; whatever is still buffered is dropped.
     bool Truncate(std::uint64_t length);
     // Writes out what is buffered, hands the file's data to the disk (fdatasync) and closes; false

@@ -107,7 +107,6 @@ public:
     std::uint32_t SampleRate() const { return m_nSampleRate; }
     std::uint16_t Channels() const { return m_nChannels; }
     int CaptureDeviceId() const { return m_iCaptureDeviceId; }
-    int PlaybackDeviceId() const { return m_iPlaybackDeviceId; }
     // The playback device whose sound the last recording mixed in ("Record the far end too"), or -1.
     int FarEndDeviceId() const { return m_iFarEndDeviceId; }
 
@@ -123,7 +122,6 @@ public:
     // ReadPath) in place of the configured "Playback Wav File" and wait for its data as it comes.
     // Null goes back to the configured file.
     void SetGrowingPlayback(std::shared_ptr<GrowingWave> growing) { m_pGrowing = std::move(growing); }
-    const std::shared_ptr<GrowingWave>& GrowingPlayback() const { return m_pGrowing; }
 
     // The data size at which a recording stops (the WAV format's limit; lowered by tests).
     void SetRecordingSizeLimit(std::uint32_t dataBytes) { m_nRecordingSizeLimit = dataBytes; }

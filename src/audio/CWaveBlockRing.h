@@ -30,7 +30,6 @@ public:
     CWaveBlock* GetBlock(int index);
     int GetCount() const { return m_nCount; }
     int GetBlockSize() const { return m_nBlockSize; }
-    bool HasBlocks() const { return !m_blocks.empty(); }
 
     void ResetEvent() { m_completion.Reset(); }
     // True when the event was signalled within `timeoutMs`, false on time-out.

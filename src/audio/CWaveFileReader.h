@@ -23,7 +23,7 @@ enum class WaveOpenError
 {
     None,
     CannotOpen,     // the system refused the open (OpenErrno() tells why)
-    NotRegularFile, // a FIFO, device, socket or directory (NotRegularType() tells which)
+    NotRegularFile, // a FIFO, device, socket or directory (DescribeOpenError names which)
     NotRiffWave,    // too short for a RIFF WAVE header, or another kind of file
     NoFormatChunk,
     BadFormatChunk, // shorter than its fields, or naming more extra bytes than it holds
@@ -44,7 +44,6 @@ public:
     bool Open(const std::string& path);
     WaveOpenError OpenError() const { return m_openError; }
     int OpenErrno() const { return m_nOpenErrno; }
-    platform::FileType NotRegularType() const { return m_notRegularType; }
     // One line naming `path` (the path given to the failed Open) and what was wrong with it.
     std::string DescribeOpenError(const std::string& path) const;
     // Makes the next Read start `offset` bytes into the sample data.

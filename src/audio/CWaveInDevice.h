@@ -19,7 +19,6 @@ public:
     bool Open(const PcmFormat& format);
     // The playback device whose sound is recorded too (-1: none, the default).
     void SetFarEndDeviceId(int id) { m_iFarEndDeviceId = id; }
-    int GetFarEndDeviceId() const { return m_iFarEndDeviceId; }
     // For each block in ring order: prepare it, then hand it to the device; stops at the first error.
     bool QueueAll();
     bool PrepareBlock(CWaveBlock& block);

@@ -47,7 +47,7 @@ void EndDevice(CWaveInDevice& device)
 int EndBeforeRecording(CAudioThreadContext& run, int exitCode, const std::string& text)
 {
     run.MarkOnlyABoxLeft(exitCode);
-    run.m_pShared->m_notify.PostStopRequest(kStopRequestCapture);
+    run.m_pShared->m_notify.PostStopRequest();
     ShowMessage(text, caption::kMicrophoneThread, PromptIcon::Error);
     return exitCode;
 }
@@ -187,7 +187,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         reportAway();
         reportLostSound();
         if (run->Running())
-            shared.m_notify.PostStopRequest(kStopRequestCapture);
+            shared.m_notify.PostStopRequest();
         return kCaptureExitNoBlocks;
     };
     // The file takes no more data (disk full, file size limit, I/O error). Recording on would
@@ -201,7 +201,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         report(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread);
         reportAway();
         if (run->Running())
-            shared.m_notify.PostStopRequest(kStopRequestCapture);
+            shared.m_notify.PostStopRequest();
         return kCaptureExitWriteFailed;
     };
     // Hands `bytes` of sound to the disk, counts them in the elapsed time and announces them to the

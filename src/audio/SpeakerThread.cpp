@@ -134,7 +134,7 @@ int EndOnLostDevice(CWaveOutDevice& device, CAudioThreadContext& run)
     device.Close();
     run.m_reports.Add(
         platform::PromptRequest{PlaybackLossText(loss), caption::kTesmiraRecording, PromptIcon::Error});
-    run.m_pShared->m_notify.PostStopRequest(kStopRequestPlayback);
+    run.m_pShared->m_notify.PostStopRequest();
     platform::OutputDebugText(text::kExitingSpeakerThread);
     return kPlaybackExitDeviceLost;
 }
@@ -178,7 +178,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         // Nothing is left to wait for but the box: the window returns to Ready at once and stays
         // usable while the box says why.
         run->MarkOnlyABoxLeft(kPlaybackExitOpenFailed);
-        shared.m_notify.PostStopRequest(kStopRequestPlayback);
+        shared.m_notify.PostStopRequest();
         const std::string unavailable = run->m_pDevices->Unavailable();
         ShowMessage(!unavailable.empty() ? unavailable : std::string(text::kUnableToOpenPlaybackDevice),
                     caption::kSpeakerThread, PromptIcon::Error);
@@ -227,7 +227,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
             if (device.IsLost())
                 return EndOnLostDevice(device, *run);
             SleepMs(kIdleSleepMs);
-            shared.m_notify.PostStopRequest(kStopRequestPlayback);
+            shared.m_notify.PostStopRequest();
             endReached = true;
             continue;
         }

@@ -14,9 +14,8 @@ std::optional<double> CToolWindow::LevelDbfs() const
     return m_dLevelDbfs.load();
 }
 
-void CToolWindow::PostStopRequest(int wParam)
+void CToolWindow::PostStopRequest()
 {
-    m_iStopWParam.store(wParam);
     m_bStopRequested.store(true);
     if (m_wake)
         m_wake();

@@ -64,8 +64,6 @@ public:
     int PresentCount() const { return m_nPresents; }
     // The rows of the view the last Present asked to paint (empty when none).
     const QRect& PresentedRect() const { return m_rcPresented; }
-    // The trace alone as kept between blocks; null before Create.
-    const CTraceLayer* TraceLayer() const { return m_layer.get(); }
     // The status the view shows ("Ready", "Recording", ...; what assistive technology is told, see
     // COscViewAccessible.h).
     const QString& Status() const { return m_strBackground; }

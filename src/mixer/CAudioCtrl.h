@@ -54,14 +54,12 @@ public:
     int Destination() const { return m_nDestination; }
     int Source() const { return m_nSource; }
     std::uint32_t Channels() const { return m_nChannels; }
-    std::uint32_t LineID() const { return m_dwLineID; }
     std::uint32_t VolumeID() const { return m_dwVolumeID; }
     std::uint32_t TrebleID() const { return m_dwTrebleID; }
     std::uint32_t BassID() const { return m_dwBassID; }
     bool SingleSelect() const { return m_bSingleSelect; }
     std::uint32_t Items() const { return m_nItems; }
     std::uint32_t SwitchID() const { return m_dwSwitchID; }
-    std::uint32_t SwitchFlags() const { return m_dwSwitchFlags; }
     std::uint32_t SwitchKind() const { return m_nSwitchKind; }
     std::uint32_t Item() const { return m_nItem; }
 

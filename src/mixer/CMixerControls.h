@@ -36,13 +36,13 @@ public:
     // Treble and bass are centred at every start.
     static constexpr std::uint32_t kToneCentre = 32768;
 
-    // `sleep` waits after a line input has been let through; empty means the real wait of this thread.
     // Why no device can be found just now (see IWaveDeviceService::Unavailable); empty when nothing
     // stands in the way.
     std::string DevicesUnavailable() const { return m_waveDevices.Unavailable(); }
     // True while the sound server the devices live on has gone away.
     bool SoundServerGone() const { return m_waveDevices.ServerGone(); }
 
+    // `sleep` waits after a line input has been let through; empty means the real wait of this thread.
     CMixerControls(const platform::IWaveDeviceService& waveDevices, platform::IMixerService& mixers,
                    settings::CConfiguration* config, SleepFunction sleep = {});
     virtual ~CMixerControls();

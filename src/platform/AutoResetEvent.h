@@ -24,7 +24,6 @@ public:
     // Waits up to `timeoutMs` milliseconds (a negative value waits without limit). True when the
     // event was signalled (it is then reset), false on time-out.
     bool Wait(int timeoutMs);
-    bool IsSignalled() const;
 
 private:
     mutable platform::Mutex m_mutex;

@@ -276,11 +276,6 @@ void CRegHelper::SetReadOnlyStore(bool readOnly)
     g_readOnlyStore.store(readOnly);
 }
 
-bool CRegHelper::ReadOnlyStore()
-{
-    return g_readOnlyStore.load();
-}
-
 bool CRegHelper::Create(const std::string& subKey)
 {
     Close();

@@ -56,7 +56,6 @@ public:
     // changing anything, so Save writes nothing. The command-line tool uses the window's settings
     // this way; the window never sets it.
     static void SetReadOnlyStore(bool readOnly);
-    static bool ReadOnlyStore();
 
     // The INI file and group a sub-key stands for; empty file when the sub-key is not of the form above.
     static std::string FileForSubKey(const std::string& subKey, std::string* group = nullptr);

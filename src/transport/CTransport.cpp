@@ -237,7 +237,7 @@ void CTransport::OnRecordingSaved()
         m_engine.AnswerTake();
 }
 
-void CTransport::OnStopRequest(int /*wParam*/)
+void CTransport::OnStopRequest()
 {
     OnStop();
 }

@@ -40,7 +40,7 @@ public:
     void OnPause();
     void OnStop();
     // The threads' stop request: the same as Stop, whatever the reason it carries.
-    void OnStopRequest(int wParam);
+    void OnStopRequest();
     // The thread's last post of a run: a Stop that waits for the thread's work to be done ends now.
     void OnRunEnded();
     // The threads' block-arrived notice, with its own copy of the block's bytes.

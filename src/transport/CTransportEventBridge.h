@@ -31,7 +31,7 @@ public:
     void Detach();
 
     // audio::IEngineNotify, called on the audio threads.
-    void PostStopRequest(int wParam) override;
+    void PostStopRequest() override;
     void PostBlockArrived(audio::BlockArrivedNotice notice) override;
     void PostRunEnded() override;
 

@@ -24,7 +24,6 @@ public:
     // on a pushed-in face and says so to assistive tools. Only its owner latches it; a click alone
     // does not.
     void SetLatched(bool latched);
-    bool Latched() const { return isChecked(); }
 
     QSize sizeHint() const override;
 

@@ -461,7 +461,6 @@ bool CRecUtilDlg::OnInitDialog()
     m_actSaveAs->setEnabled(true);
     // 7-8: the view on frame 1002, showing "Ready".
     m_nDisplayTime = 136;
-    m_rcView = m_wndViewFrame->geometry();
     if (m_pView != nullptr && !m_pView->IsCreated())
     {
         EndDialog(0);

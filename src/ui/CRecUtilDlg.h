@@ -166,8 +166,6 @@ public:
     QSlider* Slider(int id) const;
     QAction* MenuCommand(int commandId) const;
     QWidget* ViewFrame() const;
-    // The frame's rectangle in the window's client coordinates, taken at start-up.
-    QRect ViewRect() const { return m_rcView; }
     platform::TransportState TransportState() const { return m_transportState; }
     void SetTransportState(platform::TransportState state);
     int SampleRate() const { return static_cast<int>(m_nSampleRate); }
@@ -267,7 +265,6 @@ private:
     // With `untilPlayable`, it returns as soon as a growing output can start playing (the run then
     // goes on; see ConversionRun::IsPlayable).
     ConversionResult RunConversion(ConversionRun& run, const QString& label, bool untilPlayable = false);
-    std::string ConverterPath() const;
     void BeginWaitCursor();
     void EndWaitCursor();
     void ShowVolumeTip(QSlider* slider);
@@ -332,7 +329,6 @@ private:
     int m_nDisplayTime = 136;
     std::uint32_t m_nMicVolume = 65535;
     std::uint32_t m_nSpeakerVolume = 65535;
-    QRect m_rcView;
     int m_nWaitCursorDepth = 0;
     ConversionRun* m_pConversion = nullptr;
     ConversionProgress* m_pConversionProgress = nullptr;

@@ -112,11 +112,6 @@ private:
 };
 } // namespace
 
-std::string CRecUtilDlg::ConverterPath() const
-{
-    return Mp3Converter(m_pConfig->InstallDirectory).ProgramPath();
-}
-
 void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
 {
     DropStreaming();

@@ -48,11 +48,9 @@ bool EventLog::WaitFor(EngineEvent::Kind kind, std::size_t count, std::chrono::m
     });
 }
 
-void TestWindow::PostStopRequest(int wParam)
+void TestWindow::PostStopRequest()
 {
-    EngineEvent event(EngineEvent::Kind::StopRequest);
-    event.wParam = wParam;
-    m_log.Add(std::move(event));
+    m_log.Add(EngineEvent(EngineEvent::Kind::StopRequest));
 }
 
 void TestWindow::PostRunEnded()

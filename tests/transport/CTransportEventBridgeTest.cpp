@@ -61,7 +61,7 @@ TEST_F(CTransportEventBridgeTest, MessagesPostedOnAnotherThreadAreHandledOnTheWi
         audio::BlockArrivedNotice notice;
         notice.bytes.assign(2048, 0);
         bridge->PostBlockArrived(std::move(notice));
-        bridge->PostStopRequest(0);
+        bridge->PostStopRequest();
     });
     audioThread.join();
     EXPECT_EQ(Count("Stop"), 0u) << "nothing is handled before the window's thread runs its events";
@@ -79,9 +79,9 @@ TEST_F(CTransportEventBridgeTest, MessagesPostedOnAnotherThreadAreHandledOnTheWi
 TEST_F(CTransportEventBridgeTest, AfterDetachNothingReachesTheTransport)
 {
     transport.OnRecord();
-    bridge->PostStopRequest(1); // posted before: still delivered
+    bridge->PostStopRequest(); // posted before: still delivered
     bridge->Detach();
-    bridge->PostStopRequest(1);
+    bridge->PostStopRequest();
     audio::BlockArrivedNotice notice;
     notice.bytes.assign(16, 0);
     bridge->PostBlockArrived(std::move(notice));

@@ -138,7 +138,7 @@ TEST_P(TransportStateTable, EndsInStateWithItsControlArrangement)
             transport.OnStop();
             break;
         case Action::StopRequest:
-            transport.OnStopRequest(0);
+            transport.OnStopRequest();
             break;
         case Action::EnterSeeking:
             window.state = TransportState::Seeking;
@@ -375,7 +375,7 @@ TEST_F(CTransportTest, StopWaitsForTheThreadsEndWithoutWaitingOnIt)
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_THAT(log, ElementsAre("UpdateView(0,Finishing)"));
     EXPECT_EQ(Enabled(), (Arrangement{false, false, false, false, false, false, false, false, true, false}));
-    transport.OnStopRequest(audio::kStopRequestCapture); // the thread's own request, or a second click
+    transport.OnStopRequest(); // the thread's own request, or a second click
     transport.OnStop();
     EXPECT_EQ(log.size(), 1u);
 

@@ -232,14 +232,6 @@ bool PulseConnection::IsUnanswered() const
     return m_unanswered;
 }
 
-bool PulseConnection::IsConnected() const
-{
-    if (m_loop == nullptr)
-        return false;
-    Lock lock(*this);
-    return ContextLocked() != nullptr;
-}
-
 std::string PulseConnection::LastError() const
 {
     if (m_loop == nullptr)

@@ -79,7 +79,6 @@ public:
     // Connects unless connected (PULSE_SERVER or the usual socket; never a server of our own), taking
     // at most `timeout`. False with the reason when no server answers.
     bool Connect(std::string& error, std::chrono::milliseconds timeout = kConnectTimeout);
-    bool IsConnected() const;
     // True while the server leaves a request unanswered (see above).
     bool IsUnanswered() const;
     // True from the moment a server this connection had went away (or an attempt to reach it again

@@ -31,7 +31,6 @@ protected:
     std::size_t FramesAllowed(std::size_t wantedFrames);
     void RestartClock() { m_pacer.Restart(m_nFramesMoved); }
     void CountMoved(std::size_t frames) { m_nFramesMoved += frames; }
-    std::uint64_t FramesMoved() const { return m_nFramesMoved; }
     VirtualDeviceState& State() { return *m_state; }
 
 private:
