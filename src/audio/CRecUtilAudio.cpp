@@ -68,7 +68,7 @@ CRecUtilAudio::~CRecUtilAudio()
 {
     // The transport has normally stopped the threads already; a thread still running is stopped
     // here so that it finishes the recording file itself. No post reaches the window after this.
-    Stop();
+    (void)Stop();
     m_pShared->m_notify.Attach(nullptr);
     m_pWriter.reset(); // closes and finishes its file unless a thread that outlived Stop holds it
     m_pReader->Close();

@@ -48,7 +48,7 @@ public:
     // Starts a recording (transport state copy 1) or a playback (2) and notifies `window` (null:
     // nobody). True when a thread was started, or for any other state when the preparation passed.
     // Every failure has been shown in a message box when it returns false.
-    bool Start(IEngineNotify* window);
+    [[nodiscard]] bool Start(IEngineNotify* window);
     // Stops whichever thread runs (waiting at most 3000 ms for the capture thread and 1000 ms for the
     // playback thread) and closes the playback file. What the thread had to tell the user (a device
     // that went away, a file that could not be finished, sound the disk could not take) is shown
@@ -59,12 +59,12 @@ public:
     // PostRunEnded; Stop after that returns without waiting.
     void RequestStop();
     // True when no thread of a transport is running (none was started, or it has ended).
-    bool HasStopped() const;
+    [[nodiscard]] bool HasStopped() const;
     // Shows what the last Stop collected from its thread, in the order the thread reported it.
     void ShowReports();
     // False when the recording the last Stop ended took no sound: its device could not be opened or
     // never delivered, or its file could not be cut (there is nothing new to save).
-    bool RecordingMade() const { return m_bRecordingMade; }
+    [[nodiscard]] bool RecordingMade() const { return m_bRecordingMade; }
 
     // Every recording marks its take unanswered beside its file until AnswerTake (the window's
     // recordings; the tool's files need no answer). Off by default.
@@ -91,10 +91,10 @@ public:
     void SetLoopPlayback(bool on) { m_pShared->m_bLoopPlayback.store(on); }
     // All four at once from the configuration record.
     void CopyProcessingFlags(const settings::CConfiguration& config);
-    bool ApplyAlgsAtRecordingTime() const { return m_pShared->m_bApplyAlgsAtRecordingTime.load(); }
-    bool ApplyAGC() const { return m_pShared->m_bApplyAGC.load(); }
-    bool ApplyNR() const { return m_pShared->m_bApplyNR.load(); }
-    bool LoopPlayback() const { return m_pShared->m_bLoopPlayback.load(); }
+    [[nodiscard]] bool ApplyAlgsAtRecordingTime() const { return m_pShared->m_bApplyAlgsAtRecordingTime.load(); }
+    [[nodiscard]] bool ApplyAGC() const { return m_pShared->m_bApplyAGC.load(); }
+    [[nodiscard]] bool ApplyNR() const { return m_pShared->m_bApplyNR.load(); }
+    [[nodiscard]] bool LoopPlayback() const { return m_pShared->m_bLoopPlayback.load(); }
 
     // Time position of the sound last recorded or played.
     float ElapsedSeconds() const { return m_pShared->m_fElapsedSeconds.load(); }
@@ -112,11 +112,11 @@ public:
 
     // The thread of the current transport: whether it still runs, and its exit code once it has
     // ended (-1 while it runs or when there is none).
-    bool IsThreadRunning() const;
+    [[nodiscard]] bool IsThreadRunning() const;
     int ThreadExitCode() const;
     // The recording's writer (null before the first recording) and whether a playback file is open.
     const CWaveFileWriter* Writer() const { return m_pWriter.get(); }
-    bool IsReaderOpen() const { return m_pReader->IsOpen(); }
+    [[nodiscard]] bool IsReaderOpen() const { return m_pReader->IsOpen(); }
 
     // A playback file still being written (a decoding under way): while set, playbacks read it (its
     // ReadPath) in place of the configured "Playback Wav File" and wait for its data as it comes.
@@ -139,12 +139,12 @@ public:
     void SetThreadCreator(ThreadCreator creator) { m_threadCreator = std::move(creator); }
 
 private:
-    bool Prepare();
-    bool StartPlayback();
+    [[nodiscard]] bool Prepare();
+    [[nodiscard]] bool StartPlayback();
     // The file a playback opens: the growing one while set, else the configured one.
     std::string PlaybackReadPath() const;
-    bool StartRecording();
-    bool ChooseFarEnd();
+    [[nodiscard]] bool StartRecording();
+    [[nodiscard]] bool ChooseFarEnd();
     std::shared_ptr<CAudioThreadContext> MakeContext(int deviceId) const;
     platform::IWaveDeviceService& Devices() const;
 

@@ -22,8 +22,8 @@ public:
     CWaveBlockRing& operator=(const CWaveBlockRing&) = delete;
 
     // Both free every block and allocate `count` new zero-filled blocks of the block size.
-    bool SetCount(int count);
-    bool SetBlockSize(int blockSize);
+    [[nodiscard]] bool SetCount(int count);
+    [[nodiscard]] bool SetBlockSize(int blockSize);
     void FreeBlocks();
 
     // Block `index`, or null when no blocks are allocated or the index is outside the ring.
@@ -33,7 +33,7 @@ public:
 
     void ResetEvent() { m_completion.Reset(); }
     // True when the event was signalled within `timeoutMs`, false on time-out.
-    bool WaitForEvent(int timeoutMs) { return m_completion.Wait(timeoutMs); }
+    [[nodiscard]] bool WaitForEvent(int timeoutMs) { return m_completion.Wait(timeoutMs); }
     platform::AutoResetEvent& Event() { return m_completion; }
 
     // The ring index after `index`: one on, back to 0 at `count`.

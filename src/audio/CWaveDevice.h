@@ -25,9 +25,9 @@ public:
     CWaveDevice& operator=(const CWaveDevice&) = delete;
 
     // Ring operations. Both re-allocate the blocks and report success.
-    bool SetCount(int count);
+    [[nodiscard]] bool SetCount(int count);
     // Copies the format (extra size 0), stores the block size and re-allocates the blocks.
-    bool SetFormat(const PcmFormat& format, int blockSize);
+    [[nodiscard]] bool SetFormat(const PcmFormat& format, int blockSize);
     CWaveBlock* GetBlock(int index) { return m_ring.GetBlock(index); }
     int GetCount() const { return m_ring.GetCount(); }
     int GetBlockSize() const { return m_ring.GetBlockSize(); }
@@ -40,9 +40,9 @@ public:
 
     void SetDeviceId(int id) { m_iDeviceId = id; }
     int GetDeviceId() const { return m_iDeviceId; }
-    bool IsOpen() const { return m_bOpen != 0; }
+    [[nodiscard]] bool IsOpen() const { return m_bOpen != 0; }
     // True when the open device has gone away (unplugged): it will deliver or accept nothing more.
-    bool IsLost() const;
+    [[nodiscard]] bool IsLost() const;
     // Why the device stopped working (None while it works or when nothing is open).
     platform::DeviceLoss Loss() const;
     // How long a capture may wait for a block before giving up on the device (see IWaveDeviceHandle).

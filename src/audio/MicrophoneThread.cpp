@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -77,8 +78,9 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const PcmFormat format(run->m_nChannels, run->m_nSampleRate, 16);
 
     CWaveInDevice device(*run->m_pDevices);
-    device.SetCount(kCaptureBlockCount);
-    device.SetFormat(format, blockSize);
+    // Both fail only for a count or a block size out of range, which the constants never are.
+    [[maybe_unused]] const bool ringMade = device.SetCount(kCaptureBlockCount) && device.SetFormat(format, blockSize);
+    assert(ringMade);
     device.SetDeviceId(run->m_iDeviceId);
     device.SetFarEndDeviceId(run->m_iFarEndDeviceId);
     const StopWakesTheWait stopWakes(*run, device.Event());
@@ -132,7 +134,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     };
 
     device.ResetEvent();
-    device.Start();
+    // A device that does not start delivers nothing: the capture wait's patience ends the recording.
+    (void)device.Start();
     bool deviceRecording = true;
     const int patienceMs = device.PatienceMs();
     const int patientWaits = TimedOutWaitsForPatience(patienceMs);
@@ -166,7 +169,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
                 break;
             finishedBefore += block->GetBytesRecorded() / 2;
         }
-        device.Start();
+        (void)device.Start(); // as at the first start: the patience catches a device that stays still
         deviceRecording = true;
         deviceStartedAt = CaptureClock::now();
         samplesBeforeStart = samplesTaken + finishedBefore;
@@ -197,7 +200,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const auto endOnRefusedWrite = [&] {
         EndDevice(device);
         disk.Finish();
-        writer.Close();
+        // The file has already failed; the box below says so whatever its finishing gives.
+        (void)writer.Close();
         report(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread);
         reportAway();
         if (run->Running())
@@ -236,7 +240,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         CWaveBlock& block = *device.GetBlock(ringIndex);
         if (!recordBlock(block))
             return false;
-        device.PrepareBlock(block);
+        // A block the device did not take back is not queued either: AddBlock says so.
+        (void)device.PrepareBlock(block);
         held[static_cast<std::size_t>(ringIndex)] = device.AddBlock(block);
         ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
         return true;

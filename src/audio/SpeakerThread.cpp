@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -167,8 +168,9 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         PositionUnitFrames(growing != nullptr ? growing->ExpectedFrames() : PositionFrameCount(reader));
 
     CWaveOutDevice device(*run->m_pDevices);
-    device.SetCount(kPlaybackBlockCount);
-    device.SetFormat(format, blockSize);
+    // Both fail only for a count or a block size out of range, which the constants never are.
+    [[maybe_unused]] const bool ringMade = device.SetCount(kPlaybackBlockCount) && device.SetFormat(format, blockSize);
+    assert(ringMade);
     device.SetDeviceId(run->m_iDeviceId);
     const StopWakesTheWait stopWakes(*run, device.Event());
 
@@ -207,7 +209,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 
         const std::int32_t sliderPosition = shared.m_position.Load();
         if (sliderPosition != lastPosition)
-            reader.SeekData(UnitToByteOffset(sliderPosition, unitFrames, positionFrameBytes));
+            (void)reader.SeekData(UnitToByteOffset(sliderPosition, unitFrames, positionFrameBytes)); // refused: plays on from here
         const std::uint32_t bytes = reader.Read(readBuffer.data(), static_cast<std::uint32_t>(readSize));
         lastPosition = ByteOffsetToUnit(reader.Position(), unitFrames, positionFrameBytes);
 
@@ -218,7 +220,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
             if (shared.m_bLoopPlayback.load() && !startedOverEmpty)
             {
                 startedOverEmpty = true;
-                reader.SeekData(0);
+                (void)reader.SeekData(0); // refused: the next read ends the playback as without a loop
                 continue;
             }
             // Let the device play what it still holds before asking the window to stop: the window's
@@ -245,9 +247,11 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
             break;
         std::memcpy(block.GetData(), readBuffer.data(), bytes);
         block.SetBufferLength(bytes);
-        device.PrepareBlock(block);
+        // An unprepared block is refused by WriteBlock, which is where a refusal is heard of.
+        (void)device.PrepareBlock(block);
         ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
-        device.WriteBlock(block);
+        if (!device.WriteBlock(block) && !device.IsLost())
+            platform::OutputDebugText(text::kPlaybackBlockRefused);
         // A device that went away takes nothing more: the rest of the file must not "play" in no
         // time as if it had been heard.
         if (device.IsLost())

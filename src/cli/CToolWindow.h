@@ -39,10 +39,10 @@ public:
     // The peak of the last block in dBFS; nullopt before the first block and for silence.
     std::optional<double> LevelDbfs() const;
 
-    bool StopRequested() const { return m_bStopRequested.load(); }
-    bool LimitReached() const { return m_bLimitReached.load(); }
+    [[nodiscard]] bool StopRequested() const { return m_bStopRequested.load(); }
+    [[nodiscard]] bool LimitReached() const { return m_bLimitReached.load(); }
     // The audio thread has done its work and posts nothing more.
-    bool RunEnded() const { return m_bRunEnded.load(); }
+    [[nodiscard]] bool RunEnded() const { return m_bRunEnded.load(); }
     float Elapsed() const { return m_fElapsed.load(); }
 
 private:

@@ -20,6 +20,6 @@ int RunTransport(audio::CRecUtilAudio& engine, CToolWindow& window, platform::Tr
                  const std::function<bool()>& finished, std::ostream& err);
 
 // Parses a positive number of seconds; false when `text` is not one.
-bool ParseSeconds(const std::string& text, double& seconds);
+[[nodiscard]] bool ParseSeconds(const std::string& text, double& seconds);
 
 } // namespace tesmira::cli

@@ -45,7 +45,7 @@ public:
 
     // Takes over control `controlId` of `parent` and makes the back buffer, pens and point array.
     // False when the control does not exist (the window cannot run without its view).
-    bool Create(QWidget* parent, int controlId);
+    [[nodiscard]] bool Create(QWidget* parent, int controlId);
     // Sets the samples that span the full width and flattens the trace.
     void Reset(int samplesPerScreen);
     // With samples (and a point array, and count ≥ 0): scrolls them into the trace, redraws the

@@ -26,7 +26,7 @@ struct CacheAlignedAllocator
     void deallocate(T* pointer, std::size_t count) noexcept { ::operator delete(pointer, count * sizeof(T), kAlignment); }
 
     template <typename U>
-    bool operator==(const CacheAlignedAllocator<U>&) const noexcept
+    [[nodiscard]] bool operator==(const CacheAlignedAllocator<U>&) const noexcept
     {
         return true;
     }

@@ -75,7 +75,7 @@ void CAudioCtrl::FindSwitch()
     }
     else
     {
-        FindItemInDestinationList();
+        (void)FindItemInDestinationList(); // not on a list: the mute, if any, stays its switch
     }
 
     if (m_nSwitchKind == kSwitchNone)

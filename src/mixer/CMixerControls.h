@@ -40,7 +40,7 @@ public:
     // stands in the way.
     std::string DevicesUnavailable() const { return m_waveDevices.Unavailable(); }
     // True while the sound server the devices live on has gone away.
-    bool SoundServerGone() const { return m_waveDevices.ServerGone(); }
+    [[nodiscard]] bool SoundServerGone() const { return m_waveDevices.ServerGone(); }
 
     // `sleep` waits after a line input has been let through; empty means the real wait of this thread.
     CMixerControls(const platform::IWaveDeviceService& waveDevices, platform::IMixerService& mixers,

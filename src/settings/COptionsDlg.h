@@ -64,7 +64,7 @@ public:
 
 protected:
     // Fills the controls and the device lists; runs when the dialog is first shown.
-    virtual bool OnInitDialog();
+    [[nodiscard]] virtual bool OnInitDialog();
     void showEvent(QShowEvent* event) override;
 
 private:

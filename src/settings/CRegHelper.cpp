@@ -211,7 +211,8 @@ CRegHelper::CRegHelper() = default;
 
 CRegHelper::CRegHelper(const std::string& subKey, RegRoot root) : m_root(root)
 {
-    OpenExisting(subKey);
+    // IsOpen() tells the caller whether the key was there.
+    (void)OpenExisting(subKey);
 }
 
 CRegHelper::~CRegHelper()

@@ -51,7 +51,7 @@ public:
     // a recording it may not: the recording is stopped as by Stop and its file finished, then the
     // save question comes with a Cancel; the window closes once the take is answered for (No, or a
     // save) and stays open after a Cancel.
-    bool OnCloseRequest();
+    [[nodiscard]] bool OnCloseRequest();
     // At start: a take the user never answered for (the window closed while its question was up, a
     // crash, a kill) is offered: its length and time, Save as, Discard or Later.
     void OfferUnansweredTake();
@@ -59,9 +59,9 @@ public:
     void OnRecordingSaved();
 
     // True from a successful start of the engine's preparation until the return to Ready.
-    bool IsRunning() const { return m_bRunning; }
+    [[nodiscard]] bool IsRunning() const { return m_bRunning; }
     // True from a Stop until the thread has done its work (a recording's file is finished).
-    bool IsFinishing() const { return m_bFinishing; }
+    [[nodiscard]] bool IsFinishing() const { return m_bFinishing; }
     // Samples collected for the view and not yet handed to it.
     int WaveformCount() const { return m_waveform.Count(); }
 
@@ -74,9 +74,9 @@ private:
     void FinishStop(platform::TransportState stoppedState);
     // Before a recording replaces the file of a take never answered for: Save as, Discard or Cancel.
     // True when the take may be replaced.
-    bool TakeMayBeReplaced();
+    [[nodiscard]] bool TakeMayBeReplaced();
     // The answer to an offer of a take: Save as (run here) or Discard answer for it.
-    bool AnsweredByTheUser(platform::PromptResult answer);
+    [[nodiscard]] bool AnsweredByTheUser(platform::PromptResult answer);
     void StartTransport();
     void ReturnToReady(bool quick);
     // The Ready arrangement of the controls (used when a start is refused, and by the return to Ready).

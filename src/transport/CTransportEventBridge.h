@@ -36,7 +36,7 @@ public:
     void PostRunEnded() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    [[nodiscard]] bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     platform::Mutex m_mutex; // guards m_pWindow against a post racing the window's end

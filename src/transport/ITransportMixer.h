@@ -20,7 +20,7 @@ public:
     // Settles the configured capture and playback device names against the connected devices.
     virtual void ResolveDevices() = 0;
     // Makes and keeps the record control; false when there is none.
-    virtual bool CreateRecordControls() = 0;
+    [[nodiscard]] virtual bool CreateRecordControls() = 0;
     // Makes and keeps the playback control (and the playback master control) for `playbackDevice`;
     // `transportState` decides whether a line input is let through (Replaying) or silenced.
     virtual void CreatePlaybackControls(const std::string& playbackDevice, platform::TransportState transportState) = 0;
@@ -31,7 +31,7 @@ public:
     // the user sees instead of the usual one; empty when nothing stands in the way.
     virtual std::string DevicesUnavailable() const { return {}; }
     // True while the sound server has gone away: the view's Ready status says so.
-    virtual bool SoundServerGone() const { return false; }
+    [[nodiscard]] virtual bool SoundServerGone() const { return false; }
 };
 
 } // namespace tesmira::transport

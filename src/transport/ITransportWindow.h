@@ -57,7 +57,7 @@ public:
     virtual void LoadPlaybackFile(const std::string& path, bool convert) = 0;
     // The Save-as command; true when it saved a file and loaded it (a cancelled dialog, a refused
     // name or a failed save load nothing).
-    virtual bool OnFileSaveAs() = 0;
+    [[nodiscard]] virtual bool OnFileSaveAs() = 0;
     virtual void SetPositionRange(const std::string& wavFile) = 0;
     // Closes the window, which its transport has let go (the question about its take answered).
     virtual void CloseWindow() = 0;

@@ -32,7 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
+    [[nodiscard]] bool event(QEvent* event) override;
     // A click leaves the latch to the owner (who knows whether the command took effect).
     void nextCheckState() override {}
 

@@ -97,7 +97,8 @@ CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSel
     m_nMicVolume = 65535;
     m_nSpeakerVolume = 65535;
     m_transportState = TransportState::Ready;
-    ReadConfiguration();
+    // Settings that do not load leave the defaults, which the window works with.
+    (void)ReadConfiguration();
     // A save that fails later (the folder made read-only, a full disk) is told once too, after the
     // command that saved has finished.
     m_pConfig->SetSaveProblemCallback(
@@ -425,7 +426,7 @@ void CRecUtilDlg::CopyFlagsToEngine()
 
 bool CRecUtilDlg::ReadConfiguration()
 {
-    m_pConfig->Load();
+    (void)m_pConfig->Load(); // Loaded, returned below, says how it went
     m_strLoadedFile = m_pConfig->SpeakerFile;
     m_strRecordFile = m_pConfig->MicrophoneFile;
     m_nMicVolume = m_pConfig->ReadMicrophoneVolume();
@@ -486,7 +487,7 @@ bool CRecUtilDlg::OnInitDialog()
                                       m_pDeviceSelection != nullptr && *m_pDeviceSelection, nullptr);
         if (options.exec() != QDialog::Accepted)
             EndDialog(0);
-        ReadConfiguration();
+        (void)ReadConfiguration(); // as at construction: the defaults stand in
     }
     // 11: the saved position, keeping the template's size.
     settings::CWinPos().RestorePlacement(this, settings::kShowHide, false);
@@ -640,7 +641,7 @@ void CRecUtilDlg::OnOptionsSettings()
                                   m_pDeviceSelection != nullptr && *m_pDeviceSelection, nullptr);
     if (options.exec() == QDialog::Accepted)
     {
-        ReadConfiguration();
+        (void)ReadConfiguration(); // as at construction: the defaults stand in
         // Other devices may have been chosen: sliders the user never set show their levels.
         {
             const QSignalBlocker quietMicrophone(m_sliderMicrophone);

@@ -63,7 +63,7 @@ public:
     // program (the desktop's sound settings); an empty function ends the calls.
     virtual void SetLevelsChangedCallback(std::function<void()> /*changed*/) {}
     // True while the sound server has gone away (the news above tells when that changes).
-    virtual bool SoundServerGone() const { return false; }
+    [[nodiscard]] virtual bool SoundServerGone() const { return false; }
 };
 
 // What the window shares with the audio engine: the four processing flags, the transport state
@@ -88,7 +88,7 @@ public:
     virtual void Reset(int samplesPerScreen) = 0;
     virtual void Update(std::int16_t* samples, int count, const std::string& status) = 0;
     // False when the view could not take over its frame; the window then ends at start-up.
-    virtual bool IsCreated() const { return true; }
+    [[nodiscard]] virtual bool IsCreated() const { return true; }
 };
 
 class CRecUtilDlg : public QDialog
@@ -105,12 +105,12 @@ public:
 
     // --- Construction and start-up ---
     // Reloads the configuration and takes over the files, levels and engine flags; returns Loaded.
-    bool ReadConfiguration();
+    [[nodiscard]] bool ReadConfiguration();
     // The start-up sequence; true unless the view could not be made (the dialog then ended with 0).
     bool OnInitDialog();
-    bool Initialised() const { return m_bInitialised; }
+    [[nodiscard]] bool Initialised() const { return m_bInitialised; }
     // True when the dialog was ended (e.g. during start-up) and with which result.
-    bool Ended() const { return m_bEnded; }
+    [[nodiscard]] bool Ended() const { return m_bEnded; }
     int EndResult() const { return m_nEndResult; }
 
     // --- Sliders and time text ---
@@ -184,16 +184,16 @@ public:
     void ResetViewSpan();
     settings::CConfiguration* Configuration() const { return m_pConfig; }
     // The MP3 conversion under way, if any, with its progress display.
-    bool IsConverting() const { return m_pConversion != nullptr; }
+    [[nodiscard]] bool IsConverting() const { return m_pConversion != nullptr; }
     ConversionProgress* CurrentConversionProgress() const { return m_pConversionProgress; }
     // The decoding that goes on while the loaded file plays, with its progress dialog (null: none).
-    bool IsDecodingBehindPlayback() const { return m_pStreaming != nullptr; }
+    [[nodiscard]] bool IsDecodingBehindPlayback() const { return m_pStreaming != nullptr; }
     QProgressDialog* StreamingProgressDialog() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    [[nodiscard]] bool eventFilter(QObject* watched, QEvent* event) override;
     // A new palette (the desktop turned dark) draws the pictures again.
     void changeEvent(QEvent* event) override;
     // The focus ring shows from the start (Qt draws it only once the keyboard moved the focus).
@@ -232,7 +232,7 @@ private:
     // Decodes the MP3 into `wavPath`. True when there is something to play: the whole file, or with
     // `streaming` set, its start while the decoding goes on (StartStreaming has loaded it). The same
     // for DecodeFile.
-    bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming);
+    [[nodiscard]] bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming);
     void ShowMp3Failure(const ConversionResult& result, const std::string& program,
                         const std::string& mp3Path);
     // The file plays while its decoding goes on: loaded by its expected length, its progress shown
@@ -250,7 +250,7 @@ private:
     void FollowDecodedLength(const std::string& wavFile);
     // Decodes a file libsndfile reads (a WAV that is not plain PCM, FLAC, Ogg Vorbis, Opus) into
     // `decodedPath`, off the window's thread.
-    bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
+    [[nodiscard]] bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
                     const std::string& decodedPath, bool& streaming);
     void ShowDecodeFailure(const ConversionResult& result, const std::string& kind,
                            const std::string& sourcePath);
@@ -258,8 +258,8 @@ private:
     void LoadExaminedFile(const std::string& path, conversion::PlayableFile file);
     // Makes `path` the loaded file, played from `playbackWav`: title, tip, slider and settings.
     void ShowLoadedFile(const std::string& path, const std::string& playbackWav);
-    bool CopyRecording(const std::string& source, const std::string& target);
-    bool EncodeRecording(const std::string& source, const std::string& target);
+    [[nodiscard]] bool CopyRecording(const std::string& source, const std::string& target);
+    [[nodiscard]] bool EncodeRecording(const std::string& source, const std::string& target);
     // Runs the converter with its progress dialog while the window's events go on; the commands that
     // would conflict with it are disabled meanwhile.
     // With `untilPlayable`, it returns as soon as a growing output can start playing (the run then

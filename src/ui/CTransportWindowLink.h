@@ -48,7 +48,7 @@ public:
     void MakeRecordFileName() override;
     std::string RecordFile() const override;
     void LoadPlaybackFile(const std::string& path, bool convert) override;
-    bool OnFileSaveAs() override;
+    [[nodiscard]] bool OnFileSaveAs() override;
     void SetPositionRange(const std::string& wavFile) override;
     void CloseWindow() override;
 

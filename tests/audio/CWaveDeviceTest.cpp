@@ -69,10 +69,10 @@ TEST(WaveDeviceWrapper, CloseOnAClosedWrapperDoesNothing)
 {
     RecordingWaveDevices service;
     CWaveInDevice capture(service);
-    capture.SetCount(6);
+    EXPECT_TRUE(capture.SetCount(6));
     EXPECT_TRUE(capture.Close());
     CWaveOutDevice playback(service);
-    playback.SetCount(4);
+    EXPECT_TRUE(playback.SetCount(4));
     playback.Close();
     EXPECT_TRUE(service.log->calls.empty());
 
@@ -91,7 +91,7 @@ TEST(WaveDeviceWrapper, CaptureCloseReleasesEveryBlockThenClosesAndReportsFailur
     RecordingWaveDevices service;
     CWaveInDevice capture(service);
     capture.SetDeviceId(0);
-    capture.SetCount(3);
+    EXPECT_TRUE(capture.SetCount(3));
     ASSERT_TRUE(capture.Open(PcmFormat(1, 16000, 16)));
     ASSERT_TRUE(capture.QueueAll());
     EXPECT_EQ(service.log->calls, (Calls{"prepare", "queue", "prepare", "queue", "prepare", "queue"}));
@@ -104,7 +104,7 @@ TEST(WaveDeviceWrapper, CaptureCloseReleasesEveryBlockThenClosesAndReportsFailur
 
     service.log->calls.clear();
     ASSERT_TRUE(capture.Open(PcmFormat(1, 16000, 16)));
-    capture.QueueAll();
+    (void)capture.QueueAll(); // what it did is what the test looks at next
     capture.Stop();
     capture.Reset();
     EXPECT_TRUE(capture.Close()) << "after a reset every block comes back";
@@ -115,12 +115,12 @@ TEST(WaveDeviceWrapper, QueueAllStopsAtTheFirstRefusal)
     RecordingWaveDevices service;
     CWaveInDevice capture(service);
     capture.SetDeviceId(0);
-    capture.SetCount(3);
+    EXPECT_TRUE(capture.SetCount(3));
     EXPECT_FALSE(capture.QueueAll()) << "not open";
     ASSERT_TRUE(capture.Open(PcmFormat(1, 16000, 16)));
     // Block 1 is already held, so handing it over again is refused and block 2 is never touched.
-    capture.PrepareBlock(*capture.GetBlock(1));
-    capture.AddBlock(*capture.GetBlock(1));
+    (void)capture.PrepareBlock(*capture.GetBlock(1)); // what it did is what the test looks at next
+    (void)capture.AddBlock(*capture.GetBlock(1)); // what it did is what the test looks at next
     service.log->calls.clear();
     service.log->seen.clear();
     EXPECT_FALSE(capture.QueueAll());
@@ -133,7 +133,7 @@ TEST(WaveDeviceWrapper, ReleasingANeverPreparedPlaybackBlockSucceedsAtOnce)
     RecordingWaveDevices service;
     CWaveOutDevice playback(service);
     playback.SetDeviceId(0);
-    playback.SetCount(4);
+    EXPECT_TRUE(playback.SetCount(4));
     ASSERT_TRUE(playback.Open(PcmFormat(1, 16000, 16)));
     EXPECT_TRUE(playback.ReleaseBlock(*playback.GetBlock(0)));
     EXPECT_EQ(CountOf(service.log->calls, "unprepare"), 0) << "the device is not asked";
@@ -153,9 +153,9 @@ TEST(WaveDeviceWrapper, PlaybackCloseReleasesOnlyPreparedBlocks)
     RecordingWaveDevices service;
     CWaveOutDevice playback(service);
     playback.SetDeviceId(0);
-    playback.SetCount(4);
+    EXPECT_TRUE(playback.SetCount(4));
     ASSERT_TRUE(playback.Open(PcmFormat(1, 16000, 16)));
-    playback.PrepareBlock(*playback.GetBlock(2));
+    (void)playback.PrepareBlock(*playback.GetBlock(2)); // what it did is what the test looks at next
     service.log->calls.clear();
     playback.Close();
     EXPECT_EQ(service.log->calls, (Calls{"unprepare", "close", "destroyed"}));
@@ -178,7 +178,7 @@ TEST(WaveDeviceWrapper, DestroyingAnOpenWrapperResetsReleasesAndClosesBeforeFree
             {
                 auto capture = std::make_unique<CWaveInDevice>(service);
                 capture->SetDeviceId(0);
-                capture->SetCount(6);
+                EXPECT_TRUE(capture->SetCount(6));
                 ASSERT_TRUE(capture->Open(PcmFormat(1, 16000, 16)));
                 // As after a failed queue-all: blocks held by the open device.
                 ASSERT_TRUE(capture->QueueAll());
@@ -188,12 +188,12 @@ TEST(WaveDeviceWrapper, DestroyingAnOpenWrapperResetsReleasesAndClosesBeforeFree
             {
                 auto playback = std::make_unique<CWaveOutDevice>(service);
                 playback->SetDeviceId(0);
-                playback->SetCount(6);
+                EXPECT_TRUE(playback->SetCount(6));
                 ASSERT_TRUE(playback->Open(PcmFormat(1, 16000, 16)));
                 for (int i = 0; i < 6; ++i)
                 {
-                    playback->PrepareBlock(*playback->GetBlock(i));
-                    playback->WriteBlock(*playback->GetBlock(i));
+                    (void)playback->PrepareBlock(*playback->GetBlock(i)); // what it did is what the test looks at next
+                    (void)playback->WriteBlock(*playback->GetBlock(i)); // what it did is what the test looks at next
                 }
                 device = std::move(playback);
             }

@@ -169,7 +169,7 @@ TEST_P(SwitchWrites, WriteTheTable)
     const SwitchCase& c = GetParam();
     auto mixers = BuildMixers(c.mixer);
     CAudioCtrl control(*mixers);
-    control.Open(0, 0, c.source);
+    (void)control.Open(0, 0, c.source); // the writes below show what it found
     control.SetSwitch(c.value, c.asMute);
     std::vector<Values> written;
     for (const VirtualMixerWrite& write : mixers->Writes())

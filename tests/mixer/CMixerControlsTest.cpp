@@ -276,7 +276,7 @@ TEST(CreatePlaybackControls, CentresTrebleAndBassAtEveryStart)
         auto playback = s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", TransportState::Recording);
         EXPECT_EQ(s.At(0, -1, kControlTypeTreble), (Values{32768, 32768}));
         EXPECT_EQ(s.At(0, -1, kControlTypeBass), (Values{32768, 32768}));
-        s.mixers->SetUnsigned(1, *s.mixers->ControlId(1, 0, -1, kControlTypeBass), {1});
+        EXPECT_EQ(s.mixers->SetUnsigned(1, *s.mixers->ControlId(1, 0, -1, kControlTypeBass), {1}), MixerResult::NoError);
     }
 }
 

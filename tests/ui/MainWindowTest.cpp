@@ -304,7 +304,7 @@ TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
             audio::CWaveFileWriter writer;
             ASSERT_TRUE(writer.Create(wav.string(), audio::PcmFormat(c.channels, c.rate, c.bits)));
             writer.Write(std::vector<std::uint8_t>(c.dataBytes).data(), c.dataBytes);
-            writer.Close();
+            EXPECT_TRUE(writer.Close());
         }
         else if (c.writeFile)
             WriteSilence(wav, c.channels, c.rate, c.dataBytes);
@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, The8BitFilesSliderShowsItsOwnTimes)
     audio::CWaveFileWriter writer;
     ASSERT_TRUE(writer.Create(wav.string(), audio::PcmFormat(1, 8000, 8)));
     writer.Write(std::vector<std::uint8_t>(160640, 0x80).data(), 160640);
-    writer.Close();
+    EXPECT_TRUE(writer.Close());
     auto window = OpenWindow(m_config);
     window->LoadPlaybackFile(wav.string(), false);
     QSlider* slider = window->Slider(IDC_POSITION_SLIDER);

@@ -64,20 +64,20 @@ public:
     SilencedStretches Silenced() const override;
 
 protected:
-    TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
-    bool OnStart() override;
-    bool OnStop() override;
-    bool OnReset() override;
-    bool OnClose(bool playOut) override;
-    bool OnPlayedOut() override;
+    [[nodiscard]] TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
+    [[nodiscard]] bool OnStart() override;
+    [[nodiscard]] bool OnStop() override;
+    [[nodiscard]] bool OnReset() override;
+    [[nodiscard]] bool OnClose(bool playOut) override;
+    [[nodiscard]] bool OnPlayedOut() override;
     void InterruptTransfer() override;
-    bool DeviceGone() const override { return m_lost; }
+    [[nodiscard]] bool DeviceGone() const override { return m_lost; }
 
 private:
     PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction, const WaveDeviceFormat& format,
                       AutoResetEvent& completion);
 
-    bool ConnectStream(const std::string& deviceName, std::string& error);
+    [[nodiscard]] bool ConnectStream(const std::string& deviceName, std::string& error);
     void OnServerDeviceRemoved(bool source, std::uint32_t index) override;
     // Lock held or on the mainloop thread.
     void MarkLost(DeviceLoss loss, const std::string& why);
@@ -88,13 +88,13 @@ private:
     // of it, and the suspension is over.
     void PushSuspendedSilence(bool ending) REQUIRES(m_mutex);
     void Wake();
-    bool CorkLocked(bool cork, std::chrono::milliseconds timeout) REQUIRES(m_connection->Mainloop());
+    [[nodiscard]] bool CorkLocked(bool cork, std::chrono::milliseconds timeout) REQUIRES(m_connection->Mainloop());
     void CancelDrainLocked() REQUIRES(m_connection->Mainloop());
     void CancelStartFlushLocked() REQUIRES(m_connection->Mainloop());
     void DisconnectLocked() REQUIRES(m_connection->Mainloop());
 
-    TransferResult TakeCaptured(char* data, std::size_t bytes, std::size_t& moved);
-    TransferResult WritePlayback(const char* data, std::size_t bytes, std::size_t& moved);
+    [[nodiscard]] TransferResult TakeCaptured(char* data, std::size_t bytes, std::size_t& moved);
+    [[nodiscard]] TransferResult WritePlayback(const char* data, std::size_t bytes, std::size_t& moved);
 
     std::shared_ptr<PulseConnection> m_connection;
     pa_stream* m_stream GUARDED_BY(m_connection->Mainloop()) = nullptr;

@@ -16,13 +16,13 @@ namespace tesmira::platform
 class VirtualDevice : public BlockQueueDevice
 {
 public:
-    bool IsLost() const override;
+    [[nodiscard]] bool IsLost() const override;
 
 protected:
     VirtualDevice(Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion,
                   VirtualPacing pacing, const VirtualFaults& faults, std::shared_ptr<VirtualDeviceState> state);
 
-    bool AcceptsBlock() override;
+    [[nodiscard]] bool AcceptsBlock() override;
 
     // The fault that applies now, if any (unplugging marks the device unplugged for good).
     std::optional<TransferResult> FaultNow();

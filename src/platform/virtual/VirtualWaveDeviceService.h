@@ -39,7 +39,7 @@ public:
 
     // Plugs the devices of that name in or out (an open one is lost when unplugged).
     void SetCapturePlugged(const std::string& name, bool plugged);
-    bool IsCapturePlugged(const std::string& name) const;
+    [[nodiscard]] bool IsCapturePlugged(const std::string& name) const;
 
 private:
     template <typename Spec> struct Entry
