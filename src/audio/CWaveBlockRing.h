@@ -21,9 +21,10 @@ public:
     CWaveBlockRing(const CWaveBlockRing&) = delete;
     CWaveBlockRing& operator=(const CWaveBlockRing&) = delete;
 
-    // Both free every block and allocate `count` new zero-filled blocks of the block size.
-    [[nodiscard]] bool SetCount(int count);
-    [[nodiscard]] bool SetBlockSize(int blockSize);
+    // Both free every block and allocate `count` new zero-filled blocks of the block size; both
+    // return true.
+    bool SetCount(int count);
+    bool SetBlockSize(int blockSize);
     void FreeBlocks();
 
     // Block `index`, or null when no blocks are allocated or the index is outside the ring.

@@ -25,9 +25,9 @@ public:
     CWaveDevice& operator=(const CWaveDevice&) = delete;
 
     // Ring operations. Both re-allocate the blocks and report success.
-    [[nodiscard]] bool SetCount(int count);
+    bool SetCount(int count);
     // Copies the format (extra size 0), stores the block size and re-allocates the blocks.
-    [[nodiscard]] bool SetFormat(const PcmFormat& format, int blockSize);
+    bool SetFormat(const PcmFormat& format, int blockSize);
     CWaveBlock* GetBlock(int index) { return m_ring.GetBlock(index); }
     int GetCount() const { return m_ring.GetCount(); }
     int GetBlockSize() const { return m_ring.GetBlockSize(); }

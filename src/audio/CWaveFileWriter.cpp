@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 
 namespace tesmira::audio
@@ -171,6 +172,7 @@ std::int64_t CWaveFileWriter::Append(const void* data, std::size_t bytes)
         return -1;
     }
     m_nDataBytes += static_cast<std::uint32_t>(bytes);
+    assert(m_nDataBytes <= m_nMaxDataBytes); // Write keeps every append within the limit
     m_nBytesSinceFixUp += static_cast<std::uint32_t>(bytes);
     if (!m_fixedOnce || m_nBytesSinceFixUp >= FixUpInterval())
     {

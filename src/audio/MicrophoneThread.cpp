@@ -78,9 +78,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const PcmFormat format(run->m_nChannels, run->m_nSampleRate, 16);
 
     CWaveInDevice device(*run->m_pDevices);
-    // Both fail only for a count or a block size out of range, which the constants never are.
-    [[maybe_unused]] const bool ringMade = device.SetCount(kCaptureBlockCount) && device.SetFormat(format, blockSize);
-    assert(ringMade);
+    device.SetCount(kCaptureBlockCount);
+    device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
     device.SetFarEndDeviceId(run->m_iFarEndDeviceId);
     const StopWakesTheWait stopWakes(*run, device.Event());
@@ -226,6 +225,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const auto recordBlock = [&](CWaveBlock& block) {
         device.ReleaseBlock(block);
         const std::uint32_t bytes = block.GetBytesRecorded();
+        // A backend that counts more than the block holds would have the file take foreign memory.
+        assert(bytes <= static_cast<std::uint32_t>(block.GetSize()));
         if (shared.m_bApplyAlgsAtRecordingTime.load())
         {
             const bool agc = shared.m_bApplyAGC.load();

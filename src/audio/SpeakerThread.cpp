@@ -161,6 +161,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     // Every block carries whole frames: one that ended inside a frame would lose that frame's start
     // at the device and rotate the channels of everything after it.
     const int readSize = WholeFrameBytes(blockSize, format.nBlockAlign);
+    assert(readSize > 0 && readSize <= blockSize); // what a read brings must fit one block
     const std::uint32_t positionFrameBytes = PositionFrameBytes(channels, bits);
     // A file still being written is counted as the window counts it: by the length it is expected to have.
     GrowingWave* const growing = run->m_pGrowing.get();
@@ -168,9 +169,8 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         PositionUnitFrames(growing != nullptr ? growing->ExpectedFrames() : PositionFrameCount(reader));
 
     CWaveOutDevice device(*run->m_pDevices);
-    // Both fail only for a count or a block size out of range, which the constants never are.
-    [[maybe_unused]] const bool ringMade = device.SetCount(kPlaybackBlockCount) && device.SetFormat(format, blockSize);
-    assert(ringMade);
+    device.SetCount(kPlaybackBlockCount);
+    device.SetFormat(format, blockSize);
     device.SetDeviceId(run->m_iDeviceId);
     const StopWakesTheWait stopWakes(*run, device.Event());
 
@@ -245,6 +245,8 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         CWaveBlock& block = *device.GetBlock(ringIndex);
         if (!TakeBlockBack(device, block, *run))
             break;
+        // The read asks for at most readSize, the block's whole frames.
+        assert(bytes <= static_cast<std::uint32_t>(block.GetSize()));
         std::memcpy(block.GetData(), readBuffer.data(), bytes);
         block.SetBufferLength(bytes);
         // An unprepared block is refused by WriteBlock, which is where a refusal is heard of.

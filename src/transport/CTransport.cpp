@@ -6,6 +6,7 @@
 #include "transport/TakeQuestions.h"
 #include "transport/TransportState.h"
 
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -131,6 +132,8 @@ void CTransport::OnRunEnded()
 
 void CTransport::FinishStop(TransportState stoppedState)
 {
+    // Both callers have ended the run and any wait for its thread: a second finish would ask twice.
+    assert(!m_bRunning && !m_bFinishing);
     const bool closing = std::exchange(m_bCloseWhenAnswered, false);
     ReturnToReady(true);
     // Why a thread ended its run on its own (a device that went away), now that the window is Ready

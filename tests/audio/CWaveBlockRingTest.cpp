@@ -38,8 +38,8 @@ TEST(WaveBlockRing, HasNoBlocksUntilConfiguredThenZeroFilledBlocksOfTheSize)
     EXPECT_EQ(ring.GetBlockSize(), 1024);
     EXPECT_EQ(ring.GetBlock(0), nullptr);
 
-    EXPECT_TRUE(ring.SetCount(6));
-    EXPECT_TRUE(ring.SetBlockSize(2048));
+    ring.SetCount(6);
+    ring.SetBlockSize(2048);
     ASSERT_EQ(ring.GetCount(), 6);
     EXPECT_EQ(ring.GetBlock(6), nullptr);
     EXPECT_EQ(ring.GetBlock(-1), nullptr);
@@ -60,12 +60,12 @@ TEST(WaveBlockRing, HasNoBlocksUntilConfiguredThenZeroFilledBlocksOfTheSize)
 TEST(WaveBlockRing, ReconfiguringReplacesEveryBlock)
 {
     CWaveBlockRing ring;
-    EXPECT_TRUE(ring.SetCount(4));
+    ring.SetCount(4);
     ring.GetBlock(0)->GetData()[0] = 7;
-    EXPECT_TRUE(ring.SetBlockSize(4096));
+    ring.SetBlockSize(4096);
     EXPECT_EQ(ring.GetBlock(0)->GetSize(), 4096);
     EXPECT_EQ(ring.GetBlock(0)->GetData()[0], 0);
-    EXPECT_TRUE(ring.SetCount(2));
+    ring.SetCount(2);
     EXPECT_EQ(ring.GetBlock(2), nullptr);
     EXPECT_EQ(ring.GetBlock(1)->GetSize(), 4096);
 }

@@ -39,8 +39,8 @@ TEST(WaveDeviceWrapper, SetFormatCopiesWithoutExtraSizeAndAllocates)
     CWaveOutDevice device(service);
     PcmFormat format(2, 44100, 16);
     format.cbSize = 22;
-    EXPECT_TRUE(device.SetCount(4));
-    EXPECT_TRUE(device.SetFormat(format, 8192));
+    device.SetCount(4);
+    device.SetFormat(format, 8192);
     EXPECT_EQ(device.GetFormat().cbSize, 0);
     EXPECT_EQ(device.GetFormat().nSamplesPerSec, 44100u);
     ASSERT_NE(device.GetBlock(3), nullptr);
@@ -69,10 +69,10 @@ TEST(WaveDeviceWrapper, CloseOnAClosedWrapperDoesNothing)
 {
     RecordingWaveDevices service;
     CWaveInDevice capture(service);
-    EXPECT_TRUE(capture.SetCount(6));
+    capture.SetCount(6);
     EXPECT_TRUE(capture.Close());
     CWaveOutDevice playback(service);
-    EXPECT_TRUE(playback.SetCount(4));
+    playback.SetCount(4);
     playback.Close();
     EXPECT_TRUE(service.log->calls.empty());
 
@@ -91,7 +91,7 @@ TEST(WaveDeviceWrapper, CaptureCloseReleasesEveryBlockThenClosesAndReportsFailur
     RecordingWaveDevices service;
     CWaveInDevice capture(service);
     capture.SetDeviceId(0);
-    EXPECT_TRUE(capture.SetCount(3));
+    capture.SetCount(3);
     ASSERT_TRUE(capture.Open(PcmFormat(1, 16000, 16)));
     ASSERT_TRUE(capture.QueueAll());
     EXPECT_EQ(service.log->calls, (Calls{"prepare", "queue", "prepare", "queue", "prepare", "queue"}));
@@ -115,7 +115,7 @@ TEST(WaveDeviceWrapper, QueueAllStopsAtTheFirstRefusal)
     RecordingWaveDevices service;
     CWaveInDevice capture(service);
     capture.SetDeviceId(0);
-    EXPECT_TRUE(capture.SetCount(3));
+    capture.SetCount(3);
     EXPECT_FALSE(capture.QueueAll()) << "not open";
     ASSERT_TRUE(capture.Open(PcmFormat(1, 16000, 16)));
     // Block 1 is already held, so handing it over again is refused and block 2 is never touched.
@@ -133,7 +133,7 @@ TEST(WaveDeviceWrapper, ReleasingANeverPreparedPlaybackBlockSucceedsAtOnce)
     RecordingWaveDevices service;
     CWaveOutDevice playback(service);
     playback.SetDeviceId(0);
-    EXPECT_TRUE(playback.SetCount(4));
+    playback.SetCount(4);
     ASSERT_TRUE(playback.Open(PcmFormat(1, 16000, 16)));
     EXPECT_TRUE(playback.ReleaseBlock(*playback.GetBlock(0)));
     EXPECT_EQ(CountOf(service.log->calls, "unprepare"), 0) << "the device is not asked";
@@ -153,7 +153,7 @@ TEST(WaveDeviceWrapper, PlaybackCloseReleasesOnlyPreparedBlocks)
     RecordingWaveDevices service;
     CWaveOutDevice playback(service);
     playback.SetDeviceId(0);
-    EXPECT_TRUE(playback.SetCount(4));
+    playback.SetCount(4);
     ASSERT_TRUE(playback.Open(PcmFormat(1, 16000, 16)));
     (void)playback.PrepareBlock(*playback.GetBlock(2)); // what it did is what the test looks at next
     service.log->calls.clear();
@@ -178,7 +178,7 @@ TEST(WaveDeviceWrapper, DestroyingAnOpenWrapperResetsReleasesAndClosesBeforeFree
             {
                 auto capture = std::make_unique<CWaveInDevice>(service);
                 capture->SetDeviceId(0);
-                EXPECT_TRUE(capture->SetCount(6));
+                capture->SetCount(6);
                 ASSERT_TRUE(capture->Open(PcmFormat(1, 16000, 16)));
                 // As after a failed queue-all: blocks held by the open device.
                 ASSERT_TRUE(capture->QueueAll());
@@ -188,7 +188,7 @@ TEST(WaveDeviceWrapper, DestroyingAnOpenWrapperResetsReleasesAndClosesBeforeFree
             {
                 auto playback = std::make_unique<CWaveOutDevice>(service);
                 playback->SetDeviceId(0);
-                EXPECT_TRUE(playback->SetCount(6));
+                playback->SetCount(6);
                 ASSERT_TRUE(playback->Open(PcmFormat(1, 16000, 16)));
                 for (int i = 0; i < 6; ++i)
                 {

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         m_device.SetDeviceId(0);
-        EXPECT_TRUE(m_device.SetCount(6));
-        EXPECT_TRUE(m_device.SetFormat(PcmFormat(1, 16000, 16), 2048));
+        m_device.SetCount(6);
+        m_device.SetFormat(PcmFormat(1, 16000, 16), 2048);
         ASSERT_TRUE(m_device.Open(PcmFormat(1, 16000, 16)));
         ASSERT_TRUE(m_device.QueueAll());
         ASSERT_TRUE(m_device.Start());

@@ -187,8 +187,8 @@ TEST_P(DeviceReturnWaitTest, CountsOnlyRecordingTimeAndOpensTheDeviceOfTheNameAg
     platform::VirtualWaveDeviceService devices(
         VirtualScenarioBuilder().Capture("Other Mic").Fast().Capture("Mic").Fast().Build());
     CWaveInDevice device(devices);
-    EXPECT_TRUE(device.SetCount(6));
-    EXPECT_TRUE(device.SetFormat(PcmFormat(1, 16000, 16), 2048));
+    device.SetCount(6);
+    device.SetFormat(PcmFormat(1, 16000, 16), 2048);
     devices.SetCapturePlugged("Mic", false);
     constexpr auto kAway = 200ms;
     std::thread plug(

@@ -47,8 +47,8 @@ TEST(VirtualDevicesThroughWrappers, ACaptureDeliversTheWavSamplesInRingOrder)
         VirtualScenarioBuilder().Capture("Olvek SPEAK 410 USB").WavFile(WriteWav(sandbox.Root() / "in.wav", speech)).Fast().Build());
 
     CWaveInDevice device(service);
-    EXPECT_TRUE(device.SetCount(6));
-    EXPECT_TRUE(device.SetFormat(PcmFormat(1, 16000, 16), 2048));
+    device.SetCount(6);
+    device.SetFormat(PcmFormat(1, 16000, 16), 2048);
     device.SetDeviceId(0);
     ASSERT_TRUE(device.Open(PcmFormat(1, 16000, 16)));
     ASSERT_TRUE(device.QueueAll());
@@ -84,8 +84,8 @@ TEST(VirtualDevicesThroughWrappers, APlaybackPlaysEveryBlockInWriteOrder)
     const std::vector<char> sound = Ramp(62 * 2048 + 1024);
 
     CWaveOutDevice device(service);
-    EXPECT_TRUE(device.SetCount(4));
-    EXPECT_TRUE(device.SetFormat(PcmFormat(1, 16000, 16), 2048));
+    device.SetCount(4);
+    device.SetFormat(PcmFormat(1, 16000, 16), 2048);
     device.SetDeviceId(0);
     ASSERT_TRUE(device.Open(PcmFormat(1, 16000, 16)));
     device.ResetEvent();
@@ -115,8 +115,8 @@ TEST(VirtualDevicesThroughWrappers, AnUnpluggedCaptureEndsTheWaitAtOnce)
     VirtualWaveDeviceService service(
         VirtualScenarioBuilder().Capture("Olvek SPEAK 410 USB").Tone(440, 8000).Fast().UnpluggedAfter(2).Build());
     CWaveInDevice device(service);
-    EXPECT_TRUE(device.SetCount(6));
-    EXPECT_TRUE(device.SetFormat(PcmFormat(1, 16000, 16), 2048));
+    device.SetCount(6);
+    device.SetFormat(PcmFormat(1, 16000, 16), 2048);
     device.SetDeviceId(0);
     ASSERT_TRUE(device.Open(PcmFormat(1, 16000, 16)));
     ASSERT_TRUE(device.QueueAll());
@@ -138,8 +138,8 @@ TEST(VirtualDevicesThroughWrappers, DestroyingAStartedCaptureNeverTouchesFreedBl
     for (int round = 0; round < 20; ++round)
     {
         CWaveInDevice device(service);
-        EXPECT_TRUE(device.SetCount(6));
-        EXPECT_TRUE(device.SetFormat(PcmFormat(1, 16000, 16), 2048));
+        device.SetCount(6);
+        device.SetFormat(PcmFormat(1, 16000, 16), 2048);
         device.SetDeviceId(0);
         ASSERT_TRUE(device.Open(PcmFormat(1, 16000, 16)));
         ASSERT_TRUE(device.QueueAll());
