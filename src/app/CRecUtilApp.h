@@ -30,7 +30,7 @@ public:
     // `file` (may be empty) opens in the window; `instance` (may be null) brings later starts'
     // requests to it. Needs a QApplication.
     [[nodiscard]] bool InitInstance(const std::string& commandLine, const std::string& file = {},
-                      desktop::SingleInstance* instance = nullptr);
+                                    desktop::SingleInstance* instance = nullptr);
 
     // Applies the switches of a command line (the text after the program name).
     void ScanCommandLine(const std::string& commandLine);

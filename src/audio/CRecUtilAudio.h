@@ -91,7 +91,10 @@ public:
     void SetLoopPlayback(bool on) { m_pShared->m_bLoopPlayback.store(on); }
     // All four at once from the configuration record.
     void CopyProcessingFlags(const settings::CConfiguration& config);
-    [[nodiscard]] bool ApplyAlgsAtRecordingTime() const { return m_pShared->m_bApplyAlgsAtRecordingTime.load(); }
+    [[nodiscard]] bool ApplyAlgsAtRecordingTime() const
+    {
+        return m_pShared->m_bApplyAlgsAtRecordingTime.load();
+    }
     [[nodiscard]] bool ApplyAGC() const { return m_pShared->m_bApplyAGC.load(); }
     [[nodiscard]] bool ApplyNR() const { return m_pShared->m_bApplyNR.load(); }
     [[nodiscard]] bool LoopPlayback() const { return m_pShared->m_bLoopPlayback.load(); }

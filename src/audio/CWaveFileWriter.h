@@ -79,7 +79,10 @@ public:
     // The last Open or Create refused the target because it is a symbolic link (never followed).
     [[nodiscard]] bool TargetIsLink() const { return m_file.TargetIsLink(); }
     // The failure is the limit of the RIFF sizes (about 4 GiB), not one of the file system.
-    [[nodiscard]] bool ReachedSizeLimit() const { return m_lastError == WaveWriteError::FileTooLarge && m_lastErrno == 0; }
+    [[nodiscard]] bool ReachedSizeLimit() const
+    {
+        return m_lastError == WaveWriteError::FileTooLarge && m_lastErrno == 0;
+    }
 
 private:
     // Hands the buffered data to the system and writes the current RIFF and data sizes in place.

@@ -138,9 +138,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     bool deviceRecording = true;
     const int patienceMs = device.PatienceMs();
     const int patientWaits = TimedOutWaitsForPatience(patienceMs);
-    const auto recording = [&run, &shared] {
-        return run->Running() && shared.m_transportState.load() == TransportState::Recording;
-    };
+    const auto recording = [&run, &shared]
+    { return run->Running() && shared.m_transportState.load() == TransportState::Recording; };
     const auto returnPatience =
         run->m_deviceReturnPatience.count() > 0 ? run->m_deviceReturnPatience : kDeviceReturnPatience;
     // The time away is written from this block of silence, made once.

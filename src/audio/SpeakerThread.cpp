@@ -209,7 +209,8 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 
         const std::int32_t sliderPosition = shared.m_position.Load();
         if (sliderPosition != lastPosition)
-            (void)reader.SeekData(UnitToByteOffset(sliderPosition, unitFrames, positionFrameBytes)); // refused: plays on from here
+            (void)reader.SeekData(UnitToByteOffset(sliderPosition, unitFrames,
+                                                   positionFrameBytes)); // refused: plays on from here
         const std::uint32_t bytes = reader.Read(readBuffer.data(), static_cast<std::uint32_t>(readSize));
         lastPosition = ByteOffsetToUnit(reader.Position(), unitFrames, positionFrameBytes);
 

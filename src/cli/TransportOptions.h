@@ -23,8 +23,9 @@ struct TransportOptions
 
 // Reads `args` (NAME VALUE or NAME=VALUE for valued options; after "--" only file names). False with a message on `err` when
 // an option is unknown, a value is missing, there is not exactly one file or no --device.
-[[nodiscard]] bool ParseTransportOptions(const std::vector<std::string>& args, const std::set<std::string>& knownSwitches,
-                           const std::set<std::string>& knownValues, const std::string& command,
-                           TransportOptions& options, std::ostream& err);
+[[nodiscard]] bool ParseTransportOptions(const std::vector<std::string>& args,
+                                         const std::set<std::string>& knownSwitches,
+                                         const std::set<std::string>& knownValues, const std::string& command,
+                                         TransportOptions& options, std::ostream& err);
 
 } // namespace tesmira::cli

@@ -12,13 +12,14 @@ class MixerModelService : public IMixerService
 {
 public:
     [[nodiscard]] MixerResult GetDestinationCount(int mixer, std::uint32_t& count) const override;
-    [[nodiscard]] MixerResult GetDestinationInfo(int mixer, int destination, MixerLineInfo& info) const override;
+    [[nodiscard]] MixerResult GetDestinationInfo(int mixer, int destination,
+                                                 MixerLineInfo& info) const override;
     [[nodiscard]] MixerResult GetSourceInfo(int mixer, int destination, int source,
-                              MixerLineInfo& info) const override;
+                                            MixerLineInfo& info) const override;
     [[nodiscard]] MixerResult GetLineControl(int mixer, std::uint32_t lineId, std::uint32_t controlType,
-                               MixerControlInfo& control) const override;
+                                             MixerControlInfo& control) const override;
     [[nodiscard]] MixerResult GetListItems(int mixer, std::uint32_t controlId, std::uint32_t items,
-                             std::vector<MixerListItem>& list) const override;
+                                           std::vector<MixerListItem>& list) const override;
 
 protected:
     // The model of mixer `mixer`, or nullptr when there is no such mixer.

@@ -116,7 +116,8 @@ void CTransport::OnStop()
          {TransportControl::Record, TransportControl::Play, TransportControl::Pause, TransportControl::Stop,
           TransportControl::SaveAs, TransportControl::Open, TransportControl::MenuOpen, TransportControl::MenuSaveAs})
         m_window.EnableTransportControl(control, false);
-    const bool recording = stoppedState == TransportState::Recording || stoppedState == TransportState::PauseRecording;
+    const bool recording =
+        stoppedState == TransportState::Recording || stoppedState == TransportState::PauseRecording;
     m_window.UpdateView(nullptr, 0, recording ? kFinishingRecording : kStopping);
 }
 
@@ -141,7 +142,8 @@ void CTransport::FinishStop(TransportState stoppedState)
     m_engine.ShowReports();
 
     bool close = closing;
-    const bool recording = stoppedState == TransportState::Recording || stoppedState == TransportState::PauseRecording;
+    const bool recording =
+        stoppedState == TransportState::Recording || stoppedState == TransportState::PauseRecording;
     // A recording that took no sound (its device never opened or never delivered, its file could not
     // be cut) is no take: there is nothing to save, and a Yes would save the recording before it
     // under the new name.
@@ -183,8 +185,8 @@ void CTransport::FinishStop(TransportState stoppedState)
 
 bool CTransport::OnCloseRequest()
 {
-    const bool recordingStops =
-        m_bFinishing && (m_stoppedState == TransportState::Recording || m_stoppedState == TransportState::PauseRecording);
+    const bool recordingStops = m_bFinishing && (m_stoppedState == TransportState::Recording ||
+                                                 m_stoppedState == TransportState::PauseRecording);
     const TransportState state = m_window.TransportState();
     if (!recordingStops && state != TransportState::Recording && state != TransportState::PauseRecording)
         return true; // nothing would be lost unasked: a playback just ends

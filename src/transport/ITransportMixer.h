@@ -23,7 +23,8 @@ public:
     [[nodiscard]] virtual bool CreateRecordControls() = 0;
     // Makes and keeps the playback control (and the playback master control) for `playbackDevice`;
     // `transportState` decides whether a line input is let through (Replaying) or silenced.
-    virtual void CreatePlaybackControls(const std::string& playbackDevice, platform::TransportState transportState) = 0;
+    virtual void CreatePlaybackControls(const std::string& playbackDevice,
+                                        platform::TransportState transportState) = 0;
     // Record control: its volume, then let through. Playback control and master control, each when
     // it exists: both channels' volume, then let through. A level not given is left as it is.
     virtual void ApplyLevels(std::optional<std::uint32_t> micLevel, std::optional<std::uint32_t> speakerLevel) = 0;

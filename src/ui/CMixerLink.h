@@ -22,7 +22,8 @@ public:
 
     void ResolveDevices() override;
     [[nodiscard]] bool CreateRecordControls() override;
-    void CreatePlaybackControls(const std::string& playbackDevice, platform::TransportState transportState) override;
+    void CreatePlaybackControls(const std::string& playbackDevice,
+                                platform::TransportState transportState) override;
     void ApplyLevels(std::optional<std::uint32_t> micLevel,
                      std::optional<std::uint32_t> speakerLevel) override;
     std::string DevicesUnavailable() const override;

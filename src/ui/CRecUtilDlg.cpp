@@ -282,7 +282,7 @@ void CRecUtilDlg::FollowTransportFocus(QWidget* control)
     {
         // Record or Play just started: the next key a user wants is Stop.
         m_pStartedBy = m_transportState == TransportState::Recording ? static_cast<QWidget*>(m_btnRecord)
-                                                            : static_cast<QWidget*>(m_btnPlay);
+                                                                     : static_cast<QWidget*>(m_btnPlay);
         m_btnStop->setFocus(Qt::OtherFocusReason);
         return;
     }

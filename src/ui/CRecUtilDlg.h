@@ -250,8 +250,9 @@ private:
     void FollowDecodedLength(const std::string& wavFile);
     // Decodes a file libsndfile reads (a WAV that is not plain PCM, FLAC, Ogg Vorbis, Opus) into
     // `decodedPath`, off the window's thread.
-    [[nodiscard]] bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
-                    const std::string& decodedPath, bool& streaming);
+    [[nodiscard]] bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder,
+                                  const std::string& sourcePath, const std::string& decodedPath,
+                                  bool& streaming);
     void ShowDecodeFailure(const ConversionResult& result, const std::string& kind,
                            const std::string& sourcePath);
     // Loads a file whose content was looked at: converted or decoded first when it must be.

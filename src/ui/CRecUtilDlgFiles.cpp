@@ -282,7 +282,8 @@ void CRecUtilDlg::StartStreaming(std::unique_ptr<ConversionRun> run, const std::
 
 void CRecUtilDlg::StopStreamedPlayback()
 {
-    if (m_transportState == platform::TransportState::Replaying || m_transportState == platform::TransportState::PauseReplaying ||
+    if (m_transportState == platform::TransportState::Replaying ||
+        m_transportState == platform::TransportState::PauseReplaying ||
         m_transportState == platform::TransportState::Seeking)
         OnCommand(IDC_STOP);
 }

@@ -120,7 +120,7 @@ TEST(WaveDeviceWrapper, QueueAllStopsAtTheFirstRefusal)
     ASSERT_TRUE(capture.Open(PcmFormat(1, 16000, 16)));
     // Block 1 is already held, so handing it over again is refused and block 2 is never touched.
     (void)capture.PrepareBlock(*capture.GetBlock(1)); // what it did is what the test looks at next
-    (void)capture.AddBlock(*capture.GetBlock(1)); // what it did is what the test looks at next
+    (void)capture.AddBlock(*capture.GetBlock(1));     // what it did is what the test looks at next
     service.log->calls.clear();
     service.log->seen.clear();
     EXPECT_FALSE(capture.QueueAll());
@@ -192,8 +192,10 @@ TEST(WaveDeviceWrapper, DestroyingAnOpenWrapperResetsReleasesAndClosesBeforeFree
                 ASSERT_TRUE(playback->Open(PcmFormat(1, 16000, 16)));
                 for (int i = 0; i < 6; ++i)
                 {
-                    (void)playback->PrepareBlock(*playback->GetBlock(i)); // what it did is what the test looks at next
-                    (void)playback->WriteBlock(*playback->GetBlock(i)); // what it did is what the test looks at next
+                    (void)playback->PrepareBlock(
+                        *playback->GetBlock(i)); // what it did is what the test looks at next
+                    (void)playback->WriteBlock(
+                        *playback->GetBlock(i)); // what it did is what the test looks at next
                 }
                 device = std::move(playback);
             }

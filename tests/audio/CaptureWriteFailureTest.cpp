@@ -188,7 +188,8 @@ TEST(CaptureWriteFailureParent, AFileThatTakesNoSoundAtAllMakesNoRecording)
         GTEST_SKIP() << "the child runs the recording only";
     const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize-none");
     const std::string report = RecordInChild(folder, RLIM_INFINITY, 0, "40");
-    EXPECT_EQ(report.find("stop\n" + WriteFailureBox(folder / "TesmiraRecorded.wav") + "exit 205\n"), 0u) << report;
+    EXPECT_EQ(report.find("stop\n" + WriteFailureBox(folder / "TesmiraRecorded.wav") + "exit 205\n"), 0u)
+        << report;
     EXPECT_NE(report.find("recorded 0\n"), std::string::npos) << report;
     std::filesystem::remove_all(folder);
 }

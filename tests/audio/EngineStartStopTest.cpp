@@ -230,7 +230,8 @@ TEST_F(EngineStart, ThreadsThatCannotBeCreatedAreReported)
     {
         platform::TransportState state;
         const char* text;
-    } cases[] = {{TransportState::Recording, "Unable to create MicThread"}, {TransportState::Replaying, "Unable to create SpeakerThread"}};
+    } cases[] = {{TransportState::Recording, "Unable to create MicThread"},
+                 {TransportState::Replaying, "Unable to create SpeakerThread"}};
     MakePlaybackFile();
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Playback(kDevice).Fast().Build());
     Engine().SetThreadCreator([](std::function<int()>) { return std::shared_ptr<CAudioThread>(); });

@@ -65,7 +65,7 @@ TEST(VirtualDevicesThroughWrappers, ACaptureDeliversTheWavSamplesInRingOrder)
         ASSERT_TRUE(device.ReleaseBlock(block));
         recorded.insert(recorded.end(), block.GetData(), block.GetData() + block.GetBytesRecorded());
         (void)device.PrepareBlock(block); // what it did is what the test looks at next
-        (void)device.AddBlock(block); // what it did is what the test looks at next
+        (void)device.AddBlock(block);     // what it did is what the test looks at next
         index = CWaveBlockRing::NextIndex(index, device.GetCount());
     }
     EXPECT_EQ(recorded, speech);

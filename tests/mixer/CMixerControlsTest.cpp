@@ -255,12 +255,33 @@ constexpr std::uint32_t kCd = kComponentSrcCompactDisc;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CreatePlayback,
     ::testing::Values(
-        PlaybackCase{"AtRecording", TransportState::Recording, {kWave, kLine, kMic}, 0, {0, 1, 1}, {5, 5, 5}, 0},
-        PlaybackCase{"AtPlayback", TransportState::Replaying, {kWave, kLine, kMic}, 0, {0, 0, 1}, {5, 40000, 5}, 1},
-        PlaybackCase{"AtPauseRecording", TransportState::PauseRecording, {kWave, kLine, kMic}, 0, {0, 0, 1}, {5, 40000, 5}, 1},
-        PlaybackCase{"AtPauseReplaying", TransportState::PauseReplaying, {kWave, kLine, kMic}, 0, {0, 1, 1}, {5, 5, 5}, 0},
-        PlaybackCase{"TwoLineInputsWaitTwice", TransportState::Replaying, {kLine, kWave, kLine}, 1, {0, 0, 0}, {40000, 5, 40000}, 2},
-        PlaybackCase{"TwoWaveOutputs", TransportState::Recording, {kWave, kCd, kWave}, 0, {0, 1, 1}, {5, 5, 5}, 0},
+        PlaybackCase{
+            "AtRecording", TransportState::Recording, {kWave, kLine, kMic}, 0, {0, 1, 1}, {5, 5, 5}, 0},
+        PlaybackCase{
+            "AtPlayback", TransportState::Replaying, {kWave, kLine, kMic}, 0, {0, 0, 1}, {5, 40000, 5}, 1},
+        PlaybackCase{"AtPauseRecording",
+                     TransportState::PauseRecording,
+                     {kWave, kLine, kMic},
+                     0,
+                     {0, 0, 1},
+                     {5, 40000, 5},
+                     1},
+        PlaybackCase{"AtPauseReplaying",
+                     TransportState::PauseReplaying,
+                     {kWave, kLine, kMic},
+                     0,
+                     {0, 1, 1},
+                     {5, 5, 5},
+                     0},
+        PlaybackCase{"TwoLineInputsWaitTwice",
+                     TransportState::Replaying,
+                     {kLine, kWave, kLine},
+                     1,
+                     {0, 0, 0},
+                     {40000, 5, 40000},
+                     2},
+        PlaybackCase{
+            "TwoWaveOutputs", TransportState::Recording, {kWave, kCd, kWave}, 0, {0, 1, 1}, {5, 5, 5}, 0},
         PlaybackCase{"NoWaveOutput", TransportState::Recording, {kMic, kCd}, -1, {1, 1}, {5, 5}, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -276,7 +297,8 @@ TEST(CreatePlaybackControls, CentresTrebleAndBassAtEveryStart)
         auto playback = s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", TransportState::Recording);
         EXPECT_EQ(s.At(0, -1, kControlTypeTreble), (Values{32768, 32768}));
         EXPECT_EQ(s.At(0, -1, kControlTypeBass), (Values{32768, 32768}));
-        EXPECT_EQ(s.mixers->SetUnsigned(1, *s.mixers->ControlId(1, 0, -1, kControlTypeBass), {1}), MixerResult::NoError);
+        EXPECT_EQ(s.mixers->SetUnsigned(1, *s.mixers->ControlId(1, 0, -1, kControlTypeBass), {1}),
+                  MixerResult::NoError);
     }
 }
 
@@ -331,7 +353,8 @@ TEST(MixerControls, FiveRecordingsInARowKeepExactlyThreeControls)
         s.controls.ResolveKnownDevices();
         s.controls.SetRecordControl(s.controls.CreateRecordControls());
         ASSERT_NE(s.controls.RecordControl(), nullptr);
-        s.controls.SetPlaybackControl(s.controls.CreatePlaybackControls(s.config.PlaybackDevice, TransportState::Recording));
+        s.controls.SetPlaybackControl(
+            s.controls.CreatePlaybackControls(s.config.PlaybackDevice, TransportState::Recording));
         s.controls.ApplyLevels(1000, 2000);
         const std::vector<const CAudioCtrl*> held{s.controls.RecordControl(), s.controls.PlaybackControl(),
                                                   s.controls.PlaybackMasterControl()};
@@ -350,7 +373,8 @@ TEST(MixerControls, RecordLevelIsAppliedWithoutAPlaybackDevice)
 {
     Start s(FullUnit(), "Kuvo QL510 Mic", "Unplugged Speaker");
     s.controls.SetRecordControl(s.controls.CreateRecordControls());
-    s.controls.SetPlaybackControl(s.controls.CreatePlaybackControls(s.config.PlaybackDevice, TransportState::Recording));
+    s.controls.SetPlaybackControl(
+        s.controls.CreatePlaybackControls(s.config.PlaybackDevice, TransportState::Recording));
     EXPECT_EQ(s.controls.PlaybackControl(), nullptr);
     EXPECT_EQ(s.controls.PlaybackMasterControl(), nullptr);
     s.controls.ApplyLevels(30000, 2000);

@@ -38,9 +38,12 @@ using platform::PromptResult;
 TEST(SleepHold, OnlyARecordingHoldsAndOnlyItsPauseWaits)
 {
     const std::pair<platform::TransportState, SleepHold> cases[] = {
-        {platform::TransportState::Recording, SleepHold::Hold},         {platform::TransportState::PauseRecording, SleepHold::ReleaseLater},
-        {platform::TransportState::Ready, SleepHold::Release},          {platform::TransportState::Replaying, SleepHold::Release},
-        {platform::TransportState::PauseReplaying, SleepHold::Release}, {platform::TransportState::Seeking, SleepHold::Release},
+        {platform::TransportState::Recording, SleepHold::Hold},
+        {platform::TransportState::PauseRecording, SleepHold::ReleaseLater},
+        {platform::TransportState::Ready, SleepHold::Release},
+        {platform::TransportState::Replaying, SleepHold::Release},
+        {platform::TransportState::PauseReplaying, SleepHold::Release},
+        {platform::TransportState::Seeking, SleepHold::Release},
     };
     for (const auto& [state, hold] : cases)
         EXPECT_EQ(SleepHoldFor(state), hold) << static_cast<int>(state);

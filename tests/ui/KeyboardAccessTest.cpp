@@ -253,10 +253,11 @@ TEST(KeyboardTransport, KeysDriveTheTransportAndTheFocusFollows)
         platform::TransportState paused;
         QWidget* startedBy;
     };
-    for (const Run& run : {Run{"record", QKeySequence(Qt::CTRL | Qt::Key_R), platform::TransportState::Recording,
-                               platform::TransportState::PauseRecording, record},
-                           Run{"play", QKeySequence(Qt::CTRL | Qt::Key_P), platform::TransportState::Replaying,
-                               platform::TransportState::PauseReplaying, play}})
+    for (const Run& run :
+         {Run{"record", QKeySequence(Qt::CTRL | Qt::Key_R), platform::TransportState::Recording,
+              platform::TransportState::PauseRecording, record},
+          Run{"play", QKeySequence(Qt::CTRL | Qt::Key_P), platform::TransportState::Replaying,
+              platform::TransportState::PauseReplaying, play}})
     {
         window.GetDlgItem(IDC_SPEAKER_VOLUME)->setFocus();
         Press(run.start);
@@ -272,7 +273,8 @@ TEST(KeyboardTransport, KeysDriveTheTransportAndTheFocusFollows)
 
         stop->setFocus();
         Press(QKeySequence(Qt::CTRL | Qt::Key_Period));
-        ASSERT_TRUE(test::WaitUntil([&] { return demo.State() == platform::TransportState::Ready && record->isEnabled(); }))
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return demo.State() == platform::TransportState::Ready && record->isEnabled(); }))
             << run.name;
         EXPECT_EQ(QApplication::focusWidget(), run.startedBy) << run.name << ": the focus comes back";
         // Keys of disabled buttons do nothing: Stop at rest.

@@ -356,7 +356,8 @@ TEST_F(MainWindowTest, PositionSliderTimeTextAndSeeking)
     EXPECT_EQ(window->TransportState(), TransportState::PauseReplaying);
     EXPECT_EQ(m_engine.positions.back(), 48000);
     window->OnHScroll(SB_ENDSCROLL, slider);
-    EXPECT_EQ(window->TransportState(), TransportState::PauseReplaying) << "end of tracking while not Seeking";
+    EXPECT_EQ(window->TransportState(), TransportState::PauseReplaying)
+        << "end of tracking while not Seeking";
 }
 
 TEST_F(MainWindowTest, PositionsOfAnHourOrMoreShowTheirHours)
@@ -440,7 +441,8 @@ TEST_F(MainWindowTest, KeyboardStepWhileReplayingSeeksAndReturns)
     QTest::keyRelease(slider, Qt::Key_Right);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->TransportState(), TransportState::Replaying);
-    EXPECT_EQ(m_engine.stateCopies, (std::vector<platform::TransportState>{TransportState::Seeking, TransportState::Replaying}));
+    EXPECT_EQ(m_engine.stateCopies,
+              (std::vector<platform::TransportState>{TransportState::Seeking, TransportState::Replaying}));
     EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "0:01.00");
     window->close();
 }
@@ -465,7 +467,8 @@ TEST_F(MainWindowTest, WheelStepWhileReplayingSeeksAndReturns)
     EXPECT_EQ(m_engine.positions.back(), slider->value());
     QCoreApplication::processEvents();
     EXPECT_EQ(window->TransportState(), TransportState::Replaying);
-    EXPECT_EQ(m_engine.stateCopies, (std::vector<platform::TransportState>{TransportState::Seeking, TransportState::Replaying}));
+    EXPECT_EQ(m_engine.stateCopies,
+              (std::vector<platform::TransportState>{TransportState::Seeking, TransportState::Replaying}));
     window->close();
 }
 

@@ -191,8 +191,9 @@ TEST_F(Mp3Streaming, CancelStopsThePlaybackAndTheConverterAndBringsBackTheFileBe
     for (QPushButton* button : window->StreamingProgressDialog()->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Cancel"))
             button->click();
-    ASSERT_TRUE(
-        WaitUntil([&] { return State() == platform::TransportState::Ready && !window->IsDecodingBehindPlayback(); }, 20s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return State() == platform::TransportState::Ready && !window->IsDecodingBehindPlayback(); },
+        20s));
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_EQ(window->LoadedFile(), before.string());
     EXPECT_EQ(window->windowTitle(), title);
@@ -216,8 +217,9 @@ TEST_F(Mp3Streaming, AConverterThatFailsBehindThePlaybackStopsItAndSaysWhy)
     ASSERT_TRUE(WaitUntil([&] { return !Played().empty(); }, 20s));
 
     Release("fail");
-    ASSERT_TRUE(
-        WaitUntil([&] { return State() == platform::TransportState::Ready && !window->IsDecodingBehindPlayback(); }, 20s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return State() == platform::TransportState::Ready && !window->IsDecodingBehindPlayback(); },
+        20s));
     ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1; }, 20s));
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text,

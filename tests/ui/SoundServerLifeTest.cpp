@@ -335,7 +335,8 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
         EXPECT_EQ(text.rfind("The sound server is not running (", 0), 0u) << text;
         EXPECT_NE(text.find("Start"), std::string::npos) << "nothing the user can do: " << text;
         EXPECT_EQ(ViewStatus(), "No sound server");
-        EXPECT_EQ(stateBehindTheBox, platform::TransportState::Ready) << "the box came over a window still starting";
+        EXPECT_EQ(stateBehindTheBox, platform::TransportState::Ready)
+            << "the box came over a window still starting";
         EXPECT_TRUE(recordBehindTheBox);
         EXPECT_FALSE(stopBehindTheBox);
     }

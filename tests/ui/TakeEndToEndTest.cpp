@@ -197,7 +197,8 @@ TEST_F(TransportEndToEnd, ARecordingFileThatCannotBeEmptiedMakesNoTakeAndAsksNot
                 audio::CAudioThread::Priority::Normal);
         });
     Click(IDC_RECORD);
-    const bool ended = WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; });
+    const bool ended =
+        WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; });
     WaitUntil([] { return false; }, 300ms); // the question would follow the box on the window's thread
     SetAppendOnly(RecordFile(), false);
     ASSERT_TRUE(ended);

@@ -206,7 +206,8 @@ TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversEndsTheRecordingWithIts
     Click(IDC_RECORD);
     // After the device's patience the window leaves Recording by itself (no frozen Recording state)
     // and says why.
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }, 10000ms));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; },
+                          10000ms));
     const platform::PromptRequest box = prompt.Requests()[0];
     EXPECT_EQ(box.text, "Unable to open the microphone");
     EXPECT_EQ(box.caption, "Tesmira Recording");
@@ -245,7 +246,8 @@ TEST_F(TransportEndToEnd, AnUnpluggedMicrophoneLeavesRecordingAtOnceSaysWhyAndAs
     test::WhenBoxAppears(answer);
     Click(IDC_RECORD);
 
-    ASSERT_TRUE(WaitUntil([&] { return shown.size() >= 2 && State() == platform::TransportState::Ready; }, 10000ms));
+    ASSERT_TRUE(
+        WaitUntil([&] { return shown.size() >= 2 && State() == platform::TransportState::Ready; }, 10000ms));
     EXPECT_EQ(shown[0].text.toStdString(),
               "The microphone was disconnected.\n"
               "The recording has been stopped; the file keeps the sound recorded until then.");
@@ -557,9 +559,12 @@ TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadWhileItsStopWaitsFo
     });
     Click(IDC_PLAY);
 
-    ASSERT_TRUE(WaitUntil([&] {
-        return !shownText.isEmpty() && !parts->Engine().IsThreadRunning() && State() == platform::TransportState::Ready;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return !shownText.isEmpty() && !parts->Engine().IsThreadRunning() &&
+                   State() == platform::TransportState::Ready;
+        }));
     EXPECT_EQ(shownText.toStdString(), "Unable to open USB device for playing\nStopping test");
     EXPECT_EQ(shownCaption.toStdString(), "SpeakerThread");
     EXPECT_EQ(modalWhileShown, nullptr) << "a thread's box blocks no window";

@@ -313,7 +313,8 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
     Click(IDC_PLAY);
     EXPECT_EQ(State(), platform::TransportState::Replaying);
     const auto fileLength = std::chrono::milliseconds(recorded.size() * 1000 / kRate);
-    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }, fileLength + 15s)) << "the playback never ended";
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }, fileLength + 15s))
+        << "the playback never ended";
     const auto playedFor = std::chrono::steady_clock::now() - playPressed;
     EXPECT_EQ(prompt.Count(), boxesBefore) << "a box during the playback: " << prompt.Requests().back().text;
 
@@ -456,7 +457,8 @@ TEST_F(TransportPulse, ARecordOnAServerThatHangsNeverHoldsTheWindowAndSaysTheSer
     const auto held = std::chrono::steady_clock::now() - pressed;
     // Asking the server anything would hold the window for the connection's deadline (400 ms).
     EXPECT_LT(held, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms";
-    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready && prompt.Count() >= 1; }, 10s));
+    ASSERT_TRUE(
+        WaitUntil([&] { return State() == platform::TransportState::Ready && prompt.Count() >= 1; }, 10s));
     EXPECT_NE(prompt.Requests()[0].text.find("The sound server does not answer"), std::string::npos)
         << prompt.Requests()[0].text;
 

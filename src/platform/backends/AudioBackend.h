@@ -70,6 +70,9 @@ private:
 // Chooses (command line, then TESMIRA_AUDIO, then automatic) and installs a backend for the rest of
 // the process. False with a message when the choice or the scenario is not usable; nothing is
 // installed then.
-[[nodiscard]] bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string& error);// Its description is then ProcessAudioBackendDescription (platform/AudioBackendDescription.h).
+[[nodiscard]] bool
+InstallProcessAudioBackend(const std::string& commandLineValue,
+                           std::string& error); // Its description is then ProcessAudioBackendDescription
+                                                // (platform/AudioBackendDescription.h).
 
 } // namespace tesmira::platform

@@ -380,15 +380,16 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
     // Without an answer the description stays empty; a context gone meanwhile is caught below.
     std::string description;
     (void)FinishLocked(pa_context_get_server_info(
-                     m_context,
-                     [](pa_context*, const pa_server_info* info, void* data) {
-                         if (info != nullptr)
-                             *static_cast<std::string*>(data) =
-                                 std::string(info->server_name ? info->server_name : "unknown") + " " +
-                                 (info->server_version ? info->server_version : "");
-                     },
-                     &description),
-                 kRequestTimeout);
+                           m_context,
+                           [](pa_context*, const pa_server_info* info, void* data)
+                           {
+                               if (info != nullptr)
+                                   *static_cast<std::string*>(data) =
+                                       std::string(info->server_name ? info->server_name : "unknown") + " " +
+                                       (info->server_version ? info->server_version : "");
+                           },
+                           &description),
+                       kRequestTimeout);
     if (ContextLocked() == nullptr)
     {
         // Gone again while it told us of itself.

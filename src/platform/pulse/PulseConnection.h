@@ -99,7 +99,8 @@ public:
     // for the server, and takes it as known; true when the device is known and the request went out.
     // A server that hangs applies it once it goes on; when the server refuses it, the device is
     // asked for again and what it really has is known once more.
-    [[nodiscard]] bool SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes);
+    [[nodiscard]] bool SetVolume(bool capture, const std::string& name,
+                                 const std::vector<std::uint32_t>& volumes);
     [[nodiscard]] bool SetMute(bool capture, const std::string& name, bool mute);
 
     // The mainloop's lock as clang's thread-safety analysis sees it: Lock takes it, the "…Locked"
@@ -143,14 +144,17 @@ public:
     // whenever the lock is let go (every wait lets it go): hold a reference (ContextRef) across waits.
     pa_context* ContextLocked() const REQUIRES(m_mainloopLock);
     // Lock held: connects unless connected, like Connect.
-    [[nodiscard]] bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout)
+        REQUIRES(m_mainloopLock);
     // Lock held: waits until `done` or `timeout`; true when `done`. Callbacks that change what `done`
     // looks at call SignalLocked.
-    [[nodiscard]] bool WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const
+        REQUIRES(m_mainloopLock);
     // Lock held: waits for an operation to finish (cancelled at the deadline) and drops it; true when
     // it finished in time. A null operation is a failed request. While the server is unanswered the
     // operation is cancelled at once.
-    [[nodiscard]] bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout)
+        REQUIRES(m_mainloopLock);
     void SignalLocked() const REQUIRES(m_mainloopLock);
     // Lock held or on the mainloop thread: the server just showed it is alive (a stream's sound).
     void HeardFromServerLocked() REQUIRES(m_mainloopLock);
@@ -172,7 +176,8 @@ public:
     void UnwatchLocked(PulseDeviceWatcher* watcher) REQUIRES(m_mainloopLock);
 
 private:
-    [[nodiscard]] bool MakeContextLocked(std::string& error, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool MakeContextLocked(std::string& error, std::chrono::milliseconds timeout)
+        REQUIRES(m_mainloopLock);
     // Mainloop thread: the context's state changed; a context that was ready and failed is the server
     // gone.
     void OnContextStateLocked(pa_context* context) REQUIRES(m_mainloopLock);

@@ -94,7 +94,8 @@ private:
     PulseFarEndDevice(std::shared_ptr<PulseConnection> connection, const WaveDeviceFormat& format,
                       std::uint32_t speakerSinkIndex, AutoResetEvent& completion);
 
-    [[nodiscard]] bool ConnectSideLocked(Side& side, pa_context* context, const std::string& source, std::string& error) REQUIRES(m_connection->Mainloop());
+    [[nodiscard]] bool ConnectSideLocked(Side& side, pa_context* context, const std::string& source,
+                                         std::string& error) REQUIRES(m_connection->Mainloop());
     void DisconnectSideLocked(Side& side) REQUIRES(m_connection->Mainloop());
     void DisconnectLocked() REQUIRES(m_connection->Mainloop());
     pa_operation* RequestStartLocked(Side& side) REQUIRES(m_connection->Mainloop());

@@ -88,7 +88,8 @@ private:
     // of it, and the suspension is over.
     void PushSuspendedSilence(bool ending) REQUIRES(m_mutex);
     void Wake();
-    [[nodiscard]] bool CorkLocked(bool cork, std::chrono::milliseconds timeout) REQUIRES(m_connection->Mainloop());
+    [[nodiscard]] bool CorkLocked(bool cork, std::chrono::milliseconds timeout)
+        REQUIRES(m_connection->Mainloop());
     void CancelDrainLocked() REQUIRES(m_connection->Mainloop());
     void CancelStartFlushLocked() REQUIRES(m_connection->Mainloop());
     void DisconnectLocked() REQUIRES(m_connection->Mainloop());

@@ -15,7 +15,8 @@ namespace tesmira::platform
 
 // Reads the format and the whole sample data of a RIFF WAVE PCM file (chunks in any order).
 // False with a reason in `error` when the file is missing, not PCM WAVE or has no data chunk.
-[[nodiscard]] bool ReadPcmWavFile(const std::string& path, WaveDeviceFormat& format, std::vector<char>& data, std::string& error);
+[[nodiscard]] bool ReadPcmWavFile(const std::string& path, WaveDeviceFormat& format, std::vector<char>& data,
+                                  std::string& error);
 
 class VirtualWavWriter
 {
