@@ -13,7 +13,7 @@ CWaveDevice::~CWaveDevice()
 {
     if (m_bOpen && m_pDevice)
     {
-        m_pDevice->Reset();
+        (void)m_pDevice->Reset(); // the device is closed whatever its reset says
         ReleaseAllBlocks(false);
         CloseDevice();
     }
