@@ -298,6 +298,8 @@ void CLappedTransform::StepBack()
 
 void CLappedTransform::CopyAnalysisStateFrom(const CLappedTransform& other)
 {
+    // The copy takes a window of this transform's size out of the other's history.
+    assert(other.m_nBands == m_nBands && other.m_nStep == m_nStep);
     const int window = kWindowBlocks * m_nBands;
     const auto from = other.m_history.begin() + other.m_nHistoryStart;
     std::copy(from, from + window, m_history.begin());

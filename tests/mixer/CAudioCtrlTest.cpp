@@ -281,8 +281,14 @@ class RefusingWrites final : public IMixerService
 public:
     explicit RefusingWrites(IMixerService& inner) : m_inner(inner) {}
     int MixerCount() const override { return m_inner.MixerCount(); }
-    std::optional<int> MixerOfCaptureDevice(int id) const override { return m_inner.MixerOfCaptureDevice(id); }
-    std::optional<int> MixerOfPlaybackDevice(int id) const override { return m_inner.MixerOfPlaybackDevice(id); }
+    std::optional<int> MixerOfCaptureDevice(int id) const override
+    {
+        return m_inner.MixerOfCaptureDevice(id);
+    }
+    std::optional<int> MixerOfPlaybackDevice(int id) const override
+    {
+        return m_inner.MixerOfPlaybackDevice(id);
+    }
     MixerResult GetDestinationCount(int m, std::uint32_t& count) const override
     {
         return m_inner.GetDestinationCount(m, count);
@@ -299,11 +305,13 @@ public:
     {
         return m_inner.GetLineControl(m, l, t, c);
     }
-    MixerResult GetListItems(int m, std::uint32_t c, std::uint32_t n, std::vector<MixerListItem>& l) const override
+    MixerResult GetListItems(int m, std::uint32_t c, std::uint32_t n,
+                             std::vector<MixerListItem>& l) const override
     {
         return m_inner.GetListItems(m, c, n, l);
     }
-    MixerResult GetBooleans(int m, std::uint32_t c, std::uint32_t n, std::vector<std::uint32_t>& v) const override
+    MixerResult GetBooleans(int m, std::uint32_t c, std::uint32_t n,
+                            std::vector<std::uint32_t>& v) const override
     {
         return m_inner.GetBooleans(m, c, n, v);
     }
