@@ -38,7 +38,7 @@ class CountingWindow final : public audio::IEngineNotify
 {
 public:
     CountingWindow(audio::CRecUtilAudio& engine, float seconds) : m_engine(engine), m_fSeconds(seconds) {}
-    void PostStopRequest(int) override { Finish(); }
+    void PostStopRequest() override { Finish(); }
     void PostBlockArrived(audio::BlockArrivedNotice notice) override
     {
         benchmark::DoNotOptimize(notice.bytes.data());
@@ -49,7 +49,7 @@ public:
         }
         if (notice.elapsedSeconds >= m_fSeconds)
         {
-            m_engine.SetTransportState(audio::kStatePauseRecording);
+            m_engine.SetTransportState(platform::TransportState::PauseRecording);
             // This runs on the capture thread: its CPU clock holds everything the thread has done
             // for this recording, from opening the device to the last block.
             timespec used{};
@@ -103,7 +103,7 @@ inline RecordingRun RecordOnce(settings::CConfiguration& config, platform::IWave
     engine.CopyProcessingFlags(config);
     CountingWindow window(engine, seconds);
     const double before = ProcessCpuSeconds();
-    engine.SetTransportState(audio::kStateRecording);
+    engine.SetTransportState(platform::TransportState::Recording);
     const auto pressed = std::chrono::steady_clock::now();
     if (!engine.Start(&window))
         return run;

@@ -125,7 +125,8 @@ WindowRun OpenInTheWindow(const fs::path& folder, const fs::path& mp3)
             run.soundMs = MsSince(opened);
         if (auto* stop = qobject_cast<QAbstractButton*>(window.GetDlgItem(ui::IDC_STOP)); stop != nullptr)
             stop->click();
-        RunEvents([&] { return window.TransportState() == transport::kReady; }, std::chrono::seconds(10));
+        RunEvents([&] { return window.TransportState() == platform::TransportState::Ready; },
+                  std::chrono::seconds(10));
     }
     window.close();
     RunEvents([] { return false; }, std::chrono::seconds(0));

@@ -180,7 +180,8 @@ Figures Measure(const std::string& serverName, bool plain, const std::filesystem
                 firstBlock.push_back(MsSince(clicked, *first.at));
                 RunEvents([] { return false; }, std::chrono::milliseconds(200));
                 stop->click();
-                RunEvents([&] { return window.TransportState() == transport::kReady; }, std::chrono::seconds(5));
+                RunEvents([&] { return window.TransportState() == platform::TransportState::Ready; },
+                          std::chrono::seconds(5));
                 RunEvents([] { return false; }, std::chrono::seconds(3));
             }
             window.removeEventFilter(&first);

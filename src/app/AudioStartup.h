@@ -15,7 +15,8 @@ namespace tesmira::app
 // True when the user left the choice to us (no --audio, no TESMIRA_AUDIO), the backend in use shows
 // no capture device (nothing to record from: a sound server often has a stand-in output but no
 // input), and the demo is there to offer.
-bool ShouldOfferDemo(const std::string& option, int captureDevices, const std::string& programFolder);
+[[nodiscard]] bool ShouldOfferDemo(const std::string& option, int captureDevices,
+                                   const std::string& programFolder);
 
 // With the demo speakerphone, a device name the user has not chosen yet names the demo's first device
 // of that direction, so Record and Play work at once. The demo's names stay in memory: saving the

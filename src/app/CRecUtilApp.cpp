@@ -21,7 +21,7 @@ CRecUtilApp::CRecUtilApp()
     // alone (0700), while a folder that exists keeps what its user set. A folder that cannot be made
     // is told when a recording opens its file there.
     int ignored = 0;
-    platform::CreatePrivateFolders(settings::WaveFilesFolder(), ignored);
+    (void)platform::CreatePrivateFolders(settings::WaveFilesFolder(), ignored);
     // The manual and the converter are looked up in "Install Directory": the folder this program runs
     // from is the truth. A stored folder of another build tree or an older installation would open
     // the wrong manual, or send the user to a folder that is gone.

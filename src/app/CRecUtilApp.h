@@ -29,14 +29,14 @@ public:
     // Scans the command line, runs the main window modally and returns false once it has closed.
     // `file` (may be empty) opens in the window; `instance` (may be null) brings later starts'
     // requests to it. Needs a QApplication.
-    bool InitInstance(const std::string& commandLine, const std::string& file = {},
-                      desktop::SingleInstance* instance = nullptr);
+    [[nodiscard]] bool InitInstance(const std::string& commandLine, const std::string& file = {},
+                                    desktop::SingleInstance* instance = nullptr);
 
     // Applies the switches of a command line (the text after the program name).
     void ScanCommandLine(const std::string& commandLine);
 
     settings::CConfiguration& Configuration() { return m_configuration; }
-    bool DeviceSelection() const { return m_bDeviceSelection; }
+    [[nodiscard]] bool DeviceSelection() const { return m_bDeviceSelection; }
     void SetDeviceSelection(bool on) { m_bDeviceSelection = on; }
 
 private:

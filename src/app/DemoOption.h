@@ -16,6 +16,6 @@ std::string DemoScenarioPath(const std::string& programFolder);
 std::string ExpandAudioOption(const std::string& option, const std::string& programFolder);
 
 // True for the demo speakerphone's option ("virtual:demo").
-bool IsDemoOption(const std::string& option);
+[[nodiscard]] bool IsDemoOption(const std::string& option);
 
 } // namespace tesmira::app

@@ -21,8 +21,4 @@ constexpr int BlockSizeForRate(std::uint32_t samplesPerSec)
 
 inline constexpr int kMaxBlockBytes = 8192;
 
-// Messages the audio threads post to the window (WM_APP + 1 and WM_APP + 2 on the desktop).
-inline constexpr unsigned kStopRequestMessage = 0x8001;
-inline constexpr unsigned kBlockArrivedMessage = 0x8002;
-
 } // namespace tesmira::audio

@@ -32,12 +32,12 @@ public:
     void Resume();
 
     // Waits for the procedure to return, at most `timeout`; true when it has returned.
-    bool WaitForEnd(std::chrono::milliseconds timeout) const;
-    bool HasEnded() const;
+    [[nodiscard]] bool WaitForEnd(std::chrono::milliseconds timeout) const;
+    [[nodiscard]] bool HasEnded() const;
     // The procedure's result; -1 while it runs.
     int ExitCode() const;
     // True when the thread's priority was raised as asked.
-    bool RunsAboveNormal() const;
+    [[nodiscard]] bool RunsAboveNormal() const;
 
     CAudioThread(const CAudioThread&) = delete;
     CAudioThread& operator=(const CAudioThread&) = delete;

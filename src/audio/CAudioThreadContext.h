@@ -69,7 +69,7 @@ struct CAudioThreadContext
     // What the thread has to tell the user when its run ends (the engine shows it after Stop).
     CEndReports m_reports;
 
-    bool Running() const { return m_bRun.load(); }
+    [[nodiscard]] bool Running() const { return m_bRun.load(); }
 
     // The thread's work is done (see m_bWorkDone).
     void MarkWorkDone(int exitCode)

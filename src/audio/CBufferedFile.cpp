@@ -26,16 +26,6 @@ bool CBufferedFile::Fail(int error)
     return false;
 }
 
-bool CBufferedFile::OpenForReading(const std::string& path)
-{
-    Close();
-    m_lastErrno = 0;
-    platform::ReadableFile file = platform::OpenRegularFileForReading(path);
-    if (!file.IsOpen())
-        return Fail(file.Error() != 0 ? file.Error() : EINVAL);
-    return AdoptForReading(file.Release());
-}
-
 bool CBufferedFile::AdoptForReading(int fd)
 {
     Close();
@@ -114,20 +104,6 @@ bool CBufferedFile::OpenForWriting(const std::string& path)
     m_path = path;
     m_bufferUsed = m_bufferOffset = 0;
     m_bufferStart = static_cast<std::uint64_t>(info.st_size);
-    return true;
-}
-
-bool CBufferedFile::CreateForWriting(const std::string& path)
-{
-    // The file is cut only once the lock shows that no other writer is using it.
-    if (!OpenForWriting(path))
-        return false;
-    if (!Truncate(0))
-    {
-        const int error = m_lastErrno;
-        Discard();
-        return Fail(error);
-    }
     return true;
 }
 

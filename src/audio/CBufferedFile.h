@@ -22,35 +22,31 @@ public:
     CBufferedFile(const CBufferedFile&) = delete;
     CBufferedFile& operator=(const CBufferedFile&) = delete;
 
-    // Opens only a regular file (platform/files/RegularFile.h: nothing waits on a FIFO or device).
-    bool OpenForReading(const std::string& path);
     // Takes over a descriptor that is open for reading, such as one OpenRegularFileForReading gave.
-    bool AdoptForReading(int fd);
+    [[nodiscard]] bool AdoptForReading(int fd);
     // Opens a regular file, or creates a new one, for writing without changing what it holds.
     // Anything else (a folder, a device, a pipe, or a link to one) is refused without being opened
     // for writing: TargetNotRegular() then turns true. A symbolic link to a file is refused too and
     // never followed (TargetIsLink(), errno ELOOP). Fails too when another writer holds the file
     // (an exclusive advisory lock is kept while the file is open, so two recordings never share one).
-    bool OpenForWriting(const std::string& path);
-    // OpenForWriting, then cuts the file to length 0.
-    bool CreateForWriting(const std::string& path);
+    [[nodiscard]] bool OpenForWriting(const std::string& path);
     // Writing: cuts (or extends) the file to `length` bytes; whatever is still buffered is dropped.
-    bool Truncate(std::uint64_t length);
+    [[nodiscard]] bool Truncate(std::uint64_t length);
     // Writes out what is buffered, hands the file's data to the disk (fdatasync) and closes; false
     // when any step failed (LastErrno() says why).
     bool Close();
     // Writing: closes without writing out the buffer; a file that OpenForWriting created and that
     // is still empty is removed, so an abandoned recording leaves nothing behind.
     void Discard();
-    bool IsOpen() const { return m_fd >= 0; }
-    bool TargetNotRegular() const { return m_bNotRegular; }
-    bool TargetIsLink() const { return m_bLink; }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+    [[nodiscard]] bool TargetNotRegular() const { return m_bNotRegular; }
+    [[nodiscard]] bool TargetIsLink() const { return m_bLink; }
 
     // Reading: copies up to `bytes` into `out`, refilling the buffer as needed; fewer at the end of
     // the file or on an error (then LastErrno() is not 0).
     std::size_t Read(void* out, std::size_t bytes);
     // Moves the read position; positions past the end are allowed (reads there give 0 bytes).
-    bool Seek(std::uint64_t offset);
+    [[nodiscard]] bool Seek(std::uint64_t offset);
     // Reading: forgets what the buffer holds, so the next read takes the file's bytes as they are now
     // (another writer may have rewritten some since).
     void DropBuffer();
@@ -63,12 +59,12 @@ public:
 
     // Writing: appends through the buffer; false when the file refused bytes (nothing more is
     // written after the first failure).
-    bool Write(const void* data, std::size_t bytes);
+    [[nodiscard]] bool Write(const void* data, std::size_t bytes);
     // Hands the buffered bytes to the system.
-    bool Flush();
+    [[nodiscard]] bool Flush();
     // Overwrites bytes already in the file, outside the buffer (header fields). Call Flush first
     // when the range may still sit in the buffer.
-    bool WriteAt(std::uint64_t offset, const void* data, std::size_t bytes);
+    [[nodiscard]] bool WriteAt(std::uint64_t offset, const void* data, std::size_t bytes);
 
     int LastErrno() const { return m_lastErrno; }
 

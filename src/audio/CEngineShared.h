@@ -7,6 +7,7 @@
 
 #include "audio/CNotifyChannel.h"
 #include "audio/CPositionExchange.h"
+#include "platform/TransportStateType.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,17 +15,13 @@
 namespace tesmira::audio
 {
 
-// The transport states the threads work in (the window's values).
-inline constexpr int kStateReady = 0;
-inline constexpr int kStateRecording = 1;
-inline constexpr int kStateReplaying = 2;
-inline constexpr int kStatePauseRecording = 3;
-inline constexpr int kStatePauseReplaying = 4;
-inline constexpr int kStateSeeking = 6;
+using platform::TransportState;
 
 struct CEngineShared
 {
-    std::atomic<int> m_iTransportState{kStateReady};
+    // The window's state as the threads see it; an atomic of the enum itself, lock-free like an int.
+    std::atomic<TransportState> m_transportState{TransportState::Ready};
+    static_assert(std::atomic<TransportState>::is_always_lock_free);
     std::atomic<bool> m_bApplyAlgsAtRecordingTime{false};
     std::atomic<bool> m_bApplyAGC{false};
     std::atomic<bool> m_bApplyNR{false};

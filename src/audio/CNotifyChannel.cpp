@@ -11,11 +11,11 @@ void CNotifyChannel::Attach(IEngineNotify* target)
     m_pTarget = target;
 }
 
-void CNotifyChannel::PostStopRequest(int wParam)
+void CNotifyChannel::PostStopRequest()
 {
     platform::MutexLock lock(m_mutex);
     if (m_pTarget != nullptr)
-        m_pTarget->PostStopRequest(wParam);
+        m_pTarget->PostStopRequest();
 }
 
 void CNotifyChannel::PostBlockArrived(BlockArrivedNotice notice)

@@ -16,7 +16,7 @@ class CNotifyChannel
 {
 public:
     void Attach(IEngineNotify* target);
-    void PostStopRequest(int wParam);
+    void PostStopRequest();
     void PostBlockArrived(BlockArrivedNotice notice);
     void PostRunEnded();
 

@@ -68,7 +68,7 @@ CRecUtilAudio::~CRecUtilAudio()
 {
     // The transport has normally stopped the threads already; a thread still running is stopped
     // here so that it finishes the recording file itself. No post reaches the window after this.
-    Stop();
+    (void)Stop();
     m_pShared->m_notify.Attach(nullptr);
     m_pWriter.reset(); // closes and finishes its file unless a thread that outlived Stop holds it
     m_pReader->Close();
@@ -93,10 +93,10 @@ bool CRecUtilAudio::Start(IEngineNotify* window)
     m_pShared->m_notify.Attach(window);
     if (!Prepare())
         return false;
-    const int state = TransportState();
-    if (state == kStateReplaying)
+    const platform::TransportState state = TransportState();
+    if (state == TransportState::Replaying)
         return StartPlayback();
-    if (state == kStateRecording)
+    if (state == TransportState::Recording)
         return StartRecording();
     return true;
 }
@@ -109,7 +109,7 @@ bool CRecUtilAudio::Prepare()
     m_strRecordFile = m_pConfig->MicrophoneFile;
     m_nChannels = 1;
     m_nSampleRate = 16000;
-    if (TransportState() == kStateReplaying)
+    if (TransportState() == TransportState::Replaying)
     {
         CWaveFileReader probe;
         if (!probe.Open(PlaybackReadPath()))
@@ -267,9 +267,9 @@ bool CRecUtilAudio::ChooseFarEnd()
                        PromptIcon::Warning, platform::PromptButtons::YesNo) == platform::PromptResult::Yes;
 }
 
-void CRecUtilAudio::SetTransportState(int state)
+void CRecUtilAudio::SetTransportState(platform::TransportState state)
 {
-    m_pShared->m_iTransportState.store(state);
+    m_pShared->m_transportState.store(state);
     // May be called on the capture thread itself (the tool pauses at its time limit from a block
     // notice), while the owner's thread starts or stops a run.
     std::shared_ptr<CAudioThreadContext> run;

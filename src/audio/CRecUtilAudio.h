@@ -48,7 +48,7 @@ public:
     // Starts a recording (transport state copy 1) or a playback (2) and notifies `window` (null:
     // nobody). True when a thread was started, or for any other state when the preparation passed.
     // Every failure has been shown in a message box when it returns false.
-    bool Start(IEngineNotify* window);
+    [[nodiscard]] bool Start(IEngineNotify* window);
     // Stops whichever thread runs (waiting at most 3000 ms for the capture thread and 1000 ms for the
     // playback thread) and closes the playback file. What the thread had to tell the user (a device
     // that went away, a file that could not be finished, sound the disk could not take) is shown
@@ -59,12 +59,12 @@ public:
     // PostRunEnded; Stop after that returns without waiting.
     void RequestStop();
     // True when no thread of a transport is running (none was started, or it has ended).
-    bool HasStopped() const;
+    [[nodiscard]] bool HasStopped() const;
     // Shows what the last Stop collected from its thread, in the order the thread reported it.
     void ShowReports();
     // False when the recording the last Stop ended took no sound: its device could not be opened or
     // never delivered, or its file could not be cut (there is nothing new to save).
-    bool RecordingMade() const { return m_bRecordingMade; }
+    [[nodiscard]] bool RecordingMade() const { return m_bRecordingMade; }
 
     // Every recording marks its take unanswered beside its file until AnswerTake (the window's
     // recordings; the tool's files need no answer). Off by default.
@@ -81,8 +81,8 @@ public:
 
     // The transport state copy, written by the window, polled by the threads.
     // A capture thread that waits (paused, or for a block) is woken to see the change at once.
-    void SetTransportState(int state);
-    int TransportState() const { return m_pShared->m_iTransportState.load(); }
+    void SetTransportState(platform::TransportState state);
+    platform::TransportState TransportState() const { return m_pShared->m_transportState.load(); }
 
     // Copies of the configuration's processing switches, read by the threads for every block.
     void SetApplyAlgsAtRecordingTime(bool on) { m_pShared->m_bApplyAlgsAtRecordingTime.store(on); }
@@ -91,10 +91,13 @@ public:
     void SetLoopPlayback(bool on) { m_pShared->m_bLoopPlayback.store(on); }
     // All four at once from the configuration record.
     void CopyProcessingFlags(const settings::CConfiguration& config);
-    bool ApplyAlgsAtRecordingTime() const { return m_pShared->m_bApplyAlgsAtRecordingTime.load(); }
-    bool ApplyAGC() const { return m_pShared->m_bApplyAGC.load(); }
-    bool ApplyNR() const { return m_pShared->m_bApplyNR.load(); }
-    bool LoopPlayback() const { return m_pShared->m_bLoopPlayback.load(); }
+    [[nodiscard]] bool ApplyAlgsAtRecordingTime() const
+    {
+        return m_pShared->m_bApplyAlgsAtRecordingTime.load();
+    }
+    [[nodiscard]] bool ApplyAGC() const { return m_pShared->m_bApplyAGC.load(); }
+    [[nodiscard]] bool ApplyNR() const { return m_pShared->m_bApplyNR.load(); }
+    [[nodiscard]] bool LoopPlayback() const { return m_pShared->m_bLoopPlayback.load(); }
 
     // Time position of the sound last recorded or played.
     float ElapsedSeconds() const { return m_pShared->m_fElapsedSeconds.load(); }
@@ -107,23 +110,21 @@ public:
     std::uint32_t SampleRate() const { return m_nSampleRate; }
     std::uint16_t Channels() const { return m_nChannels; }
     int CaptureDeviceId() const { return m_iCaptureDeviceId; }
-    int PlaybackDeviceId() const { return m_iPlaybackDeviceId; }
     // The playback device whose sound the last recording mixed in ("Record the far end too"), or -1.
     int FarEndDeviceId() const { return m_iFarEndDeviceId; }
 
     // The thread of the current transport: whether it still runs, and its exit code once it has
     // ended (-1 while it runs or when there is none).
-    bool IsThreadRunning() const;
+    [[nodiscard]] bool IsThreadRunning() const;
     int ThreadExitCode() const;
     // The recording's writer (null before the first recording) and whether a playback file is open.
     const CWaveFileWriter* Writer() const { return m_pWriter.get(); }
-    bool IsReaderOpen() const { return m_pReader->IsOpen(); }
+    [[nodiscard]] bool IsReaderOpen() const { return m_pReader->IsOpen(); }
 
     // A playback file still being written (a decoding under way): while set, playbacks read it (its
     // ReadPath) in place of the configured "Playback Wav File" and wait for its data as it comes.
     // Null goes back to the configured file.
     void SetGrowingPlayback(std::shared_ptr<GrowingWave> growing) { m_pGrowing = std::move(growing); }
-    const std::shared_ptr<GrowingWave>& GrowingPlayback() const { return m_pGrowing; }
 
     // The data size at which a recording stops (the WAV format's limit; lowered by tests).
     void SetRecordingSizeLimit(std::uint32_t dataBytes) { m_nRecordingSizeLimit = dataBytes; }
@@ -141,12 +142,12 @@ public:
     void SetThreadCreator(ThreadCreator creator) { m_threadCreator = std::move(creator); }
 
 private:
-    bool Prepare();
-    bool StartPlayback();
+    [[nodiscard]] bool Prepare();
+    [[nodiscard]] bool StartPlayback();
     // The file a playback opens: the growing one while set, else the configured one.
     std::string PlaybackReadPath() const;
-    bool StartRecording();
-    bool ChooseFarEnd();
+    [[nodiscard]] bool StartRecording();
+    [[nodiscard]] bool ChooseFarEnd();
     std::shared_ptr<CAudioThreadContext> MakeContext(int deviceId) const;
     platform::IWaveDeviceService& Devices() const;
 

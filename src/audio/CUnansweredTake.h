@@ -43,7 +43,7 @@ public:
 
     // Before the recording's file is cut: a take that began at `startedAt` is unanswered. The
     // marker (which also notes the file as it is now) is on the disk when this returns true.
-    bool MarkBegun(std::time_t startedAt, std::error_code& error) const;
+    [[nodiscard]] bool MarkBegun(std::time_t startedAt, std::error_code& error) const;
 
     // What the marker and the file say now. Reads only.
     TakeLook Look() const;

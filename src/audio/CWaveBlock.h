@@ -25,9 +25,9 @@ public:
     // Bytes the capture device put into the block.
     std::uint32_t GetBytesRecorded() const;
     // The device has finished with the block.
-    bool IsDone() const { return m_header.IsDone(); }
+    [[nodiscard]] bool IsDone() const { return m_header.IsDone(); }
     // The block is registered with a device.
-    bool IsPrepared() const { return m_header.IsPrepared(); }
+    [[nodiscard]] bool IsPrepared() const { return m_header.IsPrepared(); }
     std::uint32_t GetBufferLength() const { return m_header.dwBufferLength; }
     // Bytes of valid data, for playback: at most the block's size.
     void SetBufferLength(std::uint32_t length);

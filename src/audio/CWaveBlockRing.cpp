@@ -1,5 +1,7 @@
 #include "CWaveBlockRing.h"
 
+#include <cassert>
+
 namespace tesmira::audio
 {
 
@@ -41,6 +43,8 @@ CWaveBlock* CWaveBlockRing::GetBlock(int index)
 
 int CWaveBlockRing::NextIndex(int index, int count)
 {
+    // An index from outside the ring would wrap to 0 and hide that the threads lost their place.
+    assert(count > 0 && index >= 0 && index < count);
     ++index;
     return index >= count ? 0 : index;
 }

@@ -21,7 +21,8 @@ public:
     CWaveBlockRing(const CWaveBlockRing&) = delete;
     CWaveBlockRing& operator=(const CWaveBlockRing&) = delete;
 
-    // Both free every block and allocate `count` new zero-filled blocks of the block size.
+    // Both free every block and allocate `count` new zero-filled blocks of the block size; both
+    // return true.
     bool SetCount(int count);
     bool SetBlockSize(int blockSize);
     void FreeBlocks();
@@ -30,11 +31,10 @@ public:
     CWaveBlock* GetBlock(int index);
     int GetCount() const { return m_nCount; }
     int GetBlockSize() const { return m_nBlockSize; }
-    bool HasBlocks() const { return !m_blocks.empty(); }
 
     void ResetEvent() { m_completion.Reset(); }
     // True when the event was signalled within `timeoutMs`, false on time-out.
-    bool WaitForEvent(int timeoutMs) { return m_completion.Wait(timeoutMs); }
+    [[nodiscard]] bool WaitForEvent(int timeoutMs) { return m_completion.Wait(timeoutMs); }
     platform::AutoResetEvent& Event() { return m_completion; }
 
     // The ring index after `index`: one on, back to 0 at `count`.

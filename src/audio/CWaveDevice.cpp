@@ -1,5 +1,9 @@
 #include "CWaveDevice.h"
 
+#include "audio/BlockSize.h"
+
+#include <cassert>
+
 namespace tesmira::audio
 {
 
@@ -9,7 +13,7 @@ CWaveDevice::~CWaveDevice()
 {
     if (m_bOpen && m_pDevice)
     {
-        m_pDevice->Reset();
+        (void)m_pDevice->Reset(); // the device is closed whatever its reset says
         ReleaseAllBlocks(false);
         CloseDevice();
     }
@@ -24,6 +28,8 @@ bool CWaveDevice::SetCount(int count)
 
 bool CWaveDevice::SetFormat(const PcmFormat& format, int blockSize)
 {
+    // The notices, the view and the enhancement size their buffers for at most kMaxBlockBytes.
+    assert(blockSize > 0 && blockSize <= kMaxBlockBytes);
     m_format = PcmFormat::CopyOf(format);
     return m_ring.SetBlockSize(blockSize);
 }

@@ -40,9 +40,9 @@ public:
 
     void SetDeviceId(int id) { m_iDeviceId = id; }
     int GetDeviceId() const { return m_iDeviceId; }
-    bool IsOpen() const { return m_bOpen != 0; }
+    [[nodiscard]] bool IsOpen() const { return m_bOpen != 0; }
     // True when the open device has gone away (unplugged): it will deliver or accept nothing more.
-    bool IsLost() const;
+    [[nodiscard]] bool IsLost() const;
     // Why the device stopped working (None while it works or when nothing is open).
     platform::DeviceLoss Loss() const;
     // How long a capture may wait for a block before giving up on the device (see IWaveDeviceHandle).

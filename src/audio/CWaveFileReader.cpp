@@ -61,7 +61,8 @@ bool CWaveFileReader::Open(const std::string& path)
                                                                   : WaveOpenError::CannotOpen;
         return false;
     }
-    m_file.AdoptForReading(file.Release());
+    // The descriptor is open: taking it over cannot fail, and a file that reads nothing fails below.
+    (void)m_file.AdoptForReading(file.Release());
     const WaveOpenError error = ReadHeader();
     if (error != WaveOpenError::None)
     {
@@ -81,7 +82,7 @@ bool CWaveFileReader::Open(const std::string& path)
     }
     MeasureData();
     if (m_dataChunk.id == riff::kData)
-        m_file.Seek(m_dataChunk.dataOffset);
+        (void)m_file.Seek(m_dataChunk.dataOffset); // refused: the first Read reads nothing
     m_nRemaining = m_nDataSize;
     SetDuration();
     m_nPosition = 0;
@@ -112,7 +113,7 @@ bool CWaveFileReader::Regrow()
     m_bSizeLeftUnknown = false;
     MeasureData();
     m_file.DropBuffer();
-    m_file.Seek(m_dataChunk.dataOffset + m_nPosition);
+    (void)m_file.Seek(m_dataChunk.dataOffset + m_nPosition); // refused: the next Read reads nothing
     m_nRemaining = m_nDataSize > m_nPosition ? m_nDataSize - m_nPosition : 0;
     SetDuration();
     return m_nDataSize > before;

@@ -23,7 +23,7 @@ enum class WaveOpenError
 {
     None,
     CannotOpen,     // the system refused the open (OpenErrno() tells why)
-    NotRegularFile, // a FIFO, device, socket or directory (NotRegularType() tells which)
+    NotRegularFile, // a FIFO, device, socket or directory (DescribeOpenError names which)
     NotRiffWave,    // too short for a RIFF WAVE header, or another kind of file
     NoFormatChunk,
     BadFormatChunk, // shorter than its fields, or naming more extra bytes than it holds
@@ -41,14 +41,13 @@ public:
 
     // Opens the file and reads its header; the reader is then at data offset 0. On false the reader
     // is closed and empty, and OpenError() says why.
-    bool Open(const std::string& path);
+    [[nodiscard]] bool Open(const std::string& path);
     WaveOpenError OpenError() const { return m_openError; }
     int OpenErrno() const { return m_nOpenErrno; }
-    platform::FileType NotRegularType() const { return m_notRegularType; }
     // One line naming `path` (the path given to the failed Open) and what was wrong with it.
     std::string DescribeOpenError(const std::string& path) const;
     // Makes the next Read start `offset` bytes into the sample data.
-    bool SeekData(std::uint64_t offset);
+    [[nodiscard]] bool SeekData(std::uint64_t offset);
     // Copies up to `length` bytes of sample data; fewer at the end of the data, 0 at the end or on
     // an error. When the file turns out shorter than it was at open, or a read fails, the read hands
     // out the whole frames it got and the data ends there.
@@ -56,10 +55,10 @@ public:
     // For a file another writer is still appending to (GrowingWave): takes the data size afresh from
     // the data chunk's header and the file's length now, as Open would, keeping the read position.
     // True when more data can be read than before.
-    bool Regrow();
+    [[nodiscard]] bool Regrow();
     void Close();
 
-    bool IsOpen() const { return m_file.IsOpen(); }
+    [[nodiscard]] bool IsOpen() const { return m_file.IsOpen(); }
 
     // The file's format: the six fields and the extra size of the format chunk; extra format bytes
     // (non-PCM formats only) come separately.
@@ -78,16 +77,16 @@ public:
     // The size the data chunk's header gives (in an RF64/BW64 file the ds64 chunk's).
     std::uint64_t HeaderDataSize() const { return m_nHeaderDataSize; }
     // Whether the file is an RF64 or BW64 file.
-    bool Is64BitForm() const { return m_bForm64; }
+    [[nodiscard]] bool Is64BitForm() const { return m_bForm64; }
     // Whether the file ends before the data chunk its header describes (a size the writer left
     // as "not known yet" does not count).
-    bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize && !m_bSizeLeftUnknown; }
+    [[nodiscard]] bool IsTruncated() const { return m_nDataSize < m_nHeaderDataSize && !m_bSizeLeftUnknown; }
     // A recorder that died before fixing its header leaves a RIFF or data size of 0, or one that
     // counts less than the file holds. The chunks are then looked for up to the end of the file
     // (RiffSizeWrong), and a data chunk that is the last of the file and says less than follows it
     // is read to the file's last whole frame (DataSizeWrong; HeaderDataSize keeps what it said).
-    bool RiffSizeWrong() const { return m_bRiffSizeWrong; }
-    bool DataSizeWrong() const { return m_nDataSize > m_nHeaderDataSize || m_bSizeLeftUnknown; }
+    [[nodiscard]] bool RiffSizeWrong() const { return m_bRiffSizeWrong; }
+    [[nodiscard]] bool DataSizeWrong() const { return m_nDataSize > m_nHeaderDataSize || m_bSizeLeftUnknown; }
     std::uint32_t HeaderRiffSize() const { return m_nHeaderRiffSize; }
     // Milliseconds: data size × 1000 ÷ average bytes per second in 64-bit arithmetic, 0 when the
     // average is 0, saturated at the largest 32-bit value.
@@ -115,13 +114,13 @@ private:
     std::uint64_t ChunkSize(std::uint32_t id, std::uint32_t headerSize) const;
     // Looks for a sub-chunk of the RIFF form from the current file position on; leaves the file at
     // the found chunk's data.
-    bool FindSubChunk(std::uint32_t id, Chunk& found);
+    [[nodiscard]] bool FindSubChunk(std::uint32_t id, Chunk& found);
     // Looks for the chunk within the form, and when the form's size stops short of the file, in the
     // rest of the file too (then the form's size is taken as wrong).
-    bool FindSubChunkToFileEnd(std::uint32_t id, Chunk& found);
+    [[nodiscard]] bool FindSubChunkToFileEnd(std::uint32_t id, Chunk& found);
     // Whether the bytes at `offset` could be the header of another chunk (or a tag appended to the
     // file): four printable characters, and a size that fits in the file.
-    bool LooksLikeChunkAt(std::uint64_t offset);
+    [[nodiscard]] bool LooksLikeChunkAt(std::uint64_t offset);
     void Reset();
 
     CBufferedFile m_file;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 
 namespace tesmira::audio
@@ -36,12 +37,13 @@ CWaveFileWriter::CWaveFileWriter(std::uint32_t maxDataBytes) : m_nMaxDataBytes(s
 
 CWaveFileWriter::~CWaveFileWriter()
 {
-    Close();
+    // Whoever needs to know whether the file was finished closes it first and asks.
+    (void)Close();
 }
 
 bool CWaveFileWriter::Open(const std::string& path, const PcmFormat& format)
 {
-    Close();
+    (void)Close(); // a file left open is given up for the new one
     m_lastError = WaveWriteError::None;
     m_lastErrno = 0;
     m_bBegun = false;
@@ -90,7 +92,7 @@ void CWaveFileWriter::Abandon()
 {
     if (m_bBegun)
     {
-        Close();
+        (void)Close(); // begun: what it holds is kept, finished as far as it goes
         return;
     }
     m_file.Discard();
@@ -131,7 +133,7 @@ void CWaveFileWriter::KeepWhatReachedTheFile()
     data -= data % frame;
     m_nDataBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(data, m_nMaxDataBytes));
     if (onDisk >= kHeaderBytes)
-        m_file.Truncate(kHeaderBytes + m_nDataBytes);
+        (void)m_file.Truncate(kHeaderBytes + m_nDataBytes); // the failure being recorded is the one told
 }
 
 std::int64_t CWaveFileWriter::Write(const void* data, std::size_t bytes)
@@ -170,6 +172,7 @@ std::int64_t CWaveFileWriter::Append(const void* data, std::size_t bytes)
         return -1;
     }
     m_nDataBytes += static_cast<std::uint32_t>(bytes);
+    assert(m_nDataBytes <= m_nMaxDataBytes); // Write keeps every append within the limit
     m_nBytesSinceFixUp += static_cast<std::uint32_t>(bytes);
     if (!m_fixedOnce || m_nBytesSinceFixUp >= FixUpInterval())
     {

@@ -43,16 +43,16 @@ public:
     // start. Open takes the file without changing it (a new name is created empty); false when it
     // cannot be opened, another writer holds it, it is not a regular file (TargetNotRegular()) or a
     // symbolic link is in its place (TargetIsLink()); LastErrno() then says why.
-    bool Open(const std::string& path, const PcmFormat& format);
+    [[nodiscard]] bool Open(const std::string& path, const PcmFormat& format);
     // Cuts the opened file to length 0 and writes the header with sizes 0; false when the file
     // refused it (LastError() says why; the writer is then closed, the file as it was).
-    bool Begin();
+    [[nodiscard]] bool Begin();
     // Closes an opened file without writing to it: a file that Open created is removed again, any
     // other stays as it was. After Begin this is Close.
     void Abandon();
     // Open and Begin at once. The 18 format bytes are the record's, except that the extra size is
     // written as 0: the writer never writes extra format bytes.
-    bool Create(const std::string& path, const PcmFormat& format);
+    [[nodiscard]] bool Create(const std::string& path, const PcmFormat& format);
     // Appends `bytes` bytes of sample data. Returns `bytes`, or -1 when the data was refused: the
     // writer is not open, the file system failed (disk full, file size limit) or the data would
     // take the file past the size limit (then the whole frames that still fit are kept). After a
@@ -63,9 +63,9 @@ public:
     // data to the disk and closes. Does nothing on a closed writer. False when the file could not be
     // finished or an earlier write had failed; the file is still closed, its header matching the
     // whole frames that reached it.
-    bool Close();
+    [[nodiscard]] bool Close();
 
-    bool IsOpen() const { return m_file.IsOpen(); }
+    [[nodiscard]] bool IsOpen() const { return m_file.IsOpen(); }
     const PcmFormat& Format() const { return m_format; }
     // Sample bytes accepted so far.
     std::uint32_t DataBytes() const { return m_nDataBytes; }
@@ -75,15 +75,18 @@ public:
     // last Open or Create failed.
     int LastErrno() const { return m_lastErrno; }
     // The last Open or Create refused the target: a folder, a device, a pipe or a link to one.
-    bool TargetNotRegular() const { return m_file.TargetNotRegular(); }
+    [[nodiscard]] bool TargetNotRegular() const { return m_file.TargetNotRegular(); }
     // The last Open or Create refused the target because it is a symbolic link (never followed).
-    bool TargetIsLink() const { return m_file.TargetIsLink(); }
+    [[nodiscard]] bool TargetIsLink() const { return m_file.TargetIsLink(); }
     // The failure is the limit of the RIFF sizes (about 4 GiB), not one of the file system.
-    bool ReachedSizeLimit() const { return m_lastError == WaveWriteError::FileTooLarge && m_lastErrno == 0; }
+    [[nodiscard]] bool ReachedSizeLimit() const
+    {
+        return m_lastError == WaveWriteError::FileTooLarge && m_lastErrno == 0;
+    }
 
 private:
     // Hands the buffered data to the system and writes the current RIFF and data sizes in place.
-    bool FixSizes(bool withPad);
+    [[nodiscard]] bool FixSizes(bool withPad);
     // After a failed write: the data is what reached the file, in whole frames; the file is cut there.
     void KeepWhatReachedTheFile();
     std::int64_t Append(const void* data, std::size_t bytes);

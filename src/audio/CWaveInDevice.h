@@ -16,16 +16,15 @@ public:
     // Fails without touching the device when the wrapper is already open.
     // With a far end set, the capture device is opened together with the sound that playback device
     // plays, as one device delivering their sum.
-    bool Open(const PcmFormat& format);
+    [[nodiscard]] bool Open(const PcmFormat& format);
     // The playback device whose sound is recorded too (-1: none, the default).
     void SetFarEndDeviceId(int id) { m_iFarEndDeviceId = id; }
-    int GetFarEndDeviceId() const { return m_iFarEndDeviceId; }
     // For each block in ring order: prepare it, then hand it to the device; stops at the first error.
-    bool QueueAll();
-    bool PrepareBlock(CWaveBlock& block);
-    bool AddBlock(CWaveBlock& block);
+    [[nodiscard]] bool QueueAll();
+    [[nodiscard]] bool PrepareBlock(CWaveBlock& block);
+    [[nodiscard]] bool AddBlock(CWaveBlock& block);
     bool ReleaseBlock(CWaveBlock& block);
-    bool Start();
+    [[nodiscard]] bool Start();
     bool Stop();
     // True when the wrapper was not open. Otherwise releases every block, closes the device, clears
     // the open flag and is true only if the close and every release succeeded.
@@ -36,7 +35,7 @@ public:
     // playback id `farEndId`, -1: none) is opened in the ring's format and given every block in ring
     // order, not started. False, with nothing open, when it cannot be opened or given its blocks.
     // The caller takes the blocks it still wants before: their bytes are gone once they are queued.
-    bool Reopen(int id, int farEndId);
+    [[nodiscard]] bool Reopen(int id, int farEndId);
 
     // The stretches of silence every device this wrapper opened gave in place of sound (see
     // IWaveDeviceHandle::Silenced); kept across Reopen and Close.

@@ -14,14 +14,14 @@ public:
 
     // Opens the playback device of the stored id in `format`, with the ring's completion event.
     // Fails without touching the device when the wrapper is already open.
-    bool Open(const PcmFormat& format);
-    bool PrepareBlock(CWaveBlock& block);
+    [[nodiscard]] bool Open(const PcmFormat& format);
+    [[nodiscard]] bool PrepareBlock(CWaveBlock& block);
     // The block is played after those already written.
-    bool WriteBlock(CWaveBlock& block);
+    [[nodiscard]] bool WriteBlock(CWaveBlock& block);
     // True at once for a block that is not prepared; false while the device still holds it.
     bool ReleaseBlock(CWaveBlock& block);
     // True once everything written has been heard; true when no device is open.
-    bool HasPlayedOut();
+    [[nodiscard]] bool HasPlayedOut();
     // Releases every prepared block, then closes the device if it is open.
     void Close();
 };

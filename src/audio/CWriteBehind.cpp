@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <system_error>
 
@@ -91,6 +92,7 @@ bool CWriteBehind::Put(const void* data, std::size_t bytes)
             std::memcpy(m_ring.data() + tail, source, first);
             std::memcpy(m_ring.data(), source + first, bytes - first);
             m_nUsed += bytes;
+            assert(m_nUsed <= m_ring.size());
             if (!m_segments.empty() && !m_segments.back().silence)
                 m_segments.back().bytes += bytes;
             else
@@ -160,6 +162,8 @@ void CWriteBehind::Run()
         const std::size_t piece = front.silence
                                       ? std::min(front.bytes, kSilence.size())
                                       : std::min({front.bytes, m_ring.size() - m_nHead, kMaxWriteBytes});
+        // An empty piece would spin here for good; a head off the ring would write foreign bytes.
+        assert(piece > 0 && m_nHead < m_ring.size());
         const std::uint8_t* data = front.silence ? kSilence.data() : m_ring.data() + m_nHead;
         lock.Unlock();
         const bool written = WriteOut(data, piece);
@@ -174,6 +178,7 @@ void CWriteBehind::Run()
         }
         if (!front.silence)
         {
+            assert(piece <= m_nUsed); // only bytes Put counted are written out
             m_nHead = (m_nHead + piece) % m_ring.size();
             m_nUsed -= piece;
         }

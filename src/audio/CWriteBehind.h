@@ -49,9 +49,9 @@ public:
 
     // Capture thread: queues `bytes` of sample data (whole frames) for the file; never waits for
     // the disk. False once the file has refused data (Failed()): nothing more is written.
-    bool Put(const void* data, std::size_t bytes);
+    [[nodiscard]] bool Put(const void* data, std::size_t bytes);
     // The writer refused data (disk full, size limit, I/O error); its LastError() says why.
-    bool Failed() const;
+    [[nodiscard]] bool Failed() const;
     // Waits until everything queued has been written (or the writer failed) and ends the writing
     // thread. The writer is the caller's again afterwards.
     void Finish();
@@ -69,9 +69,9 @@ private:
 
     void Run();
     // Lock held: enough is held for the writing thread to be woken.
-    bool WriteDueLocked() const REQUIRES(m_mutex);
+    [[nodiscard]] bool WriteDueLocked() const REQUIRES(m_mutex);
     // Writes one piece to the file; false when the writer refused it.
-    bool WriteOut(const std::uint8_t* data, std::size_t bytes);
+    [[nodiscard]] bool WriteOut(const std::uint8_t* data, std::size_t bytes);
 
     CWaveFileWriter& m_writer;
     const std::function<void()> m_beforeWrite;

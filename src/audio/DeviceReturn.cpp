@@ -84,7 +84,7 @@ DeviceReturnResult WaitForDeviceReturn(CWaveInDevice& device, const platform::IW
             // A pause that began meanwhile leaves the device stopped; the resume starts it.
             if (wait.running() && wait.recording())
             {
-                device.Start();
+                (void)device.Start(); // the capture wait's patience catches a device that stays still
                 result.started = true;
             }
             result.startedAt = CaptureClock::now();

@@ -38,7 +38,7 @@ inline constexpr std::chrono::milliseconds kSoundInFlightBound{500};
 
 // Losses a device can come back from: the device itself went away. A sound server that died, or
 // stopped answering, is no short absence.
-bool MayComeBack(platform::DeviceLoss loss);
+[[nodiscard]] bool MayComeBack(platform::DeviceLoss loss);
 
 // When the sound of a device that went away ended: `framesSinceStart` frames after it started at
 // `startedAt`, at `rate` frames per second, within [lossSeenAt - kSoundInFlightBound, lossSeenAt].

@@ -100,6 +100,8 @@ inline constexpr const char* kAwayMicrophoneOrFarEnd = "The microphone or the lo
 
 inline constexpr const char* kExitingMicrophoneThread = "Exiting MicrophoneThread()\n";
 inline constexpr const char* kExitingSpeakerThread = "Exiting SpeakerThread()\n";
+// The playback device refused a block without going away: that block is not heard.
+inline constexpr const char* kPlaybackBlockRefused = "playback device refused a block\n";
 } // namespace text
 
 namespace caption

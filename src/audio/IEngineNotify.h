@@ -12,10 +12,6 @@
 namespace tesmira::audio
 {
 
-// The stop request's wParam: why a thread asks the window to stop.
-inline constexpr int kStopRequestPlayback = 0; // playback device failed to open or went away, or the file ended
-inline constexpr int kStopRequestCapture = 1;  // capture device failed to open, to queue or to deliver, or the file failed
-
 // A block has been recorded or played. The notice carries its own copy of the block's bytes, so the
 // window never reads a buffer that the thread is already rewriting with the next block.
 struct BlockArrivedNotice
@@ -34,9 +30,10 @@ class IEngineNotify
 {
 public:
     virtual ~IEngineNotify() = default;
-    // The stop request (kStopRequestMessage). The window stops the transport as if Stop were pressed.
-    virtual void PostStopRequest(int wParam) = 0;
-    // The block-arrived notice (kBlockArrivedMessage), once per block.
+    // The stop request: a device failed to open, to queue, to deliver or went away, the file failed,
+    // or the playback reached its end. The window stops the transport as if Stop were pressed.
+    virtual void PostStopRequest() = 0;
+    // The block-arrived notice, once per block.
     virtual void PostBlockArrived(BlockArrivedNotice notice) = 0;
     // The thread of a run has done all its work and is about to end: a recording's file is finished
     // (its last sound, its sizes and its sync to disk), its reports are kept. The last post of a run.

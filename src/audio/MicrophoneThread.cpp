@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -47,7 +48,7 @@ void EndDevice(CWaveInDevice& device)
 int EndBeforeRecording(CAudioThreadContext& run, int exitCode, const std::string& text)
 {
     run.MarkOnlyABoxLeft(exitCode);
-    run.m_pShared->m_notify.PostStopRequest(kStopRequestCapture);
+    run.m_pShared->m_notify.PostStopRequest();
     ShowMessage(text, caption::kMicrophoneThread, PromptIcon::Error);
     return exitCode;
 }
@@ -132,13 +133,13 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     };
 
     device.ResetEvent();
-    device.Start();
+    // A device that does not start delivers nothing: the capture wait's patience ends the recording.
+    (void)device.Start();
     bool deviceRecording = true;
     const int patienceMs = device.PatienceMs();
     const int patientWaits = TimedOutWaitsForPatience(patienceMs);
-    const auto recording = [&run, &shared] {
-        return run->Running() && shared.m_iTransportState.load() == kStateRecording;
-    };
+    const auto recording = [&run, &shared]
+    { return run->Running() && shared.m_transportState.load() == TransportState::Recording; };
     const auto returnPatience =
         run->m_deviceReturnPatience.count() > 0 ? run->m_deviceReturnPatience : kDeviceReturnPatience;
     // The time away is written from this block of silence, made once.
@@ -166,7 +167,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
                 break;
             finishedBefore += block->GetBytesRecorded() / 2;
         }
-        device.Start();
+        (void)device.Start(); // as at the first start: the patience catches a device that stays still
         deviceRecording = true;
         deviceStartedAt = CaptureClock::now();
         samplesBeforeStart = samplesTaken + finishedBefore;
@@ -187,7 +188,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         reportAway();
         reportLostSound();
         if (run->Running())
-            shared.m_notify.PostStopRequest(kStopRequestCapture);
+            shared.m_notify.PostStopRequest();
         return kCaptureExitNoBlocks;
     };
     // The file takes no more data (disk full, file size limit, I/O error). Recording on would
@@ -197,11 +198,12 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const auto endOnRefusedWrite = [&] {
         EndDevice(device);
         disk.Finish();
-        writer.Close();
+        // The file has already failed; the box below says so whatever its finishing gives.
+        (void)writer.Close();
         report(RecordingWriteFailureText(run->m_strFile, writer), caption::kMicrophoneThread);
         reportAway();
         if (run->Running())
-            shared.m_notify.PostStopRequest(kStopRequestCapture);
+            shared.m_notify.PostStopRequest();
         return kCaptureExitWriteFailed;
     };
     // Hands `bytes` of sound to the disk, counts them in the elapsed time and announces them to the
@@ -222,6 +224,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
     const auto recordBlock = [&](CWaveBlock& block) {
         device.ReleaseBlock(block);
         const std::uint32_t bytes = block.GetBytesRecorded();
+        // A backend that counts more than the block holds would have the file take foreign memory.
+        assert(bytes <= static_cast<std::uint32_t>(block.GetSize()));
         if (shared.m_bApplyAlgsAtRecordingTime.load())
         {
             const bool agc = shared.m_bApplyAGC.load();
@@ -236,7 +240,8 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
         CWaveBlock& block = *device.GetBlock(ringIndex);
         if (!recordBlock(block))
             return false;
-        device.PrepareBlock(block);
+        // A block the device did not take back is not queued either: AddBlock says so.
+        (void)device.PrepareBlock(block);
         held[static_cast<std::size_t>(ringIndex)] = device.AddBlock(block);
         ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
         return true;
@@ -295,7 +300,7 @@ int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
 
     while (run->Running())
     {
-        if (shared.m_iTransportState.load() != kStateRecording)
+        if (shared.m_transportState.load() != TransportState::Recording)
         {
             // Paused: the device takes no sound until the recording resumes. What it finished before
             // the pause (Stop hands back the block being filled with what it holds) is sound from

@@ -34,7 +34,7 @@ struct PcmFormat
     std::array<std::uint8_t, kPcmFormatBytes> ToBytes() const;
     static PcmFormat FromBytes(const std::uint8_t* bytes);
 
-    friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
+    [[nodiscard]] friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
 };
 
 } // namespace tesmira::audio

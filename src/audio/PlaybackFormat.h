@@ -27,7 +27,7 @@ std::uint16_t EffectiveFormatTag(const CWaveFileReader& reader);
 // Whether the file's samples go to the device as they are stored: integer PCM of 8, 16, 24 or 32
 // bits, or 32-bit IEEE float. Anything else (A-law, ADPCM, GSM, 64-bit float, an unknown tag) must be
 // decoded first; played as it is stored it would be noise.
-bool PlaysAsStored(const CWaveFileReader& reader);
+[[nodiscard]] bool PlaysAsStored(const CWaveFileReader& reader);
 
 // The kind of sample an open file holds, by its bits per sample; 32-bit samples are floats when the
 // format tag is 3 or the format is extensible with the IEEE float sub-format. Meant for files that

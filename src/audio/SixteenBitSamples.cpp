@@ -1,5 +1,6 @@
 #include "SixteenBitSamples.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -60,6 +61,8 @@ std::size_t ToSixteenBit(const std::uint8_t* data, std::size_t bytes, SampleKind
 
 void FromSixteenBit(const std::int16_t* samples, std::size_t count, SampleKind kind, std::uint8_t* data)
 {
+    // 8- and 16-bit samples have no width here: `width - 2` below would run off the buffer.
+    assert(IsWideSample(kind));
     const std::size_t width = WidthOf(kind);
     for (std::size_t i = 0; i < count; ++i, data += width)
     {

@@ -11,7 +11,7 @@ namespace tesmira::audio
 {
 
 // True for the kinds this file converts.
-bool IsWideSample(SampleKind kind);
+[[nodiscard]] bool IsWideSample(SampleKind kind);
 
 // Writes the 16-bit value of each whole sample in `bytes` bytes of `data` to `out` (room for
 // bytes ÷ sample width values) and returns how many it wrote. Integers keep their top 16 bits;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -134,7 +135,7 @@ int EndOnLostDevice(CWaveOutDevice& device, CAudioThreadContext& run)
     device.Close();
     run.m_reports.Add(
         platform::PromptRequest{PlaybackLossText(loss), caption::kTesmiraRecording, PromptIcon::Error});
-    run.m_pShared->m_notify.PostStopRequest(kStopRequestPlayback);
+    run.m_pShared->m_notify.PostStopRequest();
     platform::OutputDebugText(text::kExitingSpeakerThread);
     return kPlaybackExitDeviceLost;
 }
@@ -160,6 +161,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     // Every block carries whole frames: one that ended inside a frame would lose that frame's start
     // at the device and rotate the channels of everything after it.
     const int readSize = WholeFrameBytes(blockSize, format.nBlockAlign);
+    assert(readSize > 0 && readSize <= blockSize); // what a read brings must fit one block
     const std::uint32_t positionFrameBytes = PositionFrameBytes(channels, bits);
     // A file still being written is counted as the window counts it: by the length it is expected to have.
     GrowingWave* const growing = run->m_pGrowing.get();
@@ -178,7 +180,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         // Nothing is left to wait for but the box: the window returns to Ready at once and stays
         // usable while the box says why.
         run->MarkOnlyABoxLeft(kPlaybackExitOpenFailed);
-        shared.m_notify.PostStopRequest(kStopRequestPlayback);
+        shared.m_notify.PostStopRequest();
         const std::string unavailable = run->m_pDevices->Unavailable();
         ShowMessage(!unavailable.empty() ? unavailable : std::string(text::kUnableToOpenPlaybackDevice),
                     caption::kSpeakerThread, PromptIcon::Error);
@@ -197,7 +199,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
     bool startedOverEmpty = false;
     while (run->Running())
     {
-        if (endReached || shared.m_iTransportState.load() != kStateReplaying)
+        if (endReached || shared.m_transportState.load() != TransportState::Replaying)
         {
             // Woken at once by Stop and by a change of the transport state; a block the device
             // finishes meanwhile only makes the thread look again.
@@ -207,7 +209,8 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 
         const std::int32_t sliderPosition = shared.m_position.Load();
         if (sliderPosition != lastPosition)
-            reader.SeekData(UnitToByteOffset(sliderPosition, unitFrames, positionFrameBytes));
+            (void)reader.SeekData(UnitToByteOffset(sliderPosition, unitFrames,
+                                                   positionFrameBytes)); // refused: plays on from here
         const std::uint32_t bytes = reader.Read(readBuffer.data(), static_cast<std::uint32_t>(readSize));
         lastPosition = ByteOffsetToUnit(reader.Position(), unitFrames, positionFrameBytes);
 
@@ -218,7 +221,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
             if (shared.m_bLoopPlayback.load() && !startedOverEmpty)
             {
                 startedOverEmpty = true;
-                reader.SeekData(0);
+                (void)reader.SeekData(0); // refused: the next read ends the playback as without a loop
                 continue;
             }
             // Let the device play what it still holds before asking the window to stop: the window's
@@ -227,7 +230,7 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
             if (device.IsLost())
                 return EndOnLostDevice(device, *run);
             SleepMs(kIdleSleepMs);
-            shared.m_notify.PostStopRequest(kStopRequestPlayback);
+            shared.m_notify.PostStopRequest();
             endReached = true;
             continue;
         }
@@ -243,11 +246,15 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         CWaveBlock& block = *device.GetBlock(ringIndex);
         if (!TakeBlockBack(device, block, *run))
             break;
+        // The read asks for at most readSize, the block's whole frames.
+        assert(bytes <= static_cast<std::uint32_t>(block.GetSize()));
         std::memcpy(block.GetData(), readBuffer.data(), bytes);
         block.SetBufferLength(bytes);
-        device.PrepareBlock(block);
+        // An unprepared block is refused by WriteBlock, which is where a refusal is heard of.
+        (void)device.PrepareBlock(block);
         ringIndex = CWaveBlockRing::NextIndex(ringIndex, device.GetCount());
-        device.WriteBlock(block);
+        if (!device.WriteBlock(block) && !device.IsLost())
+            platform::OutputDebugText(text::kPlaybackBlockRefused);
         // A device that went away takes nothing more: the rest of the file must not "play" in no
         // time as if it had been heard.
         if (device.IsLost())

@@ -43,7 +43,7 @@ public:
     static CCommandTable& Instance();
 
     // Adds a command; false (and nothing added) when the name is taken.
-    bool Add(CommandEntry entry);
+    [[nodiscard]] bool Add(CommandEntry entry);
     // Gives the command `name` its longer help, whether it joins the table before or after.
     void AddHelp(const std::string& name, std::string help);
     const CommandEntry* Find(const std::string& name) const;

@@ -14,9 +14,8 @@ std::optional<double> CToolWindow::LevelDbfs() const
     return m_dLevelDbfs.load();
 }
 
-void CToolWindow::PostStopRequest(int wParam)
+void CToolWindow::PostStopRequest()
 {
-    m_iStopWParam.store(wParam);
     m_bStopRequested.store(true);
     if (m_wake)
         m_wake();
@@ -42,7 +41,7 @@ void CToolWindow::PostBlockArrived(audio::BlockArrivedNotice notice)
     // with exactly the block that reached the limit.
     if (m_dLimit > 0.0 && notice.elapsedSeconds >= m_dLimit && !m_bLimitReached.load())
     {
-        m_engine.SetTransportState(audio::kStatePauseRecording);
+        m_engine.SetTransportState(platform::TransportState::PauseRecording);
         m_bLimitReached.store(true);
         if (m_wake)
             m_wake();

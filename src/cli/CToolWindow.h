@@ -21,7 +21,7 @@ public:
     // further block reaches the file, and LimitReached() turns true.
     CToolWindow(audio::CRecUtilAudio& engine, double secondsLimit) : m_engine(engine), m_dLimit(secondsLimit) {}
 
-    void PostStopRequest(int wParam) override;
+    void PostStopRequest() override;
     void PostBlockArrived(audio::BlockArrivedNotice notice) override;
     void PostRunEnded() override;
 
@@ -39,18 +39,16 @@ public:
     // The peak of the last block in dBFS; nullopt before the first block and for silence.
     std::optional<double> LevelDbfs() const;
 
-    bool StopRequested() const { return m_bStopRequested.load(); }
-    int StopWParam() const { return m_iStopWParam.load(); }
-    bool LimitReached() const { return m_bLimitReached.load(); }
+    [[nodiscard]] bool StopRequested() const { return m_bStopRequested.load(); }
+    [[nodiscard]] bool LimitReached() const { return m_bLimitReached.load(); }
     // The audio thread has done its work and posts nothing more.
-    bool RunEnded() const { return m_bRunEnded.load(); }
+    [[nodiscard]] bool RunEnded() const { return m_bRunEnded.load(); }
     float Elapsed() const { return m_fElapsed.load(); }
 
 private:
     audio::CRecUtilAudio& m_engine;
     const double m_dLimit;
     std::atomic<bool> m_bStopRequested{false};
-    std::atomic<int> m_iStopWParam{-1};
     std::atomic<bool> m_bLimitReached{false};
     std::atomic<bool> m_bRunEnded{false};
     std::function<void()> m_wake;

@@ -11,13 +11,13 @@ namespace tesmira::cli
 {
 
 // Opens `path`; on failure writes "<prefix><why>" (naming the path) to `err` and returns false.
-bool OpenInputWave(audio::CWaveFileReader& reader, const std::string& path, const std::string& prefix,
-                   std::ostream& err);
+[[nodiscard]] bool OpenInputWave(audio::CWaveFileReader& reader, const std::string& path,
+                                 const std::string& prefix, std::ostream& err);
 
 // Whether the open file holds at least one whole frame of sample data. Writes to `err` that a
 // truncated file is truncated (and how much of it is there), and why a file without a whole frame
 // cannot be used; returns false for the latter.
-bool CheckInputWaveData(const audio::CWaveFileReader& reader, const std::string& path, const std::string& prefix,
-                        std::ostream& err);
+[[nodiscard]] bool CheckInputWaveData(const audio::CWaveFileReader& reader, const std::string& path,
+                                      const std::string& prefix, std::ostream& err);
 
 } // namespace tesmira::cli

@@ -61,7 +61,7 @@ int RunPlayCommand(CommandContext& context, const std::vector<std::string>& args
     // playback ends it too.
     bool decodingFailed = false;
     const int exitCode = RunTransport(
-        engine, window, audio::kStateReplaying,
+        engine, window, platform::TransportState::Replaying,
         [&input, &context, &decodingFailed] { return decodingFailed = input.DecodingFailed(context.err); },
         context.err);
     if (decodingFailed)

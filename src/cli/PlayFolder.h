@@ -24,7 +24,7 @@ public:
     PlayFolder& operator=(const PlayFolder&) = delete;
 
     // Makes and locks the folder; on false `error` says why.
-    bool Create(std::string& error);
+    [[nodiscard]] bool Create(std::string& error);
     // `name` inside the folder.
     std::string FilePath(const std::string& name) const { return m_strPath + "/" + name; }
 

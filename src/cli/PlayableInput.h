@@ -33,7 +33,7 @@ public:
 
     // Makes `path` playable; on false a line "<prefix><why>" is on `err`. Ctrl-C, SIGTERM or SIGHUP
     // cancel a conversion under way.
-    bool Prepare(const std::string& path, const std::string& prefix, std::ostream& err);
+    [[nodiscard]] bool Prepare(const std::string& path, const std::string& prefix, std::ostream& err);
     // The WAV file to play: `path` itself or the converted copy.
     const std::string& PlayPath() const { return m_strPlayPath; }
     // An MP3 plays as soon as its first second is decoded: while the converter goes on, the file as
@@ -41,14 +41,14 @@ public:
     std::shared_ptr<audio::GrowingWave> Growing() const;
     // Lets the converter's run go on (its events); true once it has failed, the reason then told on
     // `err` (once). To be called every little while during the playback.
-    bool DecodingFailed(std::ostream& err);
+    [[nodiscard]] bool DecodingFailed(std::ostream& err);
 
 private:
-    bool MakeFolder(const std::string& prefix, std::ostream& err);
+    [[nodiscard]] bool MakeFolder(const std::string& prefix, std::ostream& err);
     conversion::ConversionResult RunWithProgress(conversion::ConversionRun& run, const std::string& what,
                                                  bool untilPlayable);
     // What a run that did not convert says; false for one that converted.
-    bool TellFailure(const conversion::ConversionResult& result, std::ostream& err) const;
+    [[nodiscard]] bool TellFailure(const conversion::ConversionResult& result, std::ostream& err) const;
 
     std::unique_ptr<QCoreApplication> m_pApplication;
     std::unique_ptr<PlayFolder> m_pFolder;

@@ -81,8 +81,9 @@ int RunRecordCommand(CommandContext& context, const std::vector<std::string>& ar
     audio::CRecUtilAudio engine(&config, &backend->WaveDevices());
     engine.CopyProcessingFlags(config);
     CToolWindow window(engine, seconds);
-    const int exitCode = RunTransport(engine, window, audio::kStateRecording,
-                                      [&window] { return window.LimitReached(); }, context.err);
+    const int exitCode = RunTransport(
+        engine, window, platform::TransportState::Recording, [&window] { return window.LimitReached(); },
+        context.err);
     return exitCode == audio::kCaptureExitNormal ? kExitSuccess : kExitFailure;
 }
 

@@ -22,6 +22,6 @@ namespace tesmira::cli
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // True for "pulse", "alsa" and "virtual:" followed by a file name.
-bool IsValidAudioOption(const std::string& value);
+[[nodiscard]] bool IsValidAudioOption(const std::string& value);
 
 } // namespace tesmira::cli

@@ -125,7 +125,7 @@ void ShowProgress(const CToolWindow& window, bool withLevel, bool terminal)
 }
 } // namespace
 
-int RunTransport(audio::CRecUtilAudio& engine, CToolWindow& window, int state,
+int RunTransport(audio::CRecUtilAudio& engine, CToolWindow& window, platform::TransportState state,
                  const std::function<bool()>& finished, std::ostream& err)
 {
     using namespace std::chrono_literals;
@@ -135,7 +135,7 @@ int RunTransport(audio::CRecUtilAudio& engine, CToolWindow& window, int state,
     InterruptHandlers handlers;
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
 
-    const bool withLevel = state == audio::kStateRecording;
+    const bool withLevel = state == platform::TransportState::Recording;
     window.SetMeasureLevel(withLevel);
     // On a terminal the progress line follows every block; otherwise nothing is shown, and the loop
     // only wakes for the end.

@@ -16,10 +16,10 @@ namespace tesmira::cli
 // Starts the engine in `state` (recording or playback) and waits until `finished` says so, a
 // signal asks to stop, or the engine's thread has ended on its own; then stops the engine and
 // waits for its thread to finish its file. Returns the thread's exit code, or -1 when Start failed.
-int RunTransport(audio::CRecUtilAudio& engine, CToolWindow& window, int state,
+int RunTransport(audio::CRecUtilAudio& engine, CToolWindow& window, platform::TransportState state,
                  const std::function<bool()>& finished, std::ostream& err);
 
 // Parses a positive number of seconds; false when `text` is not one.
-bool ParseSeconds(const std::string& text, double& seconds);
+[[nodiscard]] bool ParseSeconds(const std::string& text, double& seconds);
 
 } // namespace tesmira::cli

@@ -38,7 +38,7 @@ struct ConversionResult
 
 // Whether the WAV file at `path`, still being written, can start playing: its header is there and
 // the first second of sound.
-bool CanStartPlaying(const std::string& path);
+[[nodiscard]] bool CanStartPlaying(const std::string& path);
 
 // Tells a player still reading `growing` (null: none) how the run that wrote it ended: whole once
 // converted, abandoned otherwise.
@@ -57,14 +57,14 @@ public:
     // Stops the work; the run ends Cancelled once it has stopped.
     virtual void Cancel() = 0;
 
-    bool IsEnded() const { return m_bEnded; }
-    virtual bool IsCancelling() const = 0;
+    [[nodiscard]] bool IsEnded() const { return m_bEnded; }
+    [[nodiscard]] virtual bool IsCancelling() const = 0;
     // A run whose output is a WAV file that may be played while it is still written: the file as it
     // grows (null for any other run, and before Start). It is told Whole when the run converted, and
     // Abandoned when it failed or was cancelled.
     virtual std::shared_ptr<audio::GrowingWave> Growing() const { return nullptr; }
     // Whether Playable was emitted: the output holds its header and the first second of sound.
-    bool IsPlayable() const { return m_bPlayable; }
+    [[nodiscard]] bool IsPlayable() const { return m_bPlayable; }
     const ConversionResult& Result() const { return m_result; }
 
 signals:

@@ -31,7 +31,7 @@ public:
     // The last lines of the messages without the progress display: carriage-return rewrites and
     // terminal control sequences are dropped; at most a few lines and a few hundred characters.
     std::string Text() const;
-    bool Empty() const { return m_tail.trimmed().isEmpty(); }
+    [[nodiscard]] bool Empty() const { return m_tail.trimmed().isEmpty(); }
     // The converter's last line that reports an error ("Can't init outfile ...", "Error writing ..."),
     // never a line of its progress display or its statistics; empty when it reported none.
     std::string ErrorLine() const;

@@ -63,7 +63,7 @@ public:
 
     void Start() override;
     void Cancel() override;
-    bool IsCancelling() const override { return m_bCancelled && !IsEnded(); }
+    [[nodiscard]] bool IsCancelling() const override { return m_bCancelled && !IsEnded(); }
     std::shared_ptr<audio::GrowingWave> Growing() const override { return m_pGrowing; }
 
 private:

@@ -29,7 +29,7 @@ public:
     // The converter's path: "<Install Directory>lame" when that file exists, else "lame" found on
     // the PATH; when neither exists, the install-folder path (for the "not found" message).
     std::string ProgramPath() const;
-    bool ProgramExists() const;
+    [[nodiscard]] bool ProgramExists() const;
 
     // The run of "--decode <mp3> <wav>", not yet started, whose output may play while it grows
     // (ConversionRun::Growing): the source must be a regular file holding an
@@ -45,8 +45,8 @@ public:
 
     // The input and output checks, also used by tests. An MP3 stream has a frame header right at its
     // start (after any ID3v2 tag), or within the first 64 KiB followed in step by more frames.
-    static bool IsPlayableWav(const std::string& path);
-    static bool IsMp3Stream(const std::string& path);
+    [[nodiscard]] static bool IsPlayableWav(const std::string& path);
+    [[nodiscard]] static bool IsMp3Stream(const std::string& path);
     // What the MP3 file decodes to and how long it is estimated to be (Mp3FrameSearch's EstimateMp3);
     // nothing when no frame is found.
     static std::optional<Mp3Estimate> Estimate(const std::string& path);

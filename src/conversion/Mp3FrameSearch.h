@@ -29,7 +29,7 @@ std::uint64_t Id3v2TagBytes(const std::uint8_t* head, std::size_t size);
 
 // An MPEG audio frame header at `b` (4 bytes): 11 sync bits, a valid version, layer, bit rate and
 // sample rate.
-bool IsMp3FrameHeader(const std::uint8_t* b);
+[[nodiscard]] bool IsMp3FrameHeader(const std::uint8_t* b);
 // The bytes of the frame a header at `b` starts; 0 for a free-format frame (whose length no header
 // tells) and for bytes that are no frame header.
 std::size_t Mp3FrameBytes(const std::uint8_t* b);

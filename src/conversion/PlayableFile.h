@@ -35,6 +35,6 @@ struct PlayableFile
 PlayableFile ExaminePlayableFile(const std::string& path);
 
 // Whether `path` plays from a PCM WAV made from it (decoded or converted), by its content.
-bool NeedsConversion(const std::string& path);
+[[nodiscard]] bool NeedsConversion(const std::string& path);
 
 } // namespace tesmira::conversion

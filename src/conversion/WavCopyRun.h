@@ -41,7 +41,7 @@ public:
 
     void Start() override;
     void Cancel() override;
-    bool IsCancelling() const override { return m_bCancel.load() && !IsEnded(); }
+    [[nodiscard]] bool IsCancelling() const override { return m_bCancel.load() && !IsEnded(); }
     Failure FailedStep() const { return m_failure; }
 
 private:

@@ -34,7 +34,7 @@ public:
 
     void Start() override;
     void Cancel() override;
-    bool IsCancelling() const override { return m_bCancel.load() && !IsEnded(); }
+    [[nodiscard]] bool IsCancelling() const override { return m_bCancel.load() && !IsEnded(); }
     // The decoded file plays while it is written.
     std::shared_ptr<audio::GrowingWave> Growing() const override { return m_pGrowing; }
 

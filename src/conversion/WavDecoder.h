@@ -32,7 +32,7 @@ public:
 
     // Opens `path` (a regular file only: nothing waits on a FIFO or a device) for decoding. False
     // when libsndfile cannot decode it; Error() then has libsndfile's reason.
-    bool Open(const std::string& path);
+    [[nodiscard]] bool Open(const std::string& path);
     const std::string& Error() const { return m_error; }
 
     // Sample frames of the source (per channel), and the PCM format the output is written in.

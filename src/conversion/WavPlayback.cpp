@@ -33,10 +33,4 @@ WavPlayback ExamineWavForPlayback(const std::string& path)
     return playback;
 }
 
-bool NeedsDecoding(const std::string& path)
-{
-    audio::CWaveFileReader reader;
-    return reader.Open(path) && !audio::PlaysAsStored(reader);
-}
-
 } // namespace tesmira::conversion

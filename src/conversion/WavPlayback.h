@@ -31,8 +31,4 @@ struct WavPlayback
 
 WavPlayback ExamineWavForPlayback(const std::string& path);
 
-// Whether `path` is a WAV file the WAV reader opens whose samples do not play as they are stored
-// (whether or not something decodes them).
-bool NeedsDecoding(const std::string& path);
-
 } // namespace tesmira::conversion

@@ -46,7 +46,7 @@ signals:
     void RaiseAsked(const QString& file);
 
 private:
-    bool HandOver(const QString& file);
+    [[nodiscard]] bool HandOver(const QString& file);
     void OnNewConnection();
 
     QString m_strPath;

@@ -37,9 +37,9 @@ public:
     void ReleaseAfter(int ms);
 
     // True while an inhibitor is held (logind's descriptor or the portal's request).
-    bool Held() const { return m_logind.has_value() || !m_portalRequest.isEmpty(); }
+    [[nodiscard]] bool Held() const { return m_logind.has_value() || !m_portalRequest.isEmpty(); }
     // True while a request is on its way.
-    bool Asking() const { return m_bAsking; }
+    [[nodiscard]] bool Asking() const { return m_bAsking; }
 
 signals:
     // The hold was taken or let go.

@@ -46,12 +46,12 @@ public:
 protected:
     // Stores the parent, finds the control `controlId` below it, takes its client rectangle and
     // makes the black back buffer and the status font. False when there is no such control.
-    bool CreateBuffers(QWidget* parent, int controlId);
+    [[nodiscard]] bool CreateBuffers(QWidget* parent, int controlId);
 
     // Copies the back buffer to the screen.
     void paintEvent(QPaintEvent* event) override;
     // A new native window or a new scale: see FollowNativeWindow.
-    bool event(QEvent* event) override;
+    [[nodiscard]] bool event(QEvent* event) override;
     // Keeps the surface on the view's present native window at its present scale: after either
     // changed, a new surface (or the usual painting, where the new one cannot be served) takes the
     // whole picture again. Cheap when nothing changed; called before anything goes to the surface.

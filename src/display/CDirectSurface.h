@@ -77,7 +77,7 @@ public:
 
     // True while `widget`'s native window is the one the surface draws into, at one device pixel per
     // pixel.
-    bool Follows(const QWidget& widget) const;
+    [[nodiscard]] bool Follows(const QWidget& widget) const;
     // The window's depth: 24, or 32 for a visual with alpha (the surface then makes every pixel opaque).
     std::uint8_t Depth() const { return m_depth; }
 
@@ -91,7 +91,7 @@ private:
     void MakePixmap();
     void FreePixmap();
     // The background and layer pixmaps and their drawing contexts, made at their first use.
-    bool MakeLayers();
+    [[nodiscard]] bool MakeLayers();
     void FreeLayers();
     // Rows of `rect` of a pixmap move `columns` to the left within the server.
     void MoveLeft(std::uint32_t drawable, std::uint32_t gc, const QRect& rect, int columns);

@@ -45,7 +45,7 @@ public:
 
     // Takes over control `controlId` of `parent` and makes the back buffer, pens and point array.
     // False when the control does not exist (the window cannot run without its view).
-    bool Create(QWidget* parent, int controlId);
+    [[nodiscard]] bool Create(QWidget* parent, int controlId);
     // Sets the samples that span the full width and flattens the trace.
     void Reset(int samplesPerScreen);
     // With samples (and a point array, and count ≥ 0): scrolls them into the trace, redraws the
@@ -64,8 +64,6 @@ public:
     int PresentCount() const { return m_nPresents; }
     // The rows of the view the last Present asked to paint (empty when none).
     const QRect& PresentedRect() const { return m_rcPresented; }
-    // The trace alone as kept between blocks; null before Create.
-    const CTraceLayer* TraceLayer() const { return m_layer.get(); }
     // The status the view shows ("Ready", "Recording", ...; what assistive technology is told, see
     // COscViewAccessible.h).
     const QString& Status() const { return m_strBackground; }

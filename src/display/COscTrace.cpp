@@ -1,6 +1,7 @@
 #include "COscTrace.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace tesmira::display
 {
@@ -54,6 +55,7 @@ void COscTrace::Build(std::int16_t* samples, int count)
     const int w = m_width;
     const double pixelsPerSample = static_cast<double>(w) / span;
     const int k = NewColumns(w, span, n);
+    assert(k >= 0 && k <= w); // n <= span: never more new columns than the view has
 
     // Scroll the kept columns left by k; the x values stay where they are.
     for (int i = 0; i < 2 * w - 2 * k; ++i)

@@ -14,7 +14,7 @@ struct TracePoint
 {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    bool operator==(const TracePoint&) const = default;
+    [[nodiscard]] bool operator==(const TracePoint&) const = default;
 };
 
 class COscTrace

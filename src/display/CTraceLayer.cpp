@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -83,6 +84,8 @@ void CTraceLayer::MarkStroke(const TracePoint& a, const TracePoint& b, int shift
 
 void CTraceLayer::ScrollLeft(int columns)
 {
+    // Draw scrolls only by less than the width; more would move rows by a negative length.
+    assert(columns >= 0 && columns < m_width);
     // Rows outside the trace's rows are black and stay black.
     const int top = std::max(m_top, 0);
     const int bottom = std::min(m_bottom, m_height - 1);

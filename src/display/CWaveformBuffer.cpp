@@ -1,6 +1,7 @@
 #include "CWaveformBuffer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace tesmira::display
@@ -25,6 +26,7 @@ void CWaveformBuffer::AppendBlock(const void* block, int bytes)
 
 void CWaveformBuffer::AppendSamples(const char* bytes, int count)
 {
+    assert(count > 0); // the two Append calls drop empty blocks
     constexpr std::size_t kSampleBytes = sizeof(std::int16_t);
     if (count >= kCapacity)
     {
@@ -42,6 +44,7 @@ void CWaveformBuffer::AppendSamples(const char* bytes, int count)
     }
     std::memcpy(m_samples.data() + m_count, bytes, kSampleBytes * static_cast<std::size_t>(count));
     m_count += count;
+    assert(m_count > 0 && m_count <= kCapacity);
 }
 
 bool CWaveformBuffer::HandOverDue(int displayTime) const

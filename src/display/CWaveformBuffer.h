@@ -24,7 +24,7 @@ public:
 
     // True when the samples gathered are enough for a hand-over at the display-time position
     // `displayTime` (1 to 500): fill count div position is at least 2.
-    bool HandOverDue(int displayTime) const;
+    [[nodiscard]] bool HandOverDue(int displayTime) const;
 
     // The samples; the view may rewrite them (it clips −32768 to −32767 in place).
     std::int16_t* Data() { return m_samples.data(); }

@@ -24,10 +24,10 @@ struct XPixelLayout
 };
 
 // True when 0xAARRGGBB words in host order are the server's pixels for the window, byte for byte.
-bool IsXrgb32Layout(const XPixelLayout& layout);
+[[nodiscard]] bool IsXrgb32Layout(const XPixelLayout& layout);
 // True when a bitmap's rows are bytes whose lowest bit is the leftmost pixel, as PackBitmapRow
 // writes them, padded to a whole number of bytes.
-bool IsLsbFirstBitmap(const XPixelLayout& layout);
+[[nodiscard]] bool IsLsbFirstBitmap(const XPixelLayout& layout);
 // One bitmap row from `width` pixels: bit x (lowest bit of byte x / 8 first) is set where pixel x is
 // not black; the bytes up to the row's padding are left as they are.
 void PackBitmapRow(const std::uint32_t* pixels, int width, std::uint8_t* row);

@@ -25,8 +25,7 @@ struct CacheAlignedAllocator
     T* allocate(std::size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
     void deallocate(T* pointer, std::size_t count) noexcept { ::operator delete(pointer, count * sizeof(T), kAlignment); }
 
-    template <typename U>
-    bool operator==(const CacheAlignedAllocator<U>&) const noexcept
+    template <typename U> [[nodiscard]] bool operator==(const CacheAlignedAllocator<U>&) const noexcept
     {
         return true;
     }

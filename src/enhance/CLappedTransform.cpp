@@ -3,6 +3,7 @@
 #include "enhance/EnhanceConstants.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 
@@ -240,9 +241,12 @@ void CLappedTransform::Forward(const double* samples)
     } else {
         m_nHistoryStart += step;
     }
+    assert(static_cast<std::size_t>(m_nHistoryStart + window) <= m_history.size());
     double* history = m_history.data() + m_nHistoryStart;
     std::copy(samples, samples + step, history + window - step);
 
+    // The kernels index their twiddle tables by the phase: one outside the step reads past them.
+    assert(m_nAnalysisPhase >= 0 && m_nAnalysisPhase < step);
     m_kernels.analyse(m_tables, history, m_nAnalysisPhase, m_output.data());
     if (++m_nAnalysisPhase == step)
         m_nAnalysisPhase = 0;
@@ -273,6 +277,7 @@ void CLappedTransform::FinishInverse()
 {
     const int step = m_nStep;
     const int window = kWindowBlocks * m_nBands;
+    assert(m_nSynthesisPhase >= 0 && m_nSynthesisPhase < step);
     if (++m_nSynthesisPhase == step)
         m_nSynthesisPhase = 0;
     // Slide the accumulator window by H; everything past its end is kept at zero.
@@ -293,6 +298,8 @@ void CLappedTransform::StepBack()
 
 void CLappedTransform::CopyAnalysisStateFrom(const CLappedTransform& other)
 {
+    // The copy takes a window of this transform's size out of the other's history.
+    assert(other.m_nBands == m_nBands && other.m_nStep == m_nStep);
     const int window = kWindowBlocks * m_nBands;
     const auto from = other.m_history.begin() + other.m_nHistoryStart;
     std::copy(from, from + window, m_history.begin());

@@ -41,7 +41,6 @@ public:
 
     int Bands() const { return m_nBands; }
     int Step() const { return m_nStep; }
-    int AnalysisPhase() const { return m_nAnalysisPhase; }
     int SynthesisPhase() const { return m_nSynthesisPhase; }
 
     // Makes this object's analysis side (input history and analysis phase) equal to another's of the

@@ -1,6 +1,7 @@
 #include "enhance/CNoiseEstimator.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace tesmira::enhance
 {
@@ -47,6 +48,8 @@ void CNoiseEstimator::Update(const double* bandValues)
 
 void CNoiseEstimator::CopyStateFrom(const CNoiseEstimator& other)
 {
+    // The copies below write as many bands as the other has.
+    assert(other.m_nBands == m_nBands);
     m_nWindow = other.m_nWindow;
     m_nWindowCounter = other.m_nWindowCounter;
     m_nSteps = other.m_nSteps;

@@ -47,7 +47,7 @@ public:
     // k × rate / 2M to (k + 1) × rate / 2M Hz); any other direction turns band order back.
     void Order(const double* source, double* target, int direction) const;
 
-    bool IsActive() const { return m_bActive; }
+    [[nodiscard]] bool IsActive() const { return m_bActive; }
     std::uint32_t SampleRate() const { return m_nSampleRate; }
     int BandCount() const { return m_nBands; }
     int StepLength() const { return m_nStep; }
@@ -68,7 +68,7 @@ private:
     template <typename StepFunction>
     void RunSteps(std::int16_t* samples, std::uint32_t count, StepFunction step);
     void AnalyseBothChains(const double* frame);
-    bool SpeechPresent(const CNoiseEstimator& estimator) const;
+    [[nodiscard]] bool SpeechPresent(const CNoiseEstimator& estimator) const;
     void UpdateAutomaticGain(const double* chainB, bool speech);
     void BuildHarmonicMask();
 

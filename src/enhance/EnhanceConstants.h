@@ -17,7 +17,7 @@ inline constexpr int kWindowBlocks = 8;
 inline constexpr int kMaxBands = 256;
 inline constexpr int kWorkingFrame = 128;
 
-constexpr bool IsValidBandCount(int bands)
+[[nodiscard]] constexpr bool IsValidBandCount(int bands)
 {
     return bands >= 2 && bands <= kMaxBands && (bands & (bands - 1)) == 0;
 }

@@ -1,7 +1,9 @@
 #include "CAudioCtrl.h"
 
-#include <algorithm>
+#include "platform/DebugOutput.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace tesmira::mixer
@@ -9,6 +11,18 @@ namespace tesmira::mixer
 using platform::MixerControlInfo;
 using platform::MixerLineInfo;
 using platform::MixerResult;
+
+namespace
+{
+// A level or switch the mixer refused stays as it was; the window has nothing to show for it, but the
+// diagnostic channel says so (a device gone between two writes, a control become read-only).
+void NoteRefusedWrite(MixerResult result, const char* what)
+{
+    if (result != MixerResult::NoError)
+        platform::OutputDebugText(std::string("mixer: the ") + what + " write was refused (" +
+                                  std::to_string(static_cast<std::uint32_t>(result)) + ")\n");
+}
+} // namespace
 
 CAudioCtrl::CAudioCtrl(platform::IMixerService& mixers) : m_mixers(mixers)
 {
@@ -75,7 +89,7 @@ void CAudioCtrl::FindSwitch()
     }
     else
     {
-        FindItemInDestinationList();
+        (void)FindItemInDestinationList(); // not on a list: the mute, if any, stays its switch
     }
 
     if (m_nSwitchKind == kSwitchNone)
@@ -171,7 +185,7 @@ void CAudioCtrl::WriteFader(std::uint32_t id, std::uint32_t value)
     if (id == kNoControl)
         return;
     const std::vector<std::uint32_t> values(m_nChannels, value);
-    m_mixers.SetUnsigned(m_nMixer, id, values);
+    NoteRefusedWrite(m_mixers.SetUnsigned(m_nMixer, id, values), "fader");
 }
 
 void CAudioCtrl::SetVolumeLR(std::uint32_t left, std::uint32_t right)
@@ -185,7 +199,7 @@ void CAudioCtrl::SetVolumeLR(std::uint32_t left, std::uint32_t right)
         values[0] = left;
     if (values.size() > 1)
         values[1] = right;
-    m_mixers.SetUnsigned(m_nMixer, m_dwVolumeID, values);
+    NoteRefusedWrite(m_mixers.SetUnsigned(m_nMixer, m_dwVolumeID, values), "volume");
 }
 
 void CAudioCtrl::SetSwitch(std::uint32_t value, bool asMute)
@@ -214,7 +228,7 @@ void CAudioCtrl::SetSwitch(std::uint32_t value, bool asMute)
     }
     if (m_nItem < table.size())
         table[m_nItem] = v;
-    m_mixers.SetBooleans(m_nMixer, m_dwSwitchID, table);
+    NoteRefusedWrite(m_mixers.SetBooleans(m_nMixer, m_dwSwitchID, table), "switch");
 }
 
 } // namespace tesmira::mixer

@@ -32,11 +32,11 @@ public:
 
     // Finds the line's controls; true when the line exists, has controls, and has a volume or a usable
     // switch. `source` is -1 for the destination line itself.
-    bool Open(int mixer, int destination, int source);
+    [[nodiscard]] bool Open(int mixer, int destination, int source);
 
-    bool FindVolume();
-    bool FindTreble();
-    bool FindBass();
+    [[nodiscard]] bool FindVolume();
+    [[nodiscard]] bool FindTreble();
+    [[nodiscard]] bool FindBass();
 
     // Levels are 0 (silent) to 65535 (full).
     void SetVolume(std::uint32_t value);
@@ -54,22 +54,20 @@ public:
     int Destination() const { return m_nDestination; }
     int Source() const { return m_nSource; }
     std::uint32_t Channels() const { return m_nChannels; }
-    std::uint32_t LineID() const { return m_dwLineID; }
     std::uint32_t VolumeID() const { return m_dwVolumeID; }
     std::uint32_t TrebleID() const { return m_dwTrebleID; }
     std::uint32_t BassID() const { return m_dwBassID; }
-    bool SingleSelect() const { return m_bSingleSelect; }
+    [[nodiscard]] bool SingleSelect() const { return m_bSingleSelect; }
     std::uint32_t Items() const { return m_nItems; }
     std::uint32_t SwitchID() const { return m_dwSwitchID; }
-    std::uint32_t SwitchFlags() const { return m_dwSwitchFlags; }
     std::uint32_t SwitchKind() const { return m_nSwitchKind; }
     std::uint32_t Item() const { return m_nItem; }
 
 private:
-    bool FindFader(std::uint32_t type, std::uint32_t& id);
+    [[nodiscard]] bool FindFader(std::uint32_t type, std::uint32_t& id);
     void FindSwitch();
     // Finds the line's item in a list control on its destination line; true when found.
-    bool FindItemInDestinationList();
+    [[nodiscard]] bool FindItemInDestinationList();
     void WriteFader(std::uint32_t id, std::uint32_t value);
 
     platform::IMixerService& m_mixers;

@@ -18,8 +18,6 @@ using platform::MixerLineInfo;
 using platform::MixerResult;
 
 constexpr const char* kRecordCaption = "CreateRecordControls";
-constexpr int kStateReplaying = 2;
-constexpr int kStatePauseRecording = 3;
 
 // The record set-up's boxes belong to the main window.
 void ShowRecordMessage(const std::string& text)
@@ -116,7 +114,7 @@ std::unique_ptr<CAudioCtrl> CMixerControls::CreateRecordControls()
 }
 
 std::unique_ptr<CAudioCtrl> CMixerControls::CreatePlaybackControls(const std::string& playbackDevice,
-                                                                   int transportState)
+                                                                   platform::TransportState transportState)
 {
     CAudioDevice device(m_waveDevices, m_mixers);
     const bool deviceFound = device.FindWaveOutDevice(playbackDevice, true) != -1;
@@ -164,7 +162,8 @@ std::unique_ptr<CAudioCtrl> CMixerControls::CreatePlaybackControls(const std::st
             playback = std::move(control);
         }
         else if (source.componentType == platform::kComponentSrcLine &&
-                 (transportState == kStateReplaying || transportState == kStatePauseRecording))
+                 (transportState == platform::TransportState::Replaying ||
+                  transportState == platform::TransportState::PauseRecording))
         {
             control->SetSwitch(kLetThrough, true);
             control->SetVolume(kLineInputLevel);

@@ -12,6 +12,7 @@
 
 #include "platform/IMixerService.h"
 #include "platform/IWaveDeviceService.h"
+#include "platform/TransportStateType.h"
 #include "settings/CConfiguration.h"
 
 #include <chrono>
@@ -35,13 +36,13 @@ public:
     // Treble and bass are centred at every start.
     static constexpr std::uint32_t kToneCentre = 32768;
 
-    // `sleep` waits after a line input has been let through; empty means the real wait of this thread.
     // Why no device can be found just now (see IWaveDeviceService::Unavailable); empty when nothing
     // stands in the way.
     std::string DevicesUnavailable() const { return m_waveDevices.Unavailable(); }
     // True while the sound server the devices live on has gone away.
-    bool SoundServerGone() const { return m_waveDevices.ServerGone(); }
+    [[nodiscard]] bool SoundServerGone() const { return m_waveDevices.ServerGone(); }
 
+    // `sleep` waits after a line input has been let through; empty means the real wait of this thread.
     CMixerControls(const platform::IWaveDeviceService& waveDevices, platform::IMixerService& mixers,
                    settings::CConfiguration* config, SleepFunction sleep = {});
     virtual ~CMixerControls();
@@ -54,9 +55,10 @@ public:
     std::unique_ptr<CAudioCtrl> CreateRecordControls();
     // The playback control for `playbackDevice`, let through; the other sources of its speaker
     // destination are silenced, except that a line input is let through at kLineInputLevel while
-    // `transportState` is Replaying (2) or Pause Recording (3). As a side effect, the speaker
+    // `transportState` is Replaying or Pause Recording. As a side effect, the speaker
     // destination becomes the playback master control when it can be set. Null when there is none.
-    std::unique_ptr<CAudioCtrl> CreatePlaybackControls(const std::string& playbackDevice, int transportState);
+    std::unique_ptr<CAudioCtrl> CreatePlaybackControls(const std::string& playbackDevice,
+                                                       platform::TransportState transportState);
 
     // Settles the configuration's two device names against the connected devices.
     void ResolveKnownDevices();

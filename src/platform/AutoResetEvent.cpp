@@ -33,10 +33,4 @@ bool AutoResetEvent::Wait(int timeoutMs)
     return true;
 }
 
-bool AutoResetEvent::IsSignalled() const
-{
-    platform::MutexLock lock(m_mutex);
-    return m_bSignalled;
-}
-
 } // namespace tesmira::platform

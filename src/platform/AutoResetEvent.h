@@ -23,8 +23,7 @@ public:
     void Reset();
     // Waits up to `timeoutMs` milliseconds (a negative value waits without limit). True when the
     // event was signalled (it is then reset), false on time-out.
-    bool Wait(int timeoutMs);
-    bool IsSignalled() const;
+    [[nodiscard]] bool Wait(int timeoutMs);
 
 private:
     mutable platform::Mutex m_mutex;

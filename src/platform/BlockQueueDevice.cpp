@@ -24,7 +24,8 @@ void BlockQueueDevice::StopDeviceThread()
 {
     if (!m_thread.joinable())
         return;
-    SendCommand(Command::Quit);
+    // The thread ends whichever way its last reset went; a device being destroyed has no one to tell.
+    (void)SendCommand(Command::Quit);
     m_thread.join();
 }
 

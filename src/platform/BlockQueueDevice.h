@@ -37,15 +37,15 @@ public:
     BlockQueueDevice(const BlockQueueDevice&) = delete;
     BlockQueueDevice& operator=(const BlockQueueDevice&) = delete;
 
-    bool Prepare(WaveBlockHeader& header) override;
-    bool Unprepare(WaveBlockHeader& header) override;
-    bool Queue(WaveBlockHeader& header) override;
-    bool Start() override;
-    bool Stop() override;
-    bool Reset() override;
-    bool Close() override;
-    bool IsLost() const override;
-    bool HasPlayedOut() override;
+    [[nodiscard]] bool Prepare(WaveBlockHeader& header) override;
+    [[nodiscard]] bool Unprepare(WaveBlockHeader& header) override;
+    [[nodiscard]] bool Queue(WaveBlockHeader& header) override;
+    [[nodiscard]] bool Start() override;
+    [[nodiscard]] bool Stop() override;
+    [[nodiscard]] bool Reset() override;
+    [[nodiscard]] bool Close() override;
+    [[nodiscard]] bool IsLost() const override;
+    [[nodiscard]] bool HasPlayedOut() override;
 
 protected:
     enum class TransferResult
@@ -66,21 +66,21 @@ protected:
     // Device thread. Capture: fill up to `bytes` (whole frames) at `data`; playback: play them.
     // Must come back within a few tens of milliseconds so that commands are served promptly. Never
     // called for a backend that moves its sound on its own thread (MoveOnBackendThread).
-    virtual TransferResult Transfer(char* /*data*/, std::size_t /*bytes*/, std::size_t& /*moved*/)
+    [[nodiscard]] virtual TransferResult Transfer(char* /*data*/, std::size_t /*bytes*/, std::size_t& /*moved*/)
     {
         return TransferResult::Stalled;
     }
-    virtual bool OnStart() { return true; }
-    virtual bool OnStop() { return true; }
+    [[nodiscard]] virtual bool OnStart() { return true; }
+    [[nodiscard]] virtual bool OnStop() { return true; }
     // Drop whatever sound the device still buffers.
-    virtual bool OnReset() { return true; }
+    [[nodiscard]] virtual bool OnReset() { return true; }
     // `playOut`: a playback device was written to since its last reset and should finish playing.
-    virtual bool OnClose(bool /*playOut*/) { return true; }
+    [[nodiscard]] virtual bool OnClose(bool /*playOut*/) { return true; }
     // Playback, with every block written: whether the device's buffer has played out (see
     // IWaveDeviceHandle::HasPlayedOut). Must not wait for the sound.
-    virtual bool OnPlayedOut() { return true; }
+    [[nodiscard]] virtual bool OnPlayedOut() { return true; }
     // Called with the queue's lock held when a block is handed over; false refuses the block.
-    virtual bool AcceptsBlock() { return true; }
+    [[nodiscard]] virtual bool AcceptsBlock() { return true; }
     // Capture: the completion event is set once per this many finished blocks (and at once for the
     // first block, for a block a command finishes, and when the device thread runs out of blocks or
     // is about to sleep), so the capture thread and the window behind it wake once per two blocks.
@@ -123,11 +123,11 @@ protected:
     // fixed rate to look for commands) and a command is still served at once.
     virtual void InterruptTransfer() {}
     // True from a command's arrival until the device thread takes it; a Transfer's wait ends on it.
-    bool CommandWaiting() const { return m_bCommandWaiting.load(std::memory_order_acquire); }
+    [[nodiscard]] bool CommandWaiting() const { return m_bCommandWaiting.load(std::memory_order_acquire); }
     // Playback: the backend's device went away while nothing was queued (every block written). Asked
     // by the device thread before it sleeps; WakeDeviceThread makes it ask again. A loss met in a
     // Transfer is reported by its result instead.
-    virtual bool DeviceGone() const { return false; }
+    [[nodiscard]] virtual bool DeviceGone() const { return false; }
     // Any thread (no lock of this object held): the device thread looks at DeviceGone again.
     void WakeDeviceThread();
 
@@ -148,8 +148,8 @@ private:
         Quit,
     };
 
-    bool SendCommand(Command command);
-    bool RunHook(Command command);
+    [[nodiscard]] bool SendCommand(Command command);
+    [[nodiscard]] bool RunHook(Command command);
     void ApplyCommand(Command command) REQUIRES(m_mutex);
     void ThreadMain();
     // `signalNow`: the block is signalled even before the batch is complete (a command finished it).

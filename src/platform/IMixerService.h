@@ -99,31 +99,33 @@ public:
     virtual std::optional<int> MixerOfPlaybackDevice(int id) const = 0;
 
     // Capabilities: the number of destination lines of a mixer.
-    virtual MixerResult GetDestinationCount(int mixer, std::uint32_t& count) const = 0;
-    virtual MixerResult GetDestinationInfo(int mixer, int destination, MixerLineInfo& info) const = 0;
-    virtual MixerResult GetSourceInfo(int mixer, int destination, int source,
-                                      MixerLineInfo& info) const = 0;
+    [[nodiscard]] virtual MixerResult GetDestinationCount(int mixer, std::uint32_t& count) const = 0;
+    [[nodiscard]] virtual MixerResult GetDestinationInfo(int mixer, int destination,
+                                                         MixerLineInfo& info) const = 0;
+    [[nodiscard]] virtual MixerResult GetSourceInfo(int mixer, int destination, int source,
+                                                    MixerLineInfo& info) const = 0;
     // The first control of `controlType` on line `lineId`; InvalidControl when the line has none.
-    virtual MixerResult GetLineControl(int mixer, std::uint32_t lineId, std::uint32_t controlType,
-                                       MixerControlInfo& control) const = 0;
+    [[nodiscard]] virtual MixerResult GetLineControl(int mixer, std::uint32_t lineId,
+                                                     std::uint32_t controlType,
+                                                     MixerControlInfo& control) const = 0;
     // The `items` entries of a list control, each naming the line it stands for.
-    virtual MixerResult GetListItems(int mixer, std::uint32_t controlId, std::uint32_t items,
-                                     std::vector<MixerListItem>& list) const = 0;
+    [[nodiscard]] virtual MixerResult GetListItems(int mixer, std::uint32_t controlId, std::uint32_t items,
+                                                   std::vector<MixerListItem>& list) const = 0;
     // Current values of a switch or list control: `items` booleans, or one when `items` is 0.
-    virtual MixerResult GetBooleans(int mixer, std::uint32_t controlId, std::uint32_t items,
-                                    std::vector<std::uint32_t>& values) const = 0;
+    [[nodiscard]] virtual MixerResult GetBooleans(int mixer, std::uint32_t controlId, std::uint32_t items,
+                                                  std::vector<std::uint32_t>& values) const = 0;
 
     // Writes a fader: one value per channel (a single value is applied to every channel).
-    virtual MixerResult SetUnsigned(int mixer, std::uint32_t controlId,
-                                    const std::vector<std::uint32_t>& channelValues) = 0;
+    [[nodiscard]] virtual MixerResult SetUnsigned(int mixer, std::uint32_t controlId,
+                                                  const std::vector<std::uint32_t>& channelValues) = 0;
     // Writes a switch (one value) or a list (one boolean per item).
-    virtual MixerResult SetBooleans(int mixer, std::uint32_t controlId,
-                                    const std::vector<std::uint32_t>& itemValues) = 0;
+    [[nodiscard]] virtual MixerResult SetBooleans(int mixer, std::uint32_t controlId,
+                                                  const std::vector<std::uint32_t>& itemValues) = 0;
 
     // Reads a fader: one value per channel. A service that cannot read its faders back says
     // InvalidControl.
-    virtual MixerResult GetUnsigned(int /*mixer*/, std::uint32_t /*controlId*/,
-                                    std::vector<std::uint32_t>& /*channelValues*/) const
+    [[nodiscard]] virtual MixerResult GetUnsigned(int /*mixer*/, std::uint32_t /*controlId*/,
+                                                  std::vector<std::uint32_t>& /*channelValues*/) const
     {
         return MixerResult::InvalidControl;
     }

@@ -47,29 +47,29 @@ class IWaveDeviceHandle
 public:
     virtual ~IWaveDeviceHandle() = default;
 
-    virtual bool Prepare(WaveBlockHeader& header) = 0;
+    [[nodiscard]] virtual bool Prepare(WaveBlockHeader& header) = 0;
     // True when the block was taken back or was not prepared; false while the device holds it.
-    virtual bool Unprepare(WaveBlockHeader& header) = 0;
+    [[nodiscard]] virtual bool Unprepare(WaveBlockHeader& header) = 0;
     // Capture: adds an empty block to be filled. Playback: writes a block to be played after those
     // already written. Refused for a block that is not prepared or already held, and on a lost device.
-    virtual bool Queue(WaveBlockHeader& header) = 0;
+    [[nodiscard]] virtual bool Queue(WaveBlockHeader& header) = 0;
     // Capture only (playback devices play as soon as blocks arrive): begin and end filling blocks.
     // Stop returns a partly filled block as done with the bytes it holds.
-    virtual bool Start() = 0;
-    virtual bool Stop() = 0;
+    [[nodiscard]] virtual bool Start() = 0;
+    [[nodiscard]] virtual bool Stop() = 0;
     // Stops the device at once and returns every block it holds, marked done.
-    virtual bool Reset() = 0;
+    [[nodiscard]] virtual bool Reset() = 0;
     // Refused while the device still holds blocks. A playback device plays out what it has been
     // given unless it was reset since. After a successful close every other operation fails.
-    virtual bool Close() = 0;
+    [[nodiscard]] virtual bool Close() = 0;
     // Playback: true once everything written has been heard (the device's own buffer played out),
     // false while sound is still on its way to the loudspeaker. Asking starts the play-out of a
     // device that has not begun playing yet. Capture devices, and devices that cannot tell, say true.
-    virtual bool HasPlayedOut() { return true; }
+    [[nodiscard]] virtual bool HasPlayedOut() { return true; }
     // True once the device has gone away (unplugged, server gone): it no longer delivers or accepts
     // blocks. A lost capture device leaves its queued blocks not done; a lost playback device returns
     // them done so nobody waits for sound that will never be played.
-    virtual bool IsLost() const = 0;
+    [[nodiscard]] virtual bool IsLost() const = 0;
     // Once lost: why. A backend that cannot tell says Removed.
     virtual DeviceLoss Loss() const { return IsLost() ? DeviceLoss::Removed : DeviceLoss::None; }
     // Capture: how long the device may deliver nothing, while not lost, before the capture gives up

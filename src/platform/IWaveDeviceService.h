@@ -60,7 +60,7 @@ public:
     virtual std::string Unavailable() const { return {}; }
     // True while the sound server the devices live on has gone away (it is looked for again in the
     // background). Never waits, so the window may ask it while it draws.
-    virtual bool ServerGone() const { return false; }
+    [[nodiscard]] virtual bool ServerGone() const { return false; }
 };
 
 // The process-wide service that the start-up installed (ALSA or, on request, the virtual devices).

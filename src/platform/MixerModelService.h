@@ -11,14 +11,15 @@ namespace tesmira::platform
 class MixerModelService : public IMixerService
 {
 public:
-    MixerResult GetDestinationCount(int mixer, std::uint32_t& count) const override;
-    MixerResult GetDestinationInfo(int mixer, int destination, MixerLineInfo& info) const override;
-    MixerResult GetSourceInfo(int mixer, int destination, int source,
-                              MixerLineInfo& info) const override;
-    MixerResult GetLineControl(int mixer, std::uint32_t lineId, std::uint32_t controlType,
-                               MixerControlInfo& control) const override;
-    MixerResult GetListItems(int mixer, std::uint32_t controlId, std::uint32_t items,
-                             std::vector<MixerListItem>& list) const override;
+    [[nodiscard]] MixerResult GetDestinationCount(int mixer, std::uint32_t& count) const override;
+    [[nodiscard]] MixerResult GetDestinationInfo(int mixer, int destination,
+                                                 MixerLineInfo& info) const override;
+    [[nodiscard]] MixerResult GetSourceInfo(int mixer, int destination, int source,
+                                            MixerLineInfo& info) const override;
+    [[nodiscard]] MixerResult GetLineControl(int mixer, std::uint32_t lineId, std::uint32_t controlType,
+                                             MixerControlInfo& control) const override;
+    [[nodiscard]] MixerResult GetListItems(int mixer, std::uint32_t controlId, std::uint32_t items,
+                                           std::vector<MixerListItem>& list) const override;
 
 protected:
     // The model of mixer `mixer`, or nullptr when there is no such mixer.

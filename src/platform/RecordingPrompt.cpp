@@ -15,7 +15,6 @@ PromptResult RecordingPrompt::Show(const PromptRequest& request)
         answer = m_answers.front();
         m_answers.pop_front();
     }
-    m_changed.notify_all();
     return answer;
 }
 
@@ -48,12 +47,6 @@ void RecordingPrompt::Clear()
     platform::MutexLock lock(m_mutex);
     m_requests.clear();
     m_answers.clear();
-}
-
-bool RecordingPrompt::WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const
-{
-    platform::MutexLock lock(m_mutex);
-    return m_changed.wait_for(lock.Native(), timeout, [&]() REQUIRES(m_mutex) { return m_requests.size() >= count; });
 }
 
 } // namespace tesmira::platform

@@ -5,8 +5,6 @@
 #include "IPrompt.h"
 #include "platform/ThreadSafety.h"
 
-#include <condition_variable>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -27,8 +25,6 @@ public:
     std::vector<PromptRequest> Requests() const;
     std::size_t Count() const;
     void Clear();
-    // Waits until at least `count` boxes were shown, or the timeout passes; returns whether they were.
-    bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const;
 
     // Runs on the asking thread as each box is shown, before it is answered (a test looks at the
     // world as the user would see it then). Set before the boxes come.
@@ -36,7 +32,6 @@ public:
 
 private:
     mutable platform::Mutex m_mutex;
-    mutable std::condition_variable m_changed;
     std::vector<PromptRequest> m_requests GUARDED_BY(m_mutex);
     std::deque<PromptResult> m_answers GUARDED_BY(m_mutex);
     PromptResult m_defaultAnswer GUARDED_BY(m_mutex) = PromptResult::Ok;

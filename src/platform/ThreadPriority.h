@@ -7,7 +7,7 @@ namespace tesmira::platform
 {
 
 // Lowers the calling thread's nice value by kAboveNormalNiceSteps. Returns whether it was allowed.
-bool RaiseCurrentThreadAboveNormal();
+[[nodiscard]] bool RaiseCurrentThreadAboveNormal();
 
 // Five nice levels give a thread roughly three times the CPU share of a normal one under contention.
 inline constexpr int kAboveNormalNiceSteps = 5;

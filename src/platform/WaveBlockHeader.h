@@ -25,9 +25,18 @@ struct WaveBlockHeader
     WaveBlockHeader* lpNext = nullptr;
     std::uintptr_t reserved = 0;
 
-    bool IsDone() const { return (dwFlags.load(std::memory_order_acquire) & kWaveHeaderDone) != 0; }
-    bool IsPrepared() const { return (dwFlags.load(std::memory_order_acquire) & kWaveHeaderPrepared) != 0; }
-    bool IsInQueue() const { return (dwFlags.load(std::memory_order_acquire) & kWaveHeaderInQueue) != 0; }
+    [[nodiscard]] bool IsDone() const
+    {
+        return (dwFlags.load(std::memory_order_acquire) & kWaveHeaderDone) != 0;
+    }
+    [[nodiscard]] bool IsPrepared() const
+    {
+        return (dwFlags.load(std::memory_order_acquire) & kWaveHeaderPrepared) != 0;
+    }
+    [[nodiscard]] bool IsInQueue() const
+    {
+        return (dwFlags.load(std::memory_order_acquire) & kWaveHeaderInQueue) != 0;
+    }
 };
 
 } // namespace tesmira::platform

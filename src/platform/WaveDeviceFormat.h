@@ -21,7 +21,7 @@ struct WaveDeviceFormat
     std::uint32_t BytesPerSecond() const { return FrameBytes() * samplesPerSec; }
     // Channels 1..8, a positive rate and 8, 16, 24 or 32-bit integers or 32-bit floats: what every
     // backend accepts.
-    bool IsSupported() const
+    [[nodiscard]] bool IsSupported() const
     {
         const bool sampleSupported = floatSamples ? bitsPerSample == 32
                                                   : (bitsPerSample == 8 || bitsPerSample == 16 ||
@@ -29,7 +29,7 @@ struct WaveDeviceFormat
         return channels >= 1 && channels <= 8 && samplesPerSec > 0 && sampleSupported;
     }
 
-    friend bool operator==(const WaveDeviceFormat&, const WaveDeviceFormat&) = default;
+    [[nodiscard]] friend bool operator==(const WaveDeviceFormat&, const WaveDeviceFormat&) = default;
 };
 
 } // namespace tesmira::platform

@@ -18,7 +18,8 @@ bool StoresDeviceName(const std::string& name, const std::vector<std::string>& r
 CConfiguration::CConfiguration()
 {
     SetDefaults();
-    Load();
+    // A first start has no stored settings yet: the defaults stand, and Save stores them.
+    (void)Load();
     Save();
 }
 
@@ -117,7 +118,8 @@ void CConfiguration::Save()
         RecordFarEndStored = true;
     }
     int error = 0;
-    key.Flush(error);
+    // `error` says what went wrong (0 when the write went through); NoteSaveProblem keeps it.
+    (void)key.Flush(error);
     NoteSaveProblem(error);
 }
 

@@ -29,7 +29,7 @@ public:
     void SetDefaults();
     // While the store cannot be written (SaveProblem()), the record holds newer settings than the
     // store: Load and the two volume reads then keep what the record holds.
-    bool Load();
+    [[nodiscard]] bool Load();
     void Save();
     std::uint32_t ReadMicrophoneVolume();
     std::uint32_t ReadSpeakersVolume();
@@ -41,7 +41,7 @@ public:
     void SetSaveProblemCallback(std::function<void()> callback) { m_saveProblemCallback = std::move(callback); }
     // There are settings to record and play with: those of the store, or, while the store cannot be
     // written, those the record holds in memory.
-    bool Usable() const { return Loaded || m_saveProblem.error != 0; }
+    [[nodiscard]] bool Usable() const { return Loaded || m_saveProblem.error != 0; }
 
     std::uint32_t MicrophoneVolume = 65535;
     std::uint32_t SpeakersVolume = 65535;

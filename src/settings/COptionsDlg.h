@@ -64,7 +64,7 @@ public:
 
 protected:
     // Fills the controls and the device lists; runs when the dialog is first shown.
-    virtual bool OnInitDialog();
+    virtual bool OnInitDialog(); // always true
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -211,7 +211,8 @@ CRegHelper::CRegHelper() = default;
 
 CRegHelper::CRegHelper(const std::string& subKey, RegRoot root) : m_root(root)
 {
-    OpenExisting(subKey);
+    // IsOpen() tells the caller whether the key was there.
+    (void)OpenExisting(subKey);
 }
 
 CRegHelper::~CRegHelper()
@@ -274,11 +275,6 @@ std::atomic<bool> g_readOnlyStore{false};
 void CRegHelper::SetReadOnlyStore(bool readOnly)
 {
     g_readOnlyStore.store(readOnly);
-}
-
-bool CRegHelper::ReadOnlyStore()
-{
-    return g_readOnlyStore.load();
 }
 
 bool CRegHelper::Create(const std::string& subKey)

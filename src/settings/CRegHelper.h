@@ -37,17 +37,17 @@ public:
     CRegHelper& operator=(const CRegHelper&) = delete;
 
     void SetRoot(RegRoot root);
-    bool Create(const std::string& subKey);
-    bool IsOpen() const;
+    [[nodiscard]] bool Create(const std::string& subKey);
+    [[nodiscard]] bool IsOpen() const;
 
     bool QueryDword(const std::string& name, std::uint32_t& value);
-    bool ReadDword(const std::string& name, std::uint32_t& value);
+    [[nodiscard]] bool ReadDword(const std::string& name, std::uint32_t& value);
     bool QueryString(const std::string& name, std::string& value);
     void WriteDword(const std::string& name, std::uint32_t value);
     void WriteString(const std::string& name, const std::string& value);
     // Writes what was set to the file now; false when the file could not be written, with the errno
     // that says why (a folder or file that is read-only, a full disk). The key stays open.
-    bool Flush(int& error);
+    [[nodiscard]] bool Flush(int& error);
     // Why the last Create failed: the errno of the step that could not be done (0 when the store is
     // only read for this process, see SetReadOnlyStore, or when Create did not fail).
     int CreateError() const { return m_createError; }
@@ -56,14 +56,13 @@ public:
     // changing anything, so Save writes nothing. The command-line tool uses the window's settings
     // this way; the window never sets it.
     static void SetReadOnlyStore(bool readOnly);
-    static bool ReadOnlyStore();
 
     // The INI file and group a sub-key stands for; empty file when the sub-key is not of the form above.
     static std::string FileForSubKey(const std::string& subKey, std::string* group = nullptr);
 
 private:
-    bool OpenExisting(const std::string& subKey);
-    bool ReadNumber(const std::string& name, std::uint32_t& value);
+    [[nodiscard]] bool OpenExisting(const std::string& subKey);
+    [[nodiscard]] bool ReadNumber(const std::string& name, std::uint32_t& value);
     void Close();
 
     RegRoot m_root = RegRoot::CurrentUser;

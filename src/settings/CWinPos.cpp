@@ -245,7 +245,7 @@ void CWinPos::RestorePlacement(QWidget* window, int showCommand, bool resize)
             height = storedHeight;
         }
     }
-    FitToMonitor(x, y, width, height, resize);
+    (void)FitToMonitor(x, y, width, height, resize); // no screen: the stored place stands
 
     // The frame is placed at (x, y); the client area keeps its offset inside the frame.
     const QRect frame = window->frameGeometry();

@@ -50,7 +50,7 @@ public:
     // Moves (and with `resize` shrinks) the rectangle into the work area of its screen: the one it
     // overlaps most, or the nearest when it overlaps none. False, and nothing changed, when there is
     // no screen.
-    bool FitToMonitor(int& x, int& y, int& width, int& height, bool resize) const;
+    [[nodiscard]] bool FitToMonitor(int& x, int& y, int& width, int& height, bool resize) const;
 
     // The stored text, or empty when there is none.
     std::string ReadProfile() const;

@@ -13,7 +13,7 @@ double RelativeLuminance(const QColor& colour);
 // (lighter + 0.05) / (darker + 0.05).
 double ContrastRatio(const QColor& a, const QColor& b);
 // True when `background` is nearer black than white (a dark palette).
-bool IsDark(const QColor& background);
+[[nodiscard]] bool IsDark(const QColor& background);
 // `colour` itself when it has `ratio` against `background`; otherwise the same hue made lighter (on
 // a dark background) or darker (on a light one), just as far as it takes to reach the ratio. Black or
 // white when even they do not reach it.

@@ -26,7 +26,7 @@ struct ReportedPlacement
 // not a decorated window whose client area sits at the screen origin under XWayland (a compositor that
 // does not tell X where it placed the window leaves it there; a window manager never puts a title bar
 // above the screen).
-bool PositionIsReal(const ReportedPlacement& reported);
+[[nodiscard]] bool PositionIsReal(const ReportedPlacement& reported);
 
 // The "left,top,width,height" text to store, or nothing to leave the stored text as it is: a real
 // position is stored whole; otherwise the stored position (when `stored` holds one) with the reported

@@ -16,7 +16,6 @@ class CBlockArrivedEvent final : public QEvent
 {
 public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 2);
-    static_assert(audio::kBlockArrivedMessage == 0x8002);
 
     explicit CBlockArrivedEvent(audio::BlockArrivedNotice notice) : QEvent(kType), m_notice(std::move(notice)) {}
 

@@ -6,6 +6,7 @@
 #include "transport/TakeQuestions.h"
 #include "transport/TransportState.h"
 
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -37,7 +38,7 @@ CTransport::CTransport(ITransportWindow& window, ITransportEngine& engine, ITran
 
 void CTransport::OnRecord()
 {
-    if (m_window.TransportState() != kReady)
+    if (m_window.TransportState() != TransportState::Ready)
         return;
 
     m_window.MakeRecordFileName();
@@ -46,37 +47,37 @@ void CTransport::OnRecord()
     m_window.LoadPlaybackFile(m_window.RecordFile(), true);
     m_window.ResetView(m_window.BlockSize() * m_window.DisplayTime() / 2);
 
-    m_window.SetTransportState(kRecording);
+    m_window.SetTransportState(TransportState::Recording);
     DisableForTransport(true);
     StartTransport();
 }
 
 void CTransport::OnPlay()
 {
-    if (m_window.TransportState() != kReady)
+    if (m_window.TransportState() != TransportState::Ready)
         return;
 
-    m_window.SetTransportState(kReplaying);
+    m_window.SetTransportState(TransportState::Replaying);
     DisableForTransport(false);
     StartTransport();
 }
 
 void CTransport::OnPause()
 {
-    int state = m_window.TransportState();
+    TransportState state = m_window.TransportState();
     switch (state)
     {
-    case kRecording:
-        state = kPauseRecording;
+    case TransportState::Recording:
+        state = TransportState::PauseRecording;
         break;
-    case kPauseRecording:
-        state = kRecording;
+    case TransportState::PauseRecording:
+        state = TransportState::Recording;
         break;
-    case kReplaying:
-        state = kPauseReplaying;
+    case TransportState::Replaying:
+        state = TransportState::PauseReplaying;
         break;
-    case kPauseReplaying:
-        state = kReplaying;
+    case TransportState::PauseReplaying:
+        state = TransportState::Replaying;
         break;
     default:
         break; // Ready and Seeking stay as they are
@@ -85,11 +86,11 @@ void CTransport::OnPause()
     // A paused transport gets no blocks (its device is stopped), so the view hears of the pause, and
     // of the resume, here: the new status over the trace as it stands. The time shows where the
     // pause came, not the last step of it.
-    if (m_bRunning && state != kReady && state != kSeeking)
+    if (m_bRunning && state != TransportState::Ready && state != TransportState::Seeking)
     {
         std::int16_t noSamples = 0;
         m_window.UpdateView(&noSamples, 0, StatusText(state));
-        if (state == kPauseRecording || state == kPauseReplaying)
+        if (state == TransportState::PauseRecording || state == TransportState::PauseReplaying)
             ShowTime(m_engine.ElapsedSeconds());
     }
 }
@@ -98,7 +99,7 @@ void CTransport::OnStop()
 {
     if (m_bFinishing)
         return; // a second Stop, or the thread's own request, while the thread finishes its work
-    const int stoppedState = m_window.TransportState();
+    const TransportState stoppedState = m_window.TransportState();
     m_bRunning = false;
     m_engine.RequestStop();
     if (m_engine.HasStopped())
@@ -110,12 +111,13 @@ void CTransport::OnStop()
     // and the sync to disk, which on a USB stick or a share can take seconds. The window keeps
     // answering meanwhile; nothing can start, open or save until the file is whole.
     m_bFinishing = true;
-    m_iStoppedState = stoppedState;
+    m_stoppedState = stoppedState;
     for (TransportControl control :
          {TransportControl::Record, TransportControl::Play, TransportControl::Pause, TransportControl::Stop,
           TransportControl::SaveAs, TransportControl::Open, TransportControl::MenuOpen, TransportControl::MenuSaveAs})
         m_window.EnableTransportControl(control, false);
-    const bool recording = stoppedState == kRecording || stoppedState == kPauseRecording;
+    const bool recording =
+        stoppedState == TransportState::Recording || stoppedState == TransportState::PauseRecording;
     m_window.UpdateView(nullptr, 0, recording ? kFinishingRecording : kStopping);
 }
 
@@ -126,11 +128,13 @@ void CTransport::OnRunEnded()
     if (!m_bFinishing || !m_engine.HasStopped())
         return;
     m_bFinishing = false;
-    FinishStop(m_iStoppedState);
+    FinishStop(m_stoppedState);
 }
 
-void CTransport::FinishStop(int stoppedState)
+void CTransport::FinishStop(TransportState stoppedState)
 {
+    // Both callers have ended the run and any wait for its thread: a second finish would ask twice.
+    assert(!m_bRunning && !m_bFinishing);
     const bool closing = std::exchange(m_bCloseWhenAnswered, false);
     ReturnToReady(true);
     // Why a thread ended its run on its own (a device that went away), now that the window is Ready
@@ -138,7 +142,8 @@ void CTransport::FinishStop(int stoppedState)
     m_engine.ShowReports();
 
     bool close = closing;
-    const bool recording = stoppedState == kRecording || stoppedState == kPauseRecording;
+    const bool recording =
+        stoppedState == TransportState::Recording || stoppedState == TransportState::PauseRecording;
     // A recording that took no sound (its device never opened or never delivered, its file could not
     // be cut) is no take: there is nothing to save, and a Yes would save the recording before it
     // under the new name.
@@ -180,10 +185,10 @@ void CTransport::FinishStop(int stoppedState)
 
 bool CTransport::OnCloseRequest()
 {
-    const bool recordingStops =
-        m_bFinishing && (m_iStoppedState == kRecording || m_iStoppedState == kPauseRecording);
-    const int state = m_window.TransportState();
-    if (!recordingStops && state != kRecording && state != kPauseRecording)
+    const bool recordingStops = m_bFinishing && (m_stoppedState == TransportState::Recording ||
+                                                 m_stoppedState == TransportState::PauseRecording);
+    const TransportState state = m_window.TransportState();
+    if (!recordingStops && state != TransportState::Recording && state != TransportState::PauseRecording)
         return true; // nothing would be lost unasked: a playback just ends
     m_bCloseWhenAnswered = true;
     if (!m_bFinishing)
@@ -193,7 +198,7 @@ bool CTransport::OnCloseRequest()
 
 void CTransport::OfferUnansweredTake()
 {
-    if (m_window.TransportState() != kReady || m_bFinishing)
+    if (m_window.TransportState() != TransportState::Ready || m_bFinishing)
         return;
     const std::optional<audio::TakeLook> take = m_engine.UnansweredTake();
     if (!take)
@@ -233,11 +238,11 @@ bool CTransport::AnsweredByTheUser(platform::PromptResult answer)
 void CTransport::OnRecordingSaved()
 {
     // Not while a recording runs: the take being recorded is not the one that was saved.
-    if (m_window.TransportState() == kReady && !m_bFinishing)
+    if (m_window.TransportState() == TransportState::Ready && !m_bFinishing)
         m_engine.AnswerTake();
 }
 
-void CTransport::OnStopRequest(int /*wParam*/)
+void CTransport::OnStopRequest()
 {
     OnStop();
 }
@@ -252,7 +257,7 @@ void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
         // wake-ups), which is most of what a recording costs the window.
         const bool timeStep = !m_bTimeShown || std::fabs(elapsed - m_fTimeShown) >= kTimeStepSeconds;
         // The playback thread moved its position with this block; the slider shows it.
-        if (timeStep && m_window.TransportState() == kReplaying)
+        if (timeStep && m_window.TransportState() == TransportState::Replaying)
             m_window.FollowPlaybackPosition();
 
         m_waveform.AppendBlock(notice.bytes.data(), notice.ByteCount());
@@ -260,7 +265,7 @@ void CTransport::OnBlockArrived(const audio::BlockArrivedNotice& notice)
             return;
 
         const std::string status = StatusText(m_window.TransportState());
-        if (status.empty() || m_window.TransportState() == kReady)
+        if (status.empty() || m_window.TransportState() == TransportState::Ready)
             return;
 
         m_window.UpdateView(m_waveform.Data(), m_waveform.Count(), status);
@@ -304,7 +309,7 @@ void CTransport::StartTransport()
         const std::string unavailable = m_mixer.DevicesUnavailable();
         // The box stands over a window that is Ready again, not one that still looks as if it ran.
         EnableTransportControls();
-        m_window.SetTransportState(kReady);
+        m_window.SetTransportState(TransportState::Ready);
         platform::ShowMessage(unavailable.empty() ? kNoRecordControl : unavailable.c_str(), kCaption,
                               platform::PromptIcon::Warning, platform::PromptButtons::Ok, true);
         return;
@@ -335,12 +340,12 @@ void CTransport::ReturnToReady(bool quick)
 
     if (quick)
     {
-        m_window.SetTransportState(kReady);
+        m_window.SetTransportState(TransportState::Ready);
         return;
     }
 
     m_window.ReadControlsIntoMembers();
-    m_window.SetTransportState(kReady);
+    m_window.SetTransportState(TransportState::Ready);
     m_window.RepaintViewRect(false);
 }
 
@@ -366,7 +371,7 @@ void CTransport::DisableForTransport(bool recording)
                                     false);
 }
 
-void CTransport::SetState(int state)
+void CTransport::SetState(TransportState state)
 {
     m_window.SetTransportState(state);
     m_engine.SetTransportStateCopy(state);

@@ -40,7 +40,7 @@ public:
     void OnPause();
     void OnStop();
     // The threads' stop request: the same as Stop, whatever the reason it carries.
-    void OnStopRequest(int wParam);
+    void OnStopRequest();
     // The thread's last post of a run: a Stop that waits for the thread's work to be done ends now.
     void OnRunEnded();
     // The threads' block-arrived notice, with its own copy of the block's bytes.
@@ -51,7 +51,7 @@ public:
     // a recording it may not: the recording is stopped as by Stop and its file finished, then the
     // save question comes with a Cancel; the window closes once the take is answered for (No, or a
     // save) and stays open after a Cancel.
-    bool OnCloseRequest();
+    [[nodiscard]] bool OnCloseRequest();
     // At start: a take the user never answered for (the window closed while its question was up, a
     // crash, a kill) is offered: its length and time, Save as, Discard or Later.
     void OfferUnansweredTake();
@@ -59,9 +59,9 @@ public:
     void OnRecordingSaved();
 
     // True from a successful start of the engine's preparation until the return to Ready.
-    bool IsRunning() const { return m_bRunning; }
+    [[nodiscard]] bool IsRunning() const { return m_bRunning; }
     // True from a Stop until the thread has done its work (a recording's file is finished).
-    bool IsFinishing() const { return m_bFinishing; }
+    [[nodiscard]] bool IsFinishing() const { return m_bFinishing; }
     // Samples collected for the view and not yet handed to it.
     int WaveformCount() const { return m_waveform.Count(); }
 
@@ -71,12 +71,12 @@ public:
 
 private:
     // The end of a Stop once no thread runs: Ready, what the thread reported, the save question.
-    void FinishStop(int stoppedState);
+    void FinishStop(platform::TransportState stoppedState);
     // Before a recording replaces the file of a take never answered for: Save as, Discard or Cancel.
     // True when the take may be replaced.
-    bool TakeMayBeReplaced();
+    [[nodiscard]] bool TakeMayBeReplaced();
     // The answer to an offer of a take: Save as (run here) or Discard answer for it.
-    bool AnsweredByTheUser(platform::PromptResult answer);
+    [[nodiscard]] bool AnsweredByTheUser(platform::PromptResult answer);
     void StartTransport();
     void ReturnToReady(bool quick);
     // The Ready arrangement of the controls (used when a start is refused, and by the return to Ready).
@@ -84,7 +84,7 @@ private:
     // The arrangement while a transport runs; `recording` leaves the microphone slider enabled,
     // otherwise the speaker slider.
     void DisableForTransport(bool recording);
-    void SetState(int state);
+    void SetState(platform::TransportState state);
     void ShowTime(float elapsed);
 
     ITransportWindow& m_window;
@@ -96,7 +96,7 @@ private:
     bool m_bRunning = false;
     bool m_bFinishing = false;
     // The state a Stop that waits for its thread ended.
-    int m_iStoppedState = 0;
+    platform::TransportState m_stoppedState = platform::TransportState::Ready;
     // The window asked to close during a recording: it closes once the take is answered for.
     bool m_bCloseWhenAnswered = false;
     // Samples of arriving blocks, gathered for the view.

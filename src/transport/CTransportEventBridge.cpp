@@ -31,11 +31,11 @@ void CTransportEventBridge::Detach()
     m_pWindow = nullptr;
 }
 
-void CTransportEventBridge::PostStopRequest(int wParam)
+void CTransportEventBridge::PostStopRequest()
 {
     platform::MutexLock lock(m_mutex);
     if (m_pWindow != nullptr)
-        QCoreApplication::postEvent(m_pWindow, new CStopRequestEvent(wParam));
+        QCoreApplication::postEvent(m_pWindow, new CStopRequestEvent());
 }
 
 void CTransportEventBridge::PostBlockArrived(audio::BlockArrivedNotice notice)
@@ -57,7 +57,7 @@ bool CTransportEventBridge::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == CStopRequestEvent::kType)
     {
         if (m_pTransport != nullptr)
-            m_pTransport->OnStopRequest(static_cast<CStopRequestEvent*>(event)->WParam());
+            m_pTransport->OnStopRequest();
         return true;
     }
     if (event->type() == CBlockArrivedEvent::kType)

@@ -31,12 +31,12 @@ public:
     void Detach();
 
     // audio::IEngineNotify, called on the audio threads.
-    void PostStopRequest(int wParam) override;
+    void PostStopRequest() override;
     void PostBlockArrived(audio::BlockArrivedNotice notice) override;
     void PostRunEnded() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    [[nodiscard]] bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     platform::Mutex m_mutex; // guards m_pWindow against a post racing the window's end

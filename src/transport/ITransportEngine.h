@@ -4,6 +4,7 @@
 
 #include "audio/CUnansweredTake.h"
 #include "audio/IEngineNotify.h"
+#include "platform/TransportStateType.h"
 
 #include <optional>
 
@@ -17,7 +18,7 @@ public:
 
     // Starts the thread for the state copy just set (1 recording, 2 playback); the threads' two
     // messages go to `window`. False when the start failed (the engine has shown why).
-    virtual bool Start(audio::IEngineNotify* window) = 0;
+    [[nodiscard]] virtual bool Start(audio::IEngineNotify* window) = 0;
     // Stops whichever thread runs, waiting a bounded time for it; a recording's file is finished.
     // What the thread had to tell the user is kept for ShowReports.
     virtual void Stop() = 0;
@@ -25,20 +26,20 @@ public:
     // follows once its work is done, a recording's file finished.
     virtual void RequestStop() = 0;
     // True when no thread of the transport runs any more (Stop then returns at once).
-    virtual bool HasStopped() const = 0;
+    [[nodiscard]] virtual bool HasStopped() const = 0;
     // Shows what the thread reported when its run ended (a device that went away, sound the disk
     // could not take), once the window is back in Ready.
     virtual void ShowReports() = 0;
     // False when the recording the last Stop ended took no sound (its device could not be opened or
     // never delivered, its file could not be cut): there is no new recording to ask about.
-    virtual bool RecordingMade() const = 0;
+    [[nodiscard]] virtual bool RecordingMade() const = 0;
     // The take in the recording file that the user has not answered for (saved or let go), if any:
     // it must not be overwritten unasked.
     virtual std::optional<audio::TakeLook> UnansweredTake() = 0;
     // The user answered for the take, or it held no sound: Record may reuse its file.
     virtual void AnswerTake() = 0;
     // The copy of the transport state that the threads poll.
-    virtual void SetTransportStateCopy(int state) = 0;
+    virtual void SetTransportStateCopy(platform::TransportState state) = 0;
     virtual float ElapsedSeconds() const = 0;
     virtual void SetElapsedSeconds(float seconds) = 0;
 };

@@ -3,6 +3,8 @@
 // ...), after the window holds it: what the desktop is told about a recording hangs on it (the
 // sleep inhibitor). Called on the window's thread; must return at once.
 
+#include "platform/TransportStateType.h"
+
 namespace tesmira::transport
 {
 
@@ -10,7 +12,7 @@ class ITransportStateObserver
 {
 public:
     virtual ~ITransportStateObserver() = default;
-    virtual void TransportStateChanged(int state) = 0;
+    virtual void TransportStateChanged(platform::TransportState state) = 0;
 };
 
 } // namespace tesmira::transport

@@ -3,6 +3,7 @@
 // the time text and position slider, and the file commands it owns. The main window implements it;
 // tests use a fake window.
 
+#include "platform/TransportStateType.h"
 #include "transport/TransportControl.h"
 
 #include <cstdint>
@@ -17,8 +18,8 @@ public:
     virtual ~ITransportWindow() = default;
 
     // The transport state (the window holds it; the position slider's Seeking uses it too).
-    virtual int TransportState() const = 0;
-    virtual void SetTransportState(int state) = 0;
+    virtual platform::TransportState TransportState() const = 0;
+    virtual void SetTransportState(platform::TransportState state) = 0;
 
     // Enables or disables a button or slider; for the two menu items, enables or grays them.
     virtual void EnableTransportControl(TransportControl control, bool enable) = 0;
@@ -56,7 +57,7 @@ public:
     virtual void LoadPlaybackFile(const std::string& path, bool convert) = 0;
     // The Save-as command; true when it saved a file and loaded it (a cancelled dialog, a refused
     // name or a failed save load nothing).
-    virtual bool OnFileSaveAs() = 0;
+    [[nodiscard]] virtual bool OnFileSaveAs() = 0;
     virtual void SetPositionRange(const std::string& wavFile) = 0;
     // Closes the window, which its transport has let go (the question about its take answered).
     virtual void CloseWindow() = 0;

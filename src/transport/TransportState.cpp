@@ -3,28 +3,29 @@
 namespace tesmira::transport
 {
 
-std::string StatusText(int state)
+std::string StatusText(TransportState state)
 {
     switch (state)
     {
-    case kReady:
+    case TransportState::Ready:
         return "Ready";
-    case kRecording:
+    case TransportState::Recording:
         return "Recording";
-    case kReplaying:
+    case TransportState::Replaying:
         return "Replaying";
-    case kPauseRecording:
+    case TransportState::PauseRecording:
         return "Pause Recording";
-    case kPauseReplaying:
+    case TransportState::PauseReplaying:
         return "Pause Replaying";
-    default:
-        return {};
+    case TransportState::Seeking:
+        break;
     }
+    return {};
 }
 
 std::string ReadyStatusText(bool soundServerGone)
 {
-    return soundServerGone ? "No sound server" : StatusText(kReady);
+    return soundServerGone ? "No sound server" : StatusText(TransportState::Ready);
 }
 
 } // namespace tesmira::transport

@@ -24,7 +24,7 @@ public:
     ~CAboutDlg() override;
 
     // Reads the version of the program's own file into m_strVersion and shows it.
-    bool OnInitDialog();
+    bool OnInitDialog(); // always true
     // Moves m_strVersion into control 1048 (toWindow) or back.
     void DoDataExchange(bool toWindow);
 

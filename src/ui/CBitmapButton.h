@@ -24,7 +24,6 @@ public:
     // on a pushed-in face and says so to assistive tools. Only its owner latches it; a click alone
     // does not.
     void SetLatched(bool latched);
-    bool Latched() const { return isChecked(); }
 
     QSize sizeHint() const override;
 
@@ -33,7 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
+    [[nodiscard]] bool event(QEvent* event) override;
     // A click leaves the latch to the owner (who knows whether the command took effect).
     void nextCheckState() override {}
 

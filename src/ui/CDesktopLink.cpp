@@ -29,13 +29,13 @@ constexpr int kRaiseAnswerMs = 500;
 
 } // namespace
 
-SleepHold SleepHoldFor(int transportState)
+SleepHold SleepHoldFor(platform::TransportState transportState)
 {
     switch (transportState)
     {
-    case transport::kRecording:
+    case platform::TransportState::Recording:
         return SleepHold::Hold;
-    case transport::kPauseRecording:
+    case platform::TransportState::PauseRecording:
         return SleepHold::ReleaseLater;
     default:
         break;
@@ -67,7 +67,7 @@ CDesktopLink::~CDesktopLink()
     m_transport.SetStateObserver(nullptr);
 }
 
-void CDesktopLink::TransportStateChanged(int state)
+void CDesktopLink::TransportStateChanged(platform::TransportState state)
 {
     switch (SleepHoldFor(state))
     {

@@ -32,7 +32,7 @@ enum class SleepHold
     ReleaseLater, // a recording is paused: a short pause keeps the hold, a long one lets go
     Release,      // no recording
 };
-SleepHold SleepHoldFor(int transportState);
+SleepHold SleepHoldFor(platform::TransportState transportState);
 
 class CDesktopLink final : public QObject, public transport::ITransportStateObserver
 {
@@ -51,7 +51,7 @@ public:
     CDesktopLink(const CDesktopLink&) = delete;
     CDesktopLink& operator=(const CDesktopLink&) = delete;
 
-    void TransportStateChanged(int state) override;
+    void TransportStateChanged(platform::TransportState state) override;
 
     // Brings the window (or the box over it) to the front; `file` (may be empty) opens when it can.
     void Raise(const QString& file);

@@ -68,7 +68,7 @@ void CEngineLink::StorePosition(int frames)
     m_engine.Position().Store(frames);
 }
 
-void CEngineLink::SetTransportStateCopy(int state)
+void CEngineLink::SetTransportStateCopy(platform::TransportState state)
 {
     m_engine.SetTransportState(state);
 }

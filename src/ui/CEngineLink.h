@@ -20,13 +20,13 @@ class CEngineLink final : public IEngineLink, public transport::ITransportEngine
 public:
     explicit CEngineLink(audio::CRecUtilAudio& engine) : m_engine(engine) {}
 
-    bool Start(audio::IEngineNotify* window) override;
+    [[nodiscard]] bool Start(audio::IEngineNotify* window) override;
     // What the thread had to tell the user waits for ShowReports.
     void Stop() override;
     void RequestStop() override;
-    bool HasStopped() const override;
+    [[nodiscard]] bool HasStopped() const override;
     void ShowReports() override;
-    bool RecordingMade() const override;
+    [[nodiscard]] bool RecordingMade() const override;
     std::optional<audio::TakeLook> UnansweredTake() override;
     void AnswerTake() override;
     float ElapsedSeconds() const override;
@@ -37,7 +37,7 @@ public:
     void SetGrowingPlayback(std::shared_ptr<audio::GrowingWave> growing) override;
 
     // For the window and the transport alike.
-    void SetTransportStateCopy(int state) override;
+    void SetTransportStateCopy(platform::TransportState state) override;
 
 private:
     audio::CRecUtilAudio& m_engine;

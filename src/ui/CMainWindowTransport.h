@@ -35,9 +35,6 @@ public:
     CMainWindowTransport(const CMainWindowTransport&) = delete;
     CMainWindowTransport& operator=(const CMainWindowTransport&) = delete;
 
-    // False when the view could not take over frame 1002 (the window cannot work then).
-    bool ViewCreated() const { return m_bViewCreated; }
-
     // Offers a take the user never answered for (CTransport::OfferUnansweredTake); once the window
     // is up, before anything can record over it.
     void OfferUnansweredTake();

@@ -17,7 +17,8 @@ bool CMixerLink::CreateRecordControls()
     return m_controls.RecordControl() != nullptr;
 }
 
-void CMixerLink::CreatePlaybackControls(const std::string& playbackDevice, int transportState)
+void CMixerLink::CreatePlaybackControls(const std::string& playbackDevice,
+                                        platform::TransportState transportState)
 {
     m_controls.SetPlaybackControl(m_controls.CreatePlaybackControls(playbackDevice, transportState));
 }

@@ -21,8 +21,9 @@ public:
     explicit CMixerLink(mixer::CMixerControls& controls) : m_controls(controls) {}
 
     void ResolveDevices() override;
-    bool CreateRecordControls() override;
-    void CreatePlaybackControls(const std::string& playbackDevice, int transportState) override;
+    [[nodiscard]] bool CreateRecordControls() override;
+    void CreatePlaybackControls(const std::string& playbackDevice,
+                                platform::TransportState transportState) override;
     void ApplyLevels(std::optional<std::uint32_t> micLevel,
                      std::optional<std::uint32_t> speakerLevel) override;
     std::string DevicesUnavailable() const override;
@@ -36,7 +37,7 @@ public:
     std::optional<std::uint32_t> MicrophoneLevel() override;
     std::optional<std::uint32_t> SpeakerLevel() override;
     void SetLevelsChangedCallback(std::function<void()> changed) override;
-    bool SoundServerGone() const override;
+    [[nodiscard]] bool SoundServerGone() const override;
 
 private:
     mixer::CMixerControls& m_controls;

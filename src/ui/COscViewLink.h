@@ -18,7 +18,7 @@ public:
 
     void Reset(int samplesPerScreen) override;
     void Update(std::int16_t* samples, int count, const std::string& status) override;
-    bool IsCreated() const override { return m_bCreated; }
+    [[nodiscard]] bool IsCreated() const override { return m_bCreated; }
 
 private:
     display::COSCView& m_view;

@@ -96,8 +96,9 @@ CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSel
     CreateControls();
     m_nMicVolume = 65535;
     m_nSpeakerVolume = 65535;
-    m_nTransportState = kStateReady;
-    ReadConfiguration();
+    m_transportState = TransportState::Ready;
+    // Settings that do not load leave the defaults, which the window works with.
+    (void)ReadConfiguration();
     // A save that fails later (the folder made read-only, a full disk) is told once too, after the
     // command that saved has finished.
     m_pConfig->SetSaveProblemCallback(
@@ -277,11 +278,11 @@ void CRecUtilDlg::DescribeControls()
 void CRecUtilDlg::FollowTransportFocus(QWidget* control)
 {
     if (control == m_btnStop && m_btnStop->isEnabled() &&
-        (m_nTransportState == kStateRecording || m_nTransportState == kStateReplaying))
+        (m_transportState == TransportState::Recording || m_transportState == TransportState::Replaying))
     {
         // Record or Play just started: the next key a user wants is Stop.
-        m_pStartedBy = m_nTransportState == kStateRecording ? static_cast<QWidget*>(m_btnRecord)
-                                                            : static_cast<QWidget*>(m_btnPlay);
+        m_pStartedBy = m_transportState == TransportState::Recording ? static_cast<QWidget*>(m_btnRecord)
+                                                                     : static_cast<QWidget*>(m_btnPlay);
         m_btnStop->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -425,7 +426,7 @@ void CRecUtilDlg::CopyFlagsToEngine()
 
 bool CRecUtilDlg::ReadConfiguration()
 {
-    m_pConfig->Load();
+    (void)m_pConfig->Load(); // Loaded, returned below, says how it went
     m_strLoadedFile = m_pConfig->SpeakerFile;
     m_strRecordFile = m_pConfig->MicrophoneFile;
     m_nMicVolume = m_pConfig->ReadMicrophoneVolume();
@@ -461,7 +462,6 @@ bool CRecUtilDlg::OnInitDialog()
     m_actSaveAs->setEnabled(true);
     // 7-8: the view on frame 1002, showing "Ready".
     m_nDisplayTime = 136;
-    m_rcView = m_wndViewFrame->geometry();
     if (m_pView != nullptr && !m_pView->IsCreated())
     {
         EndDialog(0);
@@ -487,7 +487,7 @@ bool CRecUtilDlg::OnInitDialog()
                                       m_pDeviceSelection != nullptr && *m_pDeviceSelection, nullptr);
         if (options.exec() != QDialog::Accepted)
             EndDialog(0);
-        ReadConfiguration();
+        (void)ReadConfiguration(); // as at construction: the defaults stand in
     }
     // 11: the saved position, keeping the template's size.
     settings::CWinPos().RestorePlacement(this, settings::kShowHide, false);
@@ -641,7 +641,7 @@ void CRecUtilDlg::OnOptionsSettings()
                                   m_pDeviceSelection != nullptr && *m_pDeviceSelection, nullptr);
     if (options.exec() == QDialog::Accepted)
     {
-        ReadConfiguration();
+        (void)ReadConfiguration(); // as at construction: the defaults stand in
         // Other devices may have been chosen: sliders the user never set show their levels.
         {
             const QSignalBlocker quietMicrophone(m_sliderMicrophone);
@@ -706,12 +706,12 @@ QWidget* CRecUtilDlg::ViewFrame() const
     return m_wndViewFrame;
 }
 
-void CRecUtilDlg::SetTransportState(int state)
+void CRecUtilDlg::SetTransportState(platform::TransportState state)
 {
-    m_nTransportState = state;
+    m_transportState = state;
     // Paused and running look alike otherwise: the Pause button stays pushed in while paused, and
     // its tip says what a press does then.
-    const bool paused = state == kStatePauseRecording || state == kStatePauseReplaying;
+    const bool paused = state == TransportState::PauseRecording || state == TransportState::PauseReplaying;
     m_btnPause->SetLatched(paused);
     m_btnPause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }

@@ -5,6 +5,7 @@
 #include "DeviceLevelSight.h"
 #include "IFileChooser.h"
 #include "conversion/PlayableFile.h"
+#include "platform/TransportStateType.h"
 #include "settings/CConfiguration.h"
 
 #include <QDialog>
@@ -44,6 +45,7 @@ class QtPrompt;
 struct StreamingDecode;
 using conversion::ConversionResult;
 using conversion::ConversionRun;
+using platform::TransportState;
 
 // Receives the volume levels for the configured devices: the controls the last transport start made
 // while their devices are there, else the devices' own controls found at once. Without a device the
@@ -61,7 +63,7 @@ public:
     // program (the desktop's sound settings); an empty function ends the calls.
     virtual void SetLevelsChangedCallback(std::function<void()> /*changed*/) {}
     // True while the sound server has gone away (the news above tells when that changes).
-    virtual bool SoundServerGone() const { return false; }
+    [[nodiscard]] virtual bool SoundServerGone() const { return false; }
 };
 
 // What the window shares with the audio engine: the four processing flags, the transport state
@@ -71,7 +73,7 @@ class IEngineLink
 public:
     virtual ~IEngineLink() = default;
     virtual void SetFlags(bool applyAGC, bool applyNR, bool applyAlgsAtRecordingTime, bool loopPlayback) = 0;
-    virtual void SetTransportStateCopy(int state) = 0;
+    virtual void SetTransportStateCopy(platform::TransportState state) = 0;
     virtual void StorePosition(int frames) = 0;
     // A playback file still being decoded, which playbacks read while it is set (null: the
     // configured "Playback Wav File" again).
@@ -86,7 +88,7 @@ public:
     virtual void Reset(int samplesPerScreen) = 0;
     virtual void Update(std::int16_t* samples, int count, const std::string& status) = 0;
     // False when the view could not take over its frame; the window then ends at start-up.
-    virtual bool IsCreated() const { return true; }
+    [[nodiscard]] virtual bool IsCreated() const { return true; }
 };
 
 class CRecUtilDlg : public QDialog
@@ -103,12 +105,12 @@ public:
 
     // --- Construction and start-up ---
     // Reloads the configuration and takes over the files, levels and engine flags; returns Loaded.
-    bool ReadConfiguration();
+    [[nodiscard]] bool ReadConfiguration();
     // The start-up sequence; true unless the view could not be made (the dialog then ended with 0).
     bool OnInitDialog();
-    bool Initialised() const { return m_bInitialised; }
+    [[nodiscard]] bool Initialised() const { return m_bInitialised; }
     // True when the dialog was ended (e.g. during start-up) and with which result.
-    bool Ended() const { return m_bEnded; }
+    [[nodiscard]] bool Ended() const { return m_bEnded; }
     int EndResult() const { return m_nEndResult; }
 
     // --- Sliders and time text ---
@@ -164,10 +166,8 @@ public:
     QSlider* Slider(int id) const;
     QAction* MenuCommand(int commandId) const;
     QWidget* ViewFrame() const;
-    // The frame's rectangle in the window's client coordinates, taken at start-up.
-    QRect ViewRect() const { return m_rcView; }
-    int TransportState() const { return m_nTransportState; }
-    void SetTransportState(int state);
+    platform::TransportState TransportState() const { return m_transportState; }
+    void SetTransportState(platform::TransportState state);
     int SampleRate() const { return static_cast<int>(m_nSampleRate); }
     int BlockSize() const { return m_nBlockSize; }
     int DisplayTime() const { return m_nDisplayTime; }
@@ -184,16 +184,16 @@ public:
     void ResetViewSpan();
     settings::CConfiguration* Configuration() const { return m_pConfig; }
     // The MP3 conversion under way, if any, with its progress display.
-    bool IsConverting() const { return m_pConversion != nullptr; }
+    [[nodiscard]] bool IsConverting() const { return m_pConversion != nullptr; }
     ConversionProgress* CurrentConversionProgress() const { return m_pConversionProgress; }
     // The decoding that goes on while the loaded file plays, with its progress dialog (null: none).
-    bool IsDecodingBehindPlayback() const { return m_pStreaming != nullptr; }
+    [[nodiscard]] bool IsDecodingBehindPlayback() const { return m_pStreaming != nullptr; }
     QProgressDialog* StreamingProgressDialog() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    [[nodiscard]] bool eventFilter(QObject* watched, QEvent* event) override;
     // A new palette (the desktop turned dark) draws the pictures again.
     void changeEvent(QEvent* event) override;
     // The focus ring shows from the start (Qt draws it only once the keyboard moved the focus).
@@ -232,7 +232,7 @@ private:
     // Decodes the MP3 into `wavPath`. True when there is something to play: the whole file, or with
     // `streaming` set, its start while the decoding goes on (StartStreaming has loaded it). The same
     // for DecodeFile.
-    bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming);
+    [[nodiscard]] bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming);
     void ShowMp3Failure(const ConversionResult& result, const std::string& program,
                         const std::string& mp3Path);
     // The file plays while its decoding goes on: loaded by its expected length, its progress shown
@@ -250,22 +250,22 @@ private:
     void FollowDecodedLength(const std::string& wavFile);
     // Decodes a file libsndfile reads (a WAV that is not plain PCM, FLAC, Ogg Vorbis, Opus) into
     // `decodedPath`, off the window's thread.
-    bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder, const std::string& sourcePath,
-                    const std::string& decodedPath, bool& streaming);
+    [[nodiscard]] bool DecodeFile(std::unique_ptr<conversion::WavDecoder> decoder,
+                                  const std::string& sourcePath, const std::string& decodedPath,
+                                  bool& streaming);
     void ShowDecodeFailure(const ConversionResult& result, const std::string& kind,
                            const std::string& sourcePath);
     // Loads a file whose content was looked at: converted or decoded first when it must be.
     void LoadExaminedFile(const std::string& path, conversion::PlayableFile file);
     // Makes `path` the loaded file, played from `playbackWav`: title, tip, slider and settings.
     void ShowLoadedFile(const std::string& path, const std::string& playbackWav);
-    bool CopyRecording(const std::string& source, const std::string& target);
-    bool EncodeRecording(const std::string& source, const std::string& target);
+    [[nodiscard]] bool CopyRecording(const std::string& source, const std::string& target);
+    [[nodiscard]] bool EncodeRecording(const std::string& source, const std::string& target);
     // Runs the converter with its progress dialog while the window's events go on; the commands that
     // would conflict with it are disabled meanwhile.
     // With `untilPlayable`, it returns as soon as a growing output can start playing (the run then
     // goes on; see ConversionRun::IsPlayable).
     ConversionResult RunConversion(ConversionRun& run, const QString& label, bool untilPlayable = false);
-    std::string ConverterPath() const;
     void BeginWaitCursor();
     void EndWaitCursor();
     void ShowVolumeTip(QSlider* slider);
@@ -323,14 +323,13 @@ private:
     std::string m_strTime;
     std::string m_strRecordFile;
     std::string m_strLoadedFile;
-    int m_nTransportState = 0;
+    platform::TransportState m_transportState = platform::TransportState::Ready;
     std::uint32_t m_nSampleRate = 16000;
     std::uint64_t m_nPositionUnitFrames = 1; // frames per position-slider step (SetPositionRange)
     int m_nBlockSize = 2048;
     int m_nDisplayTime = 136;
     std::uint32_t m_nMicVolume = 65535;
     std::uint32_t m_nSpeakerVolume = 65535;
-    QRect m_rcView;
     int m_nWaitCursorDepth = 0;
     ConversionRun* m_pConversion = nullptr;
     ConversionProgress* m_pConversionProgress = nullptr;

@@ -112,11 +112,6 @@ private:
 };
 } // namespace
 
-std::string CRecUtilDlg::ConverterPath() const
-{
-    return Mp3Converter(m_pConfig->InstallDirectory).ProgramPath();
-}
-
 void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
 {
     DropStreaming();
@@ -287,8 +282,9 @@ void CRecUtilDlg::StartStreaming(std::unique_ptr<ConversionRun> run, const std::
 
 void CRecUtilDlg::StopStreamedPlayback()
 {
-    if (m_nTransportState == audio::kStateReplaying || m_nTransportState == audio::kStatePauseReplaying ||
-        m_nTransportState == audio::kStateSeeking)
+    if (m_transportState == platform::TransportState::Replaying ||
+        m_transportState == platform::TransportState::PauseReplaying ||
+        m_transportState == platform::TransportState::Seeking)
         OnCommand(IDC_STOP);
 }
 

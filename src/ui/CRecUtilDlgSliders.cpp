@@ -91,17 +91,17 @@ void CRecUtilDlg::OnPositionScroll(int scrollCode, QSlider* slider)
 {
     if (scrollCode == SB_ENDSCROLL)
     {
-        if (m_nTransportState == kStateSeeking)
-            m_nTransportState = kStateReplaying;
+        if (m_transportState == TransportState::Seeking)
+            m_transportState = TransportState::Replaying;
         if (m_pEngine != nullptr)
-            m_pEngine->SetTransportStateCopy(m_nTransportState);
+            m_pEngine->SetTransportStateCopy(m_transportState);
         return;
     }
-    if (m_nTransportState == kStateReplaying)
-        m_nTransportState = kStateSeeking;
+    if (m_transportState == TransportState::Replaying)
+        m_transportState = TransportState::Seeking;
     if (m_pEngine != nullptr)
     {
-        m_pEngine->SetTransportStateCopy(m_nTransportState);
+        m_pEngine->SetTransportStateCopy(m_transportState);
         // The playback thread continues from where the user put the slider.
         m_pEngine->StorePosition(slider->sliderPosition());
     }
@@ -169,7 +169,7 @@ void CRecUtilDlg::ShowSoundServerState()
         return;
     m_bSoundServerGone = gone;
     // A running transport shows its own status; it leaves the view with this one when it ends.
-    if (m_nTransportState == kStateReady && m_pView != nullptr)
+    if (m_transportState == TransportState::Ready && m_pView != nullptr)
         m_pView->Update(nullptr, 0, transport::ReadyStatusText(gone));
 }
 

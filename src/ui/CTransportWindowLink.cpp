@@ -19,12 +19,12 @@ CTransportWindowLink::CTransportWindowLink(CRecUtilDlg& window, display::COSCVie
 {
 }
 
-int CTransportWindowLink::TransportState() const
+platform::TransportState CTransportWindowLink::TransportState() const
 {
     return m_window.TransportState();
 }
 
-void CTransportWindowLink::SetTransportState(int state)
+void CTransportWindowLink::SetTransportState(platform::TransportState state)
 {
     m_window.SetTransportState(state);
     if (m_pStateObserver != nullptr)

@@ -29,8 +29,8 @@ public:
     // All three outlive the link.
     CTransportWindowLink(CRecUtilDlg& window, display::COSCView& view, audio::CPositionExchange& position);
 
-    int TransportState() const override;
-    void SetTransportState(int state) override;
+    platform::TransportState TransportState() const override;
+    void SetTransportState(platform::TransportState state) override;
     void EnableTransportControl(transport::TransportControl control, bool enable) override;
     int VolumeSliderPosition(transport::TransportControl slider) const override;
     void SetVolumeLevels(std::uint32_t micLevel, std::uint32_t speakerLevel) override;
@@ -48,7 +48,7 @@ public:
     void MakeRecordFileName() override;
     std::string RecordFile() const override;
     void LoadPlaybackFile(const std::string& path, bool convert) override;
-    bool OnFileSaveAs() override;
+    [[nodiscard]] bool OnFileSaveAs() override;
     void SetPositionRange(const std::string& wavFile) override;
     void CloseWindow() override;
 

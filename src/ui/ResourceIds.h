@@ -64,12 +64,4 @@ inline constexpr int SB_TOP = 6;
 inline constexpr int SB_BOTTOM = 7;
 inline constexpr int SB_ENDSCROLL = 8;
 
-// Transport states.
-inline constexpr int kStateReady = 0;
-inline constexpr int kStateRecording = 1;
-inline constexpr int kStateReplaying = 2;
-inline constexpr int kStatePauseRecording = 3;
-inline constexpr int kStatePauseReplaying = 4;
-inline constexpr int kStateSeeking = 6;
-
 } // namespace tesmira::ui

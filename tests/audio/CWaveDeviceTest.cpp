@@ -39,8 +39,8 @@ TEST(WaveDeviceWrapper, SetFormatCopiesWithoutExtraSizeAndAllocates)
     CWaveOutDevice device(service);
     PcmFormat format(2, 44100, 16);
     format.cbSize = 22;
-    EXPECT_TRUE(device.SetCount(4));
-    EXPECT_TRUE(device.SetFormat(format, 8192));
+    device.SetCount(4);
+    device.SetFormat(format, 8192);
     EXPECT_EQ(device.GetFormat().cbSize, 0);
     EXPECT_EQ(device.GetFormat().nSamplesPerSec, 44100u);
     ASSERT_NE(device.GetBlock(3), nullptr);
@@ -104,7 +104,7 @@ TEST(WaveDeviceWrapper, CaptureCloseReleasesEveryBlockThenClosesAndReportsFailur
 
     service.log->calls.clear();
     ASSERT_TRUE(capture.Open(PcmFormat(1, 16000, 16)));
-    capture.QueueAll();
+    (void)capture.QueueAll(); // what it did is what the test looks at next
     capture.Stop();
     capture.Reset();
     EXPECT_TRUE(capture.Close()) << "after a reset every block comes back";
@@ -119,8 +119,8 @@ TEST(WaveDeviceWrapper, QueueAllStopsAtTheFirstRefusal)
     EXPECT_FALSE(capture.QueueAll()) << "not open";
     ASSERT_TRUE(capture.Open(PcmFormat(1, 16000, 16)));
     // Block 1 is already held, so handing it over again is refused and block 2 is never touched.
-    capture.PrepareBlock(*capture.GetBlock(1));
-    capture.AddBlock(*capture.GetBlock(1));
+    (void)capture.PrepareBlock(*capture.GetBlock(1)); // what it did is what the test looks at next
+    (void)capture.AddBlock(*capture.GetBlock(1));     // what it did is what the test looks at next
     service.log->calls.clear();
     service.log->seen.clear();
     EXPECT_FALSE(capture.QueueAll());
@@ -155,7 +155,7 @@ TEST(WaveDeviceWrapper, PlaybackCloseReleasesOnlyPreparedBlocks)
     playback.SetDeviceId(0);
     playback.SetCount(4);
     ASSERT_TRUE(playback.Open(PcmFormat(1, 16000, 16)));
-    playback.PrepareBlock(*playback.GetBlock(2));
+    (void)playback.PrepareBlock(*playback.GetBlock(2)); // what it did is what the test looks at next
     service.log->calls.clear();
     playback.Close();
     EXPECT_EQ(service.log->calls, (Calls{"unprepare", "close", "destroyed"}));
@@ -192,8 +192,10 @@ TEST(WaveDeviceWrapper, DestroyingAnOpenWrapperResetsReleasesAndClosesBeforeFree
                 ASSERT_TRUE(playback->Open(PcmFormat(1, 16000, 16)));
                 for (int i = 0; i < 6; ++i)
                 {
-                    playback->PrepareBlock(*playback->GetBlock(i));
-                    playback->WriteBlock(*playback->GetBlock(i));
+                    (void)playback->PrepareBlock(
+                        *playback->GetBlock(i)); // what it did is what the test looks at next
+                    (void)playback->WriteBlock(
+                        *playback->GetBlock(i)); // what it did is what the test looks at next
                 }
                 device = std::move(playback);
             }

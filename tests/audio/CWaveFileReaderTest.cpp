@@ -537,7 +537,7 @@ TEST(WaveFileReaderRegrow, FollowsAWriterThatIsStillAppending)
         // The writer's last act: the true sizes in the header.
         Bytes fixed = RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", all)});
         test::WriteBytes(path, fixed);
-        reader.Regrow();
+        (void)reader.Regrow(); // what it did is what the test looks at next
         EXPECT_EQ(reader.DataSize(), 6000u);
         EXPECT_EQ(reader.Duration(), 187u);
     }

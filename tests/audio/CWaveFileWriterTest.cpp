@@ -151,7 +151,7 @@ TEST_F(WaveFileWriterTest, FileSizeLimitIsReportedAndTheFileStaysReadable)
             return 12;
         if (writer.LastError() != WaveWriteError::FileTooLarge || writer.LastErrno() != EFBIG)
             return 13;
-        writer.Close();
+        (void)writer.Close(); // what it did is what the test looks at next
         return 0;
     });
     ASSERT_EQ(code, 0);

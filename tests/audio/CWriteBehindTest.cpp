@@ -160,7 +160,7 @@ TEST_F(WriteBehindTest, AFileThatRefusesDataRefusesEveryLaterBlock)
     EXPECT_FALSE(disk.Put(data.data(), kBlock));
     disk.Finish();
     EXPECT_TRUE(writer.ReachedSizeLimit());
-    writer.Close();
+    (void)writer.Close(); // what it did is what the test looks at next
     EXPECT_EQ(Data().size(), 3 * kBlock);
 }
 

@@ -53,7 +53,7 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
     if (blocks > 0)
         m_window.onBlock = [&](const BlockArrivedNotice&) {
             if (++taken == blocks)
-                Engine().SetTransportState(kStatePauseRecording);
+                Engine().SetTransportState(TransportState::PauseRecording);
         };
     rlimit unlimited{};
     ::getrlimit(RLIMIT_FSIZE, &unlimited);
@@ -78,7 +78,7 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
             report << "box\n" << event.box.caption << '\n' << static_cast<int>(event.box.icon) << '\n'
                    << event.box.text << "\n.\n";
         else if (event.kind == Kind::StopRequest)
-            report << "stop " << event.wParam << '\n';
+            report << "stop\n";
     }
     report << "exit " << Engine().ThreadExitCode() << '\n';
     report << "blocks " << m_log.Count(Kind::Block) << '\n';
@@ -157,7 +157,7 @@ TEST(CaptureWriteFailureParent, RefusedWritesFinishTheFileAndStopTheRecording)
     const auto file = folder / "TesmiraRecorded.wav";
     // The stop request first, as for a failing device; told once, by the Stop (the window is Ready
     // by then and asks its save question after the box).
-    EXPECT_EQ(report.find("stop 1\n" + WriteFailureBox(file) + "exit 205\n"), 0u) << report;
+    EXPECT_EQ(report.find("stop\n" + WriteFailureBox(file) + "exit 205\n"), 0u) << report;
     ExpectFinishedUpTo(file, kFileLimit, 10u * 2048u);
     std::filesystem::remove_all(folder);
 }
@@ -188,7 +188,8 @@ TEST(CaptureWriteFailureParent, AFileThatTakesNoSoundAtAllMakesNoRecording)
         GTEST_SKIP() << "the child runs the recording only";
     const auto folder = tesmira::test::MakeTempFolder("tesmira-fsize-none");
     const std::string report = RecordInChild(folder, RLIM_INFINITY, 0, "40");
-    EXPECT_EQ(report.find("stop 1\n" + WriteFailureBox(folder / "TesmiraRecorded.wav") + "exit 205\n"), 0u) << report;
+    EXPECT_EQ(report.find("stop\n" + WriteFailureBox(folder / "TesmiraRecorded.wav") + "exit 205\n"), 0u)
+        << report;
     EXPECT_NE(report.find("recorded 0\n"), std::string::npos) << report;
     std::filesystem::remove_all(folder);
 }

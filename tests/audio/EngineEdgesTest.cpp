@@ -85,9 +85,9 @@ TEST(AudioThread, ReleasesTheProcedureBeforeAnnouncingItsEnd)
 class RecordingNotify final : public IEngineNotify
 {
 public:
-    void PostStopRequest(int wParam) override { stops.push_back(wParam); }
+    void PostStopRequest() override { ++stops; }
     void PostBlockArrived(BlockArrivedNotice notice) override { blocks.push_back(std::move(notice)); }
-    std::vector<int> stops;
+    int stops = 0;
     std::vector<BlockArrivedNotice> blocks;
 };
 
@@ -96,20 +96,20 @@ TEST(NotifyChannel, DeliversToTheAttachedTargetOnlyAndDropsWithoutOne)
     CNotifyChannel channel;
     RecordingNotify first;
     RecordingNotify second;
-    channel.PostStopRequest(1); // nobody listens: dropped, as a message to the desktop window
+    channel.PostStopRequest(); // nobody listens: dropped, as a message to the desktop window
     channel.Attach(&first);
-    channel.PostStopRequest(kStopRequestCapture);
+    channel.PostStopRequest();
     channel.PostBlockArrived(BlockArrivedNotice{{1, 2, 3, 4}, 0.5f});
     channel.Attach(&second);
-    channel.PostStopRequest(kStopRequestPlayback);
+    channel.PostStopRequest();
     channel.Attach(nullptr);
-    channel.PostStopRequest(1);
+    channel.PostStopRequest();
 
-    EXPECT_EQ(first.stops, (std::vector<int>{1}));
+    EXPECT_EQ(first.stops, 1);
     ASSERT_EQ(first.blocks.size(), 1u);
     EXPECT_EQ(first.blocks[0].ByteCount(), 4);
     EXPECT_FLOAT_EQ(first.blocks[0].elapsedSeconds, 0.5f);
-    EXPECT_EQ(second.stops, (std::vector<int>{0}));
+    EXPECT_EQ(second.stops, 1);
 }
 
 TEST(NotifyChannel, NoPostReachesATargetOnceItIsWithdrawn)
@@ -121,7 +121,7 @@ TEST(NotifyChannel, NoPostReachesATargetOnceItIsWithdrawn)
     {
         std::atomic<bool>* withdrawn;
         std::atomic<int>* late;
-        void PostStopRequest(int) override
+        void PostStopRequest() override
         {
             if (withdrawn->load())
                 ++*late;
@@ -135,7 +135,7 @@ TEST(NotifyChannel, NoPostReachesATargetOnceItIsWithdrawn)
     std::atomic<bool> stop{false};
     std::thread poster([&] {
         while (!stop.load())
-            channel.PostStopRequest(0);
+            channel.PostStopRequest();
     });
     std::this_thread::sleep_for(20ms);
     channel.Attach(nullptr);

@@ -150,9 +150,9 @@ protected:
         if (pauseAfter != 0)
         {
             EXPECT_TRUE(m_log.WaitFor(Kind::Block, pauseAfter, 30s)) << m_server->Log();
-            Engine().SetTransportState(kStatePauseRecording);
+            Engine().SetTransportState(TransportState::PauseRecording);
             std::this_thread::sleep_for(700ms);
-            Engine().SetTransportState(kStateRecording);
+            Engine().SetTransportState(TransportState::Recording);
         }
         EXPECT_TRUE(m_log.WaitFor(Kind::Block, blocks, 30s)) << m_server->Log();
         Engine().Stop();

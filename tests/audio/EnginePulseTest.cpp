@@ -212,10 +212,10 @@ TEST_P(EnginePulse, APauseKeepsTheServersSoundOfThePauseOutOfTheFile)
     const auto firstBlock = Clock::now();
     std::this_thread::sleep_for(800ms);
     const auto paused = Clock::now();
-    Engine().SetTransportState(kStatePauseRecording);
+    Engine().SetTransportState(TransportState::PauseRecording);
     std::this_thread::sleep_for(1500ms);
     const auto resumed = Clock::now();
-    Engine().SetTransportState(kStateRecording);
+    Engine().SetTransportState(TransportState::Recording);
     std::this_thread::sleep_for(800ms);
     Engine().Stop();
     const auto stopped = Clock::now();

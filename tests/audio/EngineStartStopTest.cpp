@@ -228,9 +228,10 @@ TEST_F(EngineStart, ThreadsThatCannotBeCreatedAreReported)
 {
     const struct
     {
-        int state;
+        platform::TransportState state;
         const char* text;
-    } cases[] = {{kStateRecording, "Unable to create MicThread"}, {kStateReplaying, "Unable to create SpeakerThread"}};
+    } cases[] = {{TransportState::Recording, "Unable to create MicThread"},
+                 {TransportState::Replaying, "Unable to create SpeakerThread"}};
     MakePlaybackFile();
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Playback(kDevice).Fast().Build());
     Engine().SetThreadCreator([](std::function<int()>) { return std::shared_ptr<CAudioThread>(); });
@@ -255,7 +256,7 @@ TEST_F(EngineStart, SettingsNeverLoadedOrNoTransportStartNothing)
     EXPECT_FALSE(StartRecording());
     EXPECT_FALSE(std::filesystem::exists(RecordFile()));
     m_config.Loaded = true;
-    Engine().SetTransportState(kStateReady);
+    Engine().SetTransportState(TransportState::Ready);
     EXPECT_TRUE(Engine().Start(&m_window));
     EXPECT_FALSE(Engine().IsThreadRunning());
     EXPECT_TRUE(Boxes().empty());

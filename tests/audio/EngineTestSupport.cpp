@@ -48,11 +48,9 @@ bool EventLog::WaitFor(EngineEvent::Kind kind, std::size_t count, std::chrono::m
     });
 }
 
-void TestWindow::PostStopRequest(int wParam)
+void TestWindow::PostStopRequest()
 {
-    EngineEvent event(EngineEvent::Kind::StopRequest);
-    event.wParam = wParam;
-    m_log.Add(std::move(event));
+    m_log.Add(EngineEvent(EngineEvent::Kind::StopRequest));
 }
 
 void TestWindow::PostRunEnded()
@@ -194,14 +192,14 @@ void EngineFixture::UseDevices(std::unique_ptr<platform::IWaveDeviceService> dev
 bool EngineFixture::StartRecording()
 {
     m_pEngine->CopyProcessingFlags(m_config);
-    m_pEngine->SetTransportState(kStateRecording);
+    m_pEngine->SetTransportState(TransportState::Recording);
     return m_pEngine->Start(&m_window);
 }
 
 bool EngineFixture::StartPlayback()
 {
     m_pEngine->CopyProcessingFlags(m_config);
-    m_pEngine->SetTransportState(kStateReplaying);
+    m_pEngine->SetTransportState(TransportState::Replaying);
     return m_pEngine->Start(&m_window);
 }
 

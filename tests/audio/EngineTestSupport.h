@@ -40,7 +40,6 @@ struct EngineEvent
     };
     explicit EngineEvent(Kind what) : kind(what) {}
     Kind kind;
-    int wParam = 0;                  // stop request
     BlockArrivedNotice block;        // block arrived
     platform::PromptRequest box;     // message box
 };
@@ -69,7 +68,7 @@ class TestWindow final : public IEngineNotify
 {
 public:
     explicit TestWindow(EventLog& log) : m_log(log) {}
-    void PostStopRequest(int wParam) override;
+    void PostStopRequest() override;
     void PostBlockArrived(BlockArrivedNotice notice) override;
     void PostRunEnded() override;
     std::function<void(const BlockArrivedNotice&)> onBlock;

@@ -124,7 +124,6 @@ TEST_F(PlaybackThread, A64000FrameFilePlaysAs62FullBlocksAndAHalfThenAsksToStop)
     EXPECT_EQ(events[62].block.ByteCount(), 1024);
     EXPECT_FLOAT_EQ(events[62].block.elapsedSeconds, 4.0f);
     ASSERT_EQ(events[63].kind, Kind::StopRequest);
-    EXPECT_EQ(events[63].wParam, 0);
     // Every byte was played, the end of the file included.
     EXPECT_TRUE(Played() == file);
     EXPECT_EQ(Devices().PlaybackOutputFormat(kDevice), (platform::WaveDeviceFormat{1, 16000, 16}));
@@ -176,7 +175,7 @@ TEST_F(PlaybackThread, LoopingAFileWithoutSoundEndsLikeAFileThatDoesNotLoop)
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s)) << "nothing to loop: the playback asks to stop";
     Engine().Stop();
     EXPECT_EQ(m_log.Count(Kind::Block), 0u);
-    EXPECT_EQ(m_log.Events().back().wParam, 0);
+    EXPECT_EQ(m_log.Events().back().kind, Kind::StopRequest);
     EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitNormal);
 }
 
@@ -256,7 +255,7 @@ TEST_P(PlaybackPosition, AFrameIsOneSampleOfEveryChannel)
     Engine().Position().Store(c.slider);
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
-    Engine().SetTransportState(kStatePauseReplaying);
+    Engine().SetTransportState(TransportState::PauseReplaying);
     const auto first = m_log.Of(Kind::Block).front().block;
     Engine().Stop();
 
@@ -289,7 +288,7 @@ TEST_F(PlaybackThread, An8BitFileStartsWhereTheSliderIsAndCountsOneBytePerFrame)
     Engine().Position().Store(4000); // half a second in
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
-    Engine().SetTransportState(kStatePauseReplaying);
+    Engine().SetTransportState(TransportState::PauseReplaying);
     const auto first = m_log.Of(Kind::Block).front().block;
     Engine().Stop();
 
@@ -334,7 +333,7 @@ TEST_F(PlaybackThread, AStartAt90PercentOfAFilePast4GiBPlaysWhatIsThere)
         Engine().Position().Store(unit);
         ASSERT_TRUE(StartPlayback());
         ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
-        Engine().SetTransportState(kStatePauseReplaying);
+        Engine().SetTransportState(TransportState::PauseReplaying);
         const auto first = m_log.Of(Kind::Block).front().block;
         Engine().Stop();
 
@@ -351,11 +350,11 @@ TEST_F(PlaybackThread, MovingTheSliderWhilePlayingReadsFromTheNewPlace)
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
     // The user drags the slider (Seeking) and lets go at frame 32000.
-    Engine().SetTransportState(kStateSeeking);
+    Engine().SetTransportState(TransportState::Seeking);
     std::this_thread::sleep_for(150ms);
     const std::size_t before = m_log.Count(Kind::Block);
     Engine().Position().Store(32000);
-    Engine().SetTransportState(kStateReplaying);
+    Engine().SetTransportState(TransportState::Replaying);
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, before + 1, 10s));
     Engine().Stop();
 
@@ -371,7 +370,7 @@ TEST_F(PlaybackThread, PauseKeepsAtMostFourBlocksSoundingAndResumeGoesOnWithTheN
     UseRealTimeDevice();
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 8, 10s));
-    Engine().SetTransportState(kStatePauseReplaying);
+    Engine().SetTransportState(TransportState::PauseReplaying);
     std::this_thread::sleep_for(150ms); // the thread sees the pause within one idle turn
     const std::size_t playedAtPause = Played().size();
     const std::size_t blocksAtPause = m_log.Count(Kind::Block);
@@ -380,7 +379,7 @@ TEST_F(PlaybackThread, PauseKeepsAtMostFourBlocksSoundingAndResumeGoesOnWithTheN
     EXPECT_LE(Played().size() - playedAtPause, 4u * 2048u);
     EXPECT_EQ(Played().size(), blocksAtPause * 2048u); // everything written has played out
 
-    Engine().SetTransportState(kStateReplaying);
+    Engine().SetTransportState(TransportState::Replaying);
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, blocksAtPause + 2, 10s));
     Engine().Stop();
     const auto played = Played();
@@ -456,7 +455,6 @@ TEST_P(PlaybackRefused, PostsTheStopRequestFirstThenShowsItsBoxWhichNothingWaits
     const auto events = m_log.Events();
     ASSERT_EQ(events.size(), 2u);
     ASSERT_EQ(events[0].kind, Kind::StopRequest);
-    EXPECT_EQ(events[0].wParam, 0);
     EXPECT_EQ(events[1].box.text, "Unable to open USB device for playing\nStopping test");
     EXPECT_EQ(events[1].box.caption, "SpeakerThread");
     EXPECT_EQ(events[1].box.icon, PromptIcon::Error);
@@ -515,7 +513,6 @@ TEST_F(PlaybackThread, ADeviceUnpluggedMidFileEndsThePlaybackWithItsMessage)
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
     EXPECT_TRUE(Boxes().empty()) << "the thread waits for no box while the window may wait for it";
-    EXPECT_EQ(m_log.Of(Kind::StopRequest)[0].wParam, 0);
     Engine().Stop();
     EXPECT_EQ(Engine().ThreadExitCode(), kPlaybackExitDeviceLost);
 

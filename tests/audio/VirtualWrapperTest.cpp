@@ -34,7 +34,7 @@ std::string WriteWav(const std::filesystem::path& path, const std::vector<char>&
 {
     platform::VirtualWavWriter writer;
     EXPECT_TRUE(writer.Create(path.string(), {1, 16000, 16}));
-    writer.Append(data.data(), data.size());
+    EXPECT_TRUE(writer.Append(data.data(), data.size()));
     writer.Close();
     return path.string();
 }
@@ -64,8 +64,8 @@ TEST(VirtualDevicesThroughWrappers, ACaptureDeliversTheWavSamplesInRingOrder)
         CWaveBlock& block = *device.GetBlock(index);
         ASSERT_TRUE(device.ReleaseBlock(block));
         recorded.insert(recorded.end(), block.GetData(), block.GetData() + block.GetBytesRecorded());
-        device.PrepareBlock(block);
-        device.AddBlock(block);
+        (void)device.PrepareBlock(block); // what it did is what the test looks at next
+        (void)device.AddBlock(block);     // what it did is what the test looks at next
         index = CWaveBlockRing::NextIndex(index, device.GetCount());
     }
     EXPECT_EQ(recorded, speech);
@@ -99,7 +99,7 @@ TEST(VirtualDevicesThroughWrappers, APlaybackPlaysEveryBlockInWriteOrder)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::copy_n(sound.data() + offset, n, block.GetData());
         block.SetBufferLength(static_cast<std::uint32_t>(n));
-        device.PrepareBlock(block);
+        (void)device.PrepareBlock(block); // what it did is what the test looks at next
         index = CWaveBlockRing::NextIndex(index, device.GetCount());
         ASSERT_TRUE(device.WriteBlock(block));
     }
@@ -120,7 +120,7 @@ TEST(VirtualDevicesThroughWrappers, AnUnpluggedCaptureEndsTheWaitAtOnce)
     device.SetDeviceId(0);
     ASSERT_TRUE(device.Open(PcmFormat(1, 16000, 16)));
     ASSERT_TRUE(device.QueueAll());
-    device.Start();
+    EXPECT_TRUE(device.Start());
     EXPECT_EQ(WaitForCaptureBlock(device, 0, [] { return true; }).state, CaptureBlockState::Done);
     EXPECT_EQ(WaitForCaptureBlock(device, 1, [] { return true; }).state, CaptureBlockState::Done);
     // Waits of a whole second would be used here if the loss went unnoticed.
@@ -143,7 +143,7 @@ TEST(VirtualDevicesThroughWrappers, DestroyingAStartedCaptureNeverTouchesFreedBl
         device.SetDeviceId(0);
         ASSERT_TRUE(device.Open(PcmFormat(1, 16000, 16)));
         ASSERT_TRUE(device.QueueAll());
-        device.Start();
+        EXPECT_TRUE(device.Start());
     }
 }
 

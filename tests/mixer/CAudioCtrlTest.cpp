@@ -3,6 +3,7 @@
 #include "MixerTestSupport.h"
 
 #include "mixer/CAudioCtrl.h"
+#include "platform/DebugOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST_P(SwitchWrites, WriteTheTable)
     const SwitchCase& c = GetParam();
     auto mixers = BuildMixers(c.mixer);
     CAudioCtrl control(*mixers);
-    control.Open(0, 0, c.source);
+    (void)control.Open(0, 0, c.source); // the writes below show what it found
     control.SetSwitch(c.value, c.asMute);
     std::vector<Values> written;
     for (const VirtualMixerWrite& write : mixers->Writes())
@@ -271,6 +272,96 @@ TEST(ToneControls, DisabledTrebleIsNotFound)
     ASSERT_TRUE(control.Open(0, 0, -1));
     EXPECT_FALSE(control.FindTreble());
     EXPECT_EQ(control.TrebleID(), CAudioCtrl::kNoControl);
+}
+
+// Forwards to the virtual mixers but refuses every write, as a device unplugged between the set-up
+// and the slider's move does.
+class RefusingWrites final : public IMixerService
+{
+public:
+    explicit RefusingWrites(IMixerService& inner) : m_inner(inner) {}
+    int MixerCount() const override { return m_inner.MixerCount(); }
+    std::optional<int> MixerOfCaptureDevice(int id) const override
+    {
+        return m_inner.MixerOfCaptureDevice(id);
+    }
+    std::optional<int> MixerOfPlaybackDevice(int id) const override
+    {
+        return m_inner.MixerOfPlaybackDevice(id);
+    }
+    MixerResult GetDestinationCount(int m, std::uint32_t& count) const override
+    {
+        return m_inner.GetDestinationCount(m, count);
+    }
+    MixerResult GetDestinationInfo(int m, int d, MixerLineInfo& info) const override
+    {
+        return m_inner.GetDestinationInfo(m, d, info);
+    }
+    MixerResult GetSourceInfo(int m, int d, int s, MixerLineInfo& info) const override
+    {
+        return m_inner.GetSourceInfo(m, d, s, info);
+    }
+    MixerResult GetLineControl(int m, std::uint32_t l, std::uint32_t t, MixerControlInfo& c) const override
+    {
+        return m_inner.GetLineControl(m, l, t, c);
+    }
+    MixerResult GetListItems(int m, std::uint32_t c, std::uint32_t n,
+                             std::vector<MixerListItem>& l) const override
+    {
+        return m_inner.GetListItems(m, c, n, l);
+    }
+    MixerResult GetBooleans(int m, std::uint32_t c, std::uint32_t n,
+                            std::vector<std::uint32_t>& v) const override
+    {
+        return m_inner.GetBooleans(m, c, n, v);
+    }
+    MixerResult SetUnsigned(int, std::uint32_t, const std::vector<std::uint32_t>&) override
+    {
+        return MixerResult::InvalidControl;
+    }
+    MixerResult SetBooleans(int, std::uint32_t, const std::vector<std::uint32_t>&) override
+    {
+        return MixerResult::InvalidControl;
+    }
+
+private:
+    IMixerService& m_inner;
+};
+
+// A refused write changes nothing the user can see, so the diagnostic channel says it, once per
+// write and naming what was written; accepted writes say nothing.
+TEST(CAudioCtrl, WritesTheMixerRefusesAreToldOnTheDiagnosticChannel)
+{
+    VirtualMixerBuilder builder;
+    builder.Mixer("m")
+        .Destination(kComponentDstSpeakers, "Speakers", 2)
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Control(kControlTypeTreble);
+    auto mixers = BuildMixers(builder);
+    std::string told;
+    const DebugSink previous = SetDebugSink([&](std::string_view text) { told += text; });
+
+    CAudioCtrl accepted(*mixers);
+    ASSERT_TRUE(accepted.Open(0, 0, -1));
+    ASSERT_TRUE(accepted.FindTreble());
+    accepted.SetVolume(100);
+    accepted.SetSwitch(1, true);
+    accepted.SetTreble(5);
+    EXPECT_EQ(told, "");
+
+    RefusingWrites refusing(*mixers);
+    CAudioCtrl refused(refusing);
+    ASSERT_TRUE(refused.Open(0, 0, -1));
+    ASSERT_TRUE(refused.FindTreble());
+    refused.SetVolumeLR(1, 2);
+    refused.SetSwitch(1, true);
+    refused.SetTreble(5);
+    SetDebugSink(previous);
+    const std::string code = std::to_string(static_cast<std::uint32_t>(MixerResult::InvalidControl));
+    EXPECT_EQ(told, "mixer: the volume write was refused (" + code + ")\n" +
+                        "mixer: the switch write was refused (" + code + ")\n" +
+                        "mixer: the fader write was refused (" + code + ")\n");
 }
 
 } // namespace

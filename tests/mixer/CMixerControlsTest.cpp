@@ -21,11 +21,6 @@ using ::testing::IsEmpty;
 using Values = std::vector<std::uint32_t>;
 using std::chrono::milliseconds;
 
-constexpr int kRecording = 1;
-constexpr int kReplaying = 2;
-constexpr int kPauseRecording = 3;
-constexpr int kPauseReplaying = 4;
-
 // Forwards to the virtual mixers, but destination reads fail once `failAfter` of them succeeded:
 // a line that was there when the search ran and is gone when the set-up reads it again.
 class VanishingDestinations final : public IMixerService
@@ -204,7 +199,7 @@ TEST(CreateRecordControls, DestinationGoneWhenReadAgainIsReported)
 struct PlaybackCase
 {
     const char* label;
-    int state;
+    TransportState state;
     std::vector<std::uint32_t> sources;
     int playbackSource; // -1: none
     // Per source: the mute value after the set-up (0 let through, 1 silenced), and its volume.
@@ -260,13 +255,34 @@ constexpr std::uint32_t kCd = kComponentSrcCompactDisc;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CreatePlayback,
     ::testing::Values(
-        PlaybackCase{"AtRecording", kRecording, {kWave, kLine, kMic}, 0, {0, 1, 1}, {5, 5, 5}, 0},
-        PlaybackCase{"AtPlayback", kReplaying, {kWave, kLine, kMic}, 0, {0, 0, 1}, {5, 40000, 5}, 1},
-        PlaybackCase{"AtPauseRecording", kPauseRecording, {kWave, kLine, kMic}, 0, {0, 0, 1}, {5, 40000, 5}, 1},
-        PlaybackCase{"AtPauseReplaying", kPauseReplaying, {kWave, kLine, kMic}, 0, {0, 1, 1}, {5, 5, 5}, 0},
-        PlaybackCase{"TwoLineInputsWaitTwice", kReplaying, {kLine, kWave, kLine}, 1, {0, 0, 0}, {40000, 5, 40000}, 2},
-        PlaybackCase{"TwoWaveOutputs", kRecording, {kWave, kCd, kWave}, 0, {0, 1, 1}, {5, 5, 5}, 0},
-        PlaybackCase{"NoWaveOutput", kRecording, {kMic, kCd}, -1, {1, 1}, {5, 5}, 0}),
+        PlaybackCase{
+            "AtRecording", TransportState::Recording, {kWave, kLine, kMic}, 0, {0, 1, 1}, {5, 5, 5}, 0},
+        PlaybackCase{
+            "AtPlayback", TransportState::Replaying, {kWave, kLine, kMic}, 0, {0, 0, 1}, {5, 40000, 5}, 1},
+        PlaybackCase{"AtPauseRecording",
+                     TransportState::PauseRecording,
+                     {kWave, kLine, kMic},
+                     0,
+                     {0, 0, 1},
+                     {5, 40000, 5},
+                     1},
+        PlaybackCase{"AtPauseReplaying",
+                     TransportState::PauseReplaying,
+                     {kWave, kLine, kMic},
+                     0,
+                     {0, 1, 1},
+                     {5, 5, 5},
+                     0},
+        PlaybackCase{"TwoLineInputsWaitTwice",
+                     TransportState::Replaying,
+                     {kLine, kWave, kLine},
+                     1,
+                     {0, 0, 0},
+                     {40000, 5, 40000},
+                     2},
+        PlaybackCase{
+            "TwoWaveOutputs", TransportState::Recording, {kWave, kCd, kWave}, 0, {0, 1, 1}, {5, 5, 5}, 0},
+        PlaybackCase{"NoWaveOutput", TransportState::Recording, {kMic, kCd}, -1, {1, 1}, {5, 5}, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(CreatePlaybackControls, CentresTrebleAndBassAtEveryStart)
@@ -278,10 +294,11 @@ TEST(CreatePlaybackControls, CentresTrebleAndBassAtEveryStart)
     Start s(b);
     for (int start = 0; start < 2; ++start)
     {
-        auto playback = s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", kRecording);
+        auto playback = s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", TransportState::Recording);
         EXPECT_EQ(s.At(0, -1, kControlTypeTreble), (Values{32768, 32768}));
         EXPECT_EQ(s.At(0, -1, kControlTypeBass), (Values{32768, 32768}));
-        s.mixers->SetUnsigned(1, *s.mixers->ControlId(1, 0, -1, kControlTypeBass), {1});
+        EXPECT_EQ(s.mixers->SetUnsigned(1, *s.mixers->ControlId(1, 0, -1, kControlTypeBass), {1}),
+                  MixerResult::NoError);
     }
 }
 
@@ -291,13 +308,13 @@ TEST(CreatePlaybackControls, MissingDeviceKeepsThePreviousMaster)
     b.Destination(kComponentDstSpeakers, "Speakers", 2).Control(kControlTypeVolume)
         .Source(kComponentSrcWaveOut, "Wave", 2).Control(kControlTypeVolume);
     Start s(b);
-    auto first = s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", kRecording);
+    auto first = s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", TransportState::Recording);
     ASSERT_NE(first, nullptr);
     CAudioCtrl* master = s.controls.PlaybackMasterControl();
     ASSERT_NE(master, nullptr);
     s.mixers->ClearWrites();
 
-    EXPECT_EQ(s.controls.CreatePlaybackControls("Unplugged Speaker", kRecording), nullptr);
+    EXPECT_EQ(s.controls.CreatePlaybackControls("Unplugged Speaker", TransportState::Recording), nullptr);
     EXPECT_EQ(s.controls.PlaybackMasterControl(), master);
     EXPECT_THAT(s.mixers->Writes(), IsEmpty());
 }
@@ -309,7 +326,7 @@ TEST(CreatePlaybackControls, UnreadableSourceGivesNoneButTheMasterIsReplaced)
         .Source(kComponentSrcWaveOut, "Wave", 2).Control(kControlTypeVolume).Control(kControlTypeMute).Values({1})
         .Source(kComponentSrcLine, "Line").Control(kControlTypeMute).UnreadableLine(MixerResult::InvalidLine);
     Start s(b);
-    EXPECT_EQ(s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", kRecording), nullptr);
+    EXPECT_EQ(s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", TransportState::Recording), nullptr);
     ASSERT_NE(s.controls.PlaybackMasterControl(), nullptr);
     EXPECT_EQ(s.At(0, -1, kControlTypeMute), Values{0});
     EXPECT_EQ(s.At(0, 0, kControlTypeMute), Values{0}); // let through before the failing source was met
@@ -336,7 +353,8 @@ TEST(MixerControls, FiveRecordingsInARowKeepExactlyThreeControls)
         s.controls.ResolveKnownDevices();
         s.controls.SetRecordControl(s.controls.CreateRecordControls());
         ASSERT_NE(s.controls.RecordControl(), nullptr);
-        s.controls.SetPlaybackControl(s.controls.CreatePlaybackControls(s.config.PlaybackDevice, kRecording));
+        s.controls.SetPlaybackControl(
+            s.controls.CreatePlaybackControls(s.config.PlaybackDevice, TransportState::Recording));
         s.controls.ApplyLevels(1000, 2000);
         const std::vector<const CAudioCtrl*> held{s.controls.RecordControl(), s.controls.PlaybackControl(),
                                                   s.controls.PlaybackMasterControl()};
@@ -355,7 +373,8 @@ TEST(MixerControls, RecordLevelIsAppliedWithoutAPlaybackDevice)
 {
     Start s(FullUnit(), "Kuvo QL510 Mic", "Unplugged Speaker");
     s.controls.SetRecordControl(s.controls.CreateRecordControls());
-    s.controls.SetPlaybackControl(s.controls.CreatePlaybackControls(s.config.PlaybackDevice, kRecording));
+    s.controls.SetPlaybackControl(
+        s.controls.CreatePlaybackControls(s.config.PlaybackDevice, TransportState::Recording));
     EXPECT_EQ(s.controls.PlaybackControl(), nullptr);
     EXPECT_EQ(s.controls.PlaybackMasterControl(), nullptr);
     s.controls.ApplyLevels(30000, 2000);
@@ -372,7 +391,7 @@ TEST(MixerControls, RealWaitIsUsedWhenNoneIsInjected)
     settings::CConfiguration config;
     CMixerControls controls(waves, *mixers, &config);
     const auto before = std::chrono::steady_clock::now();
-    controls.CreatePlaybackControls("Kuvo QL510 Speaker", kReplaying);
+    controls.CreatePlaybackControls("Kuvo QL510 Speaker", TransportState::Replaying);
     EXPECT_GE(std::chrono::steady_clock::now() - before, milliseconds(750));
 }
 

@@ -264,9 +264,9 @@ protected:
     {
         const std::string path = (m_sandbox.Root() / file).string();
         VirtualWavWriter writer;
-        writer.Create(path, kSpeech);
+        EXPECT_TRUE(writer.Create(path, kSpeech));
         const std::vector<char> tone = Tone(seconds, 800, 12000);
-        writer.Append(tone.data(), tone.size());
+        EXPECT_TRUE(writer.Append(tone.data(), tone.size()));
         writer.Close();
         return path;
     }
@@ -389,7 +389,7 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
             WaveBlockHeader& header = ring.headers[next];
             if (!header.IsDone())
             {
-                micEvent.Wait(50);
+                (void)micEvent.Wait(50); // woken by the block or the time-out alike
                 continue;
             }
             heard.insert(heard.end(), header.pData, header.pData + header.dwBytesRecorded.load());
@@ -453,7 +453,7 @@ TEST_F(AlsaPulseDevices, ADaemonThatGoesAwayLosesTheOpenCapture)
     m_pulse->Stop();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!device->IsLost() && std::chrono::steady_clock::now() < deadline)
-        event.Wait(100);
+        (void)event.Wait(100); // woken by the loss or the time-out alike
     EXPECT_TRUE(device->IsLost());
     EXPECT_FALSE(device->Queue(blocks.headers[0]));
     EXPECT_TRUE(device->Reset());

@@ -129,7 +129,8 @@ TEST_F(AlsaMixerOnPulse, StartLevelsReachTheSinkThroughTheKeptMasterControl)
 
     controls.SetRecordControl(controls.CreateRecordControls());
     ASSERT_NE(controls.RecordControl(), nullptr);
-    controls.SetPlaybackControl(controls.CreatePlaybackControls(config.PlaybackDevice, 1));
+    controls.SetPlaybackControl(
+        controls.CreatePlaybackControls(config.PlaybackDevice, platform::TransportState::Recording));
     ASSERT_NE(controls.PlaybackMasterControl(), nullptr);
     controls.ApplyLevels(65535, 16384);
     EXPECT_EQ(Sink().volume, 16384);

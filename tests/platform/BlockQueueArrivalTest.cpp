@@ -167,8 +167,7 @@ TEST(BlockQueueArrival, PiecesOfAnySizeFillTheBlocksInOrderAndTheEventComesForTh
         for (const Block& block : blocks)
             done += block.header.IsDone() ? 1 : 0;
         EXPECT_EQ(done, step.doneAfter) << "after " << next << " bytes";
-        EXPECT_EQ(completion.IsSignalled(), step.signalled) << "after " << next << " bytes";
-        completion.Reset();
+        EXPECT_EQ(completion.Wait(0), step.signalled) << "after " << next << " bytes";
     }
     for (std::size_t b = 0; b < blocks.size(); ++b)
     {
@@ -206,7 +205,7 @@ TEST(BlockQueueArrival, SoundWithoutABlockWaitsForTheNextBlockQueuedAndStopRetur
     ASSERT_TRUE(device.Stop());
     ASSERT_TRUE(second.header.IsDone());
     EXPECT_EQ(second.header.dwBytesRecorded.load(), 44u);
-    EXPECT_TRUE(completion.IsSignalled());
+    EXPECT_TRUE(completion.Wait(0));
     for (std::size_t i = 0; i < 44; ++i)
         ASSERT_EQ(static_cast<unsigned char>(second.data[i]), static_cast<unsigned char>(256 + i));
     // Stopped: sound that comes is kept for the next start.
@@ -232,7 +231,7 @@ TEST(BlockQueueArrival, ADeviceGoneIsLostOnlyOnceWhatItKeptIsInTheBlocks)
     EXPECT_FALSE(device.IsLost());
     ASSERT_TRUE(QueueBlock(device, second));
     EXPECT_TRUE(device.IsLost());
-    EXPECT_TRUE(completion.IsSignalled());
+    EXPECT_TRUE(completion.Wait(0));
     EXPECT_EQ(device.Kept(), 0u);
     EXPECT_EQ(second.header.dwBytesRecorded.load(), 0u); // still queued: Reset hands it back
     ASSERT_TRUE(device.Reset());

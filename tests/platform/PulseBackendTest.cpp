@@ -173,8 +173,8 @@ protected:
     {
         const std::string path = (m_sandbox.Root() / file).string();
         VirtualWavWriter writer;
-        writer.Create(path, kSpeech);
-        writer.Append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+        EXPECT_TRUE(writer.Create(path, kSpeech));
+        EXPECT_TRUE(writer.Append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
         writer.Close();
         return path;
     }
@@ -227,7 +227,7 @@ protected:
             WaveBlockHeader& header = ring.headers[next];
             if (!header.IsDone())
             {
-                event.Wait(100);
+                (void)event.Wait(100); // woken or timed out alike: the loop looks again
                 continue;
             }
             recorded.insert(recorded.end(), header.pData, header.pData + header.dwBytesRecorded.load());
@@ -282,7 +282,7 @@ protected:
         {
             WaveBlockHeader& header = ring.headers[next];
             while (header.IsInQueue())
-                event.Wait(100);
+                (void)event.Wait(100); // woken or timed out alike: the loop looks again
             device->Unprepare(header);
             header.dwBufferLength = static_cast<std::uint32_t>(std::min(blockBytes, bytes.size() - offset));
             std::memcpy(header.pData, bytes.data() + offset, header.dwBufferLength);
@@ -542,7 +542,7 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     mixer::CMixerControls controls(service, mixers, &config, [](std::chrono::milliseconds) {});
 
     controls.SetRecordControl(controls.CreateRecordControls());
-    controls.SetPlaybackControl(controls.CreatePlaybackControls(kCardName, 0));
+    controls.SetPlaybackControl(controls.CreatePlaybackControls(kCardName, platform::TransportState::Ready));
     ASSERT_NE(controls.RecordControl(), nullptr);
     ASSERT_NE(controls.PlaybackMasterControl(), nullptr);
     controls.ApplyLevels(40000, 65535);
@@ -709,7 +709,7 @@ TEST_P(PulseBackend, AServerThatDiesDuringAPlaybackLosesTheDeviceAsTheServerGone
     m_server->Stop();
     const auto deadline = std::chrono::steady_clock::now() + 3s;
     while (!device->IsLost() && std::chrono::steady_clock::now() < deadline)
-        event.Wait(50);
+        (void)event.Wait(50); // woken or timed out alike: the loop looks again
     EXPECT_TRUE(device->IsLost());
     EXPECT_EQ(device->Loss(), DeviceLoss::ServerGone);
     for (WaveBlockHeader& header : ring.headers)

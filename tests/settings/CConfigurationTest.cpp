@@ -175,7 +175,7 @@ TEST_F(ConfigurationTest, FolderValuesGetTheirSeparatorWhenRead)
     EXPECT_EQ(config.RecordedDir, "/home/me/mydir/");
     EXPECT_EQ(config.InstallDirectory, "/opt/tesmira/");
     Store({{"Recorded Dir", ""}});
-    config.Load();
+    EXPECT_TRUE(config.Load());
     EXPECT_EQ(config.RecordedDir, "") << "an empty value stays empty, never the root";
 }
 
@@ -188,7 +188,7 @@ TEST_F(ConfigurationTest, EmptyDeviceNameLeavesStoredOne)
     config.Save();
     EXPECT_EQ(Stored("Recording Device").toString(), "Tesmira USB Speakerphone");
     EXPECT_FALSE(StoredNames().contains("Playback Device"));
-    config.Load();
+    EXPECT_TRUE(config.Load());
     EXPECT_EQ(config.RecordingDevice, "Tesmira USB Speakerphone");
 }
 

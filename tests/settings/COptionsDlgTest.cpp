@@ -69,7 +69,7 @@ protected:
     OptionsDlgTest()
     {
         // As at the main window's start: the record was saved by its construction and loads.
-        m_config.Load();
+        EXPECT_TRUE(m_config.Load());
         m_devices.capture = {"Olvek Phone 40", "Built-in Microphone", "Olvek Phone 40"};
         m_devices.playback = {"Built-in Speakers", "Olvek Phone 40"};
     }

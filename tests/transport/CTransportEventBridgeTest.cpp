@@ -61,7 +61,7 @@ TEST_F(CTransportEventBridgeTest, MessagesPostedOnAnotherThreadAreHandledOnTheWi
         audio::BlockArrivedNotice notice;
         notice.bytes.assign(2048, 0);
         bridge->PostBlockArrived(std::move(notice));
-        bridge->PostStopRequest(0);
+        bridge->PostStopRequest();
     });
     audioThread.join();
     EXPECT_EQ(Count("Stop"), 0u) << "nothing is handled before the window's thread runs its events";
@@ -72,16 +72,16 @@ TEST_F(CTransportEventBridgeTest, MessagesPostedOnAnotherThreadAreHandledOnTheWi
     EXPECT_EQ(window.viewUpdates[0].status, "Replaying");
     EXPECT_EQ(window.viewUpdates[0].samples.size(), 1024u);
     EXPECT_EQ(Count("Stop"), 1u);
-    EXPECT_EQ(window.state, 0);
+    EXPECT_EQ(window.state, platform::TransportState::Ready);
     EXPECT_EQ(window.shownTimeText, "0:00.00");
 }
 
 TEST_F(CTransportEventBridgeTest, AfterDetachNothingReachesTheTransport)
 {
     transport.OnRecord();
-    bridge->PostStopRequest(1); // posted before: still delivered
+    bridge->PostStopRequest(); // posted before: still delivered
     bridge->Detach();
-    bridge->PostStopRequest(1);
+    bridge->PostStopRequest();
     audio::BlockArrivedNotice notice;
     notice.bytes.assign(16, 0);
     bridge->PostBlockArrived(std::move(notice));

@@ -96,7 +96,7 @@ TEST_P(TransportCloseDuringRecording, StopsAsksWithCancelAndClosesOnlyOnceAnswer
     ASSERT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
     EXPECT_EQ(prompt.Requests()[0].buttons, platform::PromptButtons::YesNoCancel);
-    EXPECT_EQ(window.state, kReady);
+    EXPECT_EQ(window.state, TransportState::Ready);
     EXPECT_EQ(Logged("AnswerTake"), c.answered);
     EXPECT_EQ(Logged("CloseWindow"), c.closes);
     if (c.closes)
@@ -168,7 +168,7 @@ TEST_P(TransportRecordOverAnUnansweredTake, AsksFirstAndRecordsOnlyOnceAnswered)
     EXPECT_TRUE(question.cancelText.empty());
     EXPECT_EQ(Started(), c.records);
     EXPECT_EQ(Logged("AnswerTake"), c.records);
-    EXPECT_EQ(window.state, c.records ? kRecording : kReady);
+    EXPECT_EQ(window.state, c.records ? TransportState::Recording : TransportState::Ready);
     EXPECT_EQ(Logged("LoadPlaybackFile(/rec/TesmiraRecorded.wav,convert)"), c.records)
         << "nothing is touched before the answer";
 }

@@ -106,8 +106,8 @@ struct StateCase
     std::vector<Action> actions;
     bool hasRecordControl;
     bool startSucceeds;
-    int state;
-    int stateCopy;
+    platform::TransportState state;
+    platform::TransportState stateCopy;
     bool running;
     Arrangement arrangement;
 };
@@ -138,11 +138,11 @@ TEST_P(TransportStateTable, EndsInStateWithItsControlArrangement)
             transport.OnStop();
             break;
         case Action::StopRequest:
-            transport.OnStopRequest(0);
+            transport.OnStopRequest();
             break;
         case Action::EnterSeeking:
-            window.state = kSeeking;
-            engine.stateCopy = kSeeking;
+            window.state = TransportState::Seeking;
+            engine.stateCopy = TransportState::Seeking;
             break;
         }
     }
@@ -153,40 +153,161 @@ TEST_P(TransportStateTable, EndsInStateWithItsControlArrangement)
 }
 
 using A = Action;
-INSTANTIATE_TEST_SUITE_P(
-    Table, TransportStateTable,
-    ::testing::Values(
-        StateCase{"Record", {A::Record}, true, true, kRecording, kRecording, true, kRecordingArrangement},
-        StateCase{"Play", {A::Play}, true, true, kReplaying, kReplaying, true, kReplayingArrangement},
-        StateCase{"PauseRecording", {A::Record, A::Pause}, true, true, kPauseRecording, kPauseRecording, true,
-                  kRecordingArrangement},
-        StateCase{"ResumeRecording", {A::Record, A::Pause, A::Pause}, true, true, kRecording, kRecording, true,
-                  kRecordingArrangement},
-        StateCase{"PauseReplaying", {A::Play, A::Pause}, true, true, kPauseReplaying, kPauseReplaying, true,
-                  kReplayingArrangement},
-        StateCase{"ResumeReplaying", {A::Play, A::Pause, A::Pause}, true, true, kReplaying, kReplaying, true,
-                  kReplayingArrangement},
-        StateCase{"PauseWhileSeekingChangesNothing", {A::Play, A::EnterSeeking, A::Pause}, true, true, kSeeking,
-                  kSeeking, true, kReplayingArrangement},
-        StateCase{"PauseInReady", {A::Pause}, true, true, kReady, kReady, false, kReadyArrangement},
-        StateCase{"RecordStop", {A::Record, A::Stop}, true, true, kReady, kRecording, false, kReadyArrangement},
-        StateCase{"StopDuringPauseRecording", {A::Record, A::Pause, A::Stop}, true, true, kReady, kPauseRecording,
-                  false, kReadyArrangement},
-        StateCase{"PlaybackEnds", {A::Play, A::StopRequest}, true, true, kReady, kReplaying, false,
-                  kReadyArrangement},
-        StateCase{"StopWhileSeeking", {A::Play, A::EnterSeeking, A::Stop}, true, true, kReady, kSeeking, false,
-                  kReadyArrangement},
-        StateCase{"LateStopRequest", {A::Play, A::Stop, A::StopRequest}, true, true, kReady, kReplaying, false,
-                  kReadyArrangement},
-        StateCase{"RecordRefused", {A::Record}, false, true, kReady, kReady, false, kReadyArrangement},
-        StateCase{"PlayRefused", {A::Play}, false, true, kReady, kReady, false, kReadyArrangement},
-        StateCase{"RecordStartFails", {A::Record}, true, false, kReady, kRecording, false, kReadyArrangement},
-        StateCase{"PlayStartFails", {A::Play}, true, false, kReady, kReplaying, false, kReadyArrangement},
-        StateCase{"RecordIgnoredWhilePlaying", {A::Play, A::Record}, true, true, kReplaying, kReplaying, true,
-                  kReplayingArrangement},
-        StateCase{"PlayIgnoredWhilePaused", {A::Record, A::Pause, A::Play}, true, true, kPauseRecording,
-                  kPauseRecording, true, kRecordingArrangement}),
-    [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TransportStateTable,
+                         ::testing::Values(StateCase{"Record",
+                                                     {A::Record},
+                                                     true,
+                                                     true,
+                                                     TransportState::Recording,
+                                                     TransportState::Recording,
+                                                     true,
+                                                     kRecordingArrangement},
+                                           StateCase{"Play",
+                                                     {A::Play},
+                                                     true,
+                                                     true,
+                                                     TransportState::Replaying,
+                                                     TransportState::Replaying,
+                                                     true,
+                                                     kReplayingArrangement},
+                                           StateCase{"PauseRecording",
+                                                     {A::Record, A::Pause},
+                                                     true,
+                                                     true,
+                                                     TransportState::PauseRecording,
+                                                     TransportState::PauseRecording,
+                                                     true,
+                                                     kRecordingArrangement},
+                                           StateCase{"ResumeRecording",
+                                                     {A::Record, A::Pause, A::Pause},
+                                                     true,
+                                                     true,
+                                                     TransportState::Recording,
+                                                     TransportState::Recording,
+                                                     true,
+                                                     kRecordingArrangement},
+                                           StateCase{"PauseReplaying",
+                                                     {A::Play, A::Pause},
+                                                     true,
+                                                     true,
+                                                     TransportState::PauseReplaying,
+                                                     TransportState::PauseReplaying,
+                                                     true,
+                                                     kReplayingArrangement},
+                                           StateCase{"ResumeReplaying",
+                                                     {A::Play, A::Pause, A::Pause},
+                                                     true,
+                                                     true,
+                                                     TransportState::Replaying,
+                                                     TransportState::Replaying,
+                                                     true,
+                                                     kReplayingArrangement},
+                                           StateCase{"PauseWhileSeekingChangesNothing",
+                                                     {A::Play, A::EnterSeeking, A::Pause},
+                                                     true,
+                                                     true,
+                                                     TransportState::Seeking,
+                                                     TransportState::Seeking,
+                                                     true,
+                                                     kReplayingArrangement},
+                                           StateCase{"PauseInReady",
+                                                     {A::Pause},
+                                                     true,
+                                                     true,
+                                                     TransportState::Ready,
+                                                     TransportState::Ready,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"RecordStop",
+                                                     {A::Record, A::Stop},
+                                                     true,
+                                                     true,
+                                                     TransportState::Ready,
+                                                     TransportState::Recording,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"StopDuringPauseRecording",
+                                                     {A::Record, A::Pause, A::Stop},
+                                                     true,
+                                                     true,
+                                                     TransportState::Ready,
+                                                     TransportState::PauseRecording,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"PlaybackEnds",
+                                                     {A::Play, A::StopRequest},
+                                                     true,
+                                                     true,
+                                                     TransportState::Ready,
+                                                     TransportState::Replaying,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"StopWhileSeeking",
+                                                     {A::Play, A::EnterSeeking, A::Stop},
+                                                     true,
+                                                     true,
+                                                     TransportState::Ready,
+                                                     TransportState::Seeking,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"LateStopRequest",
+                                                     {A::Play, A::Stop, A::StopRequest},
+                                                     true,
+                                                     true,
+                                                     TransportState::Ready,
+                                                     TransportState::Replaying,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"RecordRefused",
+                                                     {A::Record},
+                                                     false,
+                                                     true,
+                                                     TransportState::Ready,
+                                                     TransportState::Ready,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"PlayRefused",
+                                                     {A::Play},
+                                                     false,
+                                                     true,
+                                                     TransportState::Ready,
+                                                     TransportState::Ready,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"RecordStartFails",
+                                                     {A::Record},
+                                                     true,
+                                                     false,
+                                                     TransportState::Ready,
+                                                     TransportState::Recording,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"PlayStartFails",
+                                                     {A::Play},
+                                                     true,
+                                                     false,
+                                                     TransportState::Ready,
+                                                     TransportState::Replaying,
+                                                     false,
+                                                     kReadyArrangement},
+                                           StateCase{"RecordIgnoredWhilePlaying",
+                                                     {A::Play, A::Record},
+                                                     true,
+                                                     true,
+                                                     TransportState::Replaying,
+                                                     TransportState::Replaying,
+                                                     true,
+                                                     kReplayingArrangement},
+                                           StateCase{"PlayIgnoredWhilePaused",
+                                                     {A::Record, A::Pause, A::Play},
+                                                     true,
+                                                     true,
+                                                     TransportState::PauseRecording,
+                                                     TransportState::PauseRecording,
+                                                     true,
+                                                     kRecordingArrangement}),
+                         [](const ::testing::TestParamInfo<StateCase>& info)
+                         { return std::string(info.param.name); });
 
 // --- Starting a transport ------------------------------------------------------------------------
 
@@ -303,7 +424,7 @@ TEST_P(TransportStopTable, AsksOnlyAfterARecordingAndResetsTheTime)
         else if (action == Action::Pause)
             transport.OnPause();
         else if (action == Action::EnterSeeking)
-            window.state = kSeeking;
+            window.state = TransportState::Seeking;
     }
     prompt.QueueAnswer(c.answer);
     window.saveLoadsAFile = c.saveLoadsAFile;
@@ -331,7 +452,7 @@ TEST_P(TransportStopTable, AsksOnlyAfterARecordingAndResetsTheTime)
     EXPECT_EQ(log, expected);
     EXPECT_EQ(engine.elapsed, 0.0f);
     EXPECT_EQ(window.shownTimeText, "0:00.00");
-    EXPECT_EQ(window.state, kReady);
+    EXPECT_EQ(window.state, TransportState::Ready);
 }
 
 using PR = platform::PromptResult;
@@ -375,7 +496,7 @@ TEST_F(CTransportTest, StopWaitsForTheThreadsEndWithoutWaitingOnIt)
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_THAT(log, ElementsAre("UpdateView(0,Finishing)"));
     EXPECT_EQ(Enabled(), (Arrangement{false, false, false, false, false, false, false, false, true, false}));
-    transport.OnStopRequest(audio::kStopRequestCapture); // the thread's own request, or a second click
+    transport.OnStopRequest(); // the thread's own request, or a second click
     transport.OnStop();
     EXPECT_EQ(log.size(), 1u);
 
@@ -384,7 +505,7 @@ TEST_F(CTransportTest, StopWaitsForTheThreadsEndWithoutWaitingOnIt)
     EXPECT_FALSE(transport.IsFinishing());
     ASSERT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
-    EXPECT_EQ(window.state, kReady);
+    EXPECT_EQ(window.state, TransportState::Ready);
     EXPECT_EQ(Enabled(), kReadyArrangement);
 
     // The end of a run that nobody waits for changes nothing.
@@ -405,7 +526,7 @@ TEST_F(CTransportTest, ClosingTheWindowWhileTheThreadFinishesWaitsForItWithoutTh
     transport.OnRunEnded(); // posted before the window went
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_THAT(log, ElementsAre("Stop", "UpdateView(0,Ready)", "ReadControls", "Repaint", "ShowReports"));
-    EXPECT_EQ(window.state, kReady);
+    EXPECT_EQ(window.state, TransportState::Ready);
 }
 
 TEST_F(CTransportTest, DestroyDuringRecordingFinishesWithoutTheQuestion)
@@ -417,7 +538,7 @@ TEST_F(CTransportTest, DestroyDuringRecordingFinishesWithoutTheQuestion)
 
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_THAT(log, ElementsAre("Stop", "UpdateView(0,Ready)", "ReadControls", "Repaint", "ShowReports"));
-    EXPECT_EQ(window.state, kReady);
+    EXPECT_EQ(window.state, TransportState::Ready);
     EXPECT_FALSE(transport.IsRunning());
     EXPECT_EQ(Enabled(), kReadyArrangement);
 }
@@ -448,9 +569,10 @@ TEST_F(CTransportTest, TheTimeAndTheSliderMoveInQuarterSecondStepsAndShowThePaus
     const struct
     {
         void (CTransport::*start)();
-        int paused;
+        platform::TransportState paused;
         bool slider;
-    } cases[] = {{&CTransport::OnRecord, kPauseRecording, false}, {&CTransport::OnPlay, kPauseReplaying, true}};
+    } cases[] = {{&CTransport::OnRecord, TransportState::PauseRecording, false},
+                 {&CTransport::OnPlay, TransportState::PauseReplaying, true}};
     for (const auto& c : cases)
     {
         (transport.*c.start)();
@@ -529,7 +651,7 @@ TEST_F(CTransportTest, PauseAndResumeShowTheirStatusTextAtOnce)
 TEST_F(CTransportTest, WhileSeekingSamplesWaitAndTheTimeIsLeftToTheSlider)
 {
     transport.OnPlay();
-    window.state = kSeeking;
+    window.state = TransportState::Seeking;
     window.timeText = "1:02.50";
     window.shownTimeText = "1:02.50";
     engine.elapsed = 3.0f;
@@ -539,7 +661,7 @@ TEST_F(CTransportTest, WhileSeekingSamplesWaitAndTheTimeIsLeftToTheSlider)
     EXPECT_EQ(transport.WaveformCount(), 1024);
     EXPECT_EQ(window.shownTimeText, "1:02.50");
 
-    window.state = kReplaying;
+    window.state = TransportState::Replaying;
     transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 6)));
     ASSERT_EQ(window.viewUpdates.size(), 1u);
     EXPECT_EQ(window.viewUpdates[0].samples.size(), 2048u);
@@ -549,12 +671,12 @@ TEST_F(CTransportTest, WhileSeekingSamplesWaitAndTheTimeIsLeftToTheSlider)
 TEST_F(CTransportTest, TheWaveformBufferKeepsTheNewestSamplesAndNeverOverflows)
 {
     transport.OnPlay();
-    window.state = kSeeking;
+    window.state = TransportState::Seeking;
     for (int block = 0; block < 30; ++block) // 30 × 1024 samples, more than the 24000 it holds
         transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, static_cast<std::int16_t>(block))));
     EXPECT_EQ(transport.WaveformCount(), display::CWaveformBuffer::kCapacity);
 
-    window.state = kReplaying;
+    window.state = TransportState::Replaying;
     transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 99)));
     ASSERT_EQ(window.viewUpdates.size(), 1u);
     const std::vector<std::int16_t>& shown = window.viewUpdates[0].samples;
@@ -572,9 +694,9 @@ TEST_F(CTransportTest, TheSliderFollowsThePlaybackOnlyWhileReplaying)
     };
     transport.OnPlay();
     EXPECT_TRUE(follows());
-    window.state = kSeeking; // the user holds the slider
+    window.state = TransportState::Seeking; // the user holds the slider
     EXPECT_FALSE(follows());
-    window.state = kPauseReplaying;
+    window.state = TransportState::PauseReplaying;
     EXPECT_FALSE(follows());
     transport.OnStop();
     EXPECT_FALSE(follows());

@@ -24,13 +24,19 @@ struct ViewUpdate
     std::string status;
 };
 
+// The call log names a state by its number, as the window's values have always been written.
+inline std::string StateNumber(platform::TransportState state)
+{
+    return std::to_string(static_cast<int>(state));
+}
+
 class FakeWindow final : public ITransportWindow
 {
 public:
     FakeWindow(CallLog& log, settings::CConfiguration& config) : m_log(log), m_config(config) {}
 
-    int TransportState() const override { return state; }
-    void SetTransportState(int value) override { state = value; }
+    platform::TransportState TransportState() const override { return state; }
+    void SetTransportState(platform::TransportState value) override { state = value; }
     void EnableTransportControl(TransportControl control, bool enable) override { enabled[control] = enable; }
     int VolumeSliderPosition(TransportControl slider) const override
     {
@@ -88,7 +94,7 @@ public:
     void SetPositionRange(const std::string& file) override { m_log.push_back("SetPositionRange(" + file + ")"); }
     void CloseWindow() override { m_log.push_back("CloseWindow"); }
 
-    int state = 0;
+    platform::TransportState state = platform::TransportState::Ready;
     std::map<TransportControl, bool> enabled;
     int micPosition = 50;
     int speakerPosition = 100;
@@ -117,7 +123,7 @@ public:
     bool Start(audio::IEngineNotify* window) override
     {
         notifyTarget = window;
-        m_log.push_back("Start(copy=" + std::to_string(stateCopy) + ")");
+        m_log.push_back("Start(copy=" + StateNumber(stateCopy) + ")");
         return startSucceeds;
     }
     void Stop() override
@@ -135,7 +141,7 @@ public:
         m_log.push_back("AnswerTake");
         unansweredTake.reset();
     }
-    void SetTransportStateCopy(int state) override { stateCopy = state; }
+    void SetTransportStateCopy(platform::TransportState state) override { stateCopy = state; }
     float ElapsedSeconds() const override { return elapsed; }
     void SetElapsedSeconds(float seconds) override { elapsed = seconds; }
 
@@ -147,7 +153,7 @@ public:
     bool recordingMade = true;
     // The take in the recording file that waits for the user's answer.
     std::optional<audio::TakeLook> unansweredTake;
-    int stateCopy = 0;
+    platform::TransportState stateCopy = platform::TransportState::Ready;
     float elapsed = 0.0f;
     audio::IEngineNotify* notifyTarget = nullptr;
 
@@ -166,9 +172,9 @@ public:
         m_log.push_back("CreateRecordControls");
         return hasRecordControl;
     }
-    void CreatePlaybackControls(const std::string& device, int state) override
+    void CreatePlaybackControls(const std::string& device, platform::TransportState state) override
     {
-        m_log.push_back("CreatePlaybackControls(" + device + "," + std::to_string(state) + ")");
+        m_log.push_back("CreatePlaybackControls(" + device + "," + StateNumber(state) + ")");
     }
     void ApplyLevels(std::optional<std::uint32_t> mic, std::optional<std::uint32_t> speaker) override
     {

@@ -129,11 +129,11 @@ TEST_F(AccessibleControlsTest, AValueSetThroughAssistiveTechnologyMovesTheSlider
     EXPECT_EQ(m_mixer.mic.back(), 32768u);
     EXPECT_EQ(m_config.ReadMicrophoneVolume(), 32768u);
 
-    window->SetTransportState(kStateReplaying);
+    window->SetTransportState(TransportState::Replaying);
     Accessible(window->Slider(IDC_POSITION_SLIDER))->valueInterface()->setCurrentValue(30.0);
     EXPECT_EQ(window->Slider(IDC_POSITION_SLIDER)->value(), 480000);
     EXPECT_EQ(window->TimeText(), "0:30.00");
-    EXPECT_EQ(window->TransportState(), kStateReplaying) << "the move ended: not left seeking";
+    EXPECT_EQ(window->TransportState(), TransportState::Replaying) << "the move ended: not left seeking";
     ASSERT_FALSE(m_engine.positions.empty());
     EXPECT_EQ(m_engine.positions.back(), 480000);
 }

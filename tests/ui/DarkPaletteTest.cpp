@@ -102,7 +102,7 @@ TEST(DarkPalette, TheWindowReadsOnADarkDesktop)
         test::Click(window, IDC_RECORD);
         ASSERT_TRUE(test::WaitUntil([&] { return demo.BlocksWhileRunning() >= 20; }));
         test::Click(window, IDC_PAUSE);
-        ASSERT_EQ(demo.State(), transport::kPauseRecording);
+        ASSERT_EQ(demo.State(), platform::TransportState::PauseRecording);
         QCoreApplication::processEvents();
         const QImage paused = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
         SaveScreenshot(paused, "dark-paused.png");

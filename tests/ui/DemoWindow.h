@@ -40,7 +40,7 @@ public:
     ui::CRecUtilDlg& Window() { return *m_window; }
     ui::CMainWindowTransport& Parts() { return *m_parts; }
     settings::CConfiguration& Config() { return *m_config; }
-    int State() const { return m_window->TransportState(); }
+    platform::TransportState State() const { return m_window->TransportState(); }
     // Blocks that reached the window while its transport ran.
     int BlocksWhileRunning() const;
     // The folder of the recording.

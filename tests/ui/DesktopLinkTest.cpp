@@ -37,13 +37,16 @@ using platform::PromptResult;
 
 TEST(SleepHold, OnlyARecordingHoldsAndOnlyItsPauseWaits)
 {
-    const std::pair<int, SleepHold> cases[] = {
-        {transport::kRecording, SleepHold::Hold},         {transport::kPauseRecording, SleepHold::ReleaseLater},
-        {transport::kReady, SleepHold::Release},          {transport::kReplaying, SleepHold::Release},
-        {transport::kPauseReplaying, SleepHold::Release}, {transport::kSeeking, SleepHold::Release},
+    const std::pair<platform::TransportState, SleepHold> cases[] = {
+        {platform::TransportState::Recording, SleepHold::Hold},
+        {platform::TransportState::PauseRecording, SleepHold::ReleaseLater},
+        {platform::TransportState::Ready, SleepHold::Release},
+        {platform::TransportState::Replaying, SleepHold::Release},
+        {platform::TransportState::PauseReplaying, SleepHold::Release},
+        {platform::TransportState::Seeking, SleepHold::Release},
     };
     for (const auto& [state, hold] : cases)
-        EXPECT_EQ(SleepHoldFor(state), hold) << state;
+        EXPECT_EQ(SleepHoldFor(state), hold) << static_cast<int>(state);
 }
 
 class DesktopLinkTest : public ::testing::Test
@@ -97,12 +100,12 @@ TEST_F(DesktopLinkTest, SleepIsHeldWhileTheWindowRecordsAndLetGoInALongPause)
     EXPECT_EQ(holds(), 1);
 
     test::Click(demo.Window(), IDC_PAUSE);
-    ASSERT_EQ(demo.State(), transport::kPauseRecording);
+    ASSERT_EQ(demo.State(), platform::TransportState::PauseRecording);
     ASSERT_TRUE(test::WaitUntil([&] { return releases() == 1; })) << login1.Log().toStdString();
     EXPECT_FALSE(link.Inhibitor().Held());
 
     test::Click(demo.Window(), IDC_PAUSE);
-    ASSERT_EQ(demo.State(), transport::kRecording);
+    ASSERT_EQ(demo.State(), platform::TransportState::Recording);
     ASSERT_TRUE(test::WaitUntil([&] { return link.Inhibitor().Held(); })) << login1.Log().toStdString();
     EXPECT_EQ(holds(), 2);
 
@@ -119,12 +122,12 @@ TEST_F(DesktopLinkTest, AFileFromOutsideWaitsForTheRecordingToEndThenOpens)
     const std::string file = WriteWav("From Outside.wav").string();
 
     test::Click(demo.Window(), IDC_RECORD);
-    ASSERT_EQ(demo.State(), transport::kRecording);
+    ASSERT_EQ(demo.State(), platform::TransportState::Recording);
     link.OpenWhenReady(file);
     // While recording, Open is disabled: the file waits (the window keeps recording).
     QTest::qWait(400);
     EXPECT_NE(demo.Window().LoadedFile(), file);
-    EXPECT_EQ(demo.State(), transport::kRecording);
+    EXPECT_EQ(demo.State(), platform::TransportState::Recording);
 
     test::ClickStop(demo.Window());
     ASSERT_TRUE(test::WaitUntil([&] { return demo.Window().LoadedFile() == file; }))

@@ -370,7 +370,7 @@ TEST(DirectScreen, TheTimeEditShowsExactlyTheTextItHoldsThroughRecordPauseAndSto
     };
     check("ready");
     test::Click(window, IDC_RECORD);
-    ASSERT_EQ(demo.State(), transport::kRecording);
+    ASSERT_EQ(demo.State(), platform::TransportState::Recording);
     QString last = edit->text();
     int changes = 0;
     for (int blocks = 2; blocks <= 14; blocks += 3)
@@ -382,11 +382,11 @@ TEST(DirectScreen, TheTimeEditShowsExactlyTheTextItHoldsThroughRecordPauseAndSto
     }
     EXPECT_GE(changes, 3) << "the time moved while recording";
     test::Click(window, IDC_PAUSE);
-    ASSERT_EQ(demo.State(), transport::kPauseRecording);
+    ASSERT_EQ(demo.State(), platform::TransportState::PauseRecording);
     check("paused");
     // The save question is answered "No".
     test::ClickStop(window);
-    ASSERT_EQ(demo.State(), transport::kReady);
+    ASSERT_EQ(demo.State(), platform::TransportState::Ready);
     check("stopped");
     EXPECT_EQ(edit->text(), QStringLiteral("0:00.00"));
 }

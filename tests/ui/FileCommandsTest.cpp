@@ -217,7 +217,7 @@ TEST_F(FileCommandsTest, AFolderValueWithoutItsSeparatorStillNamesTheFolder)
 {
     m_config.RecordedDir = m_recorded.string();
     m_config.Save();
-    m_config.Load();
+    EXPECT_TRUE(m_config.Load());
     auto window = OpenWindow();
     m_chooser.answers = {m_mp3.string()};
     window->OnFileOpen();

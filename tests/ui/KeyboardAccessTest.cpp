@@ -249,14 +249,15 @@ TEST(KeyboardTransport, KeysDriveTheTransportAndTheFocusFollows)
     {
         const char* name;
         QKeySequence start;
-        int running;
-        int paused;
+        platform::TransportState running;
+        platform::TransportState paused;
         QWidget* startedBy;
     };
-    for (const Run& run : {Run{"record", QKeySequence(Qt::CTRL | Qt::Key_R), transport::kRecording,
-                               transport::kPauseRecording, record},
-                           Run{"play", QKeySequence(Qt::CTRL | Qt::Key_P), transport::kReplaying,
-                               transport::kPauseReplaying, play}})
+    for (const Run& run :
+         {Run{"record", QKeySequence(Qt::CTRL | Qt::Key_R), platform::TransportState::Recording,
+              platform::TransportState::PauseRecording, record},
+          Run{"play", QKeySequence(Qt::CTRL | Qt::Key_P), platform::TransportState::Replaying,
+              platform::TransportState::PauseReplaying, play}})
     {
         window.GetDlgItem(IDC_SPEAKER_VOLUME)->setFocus();
         Press(run.start);
@@ -272,12 +273,13 @@ TEST(KeyboardTransport, KeysDriveTheTransportAndTheFocusFollows)
 
         stop->setFocus();
         Press(QKeySequence(Qt::CTRL | Qt::Key_Period));
-        ASSERT_TRUE(test::WaitUntil([&] { return demo.State() == transport::kReady && record->isEnabled(); }))
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return demo.State() == platform::TransportState::Ready && record->isEnabled(); }))
             << run.name;
         EXPECT_EQ(QApplication::focusWidget(), run.startedBy) << run.name << ": the focus comes back";
         // Keys of disabled buttons do nothing: Stop at rest.
         Press(QKeySequence(Qt::CTRL | Qt::Key_Period));
-        EXPECT_EQ(demo.State(), transport::kReady) << run.name;
+        EXPECT_EQ(demo.State(), platform::TransportState::Ready) << run.name;
     }
 }
 

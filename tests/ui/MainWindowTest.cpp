@@ -304,7 +304,7 @@ TEST_F(MainWindowTest, PositionRangeOfLoadedFiles)
             audio::CWaveFileWriter writer;
             ASSERT_TRUE(writer.Create(wav.string(), audio::PcmFormat(c.channels, c.rate, c.bits)));
             writer.Write(std::vector<std::uint8_t>(c.dataBytes).data(), c.dataBytes);
-            writer.Close();
+            EXPECT_TRUE(writer.Close());
         }
         else if (c.writeFile)
             WriteSilence(wav, c.channels, c.rate, c.dataBytes);
@@ -347,16 +347,17 @@ TEST_F(MainWindowTest, PositionSliderTimeTextAndSeeking)
     slider->setSliderPosition(1000000);
     window->OnHScroll(SB_THUMBTRACK, slider);
     EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "1:02.50");
-    EXPECT_EQ(window->TransportState(), kStateReady);
+    EXPECT_EQ(window->TransportState(), TransportState::Ready);
 
     // Dragging while paused only moves the time text; the new position goes to the playback thread.
-    window->SetTransportState(kStatePauseReplaying);
+    window->SetTransportState(TransportState::PauseReplaying);
     slider->setSliderPosition(16000 * 3);
     window->OnHScroll(SB_THUMBTRACK, slider);
-    EXPECT_EQ(window->TransportState(), kStatePauseReplaying);
+    EXPECT_EQ(window->TransportState(), TransportState::PauseReplaying);
     EXPECT_EQ(m_engine.positions.back(), 48000);
     window->OnHScroll(SB_ENDSCROLL, slider);
-    EXPECT_EQ(window->TransportState(), kStatePauseReplaying) << "end of tracking while not Seeking";
+    EXPECT_EQ(window->TransportState(), TransportState::PauseReplaying)
+        << "end of tracking while not Seeking";
 }
 
 TEST_F(MainWindowTest, PositionsOfAnHourOrMoreShowTheirHours)
@@ -411,7 +412,7 @@ TEST_F(MainWindowTest, The8BitFilesSliderShowsItsOwnTimes)
     audio::CWaveFileWriter writer;
     ASSERT_TRUE(writer.Create(wav.string(), audio::PcmFormat(1, 8000, 8)));
     writer.Write(std::vector<std::uint8_t>(160640, 0x80).data(), 160640);
-    writer.Close();
+    EXPECT_TRUE(writer.Close());
     auto window = OpenWindow(m_config);
     window->LoadPlaybackFile(wav.string(), false);
     QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
@@ -430,17 +431,18 @@ TEST_F(MainWindowTest, KeyboardStepWhileReplayingSeeksAndReturns)
     window->show();
     QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
     slider->setFocus();
-    window->SetTransportState(kStateReplaying);
+    window->SetTransportState(TransportState::Replaying);
     m_engine.stateCopies.clear();
 
     QTest::keyPress(slider, Qt::Key_Right);
-    EXPECT_EQ(window->TransportState(), kStateSeeking);
+    EXPECT_EQ(window->TransportState(), TransportState::Seeking);
     EXPECT_EQ(slider->value(), 16000) << "one line: one second of frames";
     EXPECT_EQ(m_engine.positions.back(), 16000);
     QTest::keyRelease(slider, Qt::Key_Right);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->TransportState(), kStateReplaying);
-    EXPECT_EQ(m_engine.stateCopies, (std::vector<int>{kStateSeeking, kStateReplaying}));
+    EXPECT_EQ(window->TransportState(), TransportState::Replaying);
+    EXPECT_EQ(m_engine.stateCopies,
+              (std::vector<platform::TransportState>{TransportState::Seeking, TransportState::Replaying}));
     EXPECT_EQ(Text(window->GetDlgItem(IDC_TIME_EDIT)), "0:01.00");
     window->close();
 }
@@ -453,19 +455,20 @@ TEST_F(MainWindowTest, WheelStepWhileReplayingSeeksAndReturns)
     window->show();
     QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
     slider->setValue(80000);
-    window->SetTransportState(kStateReplaying);
+    window->SetTransportState(TransportState::Replaying);
     m_engine.stateCopies.clear();
 
     const QPointF inside(slider->width() / 2.0, slider->height() / 2.0);
     QWheelEvent wheel(inside, slider->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(slider, &wheel);
-    EXPECT_EQ(window->TransportState(), kStateSeeking);
+    EXPECT_EQ(window->TransportState(), TransportState::Seeking);
     EXPECT_NE(slider->value(), 80000);
     EXPECT_EQ(m_engine.positions.back(), slider->value());
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->TransportState(), kStateReplaying);
-    EXPECT_EQ(m_engine.stateCopies, (std::vector<int>{kStateSeeking, kStateReplaying}));
+    EXPECT_EQ(window->TransportState(), TransportState::Replaying);
+    EXPECT_EQ(m_engine.stateCopies,
+              (std::vector<platform::TransportState>{TransportState::Seeking, TransportState::Replaying}));
     window->close();
 }
 

@@ -141,7 +141,7 @@ TEST_F(Mp3Streaming, PlaysBeforeTheConverterEndsAndToItsLastSample)
     EXPECT_TRUE(window->IsDecodingBehindPlayback()) << "the sound came before the converter ended";
 
     Release();
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }, 30s));
     EXPECT_FALSE(window->IsDecodingBehindPlayback());
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_TRUE(Played() == decoded) << Played().size() << " bytes played of " << decoded.size();
@@ -172,11 +172,11 @@ TEST_F(Mp3Streaming, SeekWithinTheDecodedPartPlaysAtOnceAndPastItOnceDecoded)
     Seek(kSecondFrames * 4);
     ASSERT_TRUE(WaitUntil([&] { return ProgressShown(); }, 20s)) << "the progress shows while the seek waits";
     EXPECT_FALSE(HeardAt(kSecondFrames * 4, beforePast).has_value());
-    EXPECT_EQ(State(), transport::kReplaying);
+    EXPECT_EQ(State(), platform::TransportState::Replaying);
     Release();
     ASSERT_TRUE(WaitUntil([&] { return HeardAt(kSecondFrames * 4, beforePast).has_value(); }, 20s));
     EXPECT_LE(*HeardAt(kSecondFrames * 4, beforePast), beforePast + 5u * 2048u);
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }, 30s));
     EXPECT_EQ(prompt.Count(), 0u);
 }
 
@@ -191,8 +191,9 @@ TEST_F(Mp3Streaming, CancelStopsThePlaybackAndTheConverterAndBringsBackTheFileBe
     for (QPushButton* button : window->StreamingProgressDialog()->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Cancel"))
             button->click();
-    ASSERT_TRUE(
-        WaitUntil([&] { return State() == transport::kReady && !window->IsDecodingBehindPlayback(); }, 20s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return State() == platform::TransportState::Ready && !window->IsDecodingBehindPlayback(); },
+        20s));
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_EQ(window->LoadedFile(), before.string());
     EXPECT_EQ(window->windowTitle(), title);
@@ -202,7 +203,7 @@ TEST_F(Mp3Streaming, CancelStopsThePlaybackAndTheConverterAndBringsBackTheFileBe
     EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
     // The next Play plays the file before.
     Click(IDC_PLAY);
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }, 20s));
 }
 
 // A converter that fails behind the playback: the playback stops, the file before comes back, and
@@ -216,8 +217,9 @@ TEST_F(Mp3Streaming, AConverterThatFailsBehindThePlaybackStopsItAndSaysWhy)
     ASSERT_TRUE(WaitUntil([&] { return !Played().empty(); }, 20s));
 
     Release("fail");
-    ASSERT_TRUE(
-        WaitUntil([&] { return State() == transport::kReady && !window->IsDecodingBehindPlayback(); }, 20s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return State() == platform::TransportState::Ready && !window->IsDecodingBehindPlayback(); },
+        20s));
     ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1; }, 20s));
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text,
@@ -250,7 +252,7 @@ TEST_F(Mp3Streaming, OpeningAnotherFileGivesUpTheDecodingUnderWay)
     EXPECT_FALSE(fs::exists(folder / "PlayWavTmp.wav"));
     EXPECT_EQ(prompt.Count(), 0u);
     Click(IDC_PLAY);
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }, 20s));
     EXPECT_TRUE(Played() == test::WavData(other));
 }
 

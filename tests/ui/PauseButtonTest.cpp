@@ -52,7 +52,7 @@ TEST(PauseButton, ShowsWhetherTheRecordingIsPaused)
     const QImage running = pause->grab().toImage();
 
     test::Click(window, IDC_PAUSE);
-    ASSERT_EQ(demo.State(), transport::kPauseRecording);
+    ASSERT_EQ(demo.State(), platform::TransportState::PauseRecording);
     EXPECT_TRUE(pause->isChecked());
     EXPECT_EQ(pause->CurrentBitmap(), IDB_PAUSE_RED);
     EXPECT_EQ(pause->toolTip(), "Resume");
@@ -61,7 +61,7 @@ TEST(PauseButton, ShowsWhetherTheRecordingIsPaused)
     EXPECT_NE(pause->grab().toImage(), running) << "paused looks different from running";
 
     test::Click(window, IDC_PAUSE);
-    ASSERT_EQ(demo.State(), transport::kRecording);
+    ASSERT_EQ(demo.State(), platform::TransportState::Recording);
     EXPECT_FALSE(pause->isChecked()) << "the button follows the transport, not its own clicks";
     EXPECT_EQ(pause->toolTip(), "Pause");
     EXPECT_EQ(pause->grab().toImage(), running);
@@ -70,7 +70,7 @@ TEST(PauseButton, ShowsWhetherTheRecordingIsPaused)
     test::Click(window, IDC_PAUSE);
     ASSERT_TRUE(pause->isChecked());
     test::ClickStop(window);
-    EXPECT_EQ(demo.State(), transport::kReady);
+    EXPECT_EQ(demo.State(), platform::TransportState::Ready);
     EXPECT_FALSE(pause->isChecked());
     EXPECT_EQ(pause->toolTip(), "Pause");
 }

@@ -62,7 +62,7 @@ TEST(SettingsOk, WithTheStoredDeviceMissingRecordsFromTheDeviceTheDialogShowed)
     EXPECT_EQ(shownPlayback, "Virtual Speakerphone");
 
     test::Click(window, IDC_RECORD);
-    EXPECT_EQ(demo.State(), transport::kRecording);
+    EXPECT_EQ(demo.State(), platform::TransportState::Recording);
     EXPECT_TRUE(test::WaitUntil([&] { return demo.BlocksWhileRunning() >= 3; }));
     EXPECT_EQ(prompt.Count(), 0u) << (prompt.Count() > 0 ? prompt.Requests()[0].text : "");
     test::ClickStop(window);

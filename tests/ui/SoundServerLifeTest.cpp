@@ -142,13 +142,13 @@ protected:
     }
 
     QSlider* Slider(int id) const { return window->Slider(id); }
-    int State() const { return window->TransportState(); }
+    platform::TransportState State() const { return window->TransportState(); }
 
     // Records until a few blocks came in, then stops without keeping the recording.
     void RecordAMoment()
     {
         test::Click(*window, IDC_RECORD);
-        ASSERT_EQ(State(), transport::kRecording)
+        ASSERT_EQ(State(), platform::TransportState::Recording)
             << (prompt.Count() != 0 ? prompt.Requests().back().text : "");
         ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 2; }, 10s)) << server->Log();
         test::ClickStop(*window);
@@ -313,7 +313,7 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
     }
 
     // What the window looks like behind the box: Ready, with Record and Play to be pressed again.
-    int stateBehindTheBox = -1;
+    std::optional<platform::TransportState> stateBehindTheBox;
     bool recordBehindTheBox = false;
     bool stopBehindTheBox = true;
     prompt.onShow = [&](const platform::PromptRequest&) {
@@ -329,13 +329,14 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
         test::Click(*window, button);
         std::cout << "[ timing   ] " << (button == IDC_RECORD ? "Record" : "Play") << " held the window "
                   << Since<std::chrono::microseconds>(pressed) << " us\n";
-        EXPECT_EQ(State(), transport::kReady);
+        EXPECT_EQ(State(), platform::TransportState::Ready);
         ASSERT_EQ(prompt.Count(), before + 1);
         const std::string text = prompt.Requests().back().text;
         EXPECT_EQ(text.rfind("The sound server is not running (", 0), 0u) << text;
         EXPECT_NE(text.find("Start"), std::string::npos) << "nothing the user can do: " << text;
         EXPECT_EQ(ViewStatus(), "No sound server");
-        EXPECT_EQ(stateBehindTheBox, transport::kReady) << "the box came over a window still starting";
+        EXPECT_EQ(stateBehindTheBox, platform::TransportState::Ready)
+            << "the box came over a window still starting";
         EXPECT_TRUE(recordBehindTheBox);
         EXPECT_FALSE(stopBehindTheBox);
     }

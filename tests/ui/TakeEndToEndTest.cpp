@@ -72,7 +72,7 @@ TEST_P(TransportCloseDuringRecording, FinishesTheFileAsksWithCancelAndClosesOnce
         static_cast<QDialog&>(*window).done(0);
         break;
     }
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }));
     ASSERT_TRUE(WaitUntil([&] { return window->Ended() == c.closes && !window->isVisible() == c.closes; }));
 
     const platform::PromptRequest question = prompt.Requests()[0];
@@ -117,7 +117,7 @@ TEST_F(TransportEndToEnd, RecordOverATakeKeptByCancelAsksFirstAndTheNextStartOff
     RecordBlocks(3);
     prompt.QueueAnswer(PromptResult::Cancel);
     window->close();
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }));
     ASSERT_FALSE(window->Ended());
     const std::vector<std::uint8_t> take = test::FileBytes(RecordFile());
     const auto takeWritten = std::filesystem::last_write_time(RecordFile());
@@ -127,7 +127,7 @@ TEST_F(TransportEndToEnd, RecordOverATakeKeptByCancelAsksFirstAndTheNextStartOff
     ASSERT_EQ(prompt.Count(), 2u);
     EXPECT_EQ(prompt.Requests()[1].yesText, "&Save as ...");
     EXPECT_EQ(prompt.Requests()[1].noText, "&Discard");
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
     EXPECT_EQ(test::FileBytes(RecordFile()), take) << "Cancel leaves the take as it is";
 
     // The next start: a window of its own over the same settings offers the take; Later keeps it.
@@ -197,7 +197,8 @@ TEST_F(TransportEndToEnd, ARecordingFileThatCannotBeEmptiedMakesNoTakeAndAsksNot
                 audio::CAudioThread::Priority::Normal);
         });
     Click(IDC_RECORD);
-    const bool ended = WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; });
+    const bool ended =
+        WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; });
     WaitUntil([] { return false; }, 300ms); // the question would follow the box on the window's thread
     SetAppendOnly(RecordFile(), false);
     ASSERT_TRUE(ended);

@@ -156,14 +156,14 @@ protected:
         return qobject_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT))->text().toStdString();
     }
     QSlider* Position() const { return window->Slider(IDC_POSITION_SLIDER); }
-    int State() const { return window->TransportState(); }
+    platform::TransportState State() const { return window->TransportState(); }
     std::string RecordFile() const { return (folder / "TesmiraRecorded.wav").string(); }
 
     // Records until at least `blocks` blocks have reached the window.
     void RecordBlocks(int blocks)
     {
         Click(IDC_RECORD);
-        ASSERT_EQ(State(), transport::kRecording);
+        ASSERT_EQ(State(), platform::TransportState::Recording);
         ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= blocks; }));
     }
 

@@ -57,7 +57,7 @@ TEST_F(TransportEndToEnd, RecordShowsBlocksAndTimeThenStopAndNoSizesTheSliderFor
     EXPECT_EQ(question.buttons, platform::PromptButtons::YesNo);
     EXPECT_TRUE(question.ownedByWindow);
 
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
     EXPECT_TRUE(Enabled(IDC_RECORD));
     EXPECT_TRUE(Enabled(IDC_PLAY));
     EXPECT_FALSE(Enabled(IDC_STOP));
@@ -119,7 +119,7 @@ TEST_P(TransportUnsavedStop, SizesTheSliderForTheNewRecordingNotTheOneLoadedBefo
     prompt.QueueAnswer(c.answer);
     ClickStop();
 
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
     EXPECT_EQ(config->PlaybackWavFile, RecordFile()) << "no other file was loaded";
     const std::vector<std::uint8_t> data = test::WavData(RecordFile());
     ASSERT_GT(data.size(), firstBytes);
@@ -139,12 +139,12 @@ TEST_F(TransportEndToEnd, StopDuringPauseRecordingAsksToo)
     Build();
     RecordBlocks(2);
     Click(IDC_PAUSE);
-    EXPECT_EQ(State(), transport::kPauseRecording);
-    EXPECT_EQ(parts->Engine().TransportState(), transport::kPauseRecording);
+    EXPECT_EQ(State(), platform::TransportState::PauseRecording);
+    EXPECT_EQ(parts->Engine().TransportState(), platform::TransportState::PauseRecording);
     ClickStop();
     ASSERT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
 }
 
 // Pause pauses the recording itself: while paused no block reaches the view and the time stands
@@ -188,7 +188,7 @@ TEST_F(TransportEndToEnd, RecordWithoutARecordControlWarnsAndCreatesNoFile)
     EXPECT_EQ(warning.caption, "Tesmira Recording");
     EXPECT_EQ(warning.icon, PromptIcon::Warning);
     EXPECT_TRUE(warning.ownedByWindow);
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
     for (int id : {IDC_RECORD, IDC_PLAY, IDC_SAVE, IDC_OPEN, IDC_MICROPHONE_VOLUME, IDC_SPEAKER_VOLUME})
         EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_FALSE(Enabled(IDC_PAUSE));
@@ -206,7 +206,8 @@ TEST_F(TransportEndToEnd, ACaptureDeviceThatNeverDeliversEndsTheRecordingWithIts
     Click(IDC_RECORD);
     // After the device's patience the window leaves Recording by itself (no frozen Recording state)
     // and says why.
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }, 10000ms));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; },
+                          10000ms));
     const platform::PromptRequest box = prompt.Requests()[0];
     EXPECT_EQ(box.text, "Unable to open the microphone");
     EXPECT_EQ(box.caption, "Tesmira Recording");
@@ -230,7 +231,7 @@ TEST_F(TransportEndToEnd, AnUnpluggedMicrophoneLeavesRecordingAtOnceSaysWhyAndAs
     {
         QString text;
         QWidget* parent = nullptr;
-        int state = -1;
+        std::optional<platform::TransportState> state;
         std::chrono::steady_clock::time_point at;
         std::chrono::steady_clock::time_point closed;
     };
@@ -245,12 +246,13 @@ TEST_F(TransportEndToEnd, AnUnpluggedMicrophoneLeavesRecordingAtOnceSaysWhyAndAs
     test::WhenBoxAppears(answer);
     Click(IDC_RECORD);
 
-    ASSERT_TRUE(WaitUntil([&] { return shown.size() >= 2 && State() == transport::kReady; }, 10000ms));
+    ASSERT_TRUE(
+        WaitUntil([&] { return shown.size() >= 2 && State() == platform::TransportState::Ready; }, 10000ms));
     EXPECT_EQ(shown[0].text.toStdString(),
               "The microphone was disconnected.\n"
               "The recording has been stopped; the file keeps the sound recorded until then.");
     EXPECT_EQ(shown[0].parent, window.get());
-    EXPECT_EQ(shown[0].state, transport::kReady) << "the window left Recording before the box";
+    EXPECT_EQ(shown[0].state, platform::TransportState::Ready) << "the window left Recording before the box";
     EXPECT_EQ(shown[1].text.toStdString(), "Do you want to save this recording ");
     EXPECT_LT(shown[1].at - shown[0].closed, 500ms) << "the question waits for no thread";
     EXPECT_EQ(shown.size(), 2u);
@@ -287,7 +289,7 @@ TEST_F(TransportEndToEnd, SoundLostToASlowDiskIsToldAtStopBeforeTheQuestion)
         << lost.text;
     EXPECT_EQ(lost.icon, PromptIcon::Error);
     EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
     // The file's length is the recorded time: every block announced is in it, as sound or as silence.
     WaitUntil([] { return false; }, 100ms); // notices posted before the Stop still arrive
     EXPECT_EQ(test::WavData(RecordFile()).size(), static_cast<std::size_t>(counter->total) * 2048u);
@@ -319,7 +321,7 @@ TEST_F(TransportEndToEnd, StopWaitsForTheFileWithoutStoppingTheWindow)
     QTimer::singleShot(0, [&] { answered = true; });
     ASSERT_TRUE(WaitUntil([&] { return answered; }, 1000ms)) << "the window waits on the thread";
     EXPECT_EQ(prompt.Count(), 0u);
-    EXPECT_NE(State(), transport::kReady);
+    EXPECT_NE(State(), platform::TransportState::Ready);
     for (int id : {IDC_RECORD, IDC_PLAY, IDC_PAUSE, IDC_STOP})
         EXPECT_FALSE(Enabled(id)) << id;
 
@@ -328,7 +330,7 @@ TEST_F(TransportEndToEnd, StopWaitsForTheFileWithoutStoppingTheWindow)
         held = false;
     }
     released.notify_all();
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }));
     ASSERT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
     EXPECT_TRUE(Enabled(IDC_RECORD));
@@ -344,12 +346,12 @@ TEST_F(TransportEndToEnd, PlaybackThatEndsReturnsToReadyByItself)
     const fs::path file = RampFile(8 * 1024); // eight blocks, half a second
     window->LoadPlaybackFile(file.string(), true);
     Click(IDC_PLAY);
-    EXPECT_EQ(State(), transport::kReplaying);
+    EXPECT_EQ(State(), platform::TransportState::Replaying);
     EXPECT_FALSE(Enabled(IDC_MICROPHONE_VOLUME));
     EXPECT_TRUE(Enabled(IDC_SPEAKER_VOLUME));
     ASSERT_TRUE(WaitUntil([&] { return Position()->value() > 0; })) << "the slider follows the playback";
 
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }));
     EXPECT_EQ(prompt.Count(), 0u);
     EXPECT_EQ(Position()->value(), 0);
     EXPECT_EQ(Position()->maximum(), 8 * 1024);
@@ -366,7 +368,7 @@ TEST_F(TransportEndToEnd, PauseAndResumeWhileReplayingContinuesFromWhereItHalted
     Click(IDC_PLAY);
     ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 3; }));
     Click(IDC_PAUSE);
-    EXPECT_EQ(State(), transport::kPauseReplaying);
+    EXPECT_EQ(State(), platform::TransportState::PauseReplaying);
     EXPECT_TRUE(Enabled(IDC_STOP));
 
     // Once the queued blocks have played out, nothing more is played while paused.
@@ -377,8 +379,8 @@ TEST_F(TransportEndToEnd, PauseAndResumeWhileReplayingContinuesFromWhereItHalted
     EXPECT_LT(playedWhilePaused, test::WavData(file).size());
 
     Click(IDC_PAUSE);
-    EXPECT_EQ(State(), transport::kReplaying);
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    EXPECT_EQ(State(), platform::TransportState::Replaying);
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }));
     EXPECT_EQ(Played(), test::WavData(file)) << "every sample once, in order";
 }
 
@@ -389,7 +391,7 @@ TEST_F(TransportEndToEnd, ACaptureDeviceThatFailsToOpenReturnsToReadyWithoutTheQ
     Build({.captureOpenFails = true});
     prompt.SetDefaultAnswer(PromptResult::Yes);
     Click(IDC_RECORD);
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }));
     EXPECT_EQ(prompt.Requests()[0].text, "Unable to open native record device, DevID_USB=0\n");
     // The question would follow the box on the window's thread.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
@@ -429,12 +431,12 @@ TEST_F(TransportEndToEnd, AReadOnlySettingsFolderIsToldOnceAndRecordAndPlayStill
 
     RecordBlocks(3);
     ClickStop();
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady && prompt.Count() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready && prompt.Count() >= 2; }));
     EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
     EXPECT_GE(test::WavData(RecordFile()).size(), 3u * 2048u);
     Click(IDC_PLAY);
-    ASSERT_EQ(State(), transport::kReplaying);
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    ASSERT_EQ(State(), platform::TransportState::Replaying);
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }));
     EXPECT_FALSE(Played().empty());
 
     window->Slider(IDC_MICROPHONE_VOLUME)->triggerAction(QAbstractSlider::SliderPageStepSub);
@@ -455,7 +457,7 @@ TEST_F(TransportEndToEnd, ALinkInTheRecordingsPlaceIsRefusedAndTheFileItLeadsToI
     std::ofstream(other) << "someone else's notes";
     fs::create_symlink(other, RecordFile());
     Click(IDC_RECORD);
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }));
     const platform::PromptRequest box = prompt.Requests()[0];
     EXPECT_EQ(box.text, "Unable to open file: " + RecordFile() +
                             " (it is a symbolic link)\nA recording is never written through a link, which could "
@@ -477,7 +479,7 @@ TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenReturnsToReady)
     Build({.playbackOpenFails = true});
     window->LoadPlaybackFile(RampFile(4096).string(), true);
     Click(IDC_PLAY);
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }));
     const platform::PromptRequest box = prompt.Requests()[0];
     EXPECT_EQ(box.text, "Unable to open USB device for playing\nStopping test");
     EXPECT_EQ(box.caption, "SpeakerThread");
@@ -496,7 +498,7 @@ TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenIsReadyAgainWhileItsBoxI
     Build({.playbackOpenFails = true, .desktopPrompt = true});
     window->LoadPlaybackFile(RampFile(4096).string(), true);
     QMessageBox* shown = nullptr;
-    int stateWhileShown = -1;
+    std::optional<platform::TransportState> stateWhileShown;
     bool playWhileShown = false;
     bool recordWhileShown = false;
     bool stopWhileShown = true;
@@ -510,7 +512,7 @@ TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenIsReadyAgainWhileItsBoxI
     Click(IDC_PLAY);
     ASSERT_TRUE(WaitUntil([&] { return shown != nullptr; }));
     EXPECT_EQ(shown->text().toStdString(), "Unable to open USB device for playing\nStopping test");
-    EXPECT_EQ(stateWhileShown, transport::kReady);
+    EXPECT_EQ(stateWhileShown, platform::TransportState::Ready);
     EXPECT_TRUE(playWhileShown);
     EXPECT_TRUE(recordWhileShown);
     EXPECT_FALSE(stopWhileShown);
@@ -519,7 +521,7 @@ TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenIsReadyAgainWhileItsBoxI
     EXPECT_TRUE(shown->isVisible());
     shown->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(WaitUntil([&] { return !parts->Engine().IsThreadRunning(); }));
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
 }
 
 TEST_F(TransportEndToEnd, AnUnpluggedLoudspeakerEndsThePlaybackWithItsBox)
@@ -528,7 +530,7 @@ TEST_F(TransportEndToEnd, AnUnpluggedLoudspeakerEndsThePlaybackWithItsBox)
     const fs::path file = RampFile(32 * 1024);
     window->LoadPlaybackFile(file.string(), true);
     Click(IDC_PLAY);
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }));
     ASSERT_EQ(prompt.Count(), 1u);
     const platform::PromptRequest box = prompt.Requests()[0];
     EXPECT_EQ(box.text, "The loudspeaker was disconnected.\nThe playback has been stopped before the end of the file.");
@@ -557,13 +559,16 @@ TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadWhileItsStopWaitsFo
     });
     Click(IDC_PLAY);
 
-    ASSERT_TRUE(WaitUntil([&] {
-        return !shownText.isEmpty() && !parts->Engine().IsThreadRunning() && State() == transport::kReady;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return !shownText.isEmpty() && !parts->Engine().IsThreadRunning() &&
+                   State() == platform::TransportState::Ready;
+        }));
     EXPECT_EQ(shownText.toStdString(), "Unable to open USB device for playing\nStopping test");
     EXPECT_EQ(shownCaption.toStdString(), "SpeakerThread");
     EXPECT_EQ(modalWhileShown, nullptr) << "a thread's box blocks no window";
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
     EXPECT_EQ(parts->Engine().ThreadExitCode(), 102);
     EXPECT_TRUE(Enabled(IDC_PLAY));
 }
@@ -692,7 +697,7 @@ TEST_F(TransportEndToEnd, AnALawCallRecordingOpensDecodedAndPlaysAsSoxDecodesIt)
     EXPECT_EQ(Position()->maximum(), 8000) << "the slider counts the decoded frames";
 
     Click(IDC_PLAY);
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }));
     EXPECT_EQ(prompt.Count(), 0u);
     const std::vector<std::int16_t> played = AsSamples(Played());
     const std::vector<std::int16_t> expected = AsSamples(test::WavData(reference));
@@ -735,7 +740,7 @@ TEST_F(TransportEndToEnd, AFileNothingDecodesIsRefusedByItsFormatAtOpenAndAtPlay
     // which refuses it too: its samples would be noise on the speaker.
     config->PlaybackWavFile = file.string();
     Click(IDC_PLAY);
-    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 2 && State() == transport::kReady; }));
+    ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 2 && State() == platform::TransportState::Ready; }));
     EXPECT_EQ(prompt.Requests()[1].text, refusal);
     EXPECT_EQ(prompt.Requests()[1].caption, "RecUtilAudio");
     EXPECT_EQ(prompt.Count(), 2u);

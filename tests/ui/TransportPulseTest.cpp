@@ -207,7 +207,7 @@ protected:
 
     void Click(int id) { test::Click(*window, id); }
     void ClickStop() { test::ClickStop(*window); }
-    int State() const { return window->TransportState(); }
+    platform::TransportState State() const { return window->TransportState(); }
 
     pid_t StartTool(const std::vector<std::string>& args, const std::string& output)
     {
@@ -265,7 +265,7 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
     // Record about a second and a half, then keep it under a name of our choosing.
     const auto recordPressed = std::chrono::steady_clock::now();
     Click(IDC_RECORD);
-    ASSERT_EQ(State(), transport::kRecording);
+    ASSERT_EQ(State(), platform::TransportState::Recording);
     ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 1; }, 10s)) << "no block arrived\n" << server->Log();
     const auto firstBlock = std::chrono::steady_clock::now() - recordPressed;
     ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= kRecordBlocks / 2; }, 15s));
@@ -280,7 +280,7 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
 
     ASSERT_GE(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
-    EXPECT_EQ(State(), transport::kReady);
+    EXPECT_EQ(State(), platform::TransportState::Ready);
     ASSERT_TRUE(fs::exists(kept));
     EXPECT_EQ(window->LoadedFile(), kept.string());
     const WavFormat format = FormatOf(kept);
@@ -311,9 +311,10 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
     const std::size_t boxesBefore = prompt.Count();
     const auto playPressed = std::chrono::steady_clock::now();
     Click(IDC_PLAY);
-    EXPECT_EQ(State(), transport::kReplaying);
+    EXPECT_EQ(State(), platform::TransportState::Replaying);
     const auto fileLength = std::chrono::milliseconds(recorded.size() * 1000 / kRate);
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady; }, fileLength + 15s)) << "the playback never ended";
+    ASSERT_TRUE(WaitUntil([&] { return State() == platform::TransportState::Ready; }, fileLength + 15s))
+        << "the playback never ended";
     const auto playedFor = std::chrono::steady_clock::now() - playPressed;
     EXPECT_EQ(prompt.Count(), boxesBefore) << "a box during the playback: " << prompt.Requests().back().text;
 
@@ -363,7 +364,7 @@ TEST_F(TransportPulse, AMicrophoneGoneForAMomentKeepsTheWindowRecordingAndIsTold
     ASSERT_GE(modules[1], 0) << server->Log();
     const int before = counter->whileRunning;
     ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= before + 12; }, 10s)) << "the recording did not go on";
-    EXPECT_EQ(State(), transport::kRecording);
+    EXPECT_EQ(State(), platform::TransportState::Recording);
     EXPECT_EQ(prompt.Count(), 0u) << "a box during the recording: " << prompt.Requests().front().text;
 
     ClickStop();
@@ -419,7 +420,7 @@ TEST_F(TransportPulse, LevelsAreTheDesktopsUnlessTheUserSetsThem)
     Click(IDC_RECORD);
     ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 2; }, 10s)) << server->Log();
     ClickStop();
-    ASSERT_EQ(State(), transport::kReady);
+    ASSERT_EQ(State(), platform::TransportState::Ready);
     EXPECT_EQ(ServerPercent("get-source-volume", "usb_mic"), 60) << "Record changed a level nobody set";
     EXPECT_EQ(ServerPercent("get-sink-volume", "usb_spk"), 40) << "Record changed a level nobody set";
     EXPECT_FALSE(config->MicrophoneVolumeChosen);
@@ -456,7 +457,8 @@ TEST_F(TransportPulse, ARecordOnAServerThatHangsNeverHoldsTheWindowAndSaysTheSer
     const auto held = std::chrono::steady_clock::now() - pressed;
     // Asking the server anything would hold the window for the connection's deadline (400 ms).
     EXPECT_LT(held, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms";
-    ASSERT_TRUE(WaitUntil([&] { return State() == transport::kReady && prompt.Count() >= 1; }, 10s));
+    ASSERT_TRUE(
+        WaitUntil([&] { return State() == platform::TransportState::Ready && prompt.Count() >= 1; }, 10s));
     EXPECT_NE(prompt.Requests()[0].text.find("The sound server does not answer"), std::string::npos)
         << prompt.Requests()[0].text;
 

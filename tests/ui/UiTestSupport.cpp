@@ -162,7 +162,7 @@ void Click(ui::CRecUtilDlg& window, int id)
 void ClickStop(ui::CRecUtilDlg& window)
 {
     Click(window, ui::IDC_STOP);
-    ASSERT_TRUE(WaitUntil([&] { return window.TransportState() == transport::kReady; }))
+    ASSERT_TRUE(WaitUntil([&] { return window.TransportState() == platform::TransportState::Ready; }))
         << "the Stop never ended";
 }
 

@@ -59,10 +59,10 @@ public:
     {
         flags = {agc, nr, atRecording, loop};
     }
-    void SetTransportStateCopy(int state) override { stateCopies.push_back(state); }
+    void SetTransportStateCopy(platform::TransportState state) override { stateCopies.push_back(state); }
     void StorePosition(int frames) override { positions.push_back(frames); }
     std::vector<bool> flags;
-    std::vector<int> stateCopies;
+    std::vector<platform::TransportState> stateCopies;
     std::vector<int> positions;
 };
 

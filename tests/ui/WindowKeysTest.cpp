@@ -133,7 +133,7 @@ TEST(WindowKeysDuringRecording, EnterAfterTouchingASliderAndEscapeKeepRecording)
     CRecUtilDlg& window = demo.Window();
 
     test::Click(window, IDC_RECORD);
-    ASSERT_EQ(demo.State(), transport::kRecording);
+    ASSERT_EQ(demo.State(), platform::TransportState::Recording);
     ASSERT_TRUE(test::WaitUntil([&] { return demo.BlocksWhileRunning() >= 2; }));
 
     for (const int id : {IDC_MICROPHONE_VOLUME, IDC_POSITION_SLIDER, IDC_DISPLAY_TIME_SLIDER})
@@ -143,7 +143,7 @@ TEST(WindowKeysDuringRecording, EnterAfterTouchingASliderAndEscapeKeepRecording)
         for (const Qt::Key key : kStrayKeys)
         {
             PressOnFocus(key);
-            EXPECT_EQ(demo.State(), transport::kRecording) << id << " key " << key;
+            EXPECT_EQ(demo.State(), platform::TransportState::Recording) << id << " key " << key;
             EXPECT_TRUE(window.isVisible()) << id << " key " << key;
         }
     }
@@ -157,7 +157,7 @@ TEST(WindowKeysDuringRecording, EnterAfterTouchingASliderAndEscapeKeepRecording)
     ASSERT_TRUE(test::WaitUntil([&] { return window.Ended(); }));
     ASSERT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(prompt.Requests()[0].text, "Do you want to save this recording ");
-    EXPECT_EQ(demo.State(), transport::kReady);
+    EXPECT_EQ(demo.State(), platform::TransportState::Ready);
     EXPECT_FALSE(demo.Parts().Engine().IsThreadRunning());
 }
 

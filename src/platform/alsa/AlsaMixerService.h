@@ -39,12 +39,12 @@ public:
     int MixerCount() const override;
     std::optional<int> MixerOfCaptureDevice(int id) const override;
     std::optional<int> MixerOfPlaybackDevice(int id) const override;
-    MixerResult GetBooleans(int mixer, std::uint32_t controlId, std::uint32_t items,
-                            std::vector<std::uint32_t>& values) const override;
-    MixerResult SetUnsigned(int mixer, std::uint32_t controlId,
-                            const std::vector<std::uint32_t>& channelValues) override;
-    MixerResult SetBooleans(int mixer, std::uint32_t controlId,
-                            const std::vector<std::uint32_t>& itemValues) override;
+    [[nodiscard]] MixerResult GetBooleans(int mixer, std::uint32_t controlId, std::uint32_t items,
+                                          std::vector<std::uint32_t>& values) const override;
+    [[nodiscard]] MixerResult SetUnsigned(int mixer, std::uint32_t controlId,
+                                          const std::vector<std::uint32_t>& channelValues) override;
+    [[nodiscard]] MixerResult SetBooleans(int mixer, std::uint32_t controlId,
+                                          const std::vector<std::uint32_t>& itemValues) override;
 
     // The control device name of a mixer ("hw:1", "default"), empty when there is none.
     std::string ControlName(int mixer) const;

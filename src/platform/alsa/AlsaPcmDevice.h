@@ -24,19 +24,19 @@ public:
     ~AlsaPcmDevice() override;
 
 protected:
-    TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
-    bool OnStart() override;
-    bool OnStop() override;
-    bool OnReset() override;
-    bool OnClose(bool playOut) override;
-    bool OnPlayedOut() override;
+    [[nodiscard]] TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
+    [[nodiscard]] bool OnStart() override;
+    [[nodiscard]] bool OnStop() override;
+    [[nodiscard]] bool OnReset() override;
+    [[nodiscard]] bool OnClose(bool playOut) override;
+    [[nodiscard]] bool OnPlayedOut() override;
 
 private:
     AlsaPcmDevice(snd_pcm_t* pcm, Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion);
 
     // After an error of a read, write or wait: recovers (Waited) or gives the device up (Lost).
-    TransferResult Recover(long error);
-    bool DropAndPrepare();
+    [[nodiscard]] TransferResult Recover(long error);
+    [[nodiscard]] bool DropAndPrepare();
 
     snd_pcm_t* m_pcm;
 };

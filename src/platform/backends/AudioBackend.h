@@ -23,7 +23,7 @@ class PulseConnection;
 class PulseWaveDeviceService;
 class VirtualWaveDeviceService;
 
-bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string& error);
+[[nodiscard]] bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string& error);
 
 class AudioBackend
 {
@@ -70,6 +70,9 @@ private:
 // Chooses (command line, then TESMIRA_AUDIO, then automatic) and installs a backend for the rest of
 // the process. False with a message when the choice or the scenario is not usable; nothing is
 // installed then.
-bool InstallProcessAudioBackend(const std::string& commandLineValue, std::string& error);// Its description is then ProcessAudioBackendDescription (platform/AudioBackendDescription.h).
+[[nodiscard]] bool
+InstallProcessAudioBackend(const std::string& commandLineValue,
+                           std::string& error); // Its description is then ProcessAudioBackendDescription
+                                                // (platform/AudioBackendDescription.h).
 
 } // namespace tesmira::platform

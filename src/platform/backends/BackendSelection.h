@@ -26,10 +26,12 @@ struct AudioBackendChoice
 inline constexpr const char* kAudioEnvironmentVariable = "TESMIRA_AUDIO";
 
 // "alsa", "pulse" or "virtual:FILE". False with a message otherwise.
-bool ParseAudioBackend(const std::string& value, AudioBackendChoice& choice, std::string& error);
+[[nodiscard]] bool ParseAudioBackend(const std::string& value, AudioBackendChoice& choice,
+                                     std::string& error);
 
 // `commandLineValue` is the --audio value, empty when the option was not given; then TESMIRA_AUDIO
 // decides when it is set and not empty; otherwise ALSA.
-bool ChooseAudioBackend(const std::string& commandLineValue, AudioBackendChoice& choice, std::string& error);
+[[nodiscard]] bool ChooseAudioBackend(const std::string& commandLineValue, AudioBackendChoice& choice,
+                                      std::string& error);
 
 } // namespace tesmira::platform

@@ -28,7 +28,7 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    bool Created() const { return m_fd >= 0; }
+    [[nodiscard]] bool Created() const { return m_fd >= 0; }
     int Error() const { return m_error; }
     const std::string& Path() const { return m_path; }
     // A name that opens the very file created here, even if the folder entry was changed since:
@@ -39,11 +39,11 @@ public:
     // entry on the disk, so the name survives a power cut. Refused when the temporary's name no
     // longer leads to the file created here. False with the reason also when the folder could not be
     // put on the disk; the target then has its new content already.
-    bool Commit(std::error_code& error);
+    [[nodiscard]] bool Commit(std::error_code& error);
 
 private:
     friend class PendingFileSignalCleanup;
-    bool NameStillOurs() const;
+    [[nodiscard]] bool NameStillOurs() const;
 
     std::string m_target;
     std::string m_path;
@@ -54,7 +54,7 @@ private:
 
 // Whether `name` is one PendingFile gives its temporaries: ".<name>.partial-" and twelve letters or
 // digits.
-bool IsPendingFileName(const std::string& name);
+[[nodiscard]] bool IsPendingFileName(const std::string& name);
 
 // Removes the temporaries of PendingFiles whose process ended before it could (a crash, a kill) from
 // `folder`, not from folders below it: only regular files of this user named as PendingFile names

@@ -10,6 +10,6 @@ namespace tesmira::platform
 
 // Makes `folder` and each of its parents that is missing, each with mode 0700. True when `folder`
 // is a folder afterwards (made here or there before); false with the errno of the step that failed.
-bool CreatePrivateFolders(const std::string& folder, int& error);
+[[nodiscard]] bool CreatePrivateFolders(const std::string& folder, int& error);
 
 } // namespace tesmira::platform

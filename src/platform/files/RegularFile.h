@@ -40,7 +40,7 @@ public:
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
     // Hands the descriptor over; the object is then closed.
     int Release();
@@ -71,6 +71,6 @@ std::string DescribeUnreadableFile(const std::string& path, const ReadableFile& 
 // For a path about to be replaced by a file we write: whether something other than a regular file
 // is there (links followed), and what. A missing path, a dangling link and a regular file give
 // false.
-bool ExistsAsNonRegularFile(const std::string& path, FileType& type);
+[[nodiscard]] bool ExistsAsNonRegularFile(const std::string& path, FileType& type);
 
 } // namespace tesmira::platform

@@ -232,14 +232,6 @@ bool PulseConnection::IsUnanswered() const
     return m_unanswered;
 }
 
-bool PulseConnection::IsConnected() const
-{
-    if (m_loop == nullptr)
-        return false;
-    Lock lock(*this);
-    return ContextLocked() != nullptr;
-}
-
 std::string PulseConnection::LastError() const
 {
     if (m_loop == nullptr)
@@ -379,21 +371,25 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         this);
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK |
                                                            PA_SUBSCRIPTION_MASK_CARD);
-    FinishLocked(pa_context_subscribe(m_context, mask, nullptr, nullptr), kRequestTimeout);
+    // A subscription or a list the server leaves unanswered marks it as hanging (FinishLocked), which
+    // the window is told of; the connection itself stands.
+    (void)FinishLocked(pa_context_subscribe(m_context, mask, nullptr, nullptr), kRequestTimeout);
     // Subscribed first: a device added or changed while the lists are on their way is asked for again.
-    LoadDevicesLocked();
+    (void)LoadDevicesLocked();
 
+    // Without an answer the description stays empty; a context gone meanwhile is caught below.
     std::string description;
-    FinishLocked(pa_context_get_server_info(
-                     m_context,
-                     [](pa_context*, const pa_server_info* info, void* data) {
-                         if (info != nullptr)
-                             *static_cast<std::string*>(data) =
-                                 std::string(info->server_name ? info->server_name : "unknown") + " " +
-                                 (info->server_version ? info->server_version : "");
-                     },
-                     &description),
-                 kRequestTimeout);
+    (void)FinishLocked(pa_context_get_server_info(
+                           m_context,
+                           [](pa_context*, const pa_server_info* info, void* data)
+                           {
+                               if (info != nullptr)
+                                   *static_cast<std::string*>(data) =
+                                       std::string(info->server_name ? info->server_name : "unknown") + " " +
+                                       (info->server_version ? info->server_version : "");
+                           },
+                           &description),
+                       kRequestTimeout);
     if (ContextLocked() == nullptr)
     {
         // Gone again while it told us of itself.
@@ -491,8 +487,9 @@ void PulseConnection::ReconnectLoop()
         {
             Lock lock(*this);
             std::string error;
+            // A failed attempt is retried after the next delay; the error is kept by LastError.
             if (ContextLocked() == nullptr)
-                ConnectLocked(error, kConnectTimeout);
+                (void)ConnectLocked(error, kConnectTimeout);
         }
         wake.Lock();
     }

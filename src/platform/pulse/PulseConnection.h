@@ -78,13 +78,12 @@ public:
 
     // Connects unless connected (PULSE_SERVER or the usual socket; never a server of our own), taking
     // at most `timeout`. False with the reason when no server answers.
-    bool Connect(std::string& error, std::chrono::milliseconds timeout = kConnectTimeout);
-    bool IsConnected() const;
+    [[nodiscard]] bool Connect(std::string& error, std::chrono::milliseconds timeout = kConnectTimeout);
     // True while the server leaves a request unanswered (see above).
-    bool IsUnanswered() const;
+    [[nodiscard]] bool IsUnanswered() const;
     // True from the moment a server this connection had went away (or an attempt to reach it again
     // failed) until it is connected again. Never waits.
-    bool IsGone() const { return m_gone.load(); }
+    [[nodiscard]] bool IsGone() const { return m_gone.load(); }
     // Why the last attempt to connect failed (libpulse's words: "Connection refused").
     std::string LastError() const;
     // The server that answered last: its name and version ("PulseAudio (on PipeWire 0.3.65) 15.0.0").
@@ -93,15 +92,16 @@ public:
     // The sources (`capture`) or sinks as the server last told of them, in its index order. Connects
     // first when not connected (bounded by kRequestTimeout; the lists come with the connection);
     // otherwise never waits. False when no server can be reached.
-    bool ListDevices(bool capture, std::vector<PulseDeviceInfo>& devices);
+    [[nodiscard]] bool ListDevices(bool capture, std::vector<PulseDeviceInfo>& devices);
     // One source or sink by its server name, as the server last told of it.
     std::optional<PulseDeviceInfo> QueryDevice(bool capture, const std::string& name);
     // Sends a device's new volume (one value per channel, 0..PA_VOLUME_NORM) or mute without waiting
     // for the server, and takes it as known; true when the device is known and the request went out.
     // A server that hangs applies it once it goes on; when the server refuses it, the device is
     // asked for again and what it really has is known once more.
-    bool SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes);
-    bool SetMute(bool capture, const std::string& name, bool mute);
+    [[nodiscard]] bool SetVolume(bool capture, const std::string& name,
+                                 const std::vector<std::uint32_t>& volumes);
+    [[nodiscard]] bool SetMute(bool capture, const std::string& name, bool mute);
 
     // The mainloop's lock as clang's thread-safety analysis sees it: Lock takes it, the "…Locked"
     // functions require it, and a libpulse callback, which runs on the mainloop thread with the lock
@@ -144,21 +144,24 @@ public:
     // whenever the lock is let go (every wait lets it go): hold a reference (ContextRef) across waits.
     pa_context* ContextLocked() const REQUIRES(m_mainloopLock);
     // Lock held: connects unless connected, like Connect.
-    bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool ConnectLocked(std::string& error, std::chrono::milliseconds timeout)
+        REQUIRES(m_mainloopLock);
     // Lock held: waits until `done` or `timeout`; true when `done`. Callbacks that change what `done`
     // looks at call SignalLocked.
-    bool WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool WaitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) const
+        REQUIRES(m_mainloopLock);
     // Lock held: waits for an operation to finish (cancelled at the deadline) and drops it; true when
     // it finished in time. A null operation is a failed request. While the server is unanswered the
     // operation is cancelled at once.
-    bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool FinishLocked(pa_operation* operation, std::chrono::milliseconds timeout)
+        REQUIRES(m_mainloopLock);
     void SignalLocked() const REQUIRES(m_mainloopLock);
     // Lock held or on the mainloop thread: the server just showed it is alive (a stream's sound).
     void HeardFromServerLocked() REQUIRES(m_mainloopLock);
     // Lock held: the server left a request of a stream unanswered past its deadline (a stream it
     // never set up), so it is taken to be hanging as when a request of the connection's own is.
     void LeftUnansweredLocked() REQUIRES(m_mainloopLock);
-    bool IsUnansweredLocked() const REQUIRES(m_mainloopLock) { return m_unanswered; }
+    [[nodiscard]] bool IsUnansweredLocked() const REQUIRES(m_mainloopLock) { return m_unanswered; }
 
     // `changed` is called on the mainloop thread, with the lock held, once what is known of a source
     // or a sink has changed (its volume or mute, among others): a read from the callback's news on
@@ -173,14 +176,15 @@ public:
     void UnwatchLocked(PulseDeviceWatcher* watcher) REQUIRES(m_mainloopLock);
 
 private:
-    bool MakeContextLocked(std::string& error, std::chrono::milliseconds timeout) REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool MakeContextLocked(std::string& error, std::chrono::milliseconds timeout)
+        REQUIRES(m_mainloopLock);
     // Mainloop thread: the context's state changed; a context that was ready and failed is the server
     // gone.
     void OnContextStateLocked(pa_context* context) REQUIRES(m_mainloopLock);
     // Lock held: no server now; the thread below is to find it again.
     void ServerLostLocked(const std::string& why) REQUIRES(m_mainloopLock);
     void WantReconnectionLocked() REQUIRES(m_mainloopLock);
-    bool ReconnectingLocked() REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool ReconnectingLocked() REQUIRES(m_mainloopLock);
     // The reconnection thread: waits as PulseReconnectDelay says, then connects, until connected,
     // given up or told to end.
     void ReconnectLoop();
@@ -188,7 +192,7 @@ private:
     void MarkUnansweredLocked() REQUIRES(m_mainloopLock);
     void SendProbeLocked() REQUIRES(m_mainloopLock);
     // Asks for both lists and waits for them (bounded): what is known from then on.
-    bool LoadDevicesLocked() REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool LoadDevicesLocked() REQUIRES(m_mainloopLock);
     // Mainloop thread: asks for one device the server added or changed, without waiting.
     void AskDeviceLocked(bool capture, std::uint32_t index) REQUIRES(m_mainloopLock);
     // Mainloop thread: the server's answer about one device.
@@ -196,7 +200,7 @@ private:
     void OnServerEventLocked(unsigned facility, unsigned kind, std::uint32_t index) REQUIRES(m_mainloopLock);
     // Lock held: the device by its name, connecting (and loading the lists) first when needed.
     PulseDeviceInfo* KnownDeviceLocked(bool capture, const std::string& name) REQUIRES(m_mainloopLock);
-    bool EnsureDevicesLocked() REQUIRES(m_mainloopLock);
+    [[nodiscard]] bool EnsureDevicesLocked() REQUIRES(m_mainloopLock);
     // Mainloop thread: the server's answer to a level sent; a refusal asks for the devices again.
     static void SourceLevelAnswered(pa_context* context, int success, void* self);
     static void SinkLevelAnswered(pa_context* context, int success, void* self);

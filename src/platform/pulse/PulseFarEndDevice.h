@@ -63,11 +63,11 @@ public:
     SilencedStretches Silenced() const override;
 
 protected:
-    TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
-    bool OnStart() override;
-    bool OnStop() override;
-    bool OnReset() override;
-    bool OnClose(bool playOut) override;
+    [[nodiscard]] TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
+    [[nodiscard]] bool OnStart() override;
+    [[nodiscard]] bool OnStop() override;
+    [[nodiscard]] bool OnReset() override;
+    [[nodiscard]] bool OnClose(bool playOut) override;
 
 private:
     // One of the two record streams and the sound it delivered that no block has taken yet.
@@ -94,7 +94,8 @@ private:
     PulseFarEndDevice(std::shared_ptr<PulseConnection> connection, const WaveDeviceFormat& format,
                       std::uint32_t speakerSinkIndex, AutoResetEvent& completion);
 
-    bool ConnectSideLocked(Side& side, pa_context* context, const std::string& source, std::string& error) REQUIRES(m_connection->Mainloop());
+    [[nodiscard]] bool ConnectSideLocked(Side& side, pa_context* context, const std::string& source,
+                                         std::string& error) REQUIRES(m_connection->Mainloop());
     void DisconnectSideLocked(Side& side) REQUIRES(m_connection->Mainloop());
     void DisconnectLocked() REQUIRES(m_connection->Mainloop());
     pa_operation* RequestStartLocked(Side& side) REQUIRES(m_connection->Mainloop());

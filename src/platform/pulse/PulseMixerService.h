@@ -28,14 +28,14 @@ public:
     int MixerCount() const override;
     std::optional<int> MixerOfCaptureDevice(int id) const override;
     std::optional<int> MixerOfPlaybackDevice(int id) const override;
-    MixerResult GetBooleans(int mixer, std::uint32_t controlId, std::uint32_t items,
-                            std::vector<std::uint32_t>& values) const override;
-    MixerResult SetUnsigned(int mixer, std::uint32_t controlId,
-                            const std::vector<std::uint32_t>& channelValues) override;
-    MixerResult SetBooleans(int mixer, std::uint32_t controlId,
-                            const std::vector<std::uint32_t>& itemValues) override;
-    MixerResult GetUnsigned(int mixer, std::uint32_t controlId,
-                            std::vector<std::uint32_t>& channelValues) const override;
+    [[nodiscard]] MixerResult GetBooleans(int mixer, std::uint32_t controlId, std::uint32_t items,
+                                          std::vector<std::uint32_t>& values) const override;
+    [[nodiscard]] MixerResult SetUnsigned(int mixer, std::uint32_t controlId,
+                                          const std::vector<std::uint32_t>& channelValues) override;
+    [[nodiscard]] MixerResult SetBooleans(int mixer, std::uint32_t controlId,
+                                          const std::vector<std::uint32_t>& itemValues) override;
+    [[nodiscard]] MixerResult GetUnsigned(int mixer, std::uint32_t controlId,
+                                          std::vector<std::uint32_t>& channelValues) const override;
     // The server's change events of its sources and sinks (volume, mute).
     void SetLevelsChangedCallback(std::function<void()> changed) override;
 

@@ -66,12 +66,12 @@ public:
     SilencedStretches Silenced() const override;
 
 protected:
-    bool OnStart() override;
-    bool OnStop() override;
-    bool OnReset() override;
-    bool OnClose(bool playOut) override;
-    bool OnPlayedOut() override;
-    bool DeviceGone() const override;
+    [[nodiscard]] bool OnStart() override;
+    [[nodiscard]] bool OnStop() override;
+    [[nodiscard]] bool OnReset() override;
+    [[nodiscard]] bool OnClose(bool playOut) override;
+    [[nodiscard]] bool OnPlayedOut() override;
+    [[nodiscard]] bool DeviceGone() const override;
     void OnBlocksWanted() override;
     std::chrono::milliseconds ArrivalTick() const override;
 
@@ -79,7 +79,7 @@ private:
     PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction, const WaveDeviceFormat& format,
                       AutoResetEvent& completion);
 
-    bool ConnectStream(const std::string& deviceName, std::string& error);
+    [[nodiscard]] bool ConnectStream(const std::string& deviceName, std::string& error);
     void OnServerDeviceRemoved(bool source, std::uint32_t index) override;
     // Lock held or on the mainloop thread.
     void MarkLost(DeviceLoss loss, const std::string& why);
@@ -95,7 +95,8 @@ private:
     // Playback: as much of the queued blocks as the server takes now goes to it (its write request,
     // a block queued, a command served).
     void PlayQueuedLocked() REQUIRES(m_connection->Mainloop());
-    bool CorkLocked(bool cork, std::chrono::milliseconds timeout) REQUIRES(m_connection->Mainloop());
+    [[nodiscard]] bool CorkLocked(bool cork, std::chrono::milliseconds timeout)
+        REQUIRES(m_connection->Mainloop());
     void CancelDrainLocked() REQUIRES(m_connection->Mainloop());
     void CancelStartFlushLocked() REQUIRES(m_connection->Mainloop());
     void DisconnectLocked() REQUIRES(m_connection->Mainloop());

@@ -37,7 +37,7 @@ public:
     std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
                                                           AutoResetEvent& completion) override;
     std::string Unavailable() const override;
-    bool ServerGone() const override;
+    [[nodiscard]] bool ServerGone() const override;
     // From the last playback list: every sink has a monitor, so only a sink that is not listed (or
     // lists none) cannot give its far end.
     std::string FarEndUnavailable(int playbackId) const override;

@@ -26,7 +26,7 @@ public:
 
     // The source was suspended at `now` while recording. A second Begin before End changes nothing.
     void Begin(Clock::time_point now);
-    bool Active() const { return m_since.has_value(); }
+    [[nodiscard]] bool Active() const { return m_since.has_value(); }
     // The frames of silence due by `now` that were not handed out yet, counted as handed out; 0 when
     // not suspended.
     std::uint64_t TakeDue(Clock::time_point now);

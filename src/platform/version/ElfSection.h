@@ -10,7 +10,8 @@ namespace tesmira::platform
 
 // The section's bytes; false when the file is not a readable little-endian ELF file or has no such
 // section (or the section is empty).
-bool ReadElfSection(const std::string& file, const std::string& sectionName, std::vector<std::uint8_t>& bytes);
+[[nodiscard]] bool ReadElfSection(const std::string& file, const std::string& sectionName,
+                                  std::vector<std::uint8_t>& bytes);
 
 // The path of the running program's own file.
 std::string OwnExecutablePath();

@@ -22,8 +22,8 @@ public:
     ~VirtualCaptureDevice() override;
 
 protected:
-    TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
-    bool OnStart() override;
+    [[nodiscard]] TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
+    [[nodiscard]] bool OnStart() override;
 
 private:
     VirtualCaptureDevice(const VirtualCaptureSpec& spec, std::shared_ptr<VirtualDeviceState> state,

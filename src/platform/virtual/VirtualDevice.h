@@ -16,13 +16,13 @@ namespace tesmira::platform
 class VirtualDevice : public BlockQueueDevice
 {
 public:
-    bool IsLost() const override;
+    [[nodiscard]] bool IsLost() const override;
 
 protected:
     VirtualDevice(Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion,
                   VirtualPacing pacing, const VirtualFaults& faults, std::shared_ptr<VirtualDeviceState> state);
 
-    bool AcceptsBlock() override;
+    [[nodiscard]] bool AcceptsBlock() override;
 
     // The fault that applies now, if any (unplugging marks the device unplugged for good).
     std::optional<TransferResult> FaultNow();
@@ -31,7 +31,6 @@ protected:
     std::size_t FramesAllowed(std::size_t wantedFrames);
     void RestartClock() { m_pacer.Restart(m_nFramesMoved); }
     void CountMoved(std::size_t frames) { m_nFramesMoved += frames; }
-    std::uint64_t FramesMoved() const { return m_nFramesMoved; }
     VirtualDeviceState& State() { return *m_state; }
 
 private:

@@ -35,7 +35,7 @@ struct VirtualDeviceState
     }
     // Whether the device is away now: one the scenario unplugged is plugged in again once its time
     // has come, as a unit that re-enumerates shows up again in the device list.
-    bool IsAway()
+    [[nodiscard]] bool IsAway()
     {
         if (!unplugged.load())
             return false;

@@ -32,16 +32,16 @@ public:
     int MixerCount() const override;
     std::optional<int> MixerOfCaptureDevice(int id) const override;
     std::optional<int> MixerOfPlaybackDevice(int id) const override;
-    MixerResult GetListItems(int mixer, std::uint32_t controlId, std::uint32_t items,
-                             std::vector<MixerListItem>& list) const override;
-    MixerResult GetBooleans(int mixer, std::uint32_t controlId, std::uint32_t items,
-                            std::vector<std::uint32_t>& values) const override;
-    MixerResult SetUnsigned(int mixer, std::uint32_t controlId,
-                            const std::vector<std::uint32_t>& channelValues) override;
-    MixerResult SetBooleans(int mixer, std::uint32_t controlId,
-                            const std::vector<std::uint32_t>& itemValues) override;
-    MixerResult GetUnsigned(int mixer, std::uint32_t controlId,
-                            std::vector<std::uint32_t>& channelValues) const override;
+    [[nodiscard]] MixerResult GetListItems(int mixer, std::uint32_t controlId, std::uint32_t items,
+                                           std::vector<MixerListItem>& list) const override;
+    [[nodiscard]] MixerResult GetBooleans(int mixer, std::uint32_t controlId, std::uint32_t items,
+                                          std::vector<std::uint32_t>& values) const override;
+    [[nodiscard]] MixerResult SetUnsigned(int mixer, std::uint32_t controlId,
+                                          const std::vector<std::uint32_t>& channelValues) override;
+    [[nodiscard]] MixerResult SetBooleans(int mixer, std::uint32_t controlId,
+                                          const std::vector<std::uint32_t>& itemValues) override;
+    [[nodiscard]] MixerResult GetUnsigned(int mixer, std::uint32_t controlId,
+                                          std::vector<std::uint32_t>& channelValues) const override;
 
     // Inspection. The id of the first control of `type` on a line (source -1 for the destination).
     std::optional<std::uint32_t> ControlId(int mixer, int destination, int source, std::uint32_t type) const;

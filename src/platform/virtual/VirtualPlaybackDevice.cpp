@@ -1,5 +1,7 @@
 #include "VirtualPlaybackDevice.h"
 
+#include "platform/DebugOutput.h"
+
 namespace tesmira::platform
 {
 
@@ -59,7 +61,13 @@ BlockQueueDevice::TransferResult VirtualPlaybackDevice::Transfer(char* data, std
     CountMoved(frames);
     if (m_output.kind == VirtualPlaybackOutput::Kind::WavFile)
     {
-        m_writer.Append(data, moved);
+        // The sound still plays on (its pace is the device's), but a file that lost some of it says so
+        // once, as the output's reader would otherwise take a short file for the whole playback.
+        if (!m_writer.Append(data, moved) && !m_bWriteFailed)
+        {
+            m_bWriteFailed = true;
+            OutputDebugText("virtual playback: " + m_output.wavPath + " did not take all of the sound\n");
+        }
     }
     else
     {

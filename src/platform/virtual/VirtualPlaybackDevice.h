@@ -20,8 +20,8 @@ public:
     ~VirtualPlaybackDevice() override;
 
 protected:
-    TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
-    bool OnClose(bool playOut) override;
+    [[nodiscard]] TransferResult Transfer(char* data, std::size_t bytes, std::size_t& moved) override;
+    [[nodiscard]] bool OnClose(bool playOut) override;
 
 private:
     VirtualPlaybackDevice(const VirtualPlaybackSpec& spec, std::shared_ptr<VirtualDeviceState> state,
@@ -30,6 +30,7 @@ private:
     const VirtualPlaybackOutput m_output;
     VirtualWavWriter m_writer;
     bool m_bPlaying = false;
+    bool m_bWriteFailed = false; // device thread only
 };
 
 } // namespace tesmira::platform

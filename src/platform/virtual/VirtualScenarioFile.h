@@ -11,9 +11,10 @@ namespace tesmira::platform
 {
 
 // False with a reason in `error` when the file cannot be read or does not describe a scenario.
-bool LoadVirtualScenario(const std::string& path, VirtualScenario& scenario, std::string& error);
+[[nodiscard]] bool LoadVirtualScenario(const std::string& path, VirtualScenario& scenario,
+                                       std::string& error);
 // The same from the file's text; `baseFolder` anchors relative file names.
-bool ParseVirtualScenario(const std::string& json, const std::string& baseFolder, VirtualScenario& scenario,
-                          std::string& error);
+[[nodiscard]] bool ParseVirtualScenario(const std::string& json, const std::string& baseFolder,
+                                        VirtualScenario& scenario, std::string& error);
 
 } // namespace tesmira::platform

@@ -15,7 +15,8 @@ namespace tesmira::platform
 
 // Reads the format and the whole sample data of a RIFF WAVE PCM file (chunks in any order).
 // False with a reason in `error` when the file is missing, not PCM WAVE or has no data chunk.
-bool ReadPcmWavFile(const std::string& path, WaveDeviceFormat& format, std::vector<char>& data, std::string& error);
+[[nodiscard]] bool ReadPcmWavFile(const std::string& path, WaveDeviceFormat& format, std::vector<char>& data,
+                                  std::string& error);
 
 class VirtualWavWriter
 {
@@ -28,8 +29,8 @@ public:
 
     // Creates (or empties) the file and writes a header for `format` with empty data (format tag 3
     // for float samples, else 1).
-    bool Create(const std::string& path, const WaveDeviceFormat& format);
-    bool Append(const char* data, std::size_t bytes);
+    [[nodiscard]] bool Create(const std::string& path, const WaveDeviceFormat& format);
+    [[nodiscard]] bool Append(const char* data, std::size_t bytes);
     // Puts the sizes into the header and closes the file. Done by the destructor too.
     void Close();
 

@@ -122,15 +122,6 @@ WaveDeviceFormat VirtualWaveDeviceService::PlaybackOutputFormat(const std::strin
     return entry->state->outputFormat;
 }
 
-void VirtualWaveDeviceService::ClearPlaybackOutput(const std::string& name)
-{
-    if (const auto* entry = PlaybackByName(name))
-    {
-        platform::MutexLock lock(entry->state->outputMutex);
-        entry->state->output.clear();
-    }
-}
-
 void VirtualWaveDeviceService::SetCapturePlugged(const std::string& name, bool plugged)
 {
     for (auto& entry : m_capture)
@@ -141,27 +132,9 @@ void VirtualWaveDeviceService::SetCapturePlugged(const std::string& name, bool p
         }
 }
 
-void VirtualWaveDeviceService::SetPlaybackPlugged(const std::string& name, bool plugged)
-{
-    for (auto& entry : m_playback)
-        if (entry.spec.name == name)
-        {
-            entry.state->backAt = 0; // a hand on the plug overrides the scenario's coming back
-            entry.state->unplugged = !plugged;
-        }
-}
-
 bool VirtualWaveDeviceService::IsCapturePlugged(const std::string& name) const
 {
     for (const auto& entry : m_capture)
-        if (entry.spec.name == name)
-            return !entry.state->IsAway();
-    return false;
-}
-
-bool VirtualWaveDeviceService::IsPlaybackPlugged(const std::string& name) const
-{
-    for (const auto& entry : m_playback)
         if (entry.spec.name == name)
             return !entry.state->IsAway();
     return false;

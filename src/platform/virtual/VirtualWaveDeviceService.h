@@ -36,13 +36,10 @@ public:
     // format it was last opened in.
     std::vector<char> PlaybackOutput(const std::string& name) const;
     WaveDeviceFormat PlaybackOutputFormat(const std::string& name) const;
-    void ClearPlaybackOutput(const std::string& name);
 
     // Plugs the devices of that name in or out (an open one is lost when unplugged).
     void SetCapturePlugged(const std::string& name, bool plugged);
-    void SetPlaybackPlugged(const std::string& name, bool plugged);
-    bool IsCapturePlugged(const std::string& name) const;
-    bool IsPlaybackPlugged(const std::string& name) const;
+    [[nodiscard]] bool IsCapturePlugged(const std::string& name) const;
 
 private:
     template <typename Spec> struct Entry
