@@ -426,6 +426,8 @@ TEST_P(PulseBackend, StopFlushesWhatTheServerStillHolds)
     ASSERT_NE(usb.device, nullptr);
     BlockRing ring(4);
     ASSERT_TRUE(ring.QueueAll(*usb.device));
+    // Time for the server to take some of the sound; a server slower to take it only leaves Reset
+    // less to flush, and the bound below holds all the more.
     std::this_thread::sleep_for(100ms);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(usb.device->Reset());
@@ -575,7 +577,18 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     // news comes only once it is known (the window reads the levels when it hears the news).
     std::atomic<int> news{0};
     m_connection->SetLevelsChangedCallback([&] { ++news; });
-    std::this_thread::sleep_for(300ms); // the news of the levels set above has come by now
+    // The news of the levels set above has come once the connection knows them: a device's news goes
+    // out as its new state is kept.
+    EXPECT_TRUE(Eventually(
+        [&]
+        {
+            const std::optional<PulseDeviceInfo> mic = m_connection->QueryDevice(true, "usb_mic");
+            const std::optional<PulseDeviceInfo> spk = m_connection->QueryDevice(false, "usb_spk");
+            return mic && spk && !mic->muted && !spk->muted &&
+                   mic->volume == std::vector<std::uint32_t>{PulseVolumeFromLevel(40000)} &&
+                   spk->volume == std::vector<std::uint32_t>{65536u};
+        }))
+        << "the levels set were not known";
     news = 0;
     ASSERT_TRUE(m_server->RunTool({"pactl", "set-source-volume", "usb_mic", "12345"}));
     ASSERT_TRUE(Eventually([&] { return news.load() > 0; }));
@@ -612,7 +625,7 @@ TEST_P(PulseBackend, AServerThatStallsForSecondsKeepsTheRecordingGoing)
         {
             stalled = true;
             SignalServer(*m_server, SIGSTOP);
-            std::this_thread::sleep_for(4s);
+            std::this_thread::sleep_for(4s); // the stall's length, not a wait for anything
             SignalServer(*m_server, SIGCONT);
             afterStall = bytes;
         }
@@ -684,7 +697,8 @@ TEST_P(PulseBackend, StopAndResetOnAHungServerEndWithinOneDeadline)
     BlockRing ring(6);
     ASSERT_TRUE(ring.QueueAll(*usb.device));
     ASSERT_TRUE(usb.device->Start());
-    std::this_thread::sleep_for(200ms);
+    // The recording flows: the server has delivered a block.
+    ASSERT_TRUE(Eventually([&] { return ring.headers[0].IsDone(); }, 10s));
 
     SignalServer(*m_server, SIGSTOP);
     const auto started = std::chrono::steady_clock::now();
