@@ -28,7 +28,7 @@ QAccessibleInterface* Accessible(QObject* object)
     return QAccessible::queryAccessibleInterface(object);
 }
 
-class AccessibleControlsTest : public ::testing::Test, protected test::WindowOnFakes
+class AccessibleControlsTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
     AccessibleControlsTest() : WindowOnFakes(true) {}

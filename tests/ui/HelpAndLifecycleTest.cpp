@@ -27,7 +27,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class HelpAndLifecycleTest : public ::testing::Test, protected test::WindowOnFakes
+class HelpAndLifecycleTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
     HelpAndLifecycleTest() : WindowOnFakes(true) {}

@@ -41,7 +41,7 @@ void Press(const QKeySequence& keys)
     QApplication::processEvents();
 }
 
-class KeyboardAccessTest : public ::testing::Test, protected test::WindowOnFakes
+class KeyboardAccessTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
     KeyboardAccessTest() : WindowOnFakes(true) {}

@@ -35,7 +35,7 @@ namespace
 namespace fs = std::filesystem;
 using platform::PromptIcon;
 
-class MainWindowTest : public ::testing::Test, protected test::WindowOnFakes
+class MainWindowTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
     MainWindowTest() : WindowOnFakes(false) { fs::create_directories(m_dir); }

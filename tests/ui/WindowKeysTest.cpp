@@ -48,7 +48,7 @@ void PressOnFocus(Qt::Key key)
     QApplication::processEvents();
 }
 
-class WindowKeysTest : public ::testing::Test, protected test::WindowOnFakes
+class WindowKeysTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
     WindowKeysTest() : WindowOnFakes(true) {}

@@ -31,6 +31,8 @@ protected:
         m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
     }
     ~WindowOnFakes() { platform::SetCurrentPrompt(m_previousPrompt); }
+
+public:
     WindowOnFakes(const WindowOnFakes&) = delete;
     WindowOnFakes& operator=(const WindowOnFakes&) = delete;
 
