@@ -24,7 +24,7 @@ GrowingWave::~GrowingWave()
 
 GrowingWave::State GrowingWave::Current() const
 {
-    const std::lock_guard lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_state;
 }
 
@@ -41,7 +41,7 @@ void GrowingWave::MarkAbandoned()
 void GrowingWave::Set(State state)
 {
     {
-        const std::lock_guard lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         // An end, once told, stays: a late abandon of a finished file changes nothing.
         if (m_state != State::Growing)
             return;
@@ -52,8 +52,9 @@ void GrowingWave::Set(State state)
 
 GrowingWave::State GrowingWave::WaitForMore(std::chrono::milliseconds patience) const
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, patience, [this] { return m_state != State::Growing; });
+    platform::MutexLock lock(m_mutex);
+    m_changed.wait_for(lock.Native(), patience,
+                       [this]() REQUIRES(m_mutex) { return m_state != State::Growing; });
     return m_state;
 }
 

@@ -6,10 +6,11 @@
 // Regrow). The file is read through its own descriptor, so the temporary it is written under may be
 // renamed (or removed) while it plays.
 
+#include "platform/ThreadSafety.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace tesmira::audio
@@ -51,9 +52,10 @@ private:
     int m_fd = -1;
     std::string m_strReadPath;
     const std::uint64_t m_nExpectedFrames;
-    mutable std::mutex m_mutex;
+    // The state is told by the writer's thread and read by the player's.
+    mutable platform::Mutex m_mutex;
     mutable std::condition_variable m_changed;
-    State m_state = State::Growing;
+    State m_state GUARDED_BY(m_mutex) = State::Growing;
 };
 
 } // namespace tesmira::audio

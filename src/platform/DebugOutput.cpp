@@ -1,24 +1,26 @@
 #include "DebugOutput.h"
 
+#include "ThreadSafety.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace tesmira::platform
 {
 namespace
 {
-std::mutex& SinkMutex()
+// Every thread's debug text goes through the one sink, which a test may replace meanwhile.
+struct SinkSlot
 {
-    static std::mutex mutex;
-    return mutex;
-}
+    Mutex mutex;
+    DebugSink sink GUARDED_BY(mutex);
+};
 
-DebugSink& CurrentSink()
+SinkSlot& Slot()
 {
-    static DebugSink sink;
-    return sink;
+    static SinkSlot slot;
+    return slot;
 }
 
 bool DebugEnabledByEnvironment()
@@ -33,10 +35,11 @@ bool DebugEnabledByEnvironment()
 
 void OutputDebugText(std::string_view text)
 {
-    std::lock_guard lock(SinkMutex());
-    if (CurrentSink())
+    SinkSlot& slot = Slot();
+    MutexLock lock(slot.mutex);
+    if (slot.sink)
     {
-        CurrentSink()(text);
+        slot.sink(text);
         return;
     }
     if (DebugEnabledByEnvironment())
@@ -48,9 +51,10 @@ void OutputDebugText(std::string_view text)
 
 DebugSink SetDebugSink(DebugSink sink)
 {
-    std::lock_guard lock(SinkMutex());
-    DebugSink previous = std::move(CurrentSink());
-    CurrentSink() = std::move(sink);
+    SinkSlot& slot = Slot();
+    MutexLock lock(slot.mutex);
+    DebugSink previous = std::move(slot.sink);
+    slot.sink = std::move(sink);
     return previous;
 }
 

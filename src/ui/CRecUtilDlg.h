@@ -42,6 +42,7 @@ namespace tesmira::ui
 class CBitmapButton;
 class ConversionProgress;
 class QtPrompt;
+struct Mp3Job;
 struct StreamingDecode;
 using conversion::ConversionResult;
 using conversion::ConversionRun;
@@ -233,8 +234,11 @@ private:
     // `streaming` set, its start while the decoding goes on (StartStreaming has loaded it). The same
     // for DecodeFile.
     [[nodiscard]] bool ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming);
-    void ShowMp3Failure(const ConversionResult& result, const std::string& program,
-                        const std::string& mp3Path);
+    // The converter's run for `job`, not yet started, for both MP3 paths; null once the user is told
+    // why it cannot start (no converter, a source it refuses).
+    std::unique_ptr<ConversionRun> PrepareMp3Run(const Mp3Job& job);
+    // Says why the converter's run failed in the words of its direction; nothing for a cancelled one.
+    void ShowMp3Failure(const ConversionResult& result, const Mp3Job& job);
     // The file plays while its decoding goes on: loaded by its expected length, its progress shown
     // with Cancel beside the window; the settings name it once its decoding is whole.
     void StartStreaming(std::unique_ptr<ConversionRun> run, const std::string& sourcePath,

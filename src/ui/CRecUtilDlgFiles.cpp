@@ -112,6 +112,20 @@ private:
 };
 } // namespace
 
+// One run of the MP3 converter, either way: what it reads and writes, and the program its messages name.
+struct Mp3Job
+{
+    enum class Way
+    {
+        Decode,
+        Encode,
+    };
+    Way way;
+    std::string program;
+    std::string source;
+    std::string target;
+};
+
 void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
 {
     DropStreaming();
@@ -165,59 +179,71 @@ void CRecUtilDlg::ShowLoadedFile(const std::string& path, const std::string& pla
 
 bool CRecUtilDlg::ConvertMp3(const std::string& mp3Path, const std::string& wavPath, bool& streaming)
 {
-    const Mp3Converter converter(m_pConfig->InstallDirectory);
-    const std::string program = converter.ProgramPath();
-    if (!converter.ProgramExists())
-    {
-        ShowWindowMessage("mp3 to wav conversion file " + program + " not found ! ", kCaptionUtility,
-                          static_cast<int>(PromptIcon::Error));
+    const Mp3Job job{Mp3Job::Way::Decode, Mp3Converter(m_pConfig->InstallDirectory).ProgramPath(), mp3Path,
+                     wavPath};
+    std::unique_ptr<ConversionRun> run = PrepareMp3Run(job);
+    if (run == nullptr)
         return false;
-    }
-    Mp3Converter::Result result;
-    if (std::unique_ptr<ConversionRun> run = converter.PrepareDecode(mp3Path, wavPath, result))
+    // The file plays as soon as its first second is decoded; the rest follows behind the player.
+    const QString label = QStringLiteral("Opening MP3\u2026");
+    ConversionResult result = RunConversion(*run, label, true);
+    if (!run->IsEnded() && run->IsPlayable())
     {
-        // The file plays as soon as its first second is decoded; the rest follows behind the player.
-        const QString label = QStringLiteral("Opening MP3\u2026");
-        result = RunConversion(*run, label, true);
-        if (!run->IsEnded() && run->IsPlayable())
-        {
-            StartStreaming(std::move(run), mp3Path, wavPath, label,
-                           [this, program, mp3Path](const ConversionResult& failure)
-                           { ShowMp3Failure(failure, program, mp3Path); });
-            streaming = true;
-            return true;
-        }
-        result = run->Result();
+        StartStreaming(std::move(run), mp3Path, wavPath, label,
+                       [this, job](const ConversionResult& failure) { ShowMp3Failure(failure, job); });
+        streaming = true;
+        return true;
     }
+    result = run->Result();
     if (result.outcome == Mp3Converter::Outcome::Converted)
         return true;
-    ShowMp3Failure(result, program, mp3Path);
+    ShowMp3Failure(result, job);
     return false;
 }
 
-void CRecUtilDlg::ShowMp3Failure(const ConversionResult& result, const std::string& program,
-                                 const std::string& mp3Path)
+std::unique_ptr<ConversionRun> CRecUtilDlg::PrepareMp3Run(const Mp3Job& job)
 {
+    const Mp3Converter converter(m_pConfig->InstallDirectory);
+    Mp3Converter::Result refusal{Mp3Converter::Outcome::NotFound, {}};
+    if (converter.ProgramExists())
+    {
+        std::unique_ptr<ConversionRun> run = job.way == Mp3Job::Way::Decode
+                                                 ? converter.PrepareDecode(job.source, job.target, refusal)
+                                                 : converter.PrepareEncode(job.source, job.target, refusal);
+        if (run != nullptr)
+            return run;
+    }
+    ShowMp3Failure(refusal, job);
+    return nullptr;
+}
+
+void CRecUtilDlg::ShowMp3Failure(const ConversionResult& result, const Mp3Job& job)
+{
+    const bool decode = job.way == Mp3Job::Way::Decode;
+    const std::string direction = decode ? "mp3 to wav" : "wav to mp3";
     switch (result.outcome)
     {
     case Mp3Converter::Outcome::Converted:
     case Mp3Converter::Outcome::Cancelled:
         return;
     case Mp3Converter::Outcome::NotFound:
-        ShowWindowMessage("mp3 to wav conversion file " + program + " not found ! ", kCaptionUtility,
+        ShowWindowMessage(direction + " conversion file " + job.program + " not found ! ", kCaptionUtility,
                           static_cast<int>(PromptIcon::Error));
         return;
     case Mp3Converter::Outcome::NotStarted:
-        ShowWindowMessage(WithReason("Failed to start mp3 to wav conversion process " + program + " not found ! ",
+        ShowWindowMessage(WithReason("Failed to start " + direction + " conversion process " + job.program +
+                                         " not found ! ",
                                      result.systemError),
                           kCaptionUtility, static_cast<int>(PromptIcon::Error));
         return;
     case Mp3Converter::Outcome::Failed:
         break;
     }
-    ShowWindowMessage("Could not convert the mp3 file\n" + mp3Path + "\ninto a wav file for playback.\n\n" +
-                          result.errorText,
-                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
+    const std::string what =
+        decode ? "Could not convert the mp3 file\n" + job.source + "\ninto a wav file for playback.\n\n"
+               : "Could not convert the recording\n" + job.source + "\ninto the mp3 file\n" + job.target +
+                     "\n\n";
+    ShowWindowMessage(what + result.errorText, kCaptionUtility, static_cast<int>(PromptIcon::Error));
 }
 
 QProgressDialog* CRecUtilDlg::StreamingProgressDialog() const
@@ -479,38 +505,15 @@ bool CRecUtilDlg::CopyRecording(const std::string& source, const std::string& ta
 
 bool CRecUtilDlg::EncodeRecording(const std::string& source, const std::string& target)
 {
-    const Mp3Converter converter(m_pConfig->InstallDirectory);
-    const std::string program = converter.ProgramPath();
-    if (!converter.ProgramExists())
-    {
-        ShowWindowMessage("wav to mp3 conversion file " + program + " not found ! ", kCaptionUtility,
-                          static_cast<int>(PromptIcon::Error));
+    const Mp3Job job{Mp3Job::Way::Encode, Mp3Converter(m_pConfig->InstallDirectory).ProgramPath(), source,
+                     target};
+    std::unique_ptr<ConversionRun> run = PrepareMp3Run(job);
+    if (run == nullptr)
         return false;
-    }
-    Mp3Converter::Result result;
-    if (std::unique_ptr<ConversionRun> run = converter.PrepareEncode(source, target, result))
-        result = RunConversion(*run, QStringLiteral("Saving as MP3\u2026"));
-    switch (result.outcome)
-    {
-    case Mp3Converter::Outcome::Converted:
+    const ConversionResult result = RunConversion(*run, QStringLiteral("Saving as MP3\u2026"));
+    if (result.outcome == Mp3Converter::Outcome::Converted)
         return true;
-    case Mp3Converter::Outcome::Cancelled:
-        return false;
-    case Mp3Converter::Outcome::NotFound:
-        ShowWindowMessage("wav to mp3 conversion file " + program + " not found ! ", kCaptionUtility,
-                          static_cast<int>(PromptIcon::Error));
-        return false;
-    case Mp3Converter::Outcome::NotStarted:
-        ShowWindowMessage(WithReason("Failed to start wav to mp3 conversion process " + program + " not found ! ",
-                                     result.systemError),
-                          kCaptionUtility, static_cast<int>(PromptIcon::Error));
-        return false;
-    case Mp3Converter::Outcome::Failed:
-        break;
-    }
-    ShowWindowMessage("Could not convert the recording\n" + source + "\ninto the mp3 file\n" + target + "\n\n" +
-                          result.errorText,
-                      kCaptionUtility, static_cast<int>(PromptIcon::Error));
+    ShowMp3Failure(result, job);
     return false;
 }
 

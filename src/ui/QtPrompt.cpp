@@ -1,5 +1,7 @@
 #include "QtPrompt.h"
 
+#include "platform/ThreadSafety.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,7 +13,6 @@
 #include <QTimer>
 
 #include <condition_variable>
-#include <mutex>
 #include <optional>
 
 namespace tesmira::ui
@@ -130,7 +131,7 @@ public:
     void Give(PromptResult result)
     {
         {
-            const std::lock_guard<std::mutex> lock(m_mutex);
+            platform::MutexLock lock(m_mutex);
             if (m_result)
                 return;
             m_result = result;
@@ -139,15 +140,16 @@ public:
     }
     PromptResult Wait()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_given.wait(lock, [this] { return m_result.has_value(); });
+        platform::MutexLock lock(m_mutex);
+        m_given.wait(lock.Native(), [this]() REQUIRES(m_mutex) { return m_result.has_value(); });
         return *m_result;
     }
 
 private:
-    std::mutex m_mutex;
+    // Given on the window's thread, waited for on the asking thread.
+    platform::Mutex m_mutex;
     std::condition_variable m_given;
-    std::optional<PromptResult> m_result;
+    std::optional<PromptResult> m_result GUARDED_BY(m_mutex);
 };
 // A thread's box shown over a modal dialog belongs to that dialog, which takes its children along
 // when it goes. When the dialog is hidden (answered, cancelled) while the box is still open, the box

@@ -1,6 +1,9 @@
 // The capture thread through the engine, on virtual capture devices.
 
 #include "EngineTestSupport.h"
+#include "StopCountingDevices.h"
+
+#include "PollUntil.h"
 
 #include "audio/CWaveFileReader.h"
 #include "audio/EngineTexts.h"
@@ -135,7 +138,7 @@ TEST_F(CaptureThread, TenSecondsInRealTimeHoldAbout160000Samples)
 {
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
     ASSERT_TRUE(StartRecording());
-    std::this_thread::sleep_for(10s);
+    std::this_thread::sleep_for(10s); // the recording's length on the clock, which the file is held to
     Engine().Stop();
     EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
 
@@ -152,21 +155,27 @@ TEST_F(CaptureThread, TenSecondsInRealTimeHoldAbout160000Samples)
 // pause would bring up to six blocks of it, or on a sound server the whole pause, on resuming.)
 TEST_F(CaptureThread, APauseKeepsNothingOfItsTimeInTheFileOrTheElapsedTime)
 {
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    auto devices = std::make_unique<StopCountingDevices>(
+        VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    const StopCountingDevices& counting = *devices;
+    UseDevices(std::move(devices));
     using Clock = std::chrono::steady_clock;
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 5s));
     const auto firstBlock = Clock::now(); // the device records from one block before this
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(1s);      // a second of recording, at the clock's pace
+    const int stopsBefore = counting.CaptureStops();
     const auto paused = Clock::now();
     Engine().SetTransportState(TransportState::PauseRecording);
-    std::this_thread::sleep_for(50ms);
+    // The thread has seen the pause once it has stopped its device: every block before it is posted.
+    ASSERT_TRUE(tesmira::test::PollUntil([&] { return counting.CaptureStops() > stopsBefore; }, 10s));
     const std::size_t blocksAtPause = m_log.Count(Kind::Block);
+    // Two seconds of pause in which nothing may happen: a wait for no block, not for a count.
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(m_log.Count(Kind::Block), blocksAtPause) << "no block of the pause reaches the view";
     const auto resumed = Clock::now();
     Engine().SetTransportState(TransportState::Recording);
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(1s); // a second more of recording
     Engine().Stop();
     const auto stopped = Clock::now();
     EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
@@ -296,13 +305,18 @@ TEST_F(CaptureThread, AnUnpluggedDeviceThatStaysAwayEndsTheRecordingKeepingEvery
 
 TEST_F(CaptureThread, ADeviceUnpluggedWhilePausedEndsTheRecordingWithoutWaitingForTheResume)
 {
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    auto devices = std::make_unique<StopCountingDevices>(
+        VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).RealTime().Build());
+    StopCountingDevices& counting = *devices;
+    UseDevices(std::move(devices));
     Engine().SetDeviceReturnPatience(300ms);
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 5s));
+    const int stopsBefore = counting.CaptureStops();
     Engine().SetTransportState(TransportState::PauseRecording);
-    std::this_thread::sleep_for(200ms);
-    Devices().SetCapturePlugged(kDevice, false);
+    // Unplugged only once the thread has seen the pause (it stops its device then).
+    ASSERT_TRUE(tesmira::test::PollUntil([&] { return counting.CaptureStops() > stopsBefore; }, 10s));
+    counting.Virtual().SetCapturePlugged(kDevice, false);
     const auto unplugged = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - unplugged, 1300ms);

@@ -42,7 +42,8 @@ TEST(AudioThread, RunsOnlyOnceResumedAndItsEndCanBeAwaitedAfterwards)
     ASSERT_TRUE(thread->WaitForEnd(5000ms));
     EXPECT_TRUE(ran.load());
     EXPECT_EQ(thread->ExitCode(), 200);
-    // The OS thread is gone; waiting again on the handle stays valid and answers at once.
+    // The OS thread is gone; waiting again on the handle stays valid and answers at once (the pause
+    // only gives the OS thread time to go; the thread has ended either way).
     std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(thread->WaitForEnd(0ms));
     EXPECT_TRUE(thread->HasEnded());
@@ -137,6 +138,8 @@ TEST(NotifyChannel, NoPostReachesATargetOnceItIsWithdrawn)
         while (!stop.load())
             channel.PostStopRequest();
     });
+    // The poster keeps posting through the detach: the pauses give it time to race the detach, they
+    // gate no count (a late call, whenever it came, is counted).
     std::this_thread::sleep_for(20ms);
     channel.Attach(nullptr);
     withdrawn = true;

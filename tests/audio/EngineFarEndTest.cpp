@@ -151,7 +151,7 @@ protected:
         {
             EXPECT_TRUE(m_log.WaitFor(Kind::Block, pauseAfter, 30s)) << m_server->Log();
             Engine().SetTransportState(TransportState::PauseRecording);
-            std::this_thread::sleep_for(700ms);
+            std::this_thread::sleep_for(700ms); // the pause's length; the blocks are waited for below
             Engine().SetTransportState(TransportState::Recording);
         }
         EXPECT_TRUE(m_log.WaitFor(Kind::Block, blocks, 30s)) << m_server->Log();

@@ -210,6 +210,7 @@ TEST_P(EnginePulse, APauseKeepsTheServersSoundOfThePauseOutOfTheFile)
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
     const auto firstBlock = Clock::now();
+    // Lengths on the clock, which the file is held to below: recording, pause, recording.
     std::this_thread::sleep_for(800ms);
     const auto paused = Clock::now();
     Engine().SetTransportState(TransportState::PauseRecording);

@@ -3,6 +3,7 @@
 
 #include "AlsaTestConfig.h"
 #include "EngineTestSupport.h"
+#include "PollUntil.h"
 #include "PulseHarness.h"
 #include "RunProgram.h"
 #include "TestSandbox.h"
@@ -228,16 +229,32 @@ TEST_F(EngineTool, CtrlCEndsARecordingAndALoopedPlaybackCleanly)
 {
     const auto audio = Scenario(TestSignal(1000));
     WriteWav(Path("in.wav"), PcmFormat(1, 16000, 16), TestSignal(4000, 2));
+    // Each case names the file that grows once the tool is at work: the recording, the
+    // speaker's output.
     const struct
     {
         std::vector<std::string> args;
-    } cases[] = {{{"record", Path("ctrl-c.wav").string(), "--device", "Tone Mic", "--audio", audio}},
-                 {{"play", Path("in.wav").string(), "--device", kSpeaker, "--loop", "--audio", audio}}};
+        std::string growing;
+    } cases[] = {
+        {{"record", Path("ctrl-c.wav").string(), "--device", "Tone Mic", "--audio", audio}, "ctrl-c.wav"},
+        {{"play", Path("in.wav").string(), "--device", kSpeaker, "--loop", "--audio", audio}, "played.wav"}};
     for (const auto& c : cases)
     {
+        const auto atWork = [&]
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(m_sandbox.Root()))
+            {
+                std::error_code error;
+                if (entry.path().filename().string().find(c.growing) != std::string::npos &&
+                    std::filesystem::file_size(entry.path(), error) > 46 + 2048 && !error)
+                    return true;
+            }
+            return false;
+        };
         const pid_t tool = StartTesmira(c.args, m_sandbox.Root());
         ASSERT_GT(tool, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        // Interrupted at work, however long a loaded machine takes to start it.
+        EXPECT_TRUE(tesmira::test::PollUntil(atWork, 20s)) << c.args[0] << " never got to work";
         ASSERT_EQ(kill(tool, SIGINT), 0);
         EXPECT_EQ(WaitExit(tool), 0) << ReadText(Path("tool.err"));
     }

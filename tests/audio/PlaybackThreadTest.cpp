@@ -3,6 +3,8 @@
 #include "EngineTestSupport.h"
 #include "WavBytes.h"
 
+#include "PollUntil.h"
+
 #include "audio/EngineTexts.h"
 #include "audio/SpeakerThread.h"
 #include "enhance/COlvekAlg.h"
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace tesmira::audio::test
@@ -347,11 +350,16 @@ TEST_F(PlaybackThread, MovingTheSliderWhilePlayingReadsFromTheNewPlace)
 {
     const auto file = MakePlaybackFile(1, 16000, 64000);
     UseRealTimeDevice();
+    // The user drags the slider (Seeking) as the third block goes out, and lets go at frame 32000.
+    // Set on the thread with that block's notice, the state is the one the thread sees next: no block
+    // of the old place follows, however late a loaded machine runs the thread.
+    m_window.onBlock = [this, seen = std::make_shared<std::atomic<int>>(0)](const BlockArrivedNotice&)
+    {
+        if (++*seen == 3)
+            Engine().SetTransportState(TransportState::Seeking);
+    };
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
-    // The user drags the slider (Seeking) and lets go at frame 32000.
-    Engine().SetTransportState(TransportState::Seeking);
-    std::this_thread::sleep_for(150ms);
     const std::size_t before = m_log.Count(Kind::Block);
     Engine().Position().Store(32000);
     Engine().SetTransportState(TransportState::Replaying);
@@ -368,15 +376,23 @@ TEST_F(PlaybackThread, PauseKeepsAtMostFourBlocksSoundingAndResumeGoesOnWithTheN
 {
     const auto file = MakePlaybackFile(1, 16000, 64000);
     UseRealTimeDevice();
+    // The pause comes as the eighth block goes out (set on the thread with its notice, the state the
+    // thread sees next): exactly eight blocks are written before it.
+    m_window.onBlock = [this, seen = std::make_shared<std::atomic<int>>(0)](const BlockArrivedNotice&)
+    {
+        if (++*seen == 8)
+            Engine().SetTransportState(TransportState::PauseReplaying);
+    };
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 8, 10s));
-    Engine().SetTransportState(TransportState::PauseReplaying);
-    std::this_thread::sleep_for(150ms); // the thread sees the pause within one idle turn
     const std::size_t playedAtPause = Played().size();
     const std::size_t blocksAtPause = m_log.Count(Kind::Block);
+    // What the device still holds plays out at the clock's pace: everything written, and no more.
+    EXPECT_TRUE(tesmira::test::PollUntil([&] { return Played().size() >= blocksAtPause * 2048u; }, 10s));
+    EXPECT_LE(Played().size() - playedAtPause, 4u * 2048u);
+    // Half a second more of pause in which nothing may happen: a wait for no block, not for a count.
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(m_log.Count(Kind::Block), blocksAtPause);
-    EXPECT_LE(Played().size() - playedAtPause, 4u * 2048u);
     EXPECT_EQ(Played().size(), blocksAtPause * 2048u); // everything written has played out
 
     Engine().SetTransportState(TransportState::Replaying);

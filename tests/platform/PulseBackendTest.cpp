@@ -169,6 +169,30 @@ protected:
         return modules;
     }
 
+    // The unit almost every case drives: "usb_mic" and "usb_spk", listed under the card's name.
+    std::vector<int> AddUsbSpeakerphone() { return AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName); }
+
+    // The speakerphone's microphone (`capture`) or loudspeaker opened for speech through a device
+    // service of the fixture's connection, as the engine holds one; `device` is null when it does not
+    // open.
+    struct OpenedSpeakerphone
+    {
+        OpenedSpeakerphone(const std::shared_ptr<PulseConnection>& connection, bool capture)
+            : service(connection), device(OpenSpeakerphone(service, capture, event))
+        {
+        }
+        PulseWaveDeviceService service;
+        AutoResetEvent event;
+        std::unique_ptr<IWaveDeviceHandle> device;
+    };
+
+    // Adds the "usb" unit and opens it.
+    OpenedSpeakerphone OpenUsbSpeakerphone(bool capture)
+    {
+        AddUsbSpeakerphone();
+        return OpenedSpeakerphone(m_connection, capture);
+    }
+
     std::string WriteWav(const std::string& file, const std::vector<std::int16_t>& samples)
     {
         const std::string path = (m_sandbox.Root() / file).string();
@@ -318,7 +342,7 @@ protected:
 
 TEST_P(PulseBackend, DevicesAreNamedAfterTheirCardElseTheirDescriptionWithoutMonitors)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     AddSpeakerphone("bt", "Olvek Speak 750 (headset)", "");
     AddSpeakerphone("long", "A speakerphone description far longer than names may be", "");
     AddSpeakerphone("usb2", "SPEAK 410 Mono", kCardName); // a second unit of the same product
@@ -336,17 +360,14 @@ TEST_P(PulseBackend, DevicesAreNamedAfterTheirCardElseTheirDescriptionWithoutMon
 
 TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    PulseWaveDeviceService service(m_connection);
-    AutoResetEvent event;
-    auto device = OpenSpeakerphone(service, true, event);
-    ASSERT_NE(device, nullptr);
+    OpenedSpeakerphone usb = OpenUsbSpeakerphone(true);
+    ASSERT_NE(usb.device, nullptr);
 
     const std::vector<std::int16_t> pattern = test::NoisePattern(16000, 7);
     const std::string wav = WriteWav("pattern.wav", pattern);
     BackgroundTool player;
     std::size_t endedAt = 0;
-    const std::vector<char> recorded = Record(*device, event, [&](std::size_t bytes) {
+    const std::vector<char> recorded = Record(*usb.device, usb.event, [&](std::size_t bytes) {
         // Play once the recording runs, and record on for half a second after the player has ended
         // (however long a loaded machine takes to start it).
         if (!player.Started())
@@ -356,15 +377,15 @@ TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
         return endedAt > 0 && bytes >= endedAt + 16000u;
     });
     EXPECT_TRUE(player.Succeeded());
-    EXPECT_FALSE(device->IsLost());
-    EXPECT_TRUE(device->Close());
+    EXPECT_FALSE(usb.device->IsLost());
+    EXPECT_TRUE(usb.device->Close());
     EXPECT_TRUE(test::ContainsRun(AsSamples(recorded), pattern))
         << "recorded " << recorded.size() << " bytes without the whole pattern in them\n" << m_server->Log();
 }
 
 TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothing)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     // 0.75 s: not a whole number of blocks, so the last block is a short one.
     const std::vector<std::int16_t> pattern = test::NoisePattern(12000, 11);
     std::vector<char> bytes(pattern.size() * 2);
@@ -376,7 +397,7 @@ TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothin
 // 16-bit monitor hears the same samples, give or take the server's rounding.
 TEST_P(PulseBackend, WideSamplesArePlayedAsTheValuesTheyHold)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     const std::vector<std::int16_t> pattern = test::NoisePattern(8000, 13);
     for (const WaveDeviceFormat& format :
          {WaveDeviceFormat{1, 16000, 24}, WaveDeviceFormat{1, 16000, 32}, WaveDeviceFormat{1, 16000, 32, true}})
@@ -401,34 +422,31 @@ TEST_P(PulseBackend, WideSamplesArePlayedAsTheValuesTheyHold)
 
 TEST_P(PulseBackend, StopFlushesWhatTheServerStillHolds)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    PulseWaveDeviceService service(m_connection);
-    AutoResetEvent event;
-    auto device = OpenSpeakerphone(service, false, event);
-    ASSERT_NE(device, nullptr);
+    OpenedSpeakerphone usb = OpenUsbSpeakerphone(false);
+    ASSERT_NE(usb.device, nullptr);
     BlockRing ring(4);
-    ASSERT_TRUE(ring.QueueAll(*device));
+    ASSERT_TRUE(ring.QueueAll(*usb.device));
+    // Time for the server to take some of the sound; a server slower to take it only leaves Reset
+    // less to flush, and the bound below holds all the more.
     std::this_thread::sleep_for(100ms);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(device->Reset());
+    EXPECT_TRUE(usb.device->Reset());
     for (WaveBlockHeader& header : ring.headers)
-        EXPECT_TRUE(device->Unprepare(header));
-    EXPECT_TRUE(device->Close());
+        EXPECT_TRUE(usb.device->Unprepare(header));
+    EXPECT_TRUE(usb.device->Close());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 150ms) << "Stop waited for the sound to play out";
 }
 
 TEST_P(PulseBackend, AUnitPulledOutDuringARecordingIsLostAtOnceWithWhatItGaveKept)
 {
-    const std::vector<int> modules = AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    const std::vector<int> modules = AddUsbSpeakerphone();
     ASSERT_EQ(modules.size(), 2u);
-    PulseWaveDeviceService service(m_connection);
-    AutoResetEvent event;
-    auto device = OpenSpeakerphone(service, true, event);
-    ASSERT_NE(device, nullptr);
+    OpenedSpeakerphone usb(m_connection, true);
+    ASSERT_NE(usb.device, nullptr);
 
     bool pulled = false;
     std::chrono::steady_clock::time_point pulledAt;
-    const std::vector<char> recorded = Record(*device, event, [&](std::size_t bytes) {
+    const std::vector<char> recorded = Record(*usb.device, usb.event, [&](std::size_t bytes) {
         if (!pulled && bytes >= 16000u)
         {
             pulled = true;
@@ -438,12 +456,12 @@ TEST_P(PulseBackend, AUnitPulledOutDuringARecordingIsLostAtOnceWithWhatItGaveKep
         }
         return false;
     });
-    EXPECT_TRUE(device->IsLost());
-    EXPECT_EQ(device->Loss(), DeviceLoss::Removed);
+    EXPECT_TRUE(usb.device->IsLost());
+    EXPECT_EQ(usb.device->Loss(), DeviceLoss::Removed);
     EXPECT_LT(std::chrono::steady_clock::now() - pulledAt, 2s);
     EXPECT_GE(recorded.size(), 16000u);
-    EXPECT_TRUE(device->Close());
-    EXPECT_EQ(Find(CaptureNames(service), kCardName), -1);
+    EXPECT_TRUE(usb.device->Close());
+    EXPECT_EQ(Find(CaptureNames(usb.service), kCardName), -1);
 }
 
 TEST_P(PulseBackend, AUnitPluggedInAfterStartIsFoundByTheNextDeviceSearch)
@@ -453,7 +471,7 @@ TEST_P(PulseBackend, AUnitPluggedInAfterStartIsFoundByTheNextDeviceSearch)
     mixer::CAudioDevice before(service, mixers);
     EXPECT_EQ(before.FindWaveInDevice(kCardName, true), -1);
 
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     int id = -1;
     ASSERT_TRUE(Eventually([&] {
         mixer::CAudioDevice after(service, mixers);
@@ -471,8 +489,8 @@ TEST_P(PulseBackend, AUnitPluggedInAfterStartIsFoundByTheNextDeviceSearch)
 // back the connection is made again by itself, with the lists, and says so to whoever shows levels.
 TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndIsFoundAgainByItself)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    PulseWaveDeviceService service(m_connection);
+    OpenedSpeakerphone usb = OpenUsbSpeakerphone(true);
+    ASSERT_NE(usb.device, nullptr);
     std::atomic<int> news{0};
     m_connection->SetLevelsChangedCallback([&] { ++news; });
     struct Unhook
@@ -480,14 +498,11 @@ TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndIsFoundAgainByItself)
         PulseConnection& connection;
         ~Unhook() { connection.SetLevelsChangedCallback({}); }
     } unhook{*m_connection};
-    AutoResetEvent event;
-    auto device = OpenSpeakerphone(service, true, event);
-    ASSERT_NE(device, nullptr);
     EXPECT_FALSE(m_connection->IsGone());
-    EXPECT_EQ(service.Unavailable(), "");
+    EXPECT_EQ(usb.service.Unavailable(), "");
 
     bool stopped = false;
-    Record(*device, event, [&](std::size_t bytes) {
+    Record(*usb.device, usb.event, [&](std::size_t bytes) {
         if (!stopped && bytes >= 8000u)
         {
             stopped = true;
@@ -495,26 +510,26 @@ TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndIsFoundAgainByItself)
         }
         return false;
     });
-    EXPECT_TRUE(device->IsLost());
-    EXPECT_EQ(device->Loss(), DeviceLoss::ServerGone);
-    device.reset();
+    EXPECT_TRUE(usb.device->IsLost());
+    EXPECT_EQ(usb.device->Loss(), DeviceLoss::ServerGone);
+    usb.device.reset();
     EXPECT_TRUE(Eventually([&] { return m_connection->IsGone() && news.load() > 0; }))
         << "the loss was not told";
-    EXPECT_EQ(service.CaptureDeviceCount(), 0);
+    EXPECT_EQ(usb.service.CaptureDeviceCount(), 0);
     EXPECT_FALSE(m_connection->QueryDevice(true, "usb_mic").has_value());
-    EXPECT_EQ(service.Unavailable().rfind("The sound server is not running (", 0), 0u)
-        << service.Unavailable();
-    EXPECT_TRUE(service.ServerGone());
+    EXPECT_EQ(usb.service.Unavailable().rfind("The sound server is not running (", 0), 0u)
+        << usb.service.Unavailable();
+    EXPECT_TRUE(usb.service.ServerGone());
 
     news = 0;
     std::string error;
     ASSERT_TRUE(m_server->Start(16000, error)) << error;
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     // Nobody asks for a device: the connection comes back by itself (its pauses grow to two seconds).
     EXPECT_TRUE(Eventually([&] { return !m_connection->IsGone() && news.load() > 0; }, 15s));
-    EXPECT_TRUE(Eventually([&] { return Find(CaptureNames(service), kCardName) == 0; }));
-    EXPECT_EQ(service.Unavailable(), "");
-    EXPECT_NE(service.OpenCaptureDevice(0, kSpeech, event), nullptr);
+    EXPECT_TRUE(Eventually([&] { return Find(CaptureNames(usb.service), kCardName) == 0; }));
+    EXPECT_EQ(usb.service.Unavailable(), "");
+    EXPECT_NE(usb.service.OpenCaptureDevice(0, kSpeech, usb.event), nullptr);
 }
 
 // The raw volume of a device as pactl shows it ("Volume: mono: 40001 /  61% / -12.94 dB").
@@ -531,7 +546,7 @@ std::uint32_t ServerVolume(const TestSoundServer& server, const char* what, cons
 
 TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     ASSERT_TRUE(m_server->RunTool({"pactl", "set-source-mute", "usb_mic", "1"}));
     ASSERT_TRUE(m_server->RunTool({"pactl", "set-sink-mute", "usb_spk", "1"}));
     PulseWaveDeviceService service(m_connection);
@@ -562,7 +577,18 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     // news comes only once it is known (the window reads the levels when it hears the news).
     std::atomic<int> news{0};
     m_connection->SetLevelsChangedCallback([&] { ++news; });
-    std::this_thread::sleep_for(300ms); // the news of the levels set above has come by now
+    // The news of the levels set above has come once the connection knows them: a device's news goes
+    // out as its new state is kept.
+    EXPECT_TRUE(Eventually(
+        [&]
+        {
+            const std::optional<PulseDeviceInfo> mic = m_connection->QueryDevice(true, "usb_mic");
+            const std::optional<PulseDeviceInfo> spk = m_connection->QueryDevice(false, "usb_spk");
+            return mic && spk && !mic->muted && !spk->muted &&
+                   mic->volume == std::vector<std::uint32_t>{PulseVolumeFromLevel(40000)} &&
+                   spk->volume == std::vector<std::uint32_t>{65536u};
+        }))
+        << "the levels set were not known";
     news = 0;
     ASSERT_TRUE(m_server->RunTool({"pactl", "set-source-volume", "usb_mic", "12345"}));
     ASSERT_TRUE(Eventually([&] { return news.load() > 0; }));
@@ -587,32 +613,29 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
 // recording goes on with what the server kept.
 TEST_P(PulseBackend, AServerThatStallsForSecondsKeepsTheRecordingGoing)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    PulseWaveDeviceService service(m_connection);
-    AutoResetEvent event;
-    auto device = OpenSpeakerphone(service, true, event);
-    ASSERT_NE(device, nullptr);
-    EXPECT_GE(device->PatienceMs(), 30000);
+    OpenedSpeakerphone usb = OpenUsbSpeakerphone(true);
+    ASSERT_NE(usb.device, nullptr);
+    EXPECT_GE(usb.device->PatienceMs(), 30000);
 
     bool stalled = false;
     std::size_t afterStall = 0;
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<char> recorded = Record(*device, event, [&](std::size_t bytes) {
+    const std::vector<char> recorded = Record(*usb.device, usb.event, [&](std::size_t bytes) {
         if (!stalled && bytes >= 16000u)
         {
             stalled = true;
             SignalServer(*m_server, SIGSTOP);
-            std::this_thread::sleep_for(4s);
+            std::this_thread::sleep_for(4s); // the stall's length, not a wait for anything
             SignalServer(*m_server, SIGCONT);
             afterStall = bytes;
         }
         // A second of new sound after the server went on.
         return stalled && bytes >= afterStall + 32000u;
     });
-    EXPECT_FALSE(device->IsLost()) << m_server->Log();
+    EXPECT_FALSE(usb.device->IsLost()) << m_server->Log();
     EXPECT_GE(recorded.size(), afterStall + 32000u) << "the recording did not go on after the stall";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
-    EXPECT_TRUE(device->Close());
+    EXPECT_TRUE(usb.device->Close());
 }
 
 // A server that hangs never holds a list, a level read or a level set (the window's Record and its
@@ -622,7 +645,7 @@ TEST_P(PulseBackend, AServerThatStallsForSecondsKeepsTheRecordingGoing)
 // on, and it is asked again then.
 TEST_P(PulseBackend, AServerThatHangsHoldsNoListNorLevelAndOnlyTheFirstOpenWaitsForIt)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     PulseWaveDeviceService service(m_connection);
     PulseMixerService mixers(service);
     ASSERT_EQ(test::FindCaptureDevice(service, kCardName), 0);
@@ -669,49 +692,44 @@ TEST_P(PulseBackend, AServerThatHangsHoldsNoListNorLevelAndOnlyTheFirstOpenWaits
 // server must end well within that, so the save question never copies a file still being written.
 TEST_P(PulseBackend, StopAndResetOnAHungServerEndWithinOneDeadline)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    PulseWaveDeviceService service(m_connection);
-    AutoResetEvent event;
-    auto device = OpenSpeakerphone(service, true, event);
-    ASSERT_NE(device, nullptr);
+    OpenedSpeakerphone usb = OpenUsbSpeakerphone(true);
+    ASSERT_NE(usb.device, nullptr);
     BlockRing ring(6);
-    ASSERT_TRUE(ring.QueueAll(*device));
-    ASSERT_TRUE(device->Start());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(ring.QueueAll(*usb.device));
+    ASSERT_TRUE(usb.device->Start());
+    // The recording flows: the server has delivered a block.
+    ASSERT_TRUE(Eventually([&] { return ring.headers[0].IsDone(); }, 10s));
 
     SignalServer(*m_server, SIGSTOP);
     const auto started = std::chrono::steady_clock::now();
-    device->Stop();
-    device->Reset();
+    usb.device->Stop();
+    usb.device->Reset();
     const auto took = std::chrono::steady_clock::now() - started;
     SignalServer(*m_server, SIGCONT);
     EXPECT_LT(took, 2 * PulseConnection::kRequestTimeout + 300ms);
     for (WaveBlockHeader& header : ring.headers)
     {
         EXPECT_TRUE(header.IsDone());
-        EXPECT_TRUE(device->Unprepare(header));
+        EXPECT_TRUE(usb.device->Unprepare(header));
     }
-    EXPECT_TRUE(device->Close());
+    EXPECT_TRUE(usb.device->Close());
 }
 
 TEST_P(PulseBackend, AServerThatDiesDuringAPlaybackLosesTheDeviceAsTheServerGone)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
-    PulseWaveDeviceService service(m_connection);
-    AutoResetEvent event;
-    auto device = OpenSpeakerphone(service, false, event);
-    ASSERT_NE(device, nullptr);
+    OpenedSpeakerphone usb = OpenUsbSpeakerphone(false);
+    ASSERT_NE(usb.device, nullptr);
     // Eight seconds of sound queued: the playback is still going when the server has died, however
     // long a loaded machine takes to stop it (four blocks could play out first, and a device with
     // nothing left to play learns of the loss only with its next block).
     BlockRing ring(128);
-    ASSERT_TRUE(ring.QueueAll(*device));
+    ASSERT_TRUE(ring.QueueAll(*usb.device));
     m_server->Stop();
     const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (!device->IsLost() && std::chrono::steady_clock::now() < deadline)
-        (void)event.Wait(50); // woken or timed out alike: the loop looks again
-    EXPECT_TRUE(device->IsLost());
-    EXPECT_EQ(device->Loss(), DeviceLoss::ServerGone);
+    while (!usb.device->IsLost() && std::chrono::steady_clock::now() < deadline)
+        (void)usb.event.Wait(50); // woken or timed out alike: the loop looks again
+    EXPECT_TRUE(usb.device->IsLost());
+    EXPECT_EQ(usb.device->Loss(), DeviceLoss::ServerGone);
     for (WaveBlockHeader& header : ring.headers)
         EXPECT_TRUE(header.IsDone()) << "a lost playback device hands its blocks back";
 }
@@ -720,7 +738,7 @@ TEST_P(PulseBackend, AServerThatDiesDuringAPlaybackLosesTheDeviceAsTheServerGone
 // shifts the devices' positions, but a mixer found before still drives the same device.
 TEST_P(PulseBackend, AUnitPluggedInBetweenTwoListReadsLeavesEveryMixerOnItsDevice)
 {
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     PulseWaveDeviceService service(m_connection);
     PulseMixerService mixers(service);
     const int speaker = test::FindPlaybackDevice(service, kCardName);
@@ -744,7 +762,7 @@ TEST_P(PulseBackend, AUnitPluggedInBetweenTwoListReadsLeavesEveryMixerOnItsDevic
 // device search has run since a list without it was read (the window reads the levels when a unit goes).
 TEST_P(PulseBackend, AMixerDrivesItsUnitAgainOnceItIsBackWithoutANewDeviceSearch)
 {
-    std::vector<int> modules = AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    std::vector<int> modules = AddUsbSpeakerphone();
     ASSERT_EQ(modules.size(), 2u);
     PulseWaveDeviceService service(m_connection);
     PulseMixerService mixers(service);
@@ -759,7 +777,7 @@ TEST_P(PulseBackend, AMixerDrivesItsUnitAgainOnceItIsBackWithoutANewDeviceSearch
     std::vector<std::uint32_t> levels;
     EXPECT_NE(mixers.GetUnsigned(*mixer, kPulseVolumeControlId, levels), MixerResult::NoError);
 
-    AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName);
+    AddUsbSpeakerphone();
     ASSERT_TRUE(Eventually([&] { return m_connection->QueryDevice(false, "usb_spk").has_value(); }));
     EXPECT_EQ(mixers.SetUnsigned(*mixer, kPulseVolumeControlId, {30000}), MixerResult::NoError);
     EXPECT_TRUE(Eventually(

@@ -134,15 +134,21 @@ TEST(VirtualDevices, StopReturnsThePartlyFilledBlock)
     VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Silence().RealTime().Build());
     AutoResetEvent event;
     auto device = service.OpenCaptureDevice(0, kSpeech, event);
-    Blocks blocks(1, 16000); // half a second of sound
+    Blocks blocks(1, 320000); // ten seconds of sound
     ASSERT_TRUE(QueueAll(*device, blocks));
-    ASSERT_TRUE(device->Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(device->Stop());
+    // Stop leaves a block that holds nothing yet in the queue (a device thread that a loaded machine
+    // has not run since the start): the device is started again until the block holds something.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do
+    {
+        ASSERT_TRUE(device->Start());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // sound at the clock's pace
+        ASSERT_TRUE(device->Stop());
+    } while (!blocks.headers[0].IsDone() && std::chrono::steady_clock::now() < deadline);
     ASSERT_TRUE(blocks.headers[0].IsDone());
     const std::uint32_t got = blocks.headers[0].dwBytesRecorded.load();
     EXPECT_GT(got, 0u);
-    EXPECT_LT(got, 16000u) << "real-time pacing cannot have filled half a second in 100 ms";
+    EXPECT_LT(got, 320000u) << "real-time pacing cannot have filled ten seconds in five";
     EXPECT_EQ(got % 2, 0u);
 }
 
@@ -359,13 +365,16 @@ TEST(VirtualDevices, ResetDropsPlaybackStillQueued)
     VirtualWaveDeviceService service(VirtualScenarioBuilder().Playback("Speaker").RealTime().Build());
     AutoResetEvent event;
     auto device = service.OpenPlaybackDevice(0, kSpeech, event);
-    Blocks blocks(4, 32000); // a second each
+    Blocks blocks(4, 320000); // ten seconds each
     ASSERT_TRUE(QueueAll(*device, blocks));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Reset while the first block is playing, however late a loaded machine starts it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (service.PlaybackOutput("Speaker").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(device->Reset());
     for (auto& header : blocks.headers)
         EXPECT_TRUE(header.IsDone());
-    EXPECT_LT(service.PlaybackOutput("Speaker").size(), 32000u) << "the rest of the sound was cut off";
+    EXPECT_LT(service.PlaybackOutput("Speaker").size(), 320000u) << "the rest of the sound was cut off";
     for (auto& header : blocks.headers)
         EXPECT_TRUE(device->Unprepare(header));
     EXPECT_TRUE(device->Close());

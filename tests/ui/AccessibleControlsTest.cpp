@@ -4,10 +4,8 @@
 // accessibility_tree.py; the Settings lists' labels are in COptionsDlgTest.
 
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
-#include "TestSandbox.h"
-#include "platform/RecordingPrompt.h"
-#include "settings/CConfiguration.h"
 #include "ui/AccessibleControls.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/ResourceIds.h"
@@ -30,34 +28,10 @@ QAccessibleInterface* Accessible(QObject* object)
     return QAccessible::queryAccessibleInterface(object);
 }
 
-class AccessibleControlsTest : public ::testing::Test
+class AccessibleControlsTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
-    AccessibleControlsTest()
-    {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
-    }
-    ~AccessibleControlsTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
-
-    std::unique_ptr<CRecUtilDlg> OpenWindow()
-    {
-        auto window = std::make_unique<CRecUtilDlg>(&m_config, &m_deviceSelection, nullptr);
-        window->SetEngineLink(&m_engine);
-        window->SetMixerLevels(&m_mixer);
-        window->SetWaveView(&m_view);
-        window->OnInitDialog();
-        return window;
-    }
-
-    test::TestSandbox m_sandbox;
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = true;
-    test::FakeEngine m_engine;
-    test::FakeMixerLevels m_mixer;
-    test::FakeView m_view;
-    settings::CConfiguration m_config;
+    AccessibleControlsTest() : WindowOnFakes(true) {}
 };
 
 TEST_F(AccessibleControlsTest, EveryControlHasTheNameAPersonWouldSay)

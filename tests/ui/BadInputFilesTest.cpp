@@ -3,6 +3,7 @@
 
 #include "SpecialFiles.h"
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
 #include "platform/RecordingPrompt.h"
@@ -26,19 +27,16 @@ namespace fs = std::filesystem;
 // The position slider's range when the loaded file cannot be read: 60 s at 16 kHz.
 constexpr int kUnreadableRange = 960000;
 
-class WindowBadInputTest : public ::testing::Test
+class WindowBadInputTest : public ::testing::Test, public test::WindowOnFakes
 {
 public:
-    WindowBadInputTest()
+    WindowBadInputTest() : WindowOnFakes(false)
     {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
         fs::create_directories(m_dir);
         m_config.RecordedDir = m_dir.string() + "/";
         m_config.PlaybackDir = m_dir.string() + "/";
         test::MakeFifo(m_fifo);
     }
-    ~WindowBadInputTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
 
     std::unique_ptr<CRecUtilDlg> OpenWindow()
     {
@@ -48,14 +46,8 @@ public:
         return window;
     }
 
-    test::TestSandbox m_sandbox;
     fs::path m_dir = m_sandbox.Root() / "files";
     fs::path m_fifo = m_dir / "fifo.wav";
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = false;
-    test::ScriptedChooser m_chooser;
-    settings::CConfiguration m_config;
 };
 
 TEST_F(WindowBadInputTest, FifoNamedInTheSettingsDoesNotHoldTheStart)

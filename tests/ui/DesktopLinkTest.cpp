@@ -124,7 +124,8 @@ TEST_F(DesktopLinkTest, AFileFromOutsideWaitsForTheRecordingToEndThenOpens)
     test::Click(demo.Window(), IDC_RECORD);
     ASSERT_EQ(demo.State(), platform::TransportState::Recording);
     link.OpenWhenReady(file);
-    // While recording, Open is disabled: the file waits (the window keeps recording).
+    // While recording, Open is disabled: the file waits (the window keeps recording). A wait in which
+    // nothing may happen, not one for a condition.
     QTest::qWait(400);
     EXPECT_NE(demo.Window().LoadedFile(), file);
     EXPECT_EQ(demo.State(), platform::TransportState::Recording);

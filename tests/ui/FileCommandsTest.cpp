@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
 #include "platform/RecordingPrompt.h"
@@ -36,13 +37,11 @@ bool RunProgram(const QString& program, const QStringList& arguments)
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-class FileCommandsTest : public ::testing::Test
+class FileCommandsTest : public ::testing::Test, public test::WindowOnFakes
 {
 public:
-    FileCommandsTest()
+    FileCommandsTest() : WindowOnFakes(false)
     {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
         fs::create_directories(m_dir);
         fs::create_directories(m_recorded);
         m_config.RecordedDir = m_recorded.string() + "/";
@@ -56,7 +55,6 @@ public:
         EXPECT_TRUE(RunProgram("lame", {"--quiet", QString::fromStdString(m_config.MicrophoneFile),
                                  QString::fromStdString(m_mp3.string())}));
     }
-    ~FileCommandsTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
 
     std::unique_ptr<CRecUtilDlg> OpenWindow()
     {
@@ -78,16 +76,10 @@ public:
 
     std::string PlayWavTmp() const { return (m_recorded / "PlayWavTmp.wav").string(); }
 
-    test::TestSandbox m_sandbox;
     fs::path m_dir = m_sandbox.Root() / "files";
     fs::path m_recorded = m_sandbox.Root() / "recorded";
     fs::path m_mp3;
     std::vector<std::uint8_t> m_recording;
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = false;
-    test::ScriptedChooser m_chooser;
-    settings::CConfiguration m_config;
 };
 
 TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)

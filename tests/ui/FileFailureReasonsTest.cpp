@@ -2,6 +2,7 @@
 // read-only folder, a name too long, too many open files.
 
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "FilePermissions.h"
 #include "TestSandbox.h"
@@ -31,13 +32,11 @@ namespace
 namespace fs = std::filesystem;
 using platform::PromptIcon;
 
-class FileFailureReasons : public ::testing::Test
+class FileFailureReasons : public ::testing::Test, public test::WindowOnFakes
 {
 public:
-    FileFailureReasons()
+    FileFailureReasons() : WindowOnFakes(false)
     {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
         fs::create_directories(m_dir);
         m_config.RecordedDir = m_dir.string() + "/";
         m_config.MicrophoneFile = (m_dir / "TesmiraRecorded.wav").string();
@@ -50,7 +49,6 @@ public:
         m_window->OnInitDialog();
         m_prompt.Clear();
     }
-    ~FileFailureReasons() override { platform::SetCurrentPrompt(m_previousPrompt); }
 
     // Save as `target`; the one box it showed.
     std::string SaveAs(const fs::path& target)
@@ -77,13 +75,7 @@ public:
             EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
     }
 
-    test::TestSandbox m_sandbox;
     fs::path m_dir = m_sandbox.Root() / "files";
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = false;
-    test::ScriptedChooser m_chooser;
-    settings::CConfiguration m_config;
     std::unique_ptr<CRecUtilDlg> m_window;
 };
 

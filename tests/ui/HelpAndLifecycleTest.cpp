@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
 #include "platform/RecordingPrompt.h"
@@ -26,24 +27,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class HelpAndLifecycleTest : public ::testing::Test
+class HelpAndLifecycleTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
-    HelpAndLifecycleTest()
-    {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
-    }
-    ~HelpAndLifecycleTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
-
-    test::TestSandbox m_sandbox;
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = true;
-    test::FakeEngine m_engine;
-    test::FakeMixerLevels m_mixer;
-    test::ScriptedChooser m_chooser;
-    settings::CConfiguration m_config;
+    HelpAndLifecycleTest() : WindowOnFakes(true) {}
 };
 
 TEST_F(HelpAndLifecycleTest, ManualIsTheHtmlBesideTheProgramOrElseTheChm)

@@ -5,10 +5,10 @@
 
 #include "DemoWindow.h"
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
 #include "platform/RecordingPrompt.h"
-#include "settings/CConfiguration.h"
 #include "transport/TransportState.h"
 #include "ui/CBitmapButton.h"
 #include "ui/CRecUtilDlg.h"
@@ -41,46 +41,25 @@ void Press(const QKeySequence& keys)
     QApplication::processEvents();
 }
 
-class KeyboardAccessTest : public ::testing::Test
+class KeyboardAccessTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
-    KeyboardAccessTest()
-    {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
-    }
-    ~KeyboardAccessTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
+    KeyboardAccessTest() : WindowOnFakes(true) {}
 
+    // Shown and active; Help > User's Manual hands the manual to `m_opened` instead of the desktop.
     std::unique_ptr<CRecUtilDlg> OpenWindow()
     {
-        auto window = std::make_unique<CRecUtilDlg>(&m_config, &m_deviceSelection, nullptr);
-        window->SetEngineLink(&m_engine);
-        window->SetMixerLevels(&m_mixer);
-        window->SetWaveView(&m_view);
-        window->SetFileChooser(&m_chooser);
+        auto window = OpenActiveWindow();
         window->SetUrlOpener(
             [this](const std::string& path)
             {
                 m_opened.push_back(path);
                 return true;
             });
-        window->OnInitDialog();
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         return window;
     }
 
-    test::TestSandbox m_sandbox;
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = true;
-    test::FakeEngine m_engine;
-    test::FakeMixerLevels m_mixer;
-    test::FakeView m_view;
-    test::ScriptedChooser m_chooser;
     std::vector<std::string> m_opened;
-    settings::CConfiguration m_config;
 };
 
 // Every menu and item has its letter, and the caption around it is the caption as it was.

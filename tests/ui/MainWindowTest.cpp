@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "WavBytes.h"
 
@@ -34,28 +35,10 @@ namespace
 namespace fs = std::filesystem;
 using platform::PromptIcon;
 
-class MainWindowTest : public ::testing::Test
+class MainWindowTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
-    MainWindowTest()
-    {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
-        fs::create_directories(m_dir);
-    }
-    ~MainWindowTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
-
-    // A window with fakes attached, initialised as the modal run would.
-    std::unique_ptr<CRecUtilDlg> OpenWindow(settings::CConfiguration& config)
-    {
-        auto window = std::make_unique<CRecUtilDlg>(&config, &m_deviceSelection, nullptr);
-        window->SetEngineLink(&m_engine);
-        window->SetMixerLevels(&m_mixer);
-        window->SetWaveView(&m_view);
-        window->SetFileChooser(&m_chooser);
-        window->OnInitDialog();
-        return window;
-    }
+    MainWindowTest() : WindowOnFakes(false) { fs::create_directories(m_dir); }
 
     // A file of silence that holds `dataBytes` of samples: a sparse file, the data is never written.
     static void WriteSilence(const fs::path& wav, std::uint16_t channels, std::uint32_t rate, std::uint32_t dataBytes)
@@ -77,16 +60,7 @@ protected:
 
     static QString Text(QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }
 
-    test::TestSandbox m_sandbox;
     fs::path m_dir = m_sandbox.Root() / "files";
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = false;
-    test::FakeEngine m_engine;
-    test::FakeMixerLevels m_mixer;
-    test::FakeView m_view;
-    test::ScriptedChooser m_chooser;
-    settings::CConfiguration m_config;
 };
 
 // ---------------------------------------------------------------- layout and start-up

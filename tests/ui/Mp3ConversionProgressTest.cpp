@@ -3,6 +3,7 @@
 // takes as long as a test needs, then hands over to the real converter or writes junk.
 
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
 #include "platform/CurrentMixerService.h"
@@ -168,13 +169,11 @@ private:
     QTimer m_timer;
 };
 
-class Mp3ConversionProgressTest : public ::testing::Test
+class Mp3ConversionProgressTest : public ::testing::Test, public test::WindowOnFakes
 {
 public:
-    Mp3ConversionProgressTest()
+    Mp3ConversionProgressTest() : WindowOnFakes(false)
     {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
         m_realConverter = QStandardPaths::findExecutable(QStringLiteral("lame")).toStdString();
         for (const fs::path& folder : {m_dir, m_recorded, m_install})
             fs::create_directories(folder);
@@ -196,7 +195,6 @@ public:
         m_mp3 = m_dir / "song.mp3";
         ConvertWithRealConverter(m_config.MicrophoneFile, m_mp3);
     }
-    ~Mp3ConversionProgressTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
 
     void ConvertWithRealConverter(const fs::path& from, const fs::path& to) const
     {
@@ -253,7 +251,6 @@ public:
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
-    test::TestSandbox m_sandbox;
     fs::path m_dir = m_sandbox.Root() / "files";
     fs::path m_recorded = m_sandbox.Root() / "recorded";
     fs::path m_install = m_sandbox.Root() / "install";
@@ -262,11 +259,6 @@ public:
     std::string m_realConverter;
     std::vector<std::uint8_t> m_recording;
     std::vector<std::uint8_t> m_stale = test::ToneBytes(0.25);
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = false;
-    test::ScriptedChooser m_chooser;
-    settings::CConfiguration m_config;
 };
 
 // Each way of stopping a slow conversion, in each direction: the dialog had shown, its progress had

@@ -4,6 +4,7 @@
 // TESMIRA_SCREENSHOT_DIR set, the dialog as it opens is written there as save-as-dialog.png.
 
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
 #include "platform/RecordingPrompt.h"
@@ -54,13 +55,11 @@ QStringList ListedNames(QFileDialog& dialog)
     return names;
 }
 
-class SaveAsDialogTest : public ::testing::TestWithParam<SaveCase>
+class SaveAsDialogTest : public ::testing::TestWithParam<SaveCase>, public test::WindowOnFakes
 {
 protected:
-    SaveAsDialogTest()
+    SaveAsDialogTest() : WindowOnFakes(true)
     {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
         fs::create_directories(m_folder);
         // As after a recording: the recording lies in the folder the dialog opens.
         m_config.RecordedDir = m_folder.string() + "/";
@@ -69,14 +68,8 @@ protected:
         const std::vector<std::uint8_t> tone = test::ToneBytes(1.0);
         test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(tone.size()), tone);
     }
-    ~SaveAsDialogTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
 
-    test::TestSandbox m_sandbox;
     fs::path m_folder = m_sandbox.Root() / "WaveFiles";
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = true;
-    settings::CConfiguration m_config;
 };
 
 TEST_P(SaveAsDialogTest, TheChosenTypeDecidesTheExtensionOfANameWithoutOne)

@@ -4,10 +4,10 @@
 
 #include "DemoWindow.h"
 #include "UiTestSupport.h"
+#include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
 #include "platform/RecordingPrompt.h"
-#include "settings/CConfiguration.h"
 #include "transport/TransportState.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/ResourceIds.h"
@@ -48,39 +48,10 @@ void PressOnFocus(Qt::Key key)
     QApplication::processEvents();
 }
 
-class WindowKeysTest : public ::testing::Test
+class WindowKeysTest : public ::testing::Test, public test::WindowOnFakes
 {
 protected:
-    WindowKeysTest()
-    {
-        test::EnsureApplication();
-        m_previousPrompt = platform::SetCurrentPrompt(&m_prompt);
-    }
-    ~WindowKeysTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
-
-    std::unique_ptr<CRecUtilDlg> OpenWindow()
-    {
-        auto window = std::make_unique<CRecUtilDlg>(&m_config, &m_deviceSelection, nullptr);
-        window->SetEngineLink(&m_engine);
-        window->SetMixerLevels(&m_mixer);
-        window->SetWaveView(&m_view);
-        window->SetFileChooser(&m_chooser);
-        window->OnInitDialog();
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return window;
-    }
-
-    test::TestSandbox m_sandbox;
-    platform::RecordingPrompt m_prompt;
-    platform::IPrompt* m_previousPrompt = nullptr;
-    bool m_deviceSelection = true;
-    test::FakeEngine m_engine;
-    test::FakeMixerLevels m_mixer;
-    test::FakeView m_view;
-    test::ScriptedChooser m_chooser;
-    settings::CConfiguration m_config;
+    WindowKeysTest() : WindowOnFakes(true) {}
 };
 
 // Every control a user may leave the focus on; Enter and Escape pass it by and reach the window.
@@ -89,7 +60,7 @@ TEST_F(WindowKeysTest, EnterAndEscapeLeaveTheWindowOpenWhereverTheFocusIs)
     for (const int id : {IDC_POSITION_SLIDER, IDC_DISPLAY_TIME_SLIDER, IDC_SPEAKER_VOLUME,
                          IDC_MICROPHONE_VOLUME, IDC_TIME_EDIT})
     {
-        auto window = OpenWindow();
+        auto window = OpenActiveWindow();
         Touch(window->GetDlgItem(id));
         ASSERT_EQ(QApplication::focusWidget(), window->GetDlgItem(id)) << id;
         for (const Qt::Key key : kStrayKeys)
@@ -103,7 +74,7 @@ TEST_F(WindowKeysTest, EnterAndEscapeLeaveTheWindowOpenWhereverTheFocusIs)
 
 TEST_F(WindowKeysTest, EnterStillPressesTheFocusedPushButton)
 {
-    auto window = OpenWindow();
+    auto window = OpenActiveWindow();
     auto* open = qobject_cast<QPushButton*>(window->GetDlgItem(IDC_OPEN));
     open->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), open);
@@ -115,7 +86,7 @@ TEST_F(WindowKeysTest, EnterStillPressesTheFocusedPushButton)
 
 TEST_F(WindowKeysTest, TheCloseBoxStillEndsTheWindow)
 {
-    auto window = OpenWindow();
+    auto window = OpenActiveWindow();
     window->close();
     EXPECT_TRUE(window->Ended());
     EXPECT_FALSE(window->isVisible());

@@ -155,11 +155,16 @@ centre() { # centre FILE X Y W H CONDITION -> "x y count"
 # of the window; Play is 14 and Stop 41 template units to its right (299 units across the window).
 find_buttons() {
     xdotool windowactivate --sync "$window" 2>/dev/null
-    sleep 0.3
-    eval "$(xdotool getwindowgeometry --shell "$window")" # X Y WIDTH HEIGHT
-    import -window root "$work/buttons.png"
-    read -r rx ry rn < <(centre "$work/buttons.png" "$X" $((Y + HEIGHT / 2)) $((WIDTH / 6)) $((HEIGHT / 2)) \
-                         'r > 170 && g < 110 && b < 110')
+    # Looked at until the raised window has painted its buttons.
+    rn=0
+    for _ in $(seq 1 100); do
+        eval "$(xdotool getwindowgeometry --shell "$window")" # X Y WIDTH HEIGHT
+        import -window root "$work/buttons.png"
+        read -r rx ry rn < <(centre "$work/buttons.png" "$X" $((Y + HEIGHT / 2)) $((WIDTH / 6)) $((HEIGHT / 2)) \
+                             'r > 170 && g < 110 && b < 110')
+        [ "$rn" -gt 10 ] && break
+        sleep 0.1
+    done
     [ "$rn" -gt 10 ] || fail "no Record button found in the window"
     play_x=$((rx + 14 * WIDTH / 299))
     stop_x=$((rx + 41 * WIDTH / 299))

@@ -101,7 +101,6 @@ for _ in $(seq 1 150); do
     sleep 0.1
 done
 [ -n "$window" ] || fail "the main window did not appear"
-sleep 0.5
 
 # Centre of the pixels of a screenshot region that satisfy an awk condition on r, g, b.
 # usage: centre FILE X Y W H CONDITION -> "x y count" in screen coordinates
@@ -113,24 +112,39 @@ centre() {
             END { if (n > 0) printf "%d %d %d\n", ox + sx / n, oy + sy / n, n; else print "0 0 0" }'
 }
 
-eval "$(xdotool getwindowgeometry --shell "$window")" # X Y WIDTH HEIGHT
-import -window root "$work/ready.png"
-
 # The Record button's red mark is the only red in the lower left sixth of the window (the disk of the
 # Save button further right has red too); the Stop button's blue square stands in the same row. Its
 # blue is deeper than the style's focus ring (the focus starts on Record and moves to Stop), which a
-# search for blue must pass by.
-read -r rx ry rn < <(centre "$work/ready.png" "$X" $((Y + HEIGHT / 2)) $((WIDTH / 6)) $((HEIGHT / 2)) \
-                     'r > 170 && g < 110 && b < 110')
+# search for blue must pass by. The window is looked at until it has painted its buttons.
+rn=0
+for _ in $(seq 1 100); do
+    eval "$(xdotool getwindowgeometry --shell "$window")" # X Y WIDTH HEIGHT
+    import -window root "$work/ready.png"
+    read -r rx ry rn < <(centre "$work/ready.png" "$X" $((Y + HEIGHT / 2)) $((WIDTH / 6)) $((HEIGHT / 2)) \
+                         'r > 170 && g < 110 && b < 110')
+    [ "$rn" -gt 10 ] && break
+    sleep 0.1
+done
 [ "$rn" -gt 10 ] || fail "no Record button found in the window"
 band_y=$((ry - 12))
 read -r sx sy sn < <(centre "$work/ready.png" "$rx" "$band_y" 120 24 'b > 150 && r < 110 && b > g + 70')
 
+recording="$XDG_DATA_HOME/Olvek/Tesmira Recording Utility/WaveFiles/TesmiraRecorded.wav"
 xdotool mousemove "$rx" "$ry" click 1
-sleep 2
-import -window root "$work/recording.png"
-# A running recording: the view shows a bright green trace.
-read -r _ _ green < <(centre "$work/recording.png" "$X" "$Y" "$WIDTH" "$HEIGHT" 'g > 200 && r < 90 && b < 90')
+# A running recording: the view shows a bright green trace once the file holds two seconds of sound
+# (the screenshot kept for the manual shows that much), however slowly a loaded machine runs it.
+green=0
+size=0
+for _ in $(seq 1 300); do
+    size=$(stat -c %s "$recording" 2>/dev/null || echo 0)
+    if [ "$size" -gt 64046 ]; then
+        import -window root "$work/recording.png"
+        read -r _ _ green < <(centre "$work/recording.png" "$X" "$Y" "$WIDTH" "$HEIGHT" 'g > 200 && r < 90 && b < 90')
+        [ "$green" -gt 100 ] && break
+    fi
+    sleep 0.1
+done
+[ "$size" -gt 64046 ] || fail "the recording did not grow ($size bytes)"
 [ "$green" -gt 100 ] || fail "no waveform trace while recording ($green green pixels)"
 # The Stop button is enabled now: its blue square is found in the recording screenshot if it was not before.
 if [ "$sn" -le 10 ]; then
@@ -148,7 +162,7 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -n "$box" ] || fail "the save question did not appear after Stop"
-sleep 0.3
+sleep 0.3 # the box painted for the screenshot kept for the manual; nothing is checked in it
 import -window root "$work/question.png"
 # Answer No (the box's escape answer).
 xdotool windowfocus --sync "$box" key Escape 2>/dev/null || xdotool key --window "$box" Escape
@@ -158,14 +172,13 @@ for _ in $(seq 1 50); do
 done
 xdotool search --onlyvisible --name "^Tesmira Recording$" >/dev/null 2>&1 && fail "the save question stayed open"
 
-recording="$XDG_DATA_HOME/Olvek/Tesmira Recording Utility/WaveFiles/TesmiraRecorded.wav"
 [ -f "$recording" ] || fail "no recording at $recording"
 size=$(stat -c %s "$recording")
 [ "$size" -gt 20000 ] || fail "the recording holds only $size bytes"
 
 # Escape never ends the window (a stray key must not end a recording).
 xdotool windowfocus --sync "$window" key Escape 2>/dev/null || xdotool key --window "$window" Escape
-sleep 0.5
+sleep 0.5 # time in which nothing may happen: the program must still be there after it
 kill -0 "$app_pid" 2>/dev/null || fail "Escape ended the program"
 
 # The close box ends it, and the program ends by itself.
