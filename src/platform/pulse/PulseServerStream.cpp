@@ -68,7 +68,7 @@ PulseServerStream::OpenResult PulseServerStream::OpenLocked(PulseConnection& con
     }
     m_connection = &connection;
     m_events = &events;
-    if (!ConnectLocked(request))
+    if (!HookAndConnect(request))
     {
         error = pa_strerror(pa_context_errno(context));
         CloseLocked(connection);
@@ -96,7 +96,7 @@ PulseServerStream::OpenResult PulseServerStream::OpenLocked(PulseConnection& con
     return OpenResult::Ready;
 }
 
-bool PulseServerStream::ConnectLocked(const Request& request)
+bool PulseServerStream::HookAndConnect(const Request& request)
 {
     pa_stream_set_state_callback(
         m_stream,

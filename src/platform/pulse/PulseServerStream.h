@@ -86,7 +86,8 @@ public:
     pa_stream* Get() const { return m_stream; }
 
 private:
-    [[nodiscard]] bool ConnectLocked(const Request& request);
+    // Lock held: the callbacks hooked, the connect request sent; false when the server refused it.
+    [[nodiscard]] bool HookAndConnect(const Request& request);
 
     pa_stream* m_stream = nullptr;
     PulseConnection* m_connection = nullptr; // the stream's callbacks' connection
