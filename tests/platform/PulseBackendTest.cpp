@@ -7,8 +7,10 @@
 #include "mixer/CMixerControls.h"
 #include "platform/backends/AudioBackend.h"
 #include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseFarEndDevice.h"
 #include "platform/pulse/PulseMixerMapping.h"
 #include "platform/pulse/PulseMixerService.h"
+#include "platform/pulse/PulseStreamDevice.h"
 #include "platform/pulse/PulseWaveDeviceService.h"
 #include "platform/virtual/VirtualWavFile.h"
 #include "settings/CConfiguration.h"
@@ -462,6 +464,58 @@ TEST_P(PulseBackend, AUnitPulledOutDuringARecordingIsLostAtOnceWithWhatItGaveKep
     EXPECT_GE(recorded.size(), 16000u);
     EXPECT_TRUE(usb.device->Close());
     EXPECT_EQ(Find(CaptureNames(usb.service), kCardName), -1);
+}
+
+// A stream the server cannot set up is no device, and the reason on the diagnostics channel says
+// why: the source or sink the server does not have, by its name (of the far end's two, the one
+// missing), or a format the server takes from nobody. None of it takes the server to be hanging:
+// the unit opens after them.
+TEST_P(PulseBackend, AStreamTheServerCannotSetUpIsNoDeviceAndItsReasonNamesWhatIsMissing)
+{
+    AddUsbSpeakerphone();
+    std::string error;
+    ASSERT_TRUE(m_connection->Connect(error)) << error;
+    WaveDeviceFormat tooFast = kSpeech;
+    tooFast.samplesPerSec = 10000000;
+    const auto single = [&](const std::string& device, BlockQueueDevice::Direction direction,
+                            const WaveDeviceFormat& format) {
+        return [&, device, direction, format](AutoResetEvent& event, std::string& why) {
+            return PulseStreamDevice::Open(m_connection, device, direction, format, event, why) != nullptr;
+        };
+    };
+    const auto farEnd = [&](const std::string& microphone, const std::string& monitor, const WaveDeviceFormat& format) {
+        return [&, microphone, monitor, format](AutoResetEvent& event, std::string& why) {
+            const PulseFarEndDevice::Sources sources{microphone, "usb_spk", 0, monitor};
+            return PulseFarEndDevice::Open(m_connection, sources, format, event, why) != nullptr;
+        };
+    };
+    using Direction = BlockQueueDevice::Direction;
+    struct Case
+    {
+        const char* what;
+        std::function<bool(AutoResetEvent&, std::string&)> open;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"microphone", single("no_such_mic", Direction::Capture, kSpeech), "no_such_mic: No such entity"},
+        {"loudspeaker", single("no_such_spk", Direction::Playback, kSpeech), "no_such_spk: No such entity"},
+        {"format", single("usb_mic", Direction::Capture, tooFast), "format refused by the sound server"},
+        {"far end's microphone", farEnd("no_such_mic", "usb_spk.monitor", kSpeech), "no_such_mic: No such entity"},
+        {"far end's monitor", farEnd("usb_mic", "no_such_spk.monitor", kSpeech),
+         "no_such_spk.monitor: No such entity"},
+        {"far end's format", farEnd("usb_mic", "usb_spk.monitor", tooFast), "format refused by the sound server"},
+    };
+    for (const Case& c : cases)
+    {
+        AutoResetEvent event;
+        std::string why;
+        EXPECT_FALSE(c.open(event, why)) << c.what;
+        EXPECT_EQ(why, c.reason) << c.what;
+    }
+    EXPECT_FALSE(m_connection->IsUnanswered());
+    AutoResetEvent event;
+    EXPECT_TRUE(single("usb_mic", Direction::Capture, kSpeech)(event, error)) << error;
+    EXPECT_TRUE(farEnd("usb_mic", "usb_spk.monitor", kSpeech)(event, error)) << error;
 }
 
 TEST_P(PulseBackend, AUnitPluggedInAfterStartIsFoundByTheNextDeviceSearch)

@@ -2,6 +2,7 @@
 # servers (the sound-server harness of tests/support).
 if(TARGET tesmira_platform_pulse)
   tesmira_add_test(platform_pulse_mapping_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PulseMappingTest.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/PulseStreamMappingTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/CaptureByteRingTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/FarEndMixTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/SuspendedSilenceTest.cpp

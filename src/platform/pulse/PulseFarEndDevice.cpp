@@ -15,7 +15,6 @@ namespace
 {
 constexpr std::chrono::milliseconds kWait{20};
 constexpr unsigned kFarEndFragmentMs = 64;
-constexpr std::chrono::milliseconds kOpenTimeout{1500};
 constexpr std::chrono::milliseconds kStartTimeout{1000};
 
 // Lock held: an operation of ours whose callback must not run any more (it would find us gone).
@@ -115,106 +114,31 @@ SilencedStretches PulseFarEndDevice::Silenced() const
 bool PulseFarEndDevice::ConnectSideLocked(Side& side, pa_context* context, const std::string& source,
                                           std::string& error)
 {
-    const WaveDeviceFormat& format = Format();
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = format.samplesPerSec;
-    spec.channels = static_cast<std::uint8_t>(format.channels);
-    pa_channel_map map{};
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
-    if (!pa_sample_spec_valid(&spec))
-    {
-        error = "format refused by the sound server";
-        return false;
-    }
-    side.stream = pa_stream_new(context, side.farEnd ? "Recording (far end)" : "Recording", &spec, &map);
-    if (side.stream == nullptr)
-    {
-        error = pa_strerror(pa_context_errno(context));
-        return false;
-    }
-    pa_stream_set_state_callback(
-        side.stream,
-        [](pa_stream* stream, void* data) {
-            auto& self = *static_cast<Side*>(data);
-            self.owner->m_connection->OnMainloopThread();
-            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-            {
-                pa_context* streamContext = pa_stream_get_context(stream);
-                const bool serverGone =
-                    streamContext == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(streamContext));
-                self.owner->MarkLost(serverGone      ? DeviceLoss::ServerGone
-                                     : self.farEnd ? DeviceLoss::FarEndRemoved
-                                                   : DeviceLoss::Removed,
-                                     serverGone ? "the sound server went away" : "the sound server ended a stream");
-            }
-            self.owner->m_connection->SignalLocked();
-        },
-        &side);
-    pa_stream_set_read_callback(
-        side.stream, [](pa_stream*, std::size_t, void* data) {
-            auto& self = *static_cast<Side*>(data);
-            self.owner->ReadFromServer(self);
-        },
-        &side);
-    pa_stream_set_suspended_callback(
-        side.stream,
-        [](pa_stream* stream, void* data) {
-            auto& self = *static_cast<Side*>(data);
-            self.owner->OnSuspendedChanged(self, pa_stream_is_suspended(stream) > 0);
-        },
-        &side);
-
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(-1);
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(-1);
+    PulseServerStream::Request request;
+    request.name = side.farEnd ? "Recording (far end)" : "Recording";
+    request.device = source;
+    request.capture = true;
     // Both sides in fragments of the same size, so neither waits long for the other: one block's
     // (64 ms). With the single stream's fragments of two blocks, a loaded PipeWire left one side of
     // the pair without sound for good (the other side's 30 s then filled up unmixed).
-    const std::uint64_t frames = std::uint64_t{format.samplesPerSec} * kFarEndFragmentMs / 1000;
-    attributes.fragsize = static_cast<std::uint32_t>(std::max<std::uint64_t>(frames, 1) * format.FrameBytes());
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
-    if (pa_stream_connect_record(side.stream, source.c_str(), &attributes, flags) < 0)
-    {
-        error = source + ": " + pa_strerror(pa_context_errno(context));
+    request.layout = PulseRecordLayout(Format(), kFarEndFragmentMs);
+    const PulseServerStream::OpenResult opened =
+        side.stream.OpenLocked(*m_connection, context, request, side, error);
+    // Of two sources, the one the server refused is named.
+    if (opened == PulseServerStream::OpenResult::ConnectRefused)
+        error = source + ": " + error;
+    if (opened != PulseServerStream::OpenResult::Ready)
         return false;
-    }
-    pa_stream* stream = side.stream;
-    const bool settled = m_connection->WaitLocked(
-        [stream] {
-            const pa_stream_state_t state = pa_stream_get_state(stream);
-            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-        },
-        kOpenTimeout);
-    if (!settled)
-        m_connection->LeftUnansweredLocked();
-    if (pa_stream_get_state(side.stream) != PA_STREAM_READY)
-    {
-        error = source + ": " +
-                (settled ? std::string(pa_strerror(pa_context_errno(context)))
-                         : "the sound server did not set the stream up within " +
-                               std::to_string(kOpenTimeout.count()) + " ms");
-        return false;
-    }
-    side.sourceIndex = pa_stream_get_device_index(side.stream);
+    side.sourceIndex = pa_stream_get_device_index(side.stream.Get());
     return true;
 }
 
 void PulseFarEndDevice::DisconnectSideLocked(Side& side)
 {
-    if (side.stream == nullptr)
+    if (side.stream.Get() == nullptr)
         return;
     CancelOperation(side.startFlush);
-    pa_stream_set_state_callback(side.stream, nullptr, nullptr);
-    pa_stream_set_read_callback(side.stream, nullptr, nullptr);
-    pa_stream_set_suspended_callback(side.stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(side.stream)))
-        pa_stream_disconnect(side.stream);
-    pa_stream_unref(side.stream);
-    side.stream = nullptr;
+    side.stream.CloseLocked(*m_connection);
 }
 
 void PulseFarEndDevice::DisconnectLocked()
@@ -222,6 +146,24 @@ void PulseFarEndDevice::DisconnectLocked()
     m_connection->UnwatchLocked(this);
     DisconnectSideLocked(m_microphone);
     DisconnectSideLocked(m_farEnd);
+}
+
+void PulseFarEndDevice::Side::OnStreamFailed(bool serverGone)
+{
+    owner->MarkLost(serverGone ? DeviceLoss::ServerGone
+                    : farEnd   ? DeviceLoss::FarEndRemoved
+                               : DeviceLoss::Removed,
+                    serverGone ? "the sound server went away" : "the sound server ended a stream");
+}
+
+void PulseFarEndDevice::Side::OnStreamReadable()
+{
+    owner->ReadFromServer(*this);
+}
+
+void PulseFarEndDevice::Side::OnStreamSuspended(bool suspended)
+{
+    owner->OnSuspendedChanged(*this, suspended);
 }
 
 void PulseFarEndDevice::MarkLost(DeviceLoss loss, const std::string& why)
@@ -236,9 +178,9 @@ void PulseFarEndDevice::MarkLost(DeviceLoss loss, const std::string& why)
 
 void PulseFarEndDevice::OnServerDeviceRemoved(bool source, std::uint32_t index)
 {
-    if (source && m_microphone.stream != nullptr && index == m_microphone.sourceIndex)
+    if (source && m_microphone.stream.Get() != nullptr && index == m_microphone.sourceIndex)
         MarkLost(DeviceLoss::Removed, "the microphone's source was removed");
-    else if ((source && m_farEnd.stream != nullptr && index == m_farEnd.sourceIndex) ||
+    else if ((source && m_farEnd.stream.Get() != nullptr && index == m_farEnd.sourceIndex) ||
              (!source && index == m_speakerSinkIndex))
         MarkLost(DeviceLoss::FarEndRemoved, "the loudspeaker was removed");
 }
@@ -260,7 +202,7 @@ void PulseFarEndDevice::ReadFromServer(Side& side)
     {
         const void* data = nullptr;
         std::size_t bytes = 0;
-        if (pa_stream_peek(side.stream, &data, &bytes) < 0 || bytes == 0)
+        if (pa_stream_peek(side.stream.Get(), &data, &bytes) < 0 || bytes == 0)
             break;
         std::size_t dropped = 0;
         {
@@ -279,7 +221,7 @@ void PulseFarEndDevice::ReadFromServer(Side& side)
             }
             ++m_wakeSerial;
         }
-        pa_stream_drop(side.stream);
+        pa_stream_drop(side.stream.Get());
         if (dropped > 0)
             OutputDebugText("sound server capture: nobody takes the sound; " + std::to_string(dropped) +
                             " bytes of the oldest dropped\n");
@@ -352,7 +294,7 @@ pa_operation* PulseFarEndDevice::RequestStartLocked(Side& side)
     // flush's answer on (the server answers and sends sound in order on the one connection).
     CancelOperation(side.startFlush);
     side.startFlush = pa_stream_flush(
-        side.stream,
+        side.stream.Get(),
         [](pa_stream*, int, void* data) {
             auto& self = *static_cast<Side*>(data);
             platform::MutexLock queueLock(self.owner->m_mutex);
@@ -361,7 +303,7 @@ pa_operation* PulseFarEndDevice::RequestStartLocked(Side& side)
         &side);
     if (side.startFlush == nullptr)
         return nullptr;
-    return pa_stream_cork(side.stream, 0, nullptr, nullptr);
+    return pa_stream_cork(side.stream.Get(), 0, nullptr, nullptr);
 }
 
 bool PulseFarEndDevice::OnStart()
@@ -377,7 +319,7 @@ bool PulseFarEndDevice::OnStart()
         }
     }
     PulseConnection::Lock lock(*m_connection);
-    if (m_microphone.stream == nullptr || m_farEnd.stream == nullptr || m_lost)
+    if (m_microphone.stream.Get() == nullptr || m_farEnd.stream.Get() == nullptr || m_lost)
         return false;
     // Both requests go out before either answer is waited for: the two sides start together.
     pa_operation* microphone = RequestStartLocked(m_microphone);
@@ -406,10 +348,10 @@ bool PulseFarEndDevice::OnStop()
     PulseConnection::Lock lock(*m_connection);
     CancelOperation(m_microphone.startFlush);
     CancelOperation(m_farEnd.startFlush);
-    if (m_microphone.stream == nullptr || m_farEnd.stream == nullptr || m_lost)
+    if (m_microphone.stream.Get() == nullptr || m_farEnd.stream.Get() == nullptr || m_lost)
         return false;
-    pa_operation* microphone = pa_stream_cork(m_microphone.stream, 1, nullptr, nullptr);
-    pa_operation* farEnd = pa_stream_cork(m_farEnd.stream, 1, nullptr, nullptr);
+    pa_operation* microphone = pa_stream_cork(m_microphone.stream.Get(), 1, nullptr, nullptr);
+    pa_operation* farEnd = pa_stream_cork(m_farEnd.stream.Get(), 1, nullptr, nullptr);
     const bool microphoneStopped = m_connection->FinishLocked(microphone, PulseConnection::kRequestTimeout);
     const bool farEndStopped = m_connection->FinishLocked(farEnd, PulseConnection::kRequestTimeout);
     return microphoneStopped && farEndStopped;

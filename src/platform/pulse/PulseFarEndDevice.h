@@ -21,6 +21,7 @@
 #include "platform/BlockQueueDevice.h"
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseServerStream.h"
 #include "platform/pulse/SuspendedSilence.h"
 #include "platform/ThreadSafety.h"
 
@@ -32,7 +33,6 @@
 #include <string>
 #include <vector>
 
-struct pa_stream;
 struct pa_operation;
 
 namespace tesmira::platform
@@ -71,11 +71,11 @@ protected:
 
 private:
     // One of the two record streams and the sound it delivered that no block has taken yet.
-    struct Side
+    struct Side final : PulseStreamEvents
     {
         PulseFarEndDevice* owner = nullptr;
         bool farEnd = false;
-        pa_stream* stream = nullptr;        // under the mainloop lock
+        PulseServerStream stream;           // under the mainloop lock
         std::uint32_t sourceIndex = 0;      // the source the stream records
         pa_operation* startFlush = nullptr; // under the mainloop lock
         CaptureByteRing captured;           // under the device's mutex
@@ -89,6 +89,11 @@ private:
             : captured(capacity, frameBytes), suspended(rate)
         {
         }
+
+        // The stream's events, handed to the device.
+        void OnStreamFailed(bool serverGone) override;
+        void OnStreamReadable() override;
+        void OnStreamSuspended(bool suspended) override;
     };
 
     PulseFarEndDevice(std::shared_ptr<PulseConnection> connection, const WaveDeviceFormat& format,

@@ -11,26 +11,8 @@ namespace tesmira::platform
 {
 namespace
 {
-// Opening and starting a stream: the server sets up the stream on its device, which takes longer
-// than a plain question, and is done on the audio thread, never on the window's.
-constexpr std::chrono::milliseconds kOpenTimeout{1500};
+// Starting a stream: done on the audio thread, never on the window's.
 constexpr std::chrono::milliseconds kStartTimeout{1000};
-
-// The server converts whatever the stream carries to what its device plays or records.
-pa_sample_format_t SampleFormatOf(const WaveDeviceFormat& format)
-{
-    switch (format.bitsPerSample)
-    {
-    case 8:
-        return PA_SAMPLE_U8;
-    case 24:
-        return PA_SAMPLE_S24LE;
-    case 32:
-        return format.floatSamples ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S32LE;
-    default:
-        return PA_SAMPLE_S16LE;
-    }
-}
 
 // Lock held: an operation of ours whose callback must not run any more (it would find us gone).
 void CancelOperation(pa_operation*& operation)
@@ -40,12 +22,6 @@ void CancelOperation(pa_operation*& operation)
     pa_operation_cancel(operation);
     pa_operation_unref(operation);
     operation = nullptr;
-}
-
-std::uint32_t BytesFor(const WaveDeviceFormat& format, unsigned milliseconds)
-{
-    const std::uint64_t frames = std::uint64_t{format.samplesPerSec} * milliseconds / 1000;
-    return static_cast<std::uint32_t>(std::max<std::uint64_t>(frames, 1) * format.FrameBytes());
 }
 } // namespace
 
@@ -105,25 +81,18 @@ PulseStreamDevice::~PulseStreamDevice()
 void PulseStreamDevice::DisconnectLocked()
 {
     m_connection->UnwatchLocked(this);
-    if (m_stream == nullptr)
+    if (m_stream.Get() == nullptr)
         return;
     CancelDrainLocked();
     CancelStartFlushLocked();
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_suspended_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
-        pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
-    m_stream = nullptr;
+    m_stream.CloseLocked(*m_connection);
 }
 
 bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string& error)
 {
     const bool capture = GetDirection() == Direction::Capture;
     PulseConnection::Lock lock(*m_connection);
-    // The context is held for the whole set-up: the waits below let the lock go, and a reconnection
+    // The context is held for the whole set-up: the open's wait lets the lock go, and a reconnection
     // on another thread meanwhile must not free what this stream is made on.
     const PulseConnection::ContextRef held(m_connection->ContextLocked());
     pa_context* context = held.get();
@@ -137,117 +106,42 @@ bool PulseStreamDevice::ConnectStream(const std::string& deviceName, std::string
         error = "the sound server does not answer";
         return false;
     }
-    const WaveDeviceFormat& format = Format();
-    pa_sample_spec spec{};
-    spec.format = SampleFormatOf(format);
-    spec.rate = format.samplesPerSec;
-    spec.channels = static_cast<std::uint8_t>(format.channels);
-    pa_channel_map map{};
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
-    if (!pa_sample_spec_valid(&spec))
-    {
-        error = "format refused by the sound server";
+    PulseServerStream::Request request;
+    request.name = capture ? "Recording" : "Playback";
+    request.device = deviceName;
+    request.capture = capture;
+    request.layout = capture ? PulseRecordLayout(Format(), kFragmentMs)
+                             : PulsePlaybackLayout(Format(), kPlaybackBufferMs, kFragmentMs);
+    if (m_stream.OpenLocked(*m_connection, context, request, *this, error) !=
+        PulseServerStream::OpenResult::Ready)
         return false;
-    }
-    m_stream = pa_stream_new(context, capture ? "Recording" : "Playback", &spec, &map);
-    if (m_stream == nullptr)
-    {
-        error = pa_strerror(pa_context_errno(context));
-        return false;
-    }
-    pa_stream_set_state_callback(
-        m_stream,
-        [](pa_stream* stream, void* data) {
-            auto* self = static_cast<PulseStreamDevice*>(data);
-            self->m_connection->OnMainloopThread();
-            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-            {
-                // The server kills a stream whose device goes away (it may not move); a context that
-                // failed with it is the server itself gone.
-                pa_context* streamContext = pa_stream_get_context(stream);
-                const bool serverGone =
-                    streamContext == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(streamContext));
-                self->MarkLost(serverGone ? DeviceLoss::ServerGone : DeviceLoss::Removed,
-                               serverGone ? "the sound server went away" : "the sound server ended the stream");
-            }
-            self->m_connection->SignalLocked();
-        },
-        this);
-    if (capture)
-    {
-        pa_stream_set_read_callback(
-            m_stream, [](pa_stream*, std::size_t, void* data) { static_cast<PulseStreamDevice*>(data)->ReadFromServer(); },
-            this);
-        pa_stream_set_suspended_callback(
-            m_stream,
-            [](pa_stream* stream, void* data) {
-                static_cast<PulseStreamDevice*>(data)->OnSuspendedChanged(pa_stream_is_suspended(stream) > 0);
-            },
-            this);
-    }
-    else
-        pa_stream_set_write_callback(
-            m_stream,
-            [](pa_stream*, std::size_t, void* data) {
-                auto* self = static_cast<PulseStreamDevice*>(data);
-                self->m_connection->OnMainloopThread();
-                self->PlayQueuedLocked();
-            },
-            this);
-
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(-1);
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(-1);
-    // The stream stays on its device: a device that goes away is a lost device, never a silent move
-    // to another microphone or loudspeaker.
-    int flags = PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY;
-    int result;
-    if (capture)
-    {
-        attributes.fragsize = BytesFor(format, kFragmentMs);
-        result = pa_stream_connect_record(m_stream, deviceName.c_str(), &attributes,
-                                          static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED));
-    }
-    else
-    {
-        attributes.tlength = BytesFor(format, kPlaybackBufferMs);
-        attributes.minreq = BytesFor(format, kFragmentMs);
-        // Sound starts once one fragment is there, so a short file is not held back.
-        attributes.prebuf = attributes.minreq;
-        result = pa_stream_connect_playback(m_stream, deviceName.c_str(), &attributes,
-                                            static_cast<pa_stream_flags_t>(flags), nullptr, nullptr);
-    }
-    if (result < 0)
-    {
-        error = pa_strerror(pa_context_errno(context));
-        DisconnectLocked();
-        return false;
-    }
-    const bool settled = m_connection->WaitLocked(
-        [this]() REQUIRES(m_connection->Mainloop()) {
-            const pa_stream_state_t state = pa_stream_get_state(m_stream);
-            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-        },
-        kOpenTimeout);
-    if (!settled)
-        m_connection->LeftUnansweredLocked();
-    if (pa_stream_get_state(m_stream) != PA_STREAM_READY)
-    {
-        error = deviceName + ": " +
-                (settled ? std::string(pa_strerror(pa_context_errno(context)))
-                         : "the sound server did not set the stream up within " +
-                               std::to_string(kOpenTimeout.count()) + " ms");
-        DisconnectLocked();
-        return false;
-    }
-    m_deviceIndex = pa_stream_get_device_index(m_stream);
+    m_deviceIndex = pa_stream_get_device_index(m_stream.Get());
     m_lost = false;
     m_loss = DeviceLoss::None;
     m_connection->WatchLocked(this);
     return true;
+}
+
+void PulseStreamDevice::OnStreamFailed(bool serverGone)
+{
+    MarkLost(serverGone ? DeviceLoss::ServerGone : DeviceLoss::Removed,
+             serverGone ? "the sound server went away" : "the sound server ended the stream");
+}
+
+void PulseStreamDevice::OnStreamReadable()
+{
+    ReadFromServer();
+}
+
+void PulseStreamDevice::OnStreamSuspended(bool suspended)
+{
+    OnSuspendedChanged(suspended);
+}
+
+void PulseStreamDevice::OnStreamWritable()
+{
+    m_connection->OnMainloopThread();
+    PlayQueuedLocked();
 }
 
 void PulseStreamDevice::MarkLost(DeviceLoss loss, const std::string& why)
@@ -275,7 +169,7 @@ void PulseStreamDevice::ReadFromServer()
     {
         const void* data = nullptr;
         std::size_t bytes = 0;
-        if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
+        if (pa_stream_peek(m_stream.Get(), &data, &bytes) < 0 || bytes == 0)
             break;
         std::size_t dropped = 0;
         {
@@ -285,7 +179,7 @@ void PulseStreamDevice::ReadFromServer()
             if (m_capturing)
                 dropped = m_captured.Push(data, bytes, silence);
         }
-        pa_stream_drop(m_stream);
+        pa_stream_drop(m_stream.Get());
         if (dropped > 0)
             OutputDebugText("sound server capture: nobody takes the sound; " + std::to_string(dropped) +
                             " bytes of the oldest dropped\n");
@@ -321,15 +215,15 @@ void PulseStreamDevice::PlayQueuedLocked()
 {
     bool refused = false;
     PlayRequested([&](const char* data, std::size_t bytes) REQUIRES(m_connection->Mainloop()) -> std::size_t {
-        if (m_lost || m_stream == nullptr || refused)
+        if (m_lost || m_stream.Get() == nullptr || refused)
             return 0;
-        const std::size_t writable = pa_stream_writable_size(m_stream);
+        const std::size_t writable = pa_stream_writable_size(m_stream.Get());
         const std::size_t frameBytes = Format().FrameBytes();
         if (writable == static_cast<std::size_t>(-1) || writable < frameBytes)
             return 0;
         std::size_t count = std::min(bytes, writable);
         count -= count % frameBytes;
-        if (pa_stream_write(m_stream, data, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (pa_stream_write(m_stream.Get(), data, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
         {
             refused = true;
             return 0;
@@ -394,7 +288,7 @@ void PulseStreamDevice::PushSuspendedSilence(bool ending)
 
 bool PulseStreamDevice::CorkLocked(bool cork, std::chrono::milliseconds timeout)
 {
-    return m_connection->FinishLocked(pa_stream_cork(m_stream, cork ? 1 : 0, nullptr, nullptr), timeout);
+    return m_connection->FinishLocked(pa_stream_cork(m_stream.Get(), cork ? 1 : 0, nullptr, nullptr), timeout);
 }
 
 void PulseStreamDevice::CancelStartFlushLocked()
@@ -410,7 +304,7 @@ void PulseStreamDevice::CancelDrainLocked()
 bool PulseStreamDevice::OnStart()
 {
     PulseConnection::Lock lock(*m_connection);
-    if (m_stream == nullptr || m_lost)
+    if (m_stream.Get() == nullptr || m_lost)
         return false;
     // Sound the server kept from before the start (PipeWire goes on capturing into a corked stream's
     // buffer; a paused recording's stream was corked with sound on its way) is not part of this
@@ -420,7 +314,7 @@ bool PulseStreamDevice::OnStart()
     // stays.
     CancelStartFlushLocked();
     m_startFlush = pa_stream_flush(
-        m_stream,
+        m_stream.Get(),
         [](pa_stream*, int, void* data) {
             auto* self = static_cast<PulseStreamDevice*>(data);
             platform::MutexLock queueLock(self->m_mutex);
@@ -444,7 +338,7 @@ bool PulseStreamDevice::OnStop()
     CancelStartFlushLocked();
     // Stop and the Reset after it share one deadline: a server that leaves the cork unanswered is
     // not asked again (PulseConnection), so the engine's wait for its threads is never outlasted.
-    return m_stream != nullptr && !m_lost && CorkLocked(true, PulseConnection::kRequestTimeout);
+    return m_stream.Get() != nullptr && !m_lost && CorkLocked(true, PulseConnection::kRequestTimeout);
 }
 
 bool PulseStreamDevice::OnReset()
@@ -457,12 +351,13 @@ bool PulseStreamDevice::OnReset()
         return stopped;
     }
     PulseConnection::Lock lock(*m_connection);
-    if (m_stream == nullptr || m_lost)
+    if (m_stream.Get() == nullptr || m_lost)
         return true;
     CancelDrainLocked();
     m_drained = false;
     // What the server still holds is dropped: Stop is heard at once.
-    return m_connection->FinishLocked(pa_stream_flush(m_stream, nullptr, nullptr), PulseConnection::kRequestTimeout);
+    return m_connection->FinishLocked(pa_stream_flush(m_stream.Get(), nullptr, nullptr),
+                                      PulseConnection::kRequestTimeout);
 }
 
 bool PulseStreamDevice::OnPlayedOut()
@@ -470,13 +365,13 @@ bool PulseStreamDevice::OnPlayedOut()
     if (GetDirection() == Direction::Capture)
         return true;
     PulseConnection::Lock lock(*m_connection);
-    if (m_stream == nullptr || m_lost || m_drained)
+    if (m_stream.Get() == nullptr || m_lost || m_drained)
         return true;
     if (m_drain == nullptr)
     {
         // Draining also starts a stream that never reached its start level (a very short file).
         m_drain = pa_stream_drain(
-            m_stream,
+            m_stream.Get(),
             [](pa_stream*, int, void* data) {
                 auto* self = static_cast<PulseStreamDevice*>(data);
                 self->m_connection->OnMainloopThread();
@@ -493,13 +388,13 @@ bool PulseStreamDevice::OnPlayedOut()
 bool PulseStreamDevice::OnClose(bool playOut)
 {
     PulseConnection::Lock lock(*m_connection);
-    if (m_stream == nullptr)
+    if (m_stream.Get() == nullptr)
         return true;
     bool played = true;
     if (playOut && !m_lost && !m_drained)
     {
         CancelDrainLocked();
-        played = m_connection->FinishLocked(pa_stream_drain(m_stream, nullptr, nullptr),
+        played = m_connection->FinishLocked(pa_stream_drain(m_stream.Get(), nullptr, nullptr),
                                             std::chrono::milliseconds(kPlaybackBufferMs) + PulseConnection::kRequestTimeout);
     }
     DisconnectLocked();

@@ -21,6 +21,7 @@
 #include "platform/BlockQueueDevice.h"
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseServerStream.h"
 #include "platform/pulse/SuspendedSilence.h"
 #include "platform/ThreadSafety.h"
 
@@ -29,12 +30,12 @@
 #include <mutex>
 #include <string>
 
-struct pa_stream;
+struct pa_operation;
 
 namespace tesmira::platform
 {
 
-class PulseStreamDevice final : public BlockQueueDevice, private PulseDeviceWatcher
+class PulseStreamDevice final : public BlockQueueDevice, private PulseDeviceWatcher, private PulseStreamEvents
 {
 public:
     // Opens a stream on source or sink `deviceName` in `format`; null with the reason when the server
@@ -81,6 +82,10 @@ private:
 
     [[nodiscard]] bool ConnectStream(const std::string& deviceName, std::string& error);
     void OnServerDeviceRemoved(bool source, std::uint32_t index) override;
+    void OnStreamFailed(bool serverGone) override;
+    void OnStreamReadable() override;
+    void OnStreamSuspended(bool suspended) override;
+    void OnStreamWritable() override;
     // Lock held or on the mainloop thread.
     void MarkLost(DeviceLoss loss, const std::string& why);
     void ReadFromServer();
@@ -103,7 +108,7 @@ private:
 
 
     std::shared_ptr<PulseConnection> m_connection;
-    pa_stream* m_stream GUARDED_BY(m_connection->Mainloop()) = nullptr;
+    PulseServerStream m_stream GUARDED_BY(m_connection->Mainloop());
     std::uint32_t m_deviceIndex = 0;        // the source or sink the stream runs on
     pa_operation* m_drain GUARDED_BY(m_connection->Mainloop()) = nullptr; // a playback drain in progress
     pa_operation* m_startFlush GUARDED_BY(m_connection->Mainloop()) = nullptr; // the flush that begins a capture
