@@ -384,19 +384,7 @@ void BlockQueueDevice::PlayRequested(const std::function<std::size_t(const char*
         if (m_bClosed || m_bLost || m_pending == Command::Reset || m_pending == Command::Close ||
             m_pending == Command::Quit)
             return;
-        while (!m_queue.empty())
-        {
-            WaveBlockHeader* header = m_queue.front();
-            const std::size_t length = header->dwBufferLength - header->dwBufferLength % m_format.FrameBytes();
-            if (m_nFrontOffset < length)
-            {
-                const std::size_t remaining = length - m_nFrontOffset;
-                m_nFrontOffset += std::min(put(header->pData + m_nFrontOffset, remaining), remaining);
-                if (m_nFrontOffset < length)
-                    break;
-            }
-            CompleteFront();
-        }
+        MoveThroughQueue([&put](char* data, std::size_t bytes) { return put(data, bytes); });
         if (DeviceGone())
         {
             m_bLost = true;
@@ -407,6 +395,24 @@ void BlockQueueDevice::PlayRequested(const std::function<std::size_t(const char*
     }
     if (signal)
         m_completion.Set();
+}
+
+void BlockQueueDevice::MoveThroughQueue(const std::function<std::size_t(char*, std::size_t)>& move)
+{
+    const std::size_t frameBytes = m_format.FrameBytes();
+    while (!m_queue.empty())
+    {
+        WaveBlockHeader* header = m_queue.front();
+        const std::size_t usable = header->dwBufferLength - header->dwBufferLength % frameBytes;
+        if (m_nFrontOffset < usable)
+        {
+            const std::size_t remaining = usable - m_nFrontOffset;
+            m_nFrontOffset += std::min(move(header->pData + m_nFrontOffset, remaining), remaining);
+            if (m_nFrontOffset < usable)
+                return;
+        }
+        CompleteFront();
+    }
 }
 
 bool BlockQueueDevice::TakeCompletionSignal()
@@ -425,20 +431,7 @@ void BlockQueueDevice::FillArrived(const std::function<std::size_t(char*, std::s
         platform::MutexLock lock(m_mutex);
         if (m_bClosed || m_bLost || !m_bRunning)
             return;
-        const std::size_t frameBytes = m_format.FrameBytes();
-        while (!m_queue.empty())
-        {
-            WaveBlockHeader* header = m_queue.front();
-            const std::size_t usable = header->dwBufferLength - header->dwBufferLength % frameBytes;
-            if (m_nFrontOffset < usable)
-            {
-                const std::size_t remaining = usable - m_nFrontOffset;
-                m_nFrontOffset += std::min(take(header->pData + m_nFrontOffset, remaining), remaining);
-                if (m_nFrontOffset < usable)
-                    break;
-            }
-            CompleteFront();
-        }
+        MoveThroughQueue(take);
         if (DeviceGone())
         {
             m_bLost = true;

@@ -158,6 +158,10 @@ private:
     // Whether the completion event is to be set for the blocks CompleteFront finished; clears the
     // request. The event is set once the lock is let go.
     bool TakeCompletionSignal() REQUIRES(m_mutex);
+    // The queued blocks, front first, through `move` (sound into or out of the block at the given
+    // place, up to the given count; says how many bytes it moved), each finished once full; ends at
+    // the first block `move` leaves unfinished. FillArrived and PlayRequested.
+    void MoveThroughQueue(const std::function<std::size_t(char*, std::size_t)>& move) REQUIRES(m_mutex);
     bool MovedByBackend() const { return m_bMovedByBackend; }
 
     const Direction m_direction;
