@@ -14,12 +14,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace tesmira::bench
 {
@@ -96,7 +96,8 @@ struct RecordingRun
     double firstBlockMs = 0.0;     // from Start (the Record button) to the first block at the window
 };
 
-inline RecordingRun RecordOnce(settings::CConfiguration& config, platform::IWaveDeviceService& devices, float seconds)
+inline RecordingRun RecordOnce(settings::CConfiguration& config, platform::IWaveDeviceService& devices,
+                               float seconds)
 {
     RecordingRun run;
     audio::CRecUtilAudio engine(&config, &devices);

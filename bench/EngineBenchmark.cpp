@@ -21,10 +21,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
-#include <mutex>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -35,7 +35,8 @@ using namespace tesmira;
 
 void RecordWithNrAndAgc(benchmark::State& state, platform::VirtualPacing pacing, float seconds)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("tesmira-engine-bench-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tesmira-engine-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     platform::VirtualScenarioBuilder builder;
     builder.Capture("Bench Mic").Tone(440, 8000);

@@ -2,8 +2,8 @@
 // "x_realtime"): Apply at 8, 16 and 48 kHz with and without gain control, HarmonicFilter, and the
 // filter bank's Forward and Inverse on their own.
 
-#include "audio/BlockSize.h"
 #include "EnhanceSignals.h"
+#include "audio/BlockSize.h"
 #include "enhance/CLappedTransform.h"
 #include "enhance/COlvekAlg.h"
 
@@ -44,15 +44,16 @@ const std::vector<std::int16_t>& Speech(std::uint32_t rate)
 
 // Runs the whole 10-second signal through one long-lived object per iteration, block by block as
 // the audio threads do (each block copied in first, as a device would deliver it).
-template <typename Process>
-void RunBlocks(benchmark::State& state, std::uint32_t rate, Process process)
+template <typename Process> void RunBlocks(benchmark::State& state, std::uint32_t rate, Process process)
 {
     const std::vector<std::int16_t>& input = Speech(rate);
     const std::uint32_t block = BlockSamples(rate);
     std::vector<std::int16_t> work(block);
     COlvekAlg alg(rate, 16, 0);
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < input.size(); at += block) {
+    for (auto _ : state)
+    {
+        for (std::size_t at = 0; at < input.size(); at += block)
+        {
             const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(block, input.size() - at));
             std::memcpy(work.data(), input.data() + at, count * sizeof(std::int16_t));
             process(alg, work.data(), count);
@@ -61,17 +62,17 @@ void RunBlocks(benchmark::State& state, std::uint32_t rate, Process process)
         benchmark::ClobberMemory();
     }
     const double seconds = static_cast<double>(input.size()) / rate;
-    state.counters["x_realtime"] = benchmark::Counter(seconds * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Apply(benchmark::State& state)
 {
     const auto rate = static_cast<std::uint32_t>(state.range(0));
     const bool agc = state.range(1) != 0;
-    RunBlocks(state, rate, [agc](COlvekAlg& alg, std::int16_t* samples, std::uint32_t count) {
-        alg.Apply(samples, count, agc);
-    });
+    RunBlocks(state, rate,
+              [agc](COlvekAlg& alg, std::int16_t* samples, std::uint32_t count)
+              { alg.Apply(samples, count, agc); });
 }
 BENCHMARK(BM_Apply)
     ->ArgNames({"rate", "agc"})
@@ -81,11 +82,16 @@ BENCHMARK(BM_Apply)
 void BM_HarmonicFilter(benchmark::State& state)
 {
     const auto rate = static_cast<std::uint32_t>(state.range(0));
-    RunBlocks(state, rate, [](COlvekAlg& alg, std::int16_t* samples, std::uint32_t count) {
-        alg.HarmonicFilter(samples, count, true);
-    });
+    RunBlocks(state, rate,
+              [](COlvekAlg& alg, std::int16_t* samples, std::uint32_t count)
+              { alg.HarmonicFilter(samples, count, true); });
 }
-BENCHMARK(BM_HarmonicFilter)->ArgName("rate")->Arg(8000)->Arg(16000)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarmonicFilter)
+    ->ArgName("rate")
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(48000)
+    ->Unit(benchmark::kMillisecond);
 
 // One Forward or one Inverse per iteration, on a bank of M bands at a rate using that M.
 void BankBenchmark(benchmark::State& state, bool forward)
@@ -100,16 +106,19 @@ void BankBenchmark(benchmark::State& state, bool forward)
         input[i] = speech[i + 20000];
     std::size_t at = 0;
     const auto step = static_cast<std::size_t>(bank.Step());
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         if (forward)
             bank.Forward(&input[at]);
         else
             bank.Inverse(&input[at]);
         benchmark::DoNotOptimize(bank.Output());
-        at = at + static_cast<std::size_t>(bands) < input.size() - static_cast<std::size_t>(bands) ? at + step : 0;
+        at = at + static_cast<std::size_t>(bands) < input.size() - static_cast<std::size_t>(bands) ? at + step
+                                                                                                   : 0;
     }
-    state.counters["x_realtime"] = benchmark::Counter(
-        static_cast<double>(step) / rate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(step) / rate * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 void BM_Forward(benchmark::State& state)

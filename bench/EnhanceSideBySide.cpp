@@ -41,7 +41,8 @@ double BestSeconds(int repeat, const std::vector<std::int16_t>& input,
                    const std::function<void(std::vector<std::int16_t>&)>& run)
 {
     double best = 1e300;
-    for (int r = 0; r < repeat; ++r) {
+    for (int r = 0; r < repeat; ++r)
+    {
         std::vector<std::int16_t> work = input;
         const double start = ThreadCpuSeconds();
         run(work);
@@ -53,9 +54,10 @@ double BestSeconds(int repeat, const std::vector<std::int16_t>& input,
 void RunOurs(std::vector<std::int16_t>& samples)
 {
     tesmira::enhance::COlvekAlg alg(kRate, 16, 0);
-    const std::size_t block = 1024;  // 2048-byte blocks at 16 kHz
+    const std::size_t block = 1024; // 2048-byte blocks at 16 kHz
     for (std::size_t at = 0; at < samples.size(); at += block)
-        alg.Apply(samples.data() + at, static_cast<std::uint32_t>(std::min(block, samples.size() - at)), true);
+        alg.Apply(samples.data() + at, static_cast<std::uint32_t>(std::min(block, samples.size() - at)),
+                  true);
 }
 
 void RunSpeex(std::vector<std::int16_t>& samples)
@@ -78,10 +80,12 @@ void RunWebRtc(std::vector<std::int16_t>& samples)
     apm->noise_suppression()->Enable(true);
     webrtc::AudioFrame frame;
     const std::size_t perFrame = kRate / 100;
-    for (std::size_t at = 0; at + perFrame <= samples.size(); at += perFrame) {
+    for (std::size_t at = 0; at + perFrame <= samples.size(); at += perFrame)
+    {
         frame.UpdateFrame(0, 0, samples.data() + at, perFrame, static_cast<int>(kRate),
                           webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown, 1);
-        if (apm->ProcessStream(&frame) != webrtc::AudioProcessing::kNoError) {
+        if (apm->ProcessStream(&frame) != webrtc::AudioProcessing::kNoError)
+        {
             std::fprintf(stderr, "webrtc: ProcessStream failed\n");
             std::exit(1);
         }
@@ -94,7 +98,8 @@ void RunWebRtc(std::vector<std::int16_t>& samples)
 int main(int argc, char** argv)
 {
     int repeat = 3;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
     }

@@ -45,8 +45,8 @@ struct Program
 {
     std::string label;
     std::vector<std::string> args;
-    std::string kernels;  // TESMIRA_ENHANCE_KERNELS for the child; empty: unset
-    std::string output;   // the file it writes (compared between kernel sets), empty for none
+    std::string kernels; // TESMIRA_ENHANCE_KERNELS for the child; empty: unset
+    std::string output;  // the file it writes (compared between kernel sets), empty for none
     std::vector<double> cpu;
     std::vector<double> user;
     std::vector<double> sys;
@@ -97,7 +97,8 @@ bool WriteInput(const std::string& path)
     if (fd < 0)
         return false;
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < bytes.size())
+    {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put <= 0 && errno != EINTR)
             break;
@@ -105,7 +106,8 @@ bool WriteInput(const std::string& path)
             done += static_cast<std::size_t>(put);
     }
     const bool ok = done == bytes.size() && ::close(fd) == 0;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0)
+    {
         ::unlink(temp.c_str());
         return false;
     }
@@ -117,7 +119,8 @@ bool WriteInput(const std::string& path)
 bool RunOnce(Program& program, const std::string& log)
 {
     std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
+    for (char** e = environ; *e != nullptr; ++e)
+    {
         if (std::strncmp(*e, "TESMIRA_ENHANCE_KERNELS=", 24) != 0)
             environment.emplace_back(*e);
     }
@@ -135,22 +138,26 @@ bool RunOnce(Program& program, const std::string& log)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    if (spawned != 0)
+    {
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(spawned));
         return false;
     }
     int status = 0;
     rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0) {
+    while (::wait4(pid, &status, 0, &usage) < 0)
+    {
         if (errno != EINTR)
             return false;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
         std::fprintf(stderr, "%s failed (status %d); its output:\n", program.label.c_str(), status);
         std::ifstream in(log);
         std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
@@ -193,7 +200,8 @@ int main(int argc, char** argv)
     std::string tesmira = TESMIRA_TOOL_PATH;
     std::string speex = SPEEX_TOOL_PATH;
     std::string before;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--tesmira") == 0 && i + 1 < argc)
@@ -202,36 +210,48 @@ int main(int argc, char** argv)
             speex = argv[++i];
         else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc)
             before = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: enhance_whole_process [--repeat N] [--tesmira PATH] [--speex PATH] [--before PATH]\n");
+        else
+        {
+            std::fprintf(stderr, "usage: enhance_whole_process [--repeat N] [--tesmira PATH] [--speex PATH] "
+                                 "[--before PATH]\n");
             return 2;
         }
     }
 
     std::string pattern = (std::filesystem::temp_directory_path() / "tesmira-whole-process-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    if (::mkdtemp(pattern.data()) == nullptr)
+    {
         std::perror("mkdtemp");
         return 1;
     }
     const std::string dir = pattern;
     const std::string input = dir + "/in.wav";
-    if (!WriteInput(input)) {
+    if (!WriteInput(input))
+    {
         std::fprintf(stderr, "cannot write %s\n", input.c_str());
         std::filesystem::remove_all(dir);
         return 1;
     }
 
     std::vector<Program> programs;
-    for (const char* kernels : {"avx512", "avx2", "baseline"}) {
+    for (const char* kernels : {"avx512", "avx2", "baseline"})
+    {
         if (!tesmira::enhance::KernelsSupported(kernels))
             continue;
         const std::string out = dir + "/out-" + kernels + ".wav";
         programs.push_back({std::string("tesmira enhance --agc (") + kernels + ")",
-                            {tesmira, "enhance", "--agc", input, out}, kernels, out, {}, {}, {}});
+                            {tesmira, "enhance", "--agc", input, out},
+                            kernels,
+                            out,
+                            {},
+                            {},
+                            {}});
     }
     const std::size_t kernelSets = programs.size();
-    if (!before.empty()) {
-        for (std::size_t i = 0; i < kernelSets; ++i) {
+    if (!before.empty())
+    {
+        for (std::size_t i = 0; i < kernelSets; ++i)
+        {
             Program earlier = programs[i];
             earlier.label = "before: " + earlier.label;
             earlier.args[0] = before;
@@ -241,27 +261,34 @@ int main(int argc, char** argv)
         }
     }
     const std::size_t speexIndex = programs.size();
-    programs.push_back({"speexdsp preprocess (denoise + AGC)", {speex, input, dir + "/out-speex.wav"}, "", "", {}, {}, {}});
+    programs.push_back(
+        {"speexdsp preprocess (denoise + AGC)", {speex, input, dir + "/out-speex.wav"}, "", "", {}, {}, {}});
     programs.push_back({"tesmira --help (start-up alone)", {tesmira, "--help"}, "", "", {}, {}, {}});
 
     const std::string loadBefore = LoadAverage();
     bool ok = true;
-    for (int r = 0; r < repeat && ok; ++r) {
-        for (Program& program : programs) {
+    for (int r = 0; r < repeat && ok; ++r)
+    {
+        for (Program& program : programs)
+        {
             std::error_code ignored;
             if (!program.output.empty())
                 std::filesystem::remove(program.output, ignored);
-            if (!RunOnce(program, dir + "/log.txt")) {
+            if (!RunOnce(program, dir + "/log.txt"))
+            {
                 ok = false;
                 break;
             }
         }
     }
     const std::string loadAfter = LoadAverage();
-    if (ok) {
+    if (ok)
+    {
         // Every kernel set, and the earlier build, must have written the same samples.
-        for (std::size_t i = 1; i < speexIndex; ++i) {
-            if (!SameFile(programs[0].output, programs[i].output)) {
+        for (std::size_t i = 1; i < speexIndex; ++i)
+        {
+            if (!SameFile(programs[0].output, programs[i].output))
+            {
                 std::fprintf(stderr, "%s and %s wrote different files\n", programs[0].label.c_str(),
                              programs[i].label.c_str());
                 ok = false;
@@ -272,15 +299,18 @@ int main(int argc, char** argv)
     if (!ok)
         return 1;
 
-    const double speexBest = *std::min_element(programs[speexIndex].cpu.begin(), programs[speexIndex].cpu.end());
-    std::printf("%.0f s of 16 kHz noisy speech, whole-process CPU (user + sys) of each program, %d round(s)\n",
-                kSeconds, repeat);
+    const double speexBest =
+        *std::min_element(programs[speexIndex].cpu.begin(), programs[speexIndex].cpu.end());
+    std::printf(
+        "%.0f s of 16 kHz noisy speech, whole-process CPU (user + sys) of each program, %d round(s)\n",
+        kSeconds, repeat);
     std::printf("load average before: %s   after: %s\n", loadBefore.c_str(), loadAfter.c_str());
     std::printf("%-40s %9s %9s %7s %7s %10s\n", "program", "best s", "median s", "user", "sys", "speex/this");
-    for (const Program& program : programs) {
+    for (const Program& program : programs)
+    {
         const std::size_t best = BestIndex(program.cpu);
-        std::printf("%-40s %9.3f %9.3f %7.3f %7.3f", program.label.c_str(), program.cpu[best], Median(program.cpu),
-                    program.user[best], program.sys[best]);
+        std::printf("%-40s %9.3f %9.3f %7.3f %7.3f", program.label.c_str(), program.cpu[best],
+                    Median(program.cpu), program.user[best], program.sys[best]);
         if (program.output.empty())
             std::printf("\n");
         else

@@ -98,13 +98,14 @@ struct Figures
 // A speakerphone of a plain null sink and a source that hears its monitor.
 bool AddPlainSpeakerphone(const test::TestSoundServer& server)
 {
-    const std::string properties = "'device.description=\"SPEAK 410 Mono\" alsa.card_name=\"" +
-                                   std::string(kCardName) + "\"'";
+    const std::string properties =
+        "'device.description=\"SPEAK 410 Mono\" alsa.card_name=\"" + std::string(kCardName) + "\"'";
     return server.LoadModule("module-null-sink", {"sink_name=usb_spk", "rate=16000", "channels=1",
-                                                  "channel_map=mono", "sink_properties=" + properties}) >= 0 &&
-           server.LoadModule("module-remap-source", {"source_name=usb_mic", "master=usb_spk.monitor", "rate=16000",
-                                                     "channels=1", "channel_map=mono",
-                                                     "source_properties=" + properties}) >= 0;
+                                                  "channel_map=mono", "sink_properties=" + properties}) >=
+               0 &&
+           server.LoadModule("module-remap-source",
+                             {"source_name=usb_mic", "master=usb_spk.monitor", "rate=16000", "channels=1",
+                              "channel_map=mono", "source_properties=" + properties}) >= 0;
 }
 
 Figures Measure(const std::string& serverName, bool plain, const std::filesystem::path& folder)
@@ -114,7 +115,7 @@ Figures Measure(const std::string& serverName, bool plain, const std::filesystem
     std::string error;
     if (!server->MissingTools().empty() || !server->Start(16000, error) ||
         !(plain ? AddPlainSpeakerphone(*server)
-                    : server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName).size() == 2))
+                : server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName).size() == 2))
     {
         std::fprintf(stderr, "%s: the server did not start: %s %s\n", serverName.c_str(), error.c_str(),
                      server->MissingTools().c_str());
@@ -122,7 +123,8 @@ Figures Measure(const std::string& serverName, bool plain, const std::filesystem
     }
     setenv("PULSE_SERVER", server->ServerAddress().c_str(), 1);
     {
-        auto backend = platform::AudioBackend::Install({platform::AudioBackendChoice::Kind::Pulse, {}}, error);
+        auto backend =
+            platform::AudioBackend::Install({platform::AudioBackendChoice::Kind::Pulse, {}}, error);
         if (!backend)
         {
             std::fprintf(stderr, "%s: %s\n", serverName.c_str(), error.c_str());
@@ -199,7 +201,8 @@ Figures Measure(const std::string& serverName, bool plain, const std::filesystem
 
 int main(int argc, char** argv)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("tesmira-record-start-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tesmira-record-start-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "home");
     setenv("HOME", (folder / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder / "home").c_str(), 1);
@@ -217,8 +220,8 @@ int main(int argc, char** argv)
     {
         const bool plain = name == "plain";
         const Figures f = Measure(plain ? "PulseAudio" : name, plain, folder);
-        std::printf("%-12s %19.1f ms %23.1f ms %23.1f ms\n", name.c_str(), f.windowHeldMs, f.windowFirstBlockMs,
-                    f.engineFirstBlockMs);
+        std::printf("%-12s %19.1f ms %23.1f ms %23.1f ms\n", name.c_str(), f.windowHeldMs,
+                    f.windowFirstBlockMs, f.engineFirstBlockMs);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -70,7 +70,8 @@ void RecordThroughServer(benchmark::State& state, const std::string& serverName)
         return;
     }
     std::string error;
-    if (!server->Start(16000, error) || server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName).size() != 2)
+    if (!server->Start(16000, error) ||
+        server->AddSpeakerphone("usb", "SPEAK 410 Mono", kCardName).size() != 2)
     {
         state.SkipWithError(("the server did not start: " + error).c_str());
         return;

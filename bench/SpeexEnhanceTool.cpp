@@ -60,7 +60,8 @@ void Put16(unsigned char* p, std::uint16_t v)
 long ReadFully(int fd, void* buffer, std::size_t bytes)
 {
     std::size_t done = 0;
-    while (done < bytes) {
+    while (done < bytes)
+    {
         const ssize_t got = ::read(fd, static_cast<char*>(buffer) + done, bytes - done);
         if (got < 0 && errno == EINTR)
             continue;
@@ -76,7 +77,8 @@ long ReadFully(int fd, void* buffer, std::size_t bytes)
 bool WriteFully(int fd, const void* buffer, std::size_t bytes)
 {
     std::size_t done = 0;
-    while (done < bytes) {
+    while (done < bytes)
+    {
         const ssize_t put = ::write(fd, static_cast<const char*>(buffer) + done, bytes - done);
         if (put < 0 && errno == EINTR)
             continue;
@@ -99,45 +101,58 @@ struct WaveInput
 bool OpenInput(const char* path, WaveInput& in)
 {
     in.fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in.fd < 0) {
+    if (in.fd < 0)
+    {
         std::fprintf(stderr, "speex_enhance_tool: cannot open %s: %s\n", path, std::strerror(errno));
         return false;
     }
-    struct stat info{};
-    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    struct stat info
+    {
+    };
+    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
         std::fprintf(stderr, "speex_enhance_tool: %s is not a regular file\n", path);
         return false;
     }
     ::fcntl(in.fd, F_SETFL, 0);
     unsigned char riff[12];
-    if (ReadFully(in.fd, riff, sizeof riff) != static_cast<long>(sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    if (ReadFully(in.fd, riff, sizeof riff) != static_cast<long>(sizeof riff) ||
+        std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    {
         std::fprintf(stderr, "speex_enhance_tool: %s is not a RIFF WAVE file\n", path);
         return false;
     }
     bool haveFormat = false;
-    for (;;) {
+    for (;;)
+    {
         unsigned char chunk[8];
-        if (ReadFully(in.fd, chunk, sizeof chunk) != static_cast<long>(sizeof chunk)) {
+        if (ReadFully(in.fd, chunk, sizeof chunk) != static_cast<long>(sizeof chunk))
+        {
             std::fprintf(stderr, "speex_enhance_tool: %s has no data chunk\n", path);
             return false;
         }
         const std::uint32_t size = Get32(chunk + 4);
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat) {
+        if (std::memcmp(chunk, "data", 4) == 0)
+        {
+            if (!haveFormat)
+            {
                 std::fprintf(stderr, "speex_enhance_tool: %s has no format before its data\n", path);
                 return false;
             }
             in.dataBytes = size;
             return true;
         }
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+        if (std::memcmp(chunk, "fmt ", 4) == 0)
+        {
             unsigned char format[16];
-            if (size < sizeof format || ReadFully(in.fd, format, sizeof format) != static_cast<long>(sizeof format)) {
+            if (size < sizeof format ||
+                ReadFully(in.fd, format, sizeof format) != static_cast<long>(sizeof format))
+            {
                 std::fprintf(stderr, "speex_enhance_tool: %s has a short format chunk\n", path);
                 return false;
             }
-            if (Get16(format) != 1 || Get16(format + 2) != 1 || Get16(format + 14) != 16) {
+            if (Get16(format) != 1 || Get16(format + 2) != 1 || Get16(format + 14) != 16)
+            {
                 std::fprintf(stderr, "speex_enhance_tool: %s is not 16-bit mono PCM\n", path);
                 return false;
             }
@@ -145,7 +160,9 @@ bool OpenInput(const char* path, WaveInput& in)
             haveFormat = true;
             if (::lseek(in.fd, static_cast<off_t>(size - sizeof format + (size & 1u)), SEEK_CUR) < 0)
                 return false;
-        } else if (::lseek(in.fd, static_cast<off_t>(size + (size & 1u)), SEEK_CUR) < 0) {
+        }
+        else if (::lseek(in.fd, static_cast<off_t>(size + (size & 1u)), SEEK_CUR) < 0)
+        {
             return false;
         }
     }
@@ -207,7 +224,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
+    if (argc != 3)
+    {
         std::fprintf(stderr, "usage: speex_enhance_tool IN.wav OUT.wav\n");
         return 2;
     }
@@ -215,14 +233,17 @@ int main(int argc, char** argv)
     if (!OpenInput(argv[1], in))
         return 1;
     Temporary out(argv[2]);
-    if (out.Fd() < 0) {
-        std::fprintf(stderr, "speex_enhance_tool: cannot create %s: %s\n", out.Path().c_str(), std::strerror(errno));
+    if (out.Fd() < 0)
+    {
+        std::fprintf(stderr, "speex_enhance_tool: cannot create %s: %s\n", out.Path().c_str(),
+                     std::strerror(errno));
         return 1;
     }
 
     unsigned char header[kHeaderBytes];
     MakeHeader(header, in.rate, in.dataBytes);
-    if (!WriteFully(out.Fd(), header, sizeof header)) {
+    if (!WriteFully(out.Fd(), header, sizeof header))
+    {
         std::fprintf(stderr, "speex_enhance_tool: writing %s failed\n", argv[2]);
         return 1;
     }
@@ -236,11 +257,14 @@ int main(int argc, char** argv)
     std::vector<std::int16_t> chunk(kChunkBytes / sizeof(std::int16_t));
     std::uint32_t left = in.dataBytes;
     int status = 0;
-    while (left > 0) {
+    while (left > 0)
+    {
         const std::size_t want = left < kChunkBytes ? left : kChunkBytes;
         const long got = ReadFully(in.fd, chunk.data(), want);
-        if (got <= 0) {
-            if (got < 0) {
+        if (got <= 0)
+        {
+            if (got < 0)
+            {
                 std::fprintf(stderr, "speex_enhance_tool: reading %s failed\n", argv[1]);
                 status = 1;
             }
@@ -249,7 +273,8 @@ int main(int argc, char** argv)
         const std::size_t frames = static_cast<std::size_t>(got) / (kFrame * sizeof(std::int16_t));
         for (std::size_t f = 0; f < frames; ++f)
             speex_preprocess_run(state, chunk.data() + f * kFrame);
-        if (!WriteFully(out.Fd(), chunk.data(), static_cast<std::size_t>(got))) {
+        if (!WriteFully(out.Fd(), chunk.data(), static_cast<std::size_t>(got)))
+        {
             std::fprintf(stderr, "speex_enhance_tool: writing %s failed\n", argv[2]);
             status = 1;
             break;
@@ -258,13 +283,15 @@ int main(int argc, char** argv)
     }
     speex_preprocess_state_destroy(state);
     ::close(in.fd);
-    if (status == 0 && left > 0) {
+    if (status == 0 && left > 0)
+    {
         // A file shorter than its header says: the header is fixed to what was written.
         MakeHeader(header, in.rate, in.dataBytes - left);
         if (::pwrite(out.Fd(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
             status = 1;
     }
-    if (status == 0 && !out.Commit()) {
+    if (status == 0 && !out.Commit())
+    {
         std::fprintf(stderr, "speex_enhance_tool: cannot write %s: %s\n", argv[2], std::strerror(errno));
         status = 1;
     }

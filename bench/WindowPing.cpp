@@ -42,7 +42,8 @@ std::int64_t NowNs()
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
     const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
@@ -78,7 +79,9 @@ int main(int argc, char** argv)
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, mask);
     xcb_flush(connection);
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = Stop;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -101,7 +104,8 @@ int main(int argc, char** argv)
             event.data.data32[0] = ping;
             event.data.data32[1] = next; // the timestamp field carries the ping's number back
             event.data.data32[2] = window;
-            xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&event));
             xcb_flush(connection);
             waiting[next++] = now;
             due += kIntervalNs;
@@ -114,7 +118,8 @@ int main(int argc, char** argv)
         while (xcb_generic_event_t* generic = xcb_poll_for_event(connection))
         {
             if (generic->response_type == 0)
-                std::fprintf(stderr, "window_ping: X error %d\n", reinterpret_cast<xcb_generic_error_t*>(generic)->error_code);
+                std::fprintf(stderr, "window_ping: X error %d\n",
+                             reinterpret_cast<xcb_generic_error_t*>(generic)->error_code);
             if ((generic->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
             {
                 const auto* answer = reinterpret_cast<const xcb_client_message_event_t*>(generic);

@@ -32,7 +32,8 @@ void CheckFound(const std::vector<std::uint8_t>& stream, const std::optional<std
     Require(*found <= kMp3FrameSearchBytes, "a frame found beyond the search window");
     Require(*found + 4 <= stream.size(), "a frame found whose header does not fit");
     Require(IsMp3FrameHeader(&stream[*found]), "a frame found where no frame header is");
-    Require(*found == 0 || Mp3FrameBytes(&stream[*found]) > 0, "a frame confirmed by frames of unknown length");
+    Require(*found == 0 || Mp3FrameBytes(&stream[*found]) > 0,
+            "a frame confirmed by frames of unknown length");
 }
 
 } // namespace
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::size_t> found = FindMp3Frame(stream, toEnd);
     CheckFound(stream, found);
     if (stream.size() >= 4 && IsMp3FrameHeader(stream.data()))
-        Require(found == std::optional<std::size_t>(0), "a stream starting with a frame header was not found at 0");
+        Require(found == std::optional<std::size_t>(0),
+                "a stream starting with a frame header was not found at 0");
 
     // Knowing the file ends right after the bytes only adds ways to confirm a frame.
     if (!toEnd)

@@ -47,9 +47,10 @@ void CheckText(const std::string& text)
 // The values of the record that the settings file holds.
 auto Values(const settings::CConfiguration& c)
 {
-    return std::make_tuple(c.MicrophoneVolume, c.SpeakersVolume, c.ApplyAGC, c.ApplyNR, c.ApplyAlgsAtRecordingTime,
-                           c.LoopPlayback, c.MicrophoneFile, c.SpeakerFile, c.PlaybackWavFile, c.PlaybackDir,
-                           c.RecordedDir, c.InstallDirectory, c.RecordingDevice, c.PlaybackDevice);
+    return std::make_tuple(c.MicrophoneVolume, c.SpeakersVolume, c.ApplyAGC, c.ApplyNR,
+                           c.ApplyAlgsAtRecordingTime, c.LoopPlayback, c.MicrophoneFile, c.SpeakerFile,
+                           c.PlaybackWavFile, c.PlaybackDir, c.RecordedDir, c.InstallDirectory,
+                           c.RecordingDevice, c.PlaybackDevice);
 }
 
 } // namespace
@@ -89,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0, "the settings file's time could not be set");
 
     const settings::CConfiguration first; // reads the file, then saves what it read
-    for (const std::string* text : {&first.MicrophoneFile, &first.SpeakerFile, &first.PlaybackWavFile,
-                                    &first.PlaybackDir, &first.RecordedDir, &first.InstallDirectory,
-                                    &first.RecordingDevice, &first.PlaybackDevice})
+    for (const std::string* text :
+         {&first.MicrophoneFile, &first.SpeakerFile, &first.PlaybackWavFile, &first.PlaybackDir,
+          &first.RecordedDir, &first.InstallDirectory, &first.RecordingDevice, &first.PlaybackDevice})
         CheckText(*text);
 
     settings::CConfiguration second;

@@ -72,9 +72,9 @@ bool IsUtf8(const std::string& text)
     return true;
 }
 
-const char* const kNames[] = {"Comments",     "CompanyName",     "FileDescription", "FileVersion",
-                              "InternalName", "LegalCopyright",  "LegalTrademarks", "OriginalFilename",
-                              "ProductName",  "ProductVersion",  "PrivateBuild",    "SpecialBuild"};
+const char* const kNames[] = {"Comments",     "CompanyName",    "FileDescription", "FileVersion",
+                              "InternalName", "LegalCopyright", "LegalTrademarks", "OriginalFilename",
+                              "ProductName",  "ProductVersion", "PrivateBuild",    "SpecialBuild"};
 
 void CheckBlock(const std::vector<std::uint8_t>& block)
 {
@@ -86,8 +86,8 @@ void CheckBlock(const std::vector<std::uint8_t>& block)
         Require(!value || IsUtf8(*value), "a string value that is not UTF-8");
     }
     // Paths of every depth, the root itself and a binary node included.
-    for (const char* path : {"\\", "\\StringFileInfo", "\\StringFileInfo\\040904b0", "\\VarFileInfo\\Translation",
-                             "StringFileInfo\\\\040904B0\\productname\\"})
+    for (const char* path : {"\\", "\\StringFileInfo", "\\StringFileInfo\\040904b0",
+                             "\\VarFileInfo\\Translation", "StringFileInfo\\\\040904B0\\productname\\"})
     {
         const std::optional<std::string> value = platform::QueryStringValue(block, path);
         Require(!value || IsUtf8(*value), "a value that is not UTF-8");
@@ -115,16 +115,17 @@ void CheckProgramFile(const std::string& path, std::size_t fileBytes)
     if (const auto fixed = platform::QueryFixedFileInfo(section))
     {
         expected = " " + std::to_string(fixed->fileVersionMS >> 16) + "." +
-                   std::to_string(fixed->fileVersionMS & 0xFFFF) + "." + std::to_string(fixed->fileVersionLS >> 16) +
-                   "." + std::to_string(fixed->fileVersionLS & 0xFFFF);
+                   std::to_string(fixed->fileVersionMS & 0xFFFF) + "." +
+                   std::to_string(fixed->fileVersionLS >> 16) + "." +
+                   std::to_string(fixed->fileVersionLS & 0xFFFF);
     }
     expected += " " + info.m_strSpecialBuild;
     Require(text == expected, "the version text is not the version and special build read");
     for (const std::string* value :
          {&info.m_strComments, &info.m_strCompanyName, &info.m_strFileDescription, &info.m_strFileVersion,
           &info.m_strInternalName, &info.m_strLegalCopyright, &info.m_strLegalTrademarks,
-          &info.m_strOriginalFilename, &info.m_strProductName, &info.m_strProductVersion, &info.m_strPrivateBuild,
-          &info.m_strSpecialBuild})
+          &info.m_strOriginalFilename, &info.m_strProductName, &info.m_strProductVersion,
+          &info.m_strPrivateBuild, &info.m_strSpecialBuild})
         Require(IsUtf8(*value), "a version value that is not UTF-8");
 }
 

@@ -71,7 +71,8 @@ void CheckWaveDevices(const std::string& json)
     {
         Require(!playback.name.empty(), "a playback device without a name");
         CheckFaults(playback.faults);
-        Require(playback.output.kind != VirtualPlaybackOutput::Kind::WavFile || !playback.output.wavPath.empty(),
+        Require(playback.output.kind != VirtualPlaybackOutput::Kind::WavFile ||
+                    !playback.output.wavPath.empty(),
                 "a WAV output without a file");
     }
 }
@@ -84,8 +85,9 @@ void CheckLine(const VirtualMixerService& service, const VirtualMixer& mixer, in
     for (const MixerControlModel& control : line.controls)
     {
         const std::vector<std::uint32_t> values = service.Values(index, control.controlId);
-        const std::size_t expected =
-            control.items > 0 ? control.items : IsFader(control.type) ? std::size_t{line.channels} : 1u;
+        const std::size_t expected = control.items > 0       ? control.items
+                                     : IsFader(control.type) ? std::size_t{line.channels}
+                                                             : 1u;
         Require(values.size() == expected, "a control holds the wrong number of values");
 
         Require(control.listItems.size() == control.items, "a list control's items and their count disagree");
@@ -98,14 +100,16 @@ void CheckLine(const VirtualMixerService& service, const VirtualMixer& mixer, in
         if (control.items > 0 && !mixer.unreadableLists.count(control.controlId))
         {
             std::vector<MixerListItem> list;
-            Require(service.GetListItems(index, control.controlId, control.items, list) == MixerResult::NoError &&
+            Require(service.GetListItems(index, control.controlId, control.items, list) ==
+                            MixerResult::NoError &&
                         list.size() == control.items,
                     "the items of a readable list cannot be read");
         }
         if (!IsFader(control.type) && !mixer.unreadableControls.count(control.controlId))
         {
             std::vector<std::uint32_t> booleans;
-            Require(service.GetBooleans(index, control.controlId, control.items, booleans) == MixerResult::NoError &&
+            Require(service.GetBooleans(index, control.controlId, control.items, booleans) ==
+                            MixerResult::NoError &&
                         booleans.size() == std::max<std::uint32_t>(control.items, 1),
                     "the values of a readable switch or list cannot be read");
         }

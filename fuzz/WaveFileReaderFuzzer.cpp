@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!reader.IsOpen() && reader.DataSize() == 0, "a failed open left state behind");
         return 0;
     }
-    Require(reader.ExtraFormatBytes().size() == reader.Format().cbSize, "extra size and extra bytes disagree");
+    Require(reader.ExtraFormatBytes().size() == reader.Format().cbSize,
+            "extra size and extra bytes disagree");
     Require(reader.Position() == 0, "open did not start at data offset 0");
 
     // Whole data in small and large pieces, then from a few offsets derived from the input.
@@ -80,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(reader.SeekData(0) || reader.DataSize() == 0, "seek to 0 failed on a file with data");
     ReadToEnd(reader, 8192, size);
     const std::uint64_t dataSize = reader.DataSize();
-    const std::uint64_t offsets[] = {dataSize / 2, dataSize, dataSize + 1u,
-                                     size >= 4 ? static_cast<std::uint64_t>(data[size - 1] | (data[size - 2] << 8))
-                                               : 1u};
+    const std::uint64_t offsets[] = {
+        dataSize / 2, dataSize, dataSize + 1u,
+        size >= 4 ? static_cast<std::uint64_t>(data[size - 1] | (data[size - 2] << 8)) : 1u};
     for (const std::uint64_t offset : offsets)
     {
         if (reader.SeekData(offset))

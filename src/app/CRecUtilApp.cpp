@@ -10,7 +10,6 @@
 #include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
 
-
 namespace tesmira::app
 {
 

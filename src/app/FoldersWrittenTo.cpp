@@ -32,8 +32,8 @@ std::vector<std::string> FoldersWrittenTo(const settings::CConfiguration& config
     AddFolder(folders, settings::WaveFilesFolder());
     AddFolder(folders, configuration.RecordedDir);
     AddFolder(folders, configuration.PlaybackDir);
-    for (const std::string* file : {&configuration.MicrophoneFile, &configuration.SpeakerFile,
-                                    &configuration.PlaybackWavFile})
+    for (const std::string* file :
+         {&configuration.MicrophoneFile, &configuration.SpeakerFile, &configuration.PlaybackWavFile})
         AddFolder(folders, FolderOf(*file));
     return folders;
 }

@@ -1,9 +1,9 @@
 #include "AudioStartup.h"
 #include "CRecUtilApp.h"
 #include "CommandLine.h"
+#include "InfoOptions.h"
 #include "desktop/InstanceMessage.h"
 #include "desktop/SingleInstance.h"
-#include "InfoOptions.h"
 #include "platform/AudioBackendDescription.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/backends/AudioBackend.h"
@@ -53,8 +53,12 @@ std::string FirstFile(const std::vector<std::string>& files)
     if (files.empty())
         return {};
     if (files.size() > 1)
-        std::cerr << "tesmira-recording: opens one file at a time; " << files.size() - 1 << " more left out\n";
-    return QFileInfo(QString::fromLocal8Bit(files.front().c_str())).absoluteFilePath().toLocal8Bit().toStdString();
+        std::cerr << "tesmira-recording: opens one file at a time; " << files.size() - 1
+                  << " more left out\n";
+    return QFileInfo(QString::fromLocal8Bit(files.front().c_str()))
+        .absoluteFilePath()
+        .toLocal8Bit()
+        .toStdString();
 }
 
 bool InstallAudio(const std::string& option, std::string& error)
@@ -127,18 +131,21 @@ int main(int argc, char* argv[])
     }
 
     // One line on where the sound goes, for the journal or the terminal the program was started from.
-    std::cerr << "tesmira-recording: audio through " << tesmira::platform::ProcessAudioBackendDescription() << '\n';
+    std::cerr << "tesmira-recording: audio through " << tesmira::platform::ProcessAudioBackendDescription()
+              << '\n';
 
     bool demo = tesmira::app::IsDemoOption(audioOption);
     const auto& machine = tesmira::platform::CurrentWaveDeviceService();
-    if (tesmira::app::ShouldOfferDemo(audioOption, machine.CaptureDeviceCount(), tesmira::settings::InstallFolder()) &&
+    if (tesmira::app::ShouldOfferDemo(audioOption, machine.CaptureDeviceCount(),
+                                      tesmira::settings::InstallFolder()) &&
         QMessageBox::question(nullptr, QStringLiteral("Tesmira Recording"),
                               QString::fromLatin1(tesmira::app::kOfferDemoText)) == QMessageBox::Yes)
     {
         if (!InstallAudio("virtual:demo", error))
         {
             std::cerr << error << '\n';
-            QMessageBox::critical(nullptr, QStringLiteral("Tesmira Recording"), QString::fromStdString(error));
+            QMessageBox::critical(nullptr, QStringLiteral("Tesmira Recording"),
+                                  QString::fromStdString(error));
             return 1;
         }
         demo = true;

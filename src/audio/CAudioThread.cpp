@@ -14,9 +14,9 @@ std::shared_ptr<CAudioThread> CAudioThread::CreateSuspended(std::function<int()>
     try
     {
         // The thread keeps the handle alive for as long as it runs; the creator keeps it for waiting.
-        std::thread([handle, procedure = std::move(procedure), priority]() mutable {
-            handle->Run(std::move(procedure), priority);
-        }).detach();
+        std::thread([handle, procedure = std::move(procedure), priority]() mutable
+                    { handle->Run(std::move(procedure), priority); })
+            .detach();
     }
     catch (const std::system_error&)
     {

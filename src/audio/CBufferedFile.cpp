@@ -59,7 +59,9 @@ bool CBufferedFile::OpenForWriting(const std::string& path)
     // The one link followed is the system's own name of a descriptor this process holds
     // (PendingFile::OpenPath), which nobody else can put there.
     const int noFollow = path.rfind("/proc/self/fd/", 0) == 0 ? 0 : O_NOFOLLOW;
-    struct stat named{};
+    struct stat named
+    {
+    };
     if (noFollow != 0 && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
     {
         m_bLink = true;
@@ -79,7 +81,9 @@ bool CBufferedFile::OpenForWriting(const std::string& path)
     }
     if (fd < 0)
         return Fail(errno);
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
         const int error = errno;
@@ -153,8 +157,12 @@ void CBufferedFile::Discard()
     if (m_writing && m_bCreatedHere)
     {
         // Only the file this object made, and only while it is still empty and still under its name.
-        struct stat opened{};
-        struct stat named{};
+        struct stat opened
+        {
+        };
+        struct stat named
+        {
+        };
         if (::fstat(m_fd, &opened) == 0 && opened.st_size == 0 && ::stat(m_path.c_str(), &named) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
             ::unlink(m_path.c_str());
@@ -226,7 +234,9 @@ void CBufferedFile::DropBuffer()
 
 std::uint64_t CBufferedFile::FileSize() const
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || info.st_size < 0)
         return 0;
     return static_cast<std::uint64_t>(info.st_size);

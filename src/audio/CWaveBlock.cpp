@@ -5,7 +5,8 @@
 namespace tesmira::audio
 {
 
-CWaveBlock::CWaveBlock(int size) : m_nSize(std::max(size, 0)), m_pData(new char[static_cast<std::size_t>(m_nSize)]())
+CWaveBlock::CWaveBlock(int size)
+    : m_nSize(std::max(size, 0)), m_pData(new char[static_cast<std::size_t>(m_nSize)]())
 {
     m_header.pData = m_pData.get();
     m_header.dwBufferLength = static_cast<std::uint32_t>(m_nSize);

@@ -30,7 +30,8 @@ void CWaveFileReader::Reset()
     m_extraFormat.shrink_to_fit();
     m_riffChunk = Chunk{};
     m_dataChunk = Chunk{};
-    m_nRemaining = m_nDuration = m_nBlockAlign = m_nAvgBytesPerSec = m_nDataSize = m_nHeaderDataSize = m_nPosition = 0;
+    m_nRemaining = m_nDuration = m_nBlockAlign = m_nAvgBytesPerSec = m_nDataSize = m_nHeaderDataSize =
+        m_nPosition = 0;
     m_bForm64 = false;
     m_bSizeLeftUnknown = false;
     m_bRiffSizeWrong = false;
@@ -58,7 +59,7 @@ bool CWaveFileReader::Open(const std::string& path)
         m_notRegularType = file.Type();
         m_nOpenErrno = file.Error();
         m_openError = file.Type() != platform::FileType::Regular ? WaveOpenError::NotRegularFile
-                                                                  : WaveOpenError::CannotOpen;
+                                                                 : WaveOpenError::CannotOpen;
         return false;
     }
     // The descriptor is open: taking it over cannot fail, and a file that reads nothing fails below.
@@ -94,8 +95,10 @@ void CWaveFileReader::SetDuration()
     m_nDuration = 0;
     if (m_nAvgBytesPerSec != 0)
     {
-        const std::uint64_t ms = m_nDataSize / m_nAvgBytesPerSec * 1000u + m_nDataSize % m_nAvgBytesPerSec * 1000u / m_nAvgBytesPerSec;
-        m_nDuration = static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+        const std::uint64_t ms = m_nDataSize / m_nAvgBytesPerSec * 1000u +
+                                 m_nDataSize % m_nAvgBytesPerSec * 1000u / m_nAvgBytesPerSec;
+        m_nDuration = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
     }
 }
 
@@ -127,9 +130,8 @@ void CWaveFileReader::MeasureData()
         return;
     const std::uint64_t fileSize = m_file.FileSize();
     const std::uint64_t held = fileSize > m_dataChunk.dataOffset ? fileSize - m_dataChunk.dataOffset : 0;
-    const auto wholeFrames = [this](std::uint64_t bytes) {
-        return m_nBlockAlign > 1 ? bytes - bytes % m_nBlockAlign : bytes;
-    };
+    const auto wholeFrames = [this](std::uint64_t bytes)
+    { return m_nBlockAlign > 1 ? bytes - bytes % m_nBlockAlign : bytes; };
     if (held > m_nDataSize + (m_nDataSize & 1u) && !m_bForm64)
     {
         // A header a recorder never fixed, or one a converter wrote before it knew the size (past
@@ -177,7 +179,8 @@ WaveOpenError CWaveFileReader::ReadHeader()
     if (m_file.Read(header.data(), header.size()) != header.size())
         return WaveOpenError::NotRiffWave;
     const std::uint32_t form = riff::Get32(&header[0]);
-    if ((form != riff::kRiff && form != riff::kRf64 && form != riff::kBw64) || riff::Get32(&header[8]) != riff::kWave)
+    if ((form != riff::kRiff && form != riff::kRf64 && form != riff::kBw64) ||
+        riff::Get32(&header[8]) != riff::kWave)
         return WaveOpenError::NotRiffWave;
     m_nHeaderRiffSize = riff::Get32(&header[4]);
     m_riffChunk = Chunk{riff::kRiff, m_nHeaderRiffSize, kChunkHeaderBytes};

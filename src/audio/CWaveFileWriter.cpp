@@ -33,7 +33,10 @@ WaveWriteError ErrorFor(int errnoValue)
 }
 } // namespace
 
-CWaveFileWriter::CWaveFileWriter(std::uint32_t maxDataBytes) : m_nMaxDataBytes(std::min(maxDataBytes, kMaxDataBytes)) {}
+CWaveFileWriter::CWaveFileWriter(std::uint32_t maxDataBytes)
+    : m_nMaxDataBytes(std::min(maxDataBytes, kMaxDataBytes))
+{
+}
 
 CWaveFileWriter::~CWaveFileWriter()
 {

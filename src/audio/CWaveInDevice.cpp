@@ -10,7 +10,8 @@ bool CWaveInDevice::Open(const PcmFormat& format)
     if (m_bOpen == 1)
         return false;
     m_pDevice = m_iFarEndDeviceId >= 0
-                    ? m_service.OpenCaptureWithFarEnd(m_iDeviceId, m_iFarEndDeviceId, DeviceFormatOf(format), m_ring.Event())
+                    ? m_service.OpenCaptureWithFarEnd(m_iDeviceId, m_iFarEndDeviceId, DeviceFormatOf(format),
+                                                      m_ring.Event())
                     : m_service.OpenCaptureDevice(m_iDeviceId, DeviceFormatOf(format), m_ring.Event());
     if (!m_pDevice)
         return false;

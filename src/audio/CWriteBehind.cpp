@@ -56,7 +56,8 @@ bool CWriteBehind::WriteOut(const std::uint8_t* data, std::size_t bytes)
 bool CWriteBehind::WriteDueLocked() const
 {
     // Silence stands for sound that did not fit: the ring is full, the disk is wanted at once.
-    return !m_segments.empty() && (m_nUsed >= m_nWakeBytes || m_segments.size() > 1 || m_segments.front().silence);
+    return !m_segments.empty() &&
+           (m_nUsed >= m_nWakeBytes || m_segments.size() > 1 || m_segments.front().silence);
 }
 
 bool CWriteBehind::Put(const void* data, std::size_t bytes)
@@ -153,7 +154,8 @@ void CWriteBehind::Run()
             draining = false;
         if (!draining)
         {
-            m_changed.wait(lock.Native(), [this]() REQUIRES(m_mutex) { return m_bFinishing || WriteDueLocked(); });
+            m_changed.wait(lock.Native(),
+                           [this]() REQUIRES(m_mutex) { return m_bFinishing || WriteDueLocked(); });
             if (m_segments.empty())
                 return;
             draining = true;

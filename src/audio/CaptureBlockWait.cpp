@@ -12,8 +12,9 @@ int TimedOutWaitsForPatience(int patienceMs, int waitMs)
     return std::max(1, (patienceMs + waitMs - 1) / waitMs);
 }
 
-CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index, const std::function<bool()>& keepRunning,
-                                     int waitMs, int maxTimedOutWaits)
+CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index,
+                                     const std::function<bool()>& keepRunning, int waitMs,
+                                     int maxTimedOutWaits)
 {
     CaptureBlockWait wait;
     CWaveBlock* block = device.GetBlock(index);
@@ -28,7 +29,8 @@ CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index, const std
         {
             // The device may have finished this block just before it went: the block then counts,
             // or its sound would be lost from the recording.
-            wait.state = block != nullptr && block->IsDone() ? CaptureBlockState::Done : CaptureBlockState::DeviceLost;
+            wait.state =
+                block != nullptr && block->IsDone() ? CaptureBlockState::Done : CaptureBlockState::DeviceLost;
             return wait;
         }
         if (wait.timedOutWaits >= maxTimedOutWaits)

@@ -33,7 +33,8 @@ inline constexpr int kCaptureMaxTimedOutWaits = 3;
 int TimedOutWaitsForPatience(int patienceMs, int waitMs = kCaptureWaitMs);
 
 // `keepRunning` is asked after every wait (the capture run flag, and that the recording is not paused).
-CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index, const std::function<bool()>& keepRunning,
-                                     int waitMs = kCaptureWaitMs, int maxTimedOutWaits = kCaptureMaxTimedOutWaits);
+CaptureBlockWait WaitForCaptureBlock(CWaveInDevice& device, int index,
+                                     const std::function<bool()>& keepRunning, int waitMs = kCaptureWaitMs,
+                                     int maxTimedOutWaits = kCaptureMaxTimedOutWaits);
 
 } // namespace tesmira::audio

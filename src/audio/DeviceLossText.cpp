@@ -62,13 +62,15 @@ std::string DeviceAwayText(const platform::SilencedStretches& gaps, std::uint32_
     if (gaps.count <= 1)
         return FormatWithText(FormatWithText(text::kDeviceAwayOnce, who).c_str(), seconds);
     return FormatWithText(
-        FormatWithNumber(FormatWithText(text::kDeviceAwayTimes, who).c_str(), static_cast<int>(gaps.count)).c_str(),
+        FormatWithNumber(FormatWithText(text::kDeviceAwayTimes, who).c_str(), static_cast<int>(gaps.count))
+            .c_str(),
         seconds);
 }
 
 std::string SoundLostText(std::uint64_t lostBytes, std::uint32_t bytesPerSecond, const std::string& file)
 {
-    const std::string seconds = Seconds(bytesPerSecond != 0 ? static_cast<double>(lostBytes) / bytesPerSecond : 0.0);
+    const std::string seconds =
+        Seconds(bytesPerSecond != 0 ? static_cast<double>(lostBytes) / bytesPerSecond : 0.0);
     return FormatWithText(FormatWithText(text::kSoundLostToSlowDisk, seconds).c_str(), file);
 }
 

@@ -7,16 +7,17 @@ namespace tesmira::audio
 namespace text
 {
 // String table entries used by the engine.
-inline constexpr const char* kUnableToOpenFile = "Unable to open file: %s";         // 115
+inline constexpr const char* kUnableToOpenFile = "Unable to open file: %s";             // 115
 inline constexpr const char* kUnableToOpenMicrophone = "Unable to open the microphone"; // 151
-inline constexpr const char* kTesmiraRecording = "Tesmira Recording";                 // 152
+inline constexpr const char* kTesmiraRecording = "Tesmira Recording";                   // 152
 
 inline constexpr const char* kNoPlaybackFile =
     "No file was selected for playback.\nUse the <Open> button to select a file.";
 inline constexpr const char* kNoDevice = "No Tesmira audio device is found";
 inline constexpr const char* kUnableToCreateSpeakerThread = "Unable to create SpeakerThread";
 inline constexpr const char* kUnableToCreateMicThread = "Unable to create MicThread";
-inline constexpr const char* kUnableToOpenRecordDevice = "Unable to open native record device, DevID_USB=%d\n";
+inline constexpr const char* kUnableToOpenRecordDevice =
+    "Unable to open native record device, DevID_USB=%d\n";
 // "Record the far end too" is on: the microphone and the loudspeaker's monitor could not both be opened.
 inline constexpr const char* kUnableToOpenWithFarEnd =
     "Unable to record the microphone together with the far end (what the loudspeaker plays).\n"
@@ -29,7 +30,8 @@ inline constexpr const char* kFarEndUnavailableQuestion =
 // The configured playback device is not there. %s: its name.
 inline constexpr const char* kFarEndDeviceMissing = "The playback device \"%s\" is not connected.";
 inline constexpr const char* kUnableToCreateRecordQueue = "Unable to create record Queue\nStopping test";
-inline constexpr const char* kUnableToOpenPlaybackDevice = "Unable to open USB device for playing\nStopping test";
+inline constexpr const char* kUnableToOpenPlaybackDevice =
+    "Unable to open USB device for playing\nStopping test";
 // The recording file could not take more data (disk full, file size limit, I/O error).
 inline constexpr const char* kUnableToWriteRecording =
     "Unable to write to file: %s\nThe disk is full or the file is not writable.\n"
@@ -96,7 +98,8 @@ inline constexpr const char* kDeviceAwayTimes =
     "suspended by the sound server); the recording went on each time it came back.\n"
     "The file has silence of the same length in their place.";
 inline constexpr const char* kAwayMicrophone = "The microphone";
-inline constexpr const char* kAwayMicrophoneOrFarEnd = "The microphone or the loudspeaker recorded as the far end";
+inline constexpr const char* kAwayMicrophoneOrFarEnd =
+    "The microphone or the loudspeaker recorded as the far end";
 
 inline constexpr const char* kExitingMicrophoneThread = "Exiting MicrophoneThread()\n";
 inline constexpr const char* kExitingSpeakerThread = "Exiting SpeakerThread()\n";
@@ -116,16 +119,19 @@ inline constexpr const char* kError = "Error";
 
 // Exit codes of the capture thread.
 inline constexpr int kCaptureExitNormal = 200;
-inline constexpr int kCaptureExitNoContext = 201;   // no engine context or no writer
+inline constexpr int kCaptureExitNoContext = 201; // no engine context or no writer
 inline constexpr int kCaptureExitOpenFailed = 202;
 inline constexpr int kCaptureExitQueueFailed = 203;
-inline constexpr int kCaptureExitNoBlocks = 204;      // no block within the device's patience, or the device was lost
-inline constexpr int kCaptureExitWriteFailed = 205;   // the recording file refused data, or could not be finished
-inline constexpr int kCaptureExitSoundLost = 206;     // the disk did not keep up: silence stands in for some sound
+inline constexpr int kCaptureExitNoBlocks =
+    204; // no block within the device's patience, or the device was lost
+inline constexpr int kCaptureExitWriteFailed =
+    205; // the recording file refused data, or could not be finished
+inline constexpr int kCaptureExitSoundLost =
+    206; // the disk did not keep up: silence stands in for some sound
 
 // Exit codes of the playback thread.
 inline constexpr int kPlaybackExitNormal = 100;
-inline constexpr int kPlaybackExitNoContext = 101;  // no engine context or no open file
+inline constexpr int kPlaybackExitNoContext = 101; // no engine context or no open file
 inline constexpr int kPlaybackExitOpenFailed = 102;
 inline constexpr int kPlaybackExitDeviceLost = 103; // the device went away before the end of the file
 

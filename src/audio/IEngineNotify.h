@@ -20,7 +20,7 @@ struct BlockArrivedNotice
     // bytes, or the 16-bit values of its samples when they are wider (24- and 32-bit files), which is
     // what the view draws.
     std::vector<std::uint8_t> bytes;
-    float elapsedSeconds = 0.0f;     // the engine's elapsed seconds right after this block
+    float elapsedSeconds = 0.0f; // the engine's elapsed seconds right after this block
 
     // The message's lParam: bytes in the block.
     int ByteCount() const { return static_cast<int>(bytes.size()); }

@@ -1,10 +1,10 @@
 #include "MicrophoneThread.h"
 
 #include "audio/BlockSize.h"
-#include "audio/CaptureBlockWait.h"
-#include "audio/CWaveInDevice.h"
 #include "audio/CUnansweredTake.h"
+#include "audio/CWaveInDevice.h"
 #include "audio/CWriteBehind.h"
+#include "audio/CaptureBlockWait.h"
 #include "audio/DeviceLossText.h"
 #include "audio/DeviceReturn.h"
 #include "audio/EngineTexts.h"
@@ -57,8 +57,8 @@ void MarkTakeBegun(const std::string& file)
 {
     std::error_code error;
     if (!CUnansweredTake(file).MarkBegun(std::time(nullptr), error))
-        platform::OutputDebugText("Unable to mark the take unanswered beside " + file + ": " + error.message() +
-                                  "\n");
+        platform::OutputDebugText("Unable to mark the take unanswered beside " + file + ": " +
+                                  error.message() + "\n");
 }
 
 // One recording on the capture thread, from the device opened to the file finished. The device
@@ -461,7 +461,8 @@ void CaptureRun::ReportLostSound()
 
 int MicrophoneThread(std::shared_ptr<CAudioThreadContext> run)
 {
-    if (run == nullptr || run->m_pWriter == nullptr || run->m_pShared == nullptr || run->m_pDevices == nullptr)
+    if (run == nullptr || run->m_pWriter == nullptr || run->m_pShared == nullptr ||
+        run->m_pDevices == nullptr)
         return kCaptureExitNoContext;
     CaptureRun capture(*run);
     if (const std::optional<int> failed = capture.Begin())

@@ -45,7 +45,8 @@ SampleKind SampleKindOf(const CWaveFileReader& reader)
     case 24:
         return SampleKind::Signed24;
     case 32:
-        return EffectiveFormatTag(reader) == kWaveFormatIeeeFloat ? SampleKind::Float32 : SampleKind::Signed32;
+        return EffectiveFormatTag(reader) == kWaveFormatIeeeFloat ? SampleKind::Float32
+                                                                  : SampleKind::Signed32;
     default:
         return SampleKind::Other;
     }

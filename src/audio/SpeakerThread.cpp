@@ -48,8 +48,8 @@ std::int32_t ByteOffsetToUnit(std::uint64_t offset, std::uint64_t unitFrames, st
 // where they are; wider ones through their 16-bit values, so a processed block of a 24- or 32-bit
 // file is played at the enhancement's 16-bit precision. 8-bit blocks are handed over as they are,
 // as one stream of 16-bit values.
-void Enhance(enhance::COlvekAlg& algorithm, std::uint8_t* data, std::uint32_t bytes, SampleKind kind, bool agc,
-             std::int16_t* scratch)
+void Enhance(enhance::COlvekAlg& algorithm, std::uint8_t* data, std::uint32_t bytes, SampleKind kind,
+             bool agc, std::int16_t* scratch)
 {
     if (!IsWideSample(kind))
     {
@@ -143,8 +143,8 @@ int EndOnLostDevice(CWaveOutDevice& device, CAudioThreadContext& run)
 
 int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
 {
-    if (run == nullptr || run->m_pReader == nullptr || run->m_pShared == nullptr || run->m_pDevices == nullptr ||
-        !run->m_pReader->IsOpen())
+    if (run == nullptr || run->m_pReader == nullptr || run->m_pShared == nullptr ||
+        run->m_pDevices == nullptr || !run->m_pReader->IsOpen())
         return kPlaybackExitNoContext;
     CEngineShared& shared = *run->m_pShared;
     CWaveFileReader& reader = *run->m_pReader;
@@ -263,7 +263,8 @@ int SpeakerThread(std::shared_ptr<CAudioThreadContext> run)
         if (!run->Running())
             break;
 
-        const auto elapsed = static_cast<float>(static_cast<double>(reader.Position() / positionFrameBytes) / rate);
+        const auto elapsed =
+            static_cast<float>(static_cast<double>(reader.Position() / positionFrameBytes) / rate);
         shared.m_fElapsedSeconds.store(elapsed);
         shared.m_position.Publish(sliderPosition, lastPosition);
         BlockArrivedNotice notice;

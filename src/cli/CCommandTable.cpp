@@ -16,8 +16,9 @@ bool CCommandTable::Add(CommandEntry entry)
 {
     if (entry.name.empty() || entry.run == nullptr || Find(entry.name) != nullptr)
         return false;
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), entry.name,
-                                     [](const CommandEntry& e, const std::string& name) { return e.name < name; });
+    const auto at =
+        std::lower_bound(m_entries.begin(), m_entries.end(), entry.name,
+                         [](const CommandEntry& e, const std::string& name) { return e.name < name; });
     const auto pending = m_pendingHelp.find(entry.name);
     if (pending != m_pendingHelp.end())
     {
@@ -30,8 +31,8 @@ bool CCommandTable::Add(CommandEntry entry)
 
 void CCommandTable::AddHelp(const std::string& name, std::string help)
 {
-    const auto it =
-        std::find_if(m_entries.begin(), m_entries.end(), [&](const CommandEntry& e) { return e.name == name; });
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const CommandEntry& e) { return e.name == name; });
     if (it != m_entries.end())
         it->help = std::move(help);
     else
@@ -40,8 +41,8 @@ void CCommandTable::AddHelp(const std::string& name, std::string help)
 
 const CommandEntry* CCommandTable::Find(const std::string& name) const
 {
-    const auto it =
-        std::find_if(m_entries.begin(), m_entries.end(), [&](const CommandEntry& e) { return e.name == name; });
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const CommandEntry& e) { return e.name == name; });
     return it == m_entries.end() ? nullptr : &*it;
 }
 

@@ -71,7 +71,8 @@ struct CCommandHelpRegistration
 } // namespace tesmira::cli
 
 #define TESMIRA_CLI_COMMAND(name, arguments, summary, function)                                              \
-    static const ::tesmira::cli::CCommandRegistration tesmiraCommand_##name(#name, arguments, summary, function)
+    static const ::tesmira::cli::CCommandRegistration tesmiraCommand_##name(#name, arguments, summary,       \
+                                                                            function)
 
-#define TESMIRA_CLI_COMMAND_HELP(name, help)                                                                  \
+#define TESMIRA_CLI_COMMAND_HELP(name, help)                                                                 \
     static const ::tesmira::cli::CCommandHelpRegistration tesmiraCommandHelp_##name(#name, help)

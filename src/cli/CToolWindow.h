@@ -19,7 +19,9 @@ class CToolWindow final : public audio::IEngineNotify
 public:
     // `secondsLimit` > 0: once the engine's elapsed time reaches it, the transport is paused so no
     // further block reaches the file, and LimitReached() turns true.
-    CToolWindow(audio::CRecUtilAudio& engine, double secondsLimit) : m_engine(engine), m_dLimit(secondsLimit) {}
+    CToolWindow(audio::CRecUtilAudio& engine, double secondsLimit) : m_engine(engine), m_dLimit(secondsLimit)
+    {
+    }
 
     void PostStopRequest() override;
     void PostBlockArrived(audio::BlockArrivedNotice notice) override;

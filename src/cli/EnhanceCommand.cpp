@@ -32,7 +32,8 @@ constexpr std::uint32_t kProgressMinimumMs = 5000;
 
 const char* WriteErrorText(audio::WaveWriteError error, int errnoValue)
 {
-    switch (error) {
+    switch (error)
+    {
     case audio::WaveWriteError::DiskFull:
         return "the disk is full";
     case audio::WaveWriteError::FileTooLarge:
@@ -80,8 +81,10 @@ private:
 // WAV samples are little-endian; the algorithm works on the host's 16-bit integers.
 void SwapIfBigEndian(std::int16_t* samples, std::size_t count)
 {
-    if constexpr (std::endian::native == std::endian::big) {
-        for (std::size_t i = 0; i < count; ++i) {
+    if constexpr (std::endian::native == std::endian::big)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
             const auto u = static_cast<std::uint16_t>(samples[i]);
             samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
         }
@@ -90,14 +93,15 @@ void SwapIfBigEndian(std::int16_t* samples, std::size_t count)
 
 } // namespace
 
-int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode mode, const std::string& commandName,
-                    std::ostream& err, bool progress)
+int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode mode,
+                    const std::string& commandName, std::ostream& err, bool progress)
 {
     const std::string prefix = "tesmira " + commandName + ": ";
     audio::CWaveFileReader reader;
     if (!OpenInputWave(reader, in, prefix, err))
         return kExitFailure;
-    if (reader.FormatTag() != audio::kWaveFormatPcm || reader.BitsPerSample() != 16) {
+    if (reader.FormatTag() != audio::kWaveFormatPcm || reader.BitsPerSample() != 16)
+    {
         err << prefix << in << " holds ";
         if (reader.FormatTag() != audio::kWaveFormatPcm)
             err << "samples of format " << reader.FormatTag();
@@ -106,13 +110,15 @@ int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode m
         err << "; only 16-bit PCM can be enhanced\n";
         return kExitFailure;
     }
-    if (reader.Channels() == 0) {
+    if (reader.Channels() == 0)
+    {
         err << prefix << in << " declares no channels\n";
         return kExitFailure;
     }
     const std::uint32_t rate = reader.SamplesPerSec();
     enhance::COlvekAlg alg(rate, reader.BitsPerSample(), 0);
-    if (!alg.IsActive()) {
+    if (!alg.IsActive())
+    {
         err << prefix << in << " has a sample rate of " << rate << " Hz; the enhancement works from 8000 Hz";
         err << (rate < 8000 ? "" : " up to 128001 Hz") << '\n';
         return kExitFailure;
@@ -124,12 +130,15 @@ int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode m
     // Only a regular file is replaced: a device, FIFO or folder (or a link to one) named as OUT is
     // refused, not swapped for our file.
     platform::FileType outType = platform::FileType::Regular;
-    if (platform::ExistsAsNonRegularFile(out, outType)) {
-        err << prefix << out << " " << platform::FileTypeText(outType) << ", not a regular file; it is not replaced\n";
+    if (platform::ExistsAsNonRegularFile(out, outType))
+    {
+        err << prefix << out << " " << platform::FileTypeText(outType)
+            << ", not a regular file; it is not replaced\n";
         return kExitFailure;
     }
     platform::PendingFile pending(out);
-    if (!pending.Created()) {
+    if (!pending.Created())
+    {
         err << prefix << "cannot create " << out << ": " << std::strerror(pending.Error()) << '\n';
         return kExitFailure;
     }
@@ -138,7 +147,8 @@ int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode m
     audio::CWaveFileWriter writer;
     // Through the descriptor's own name: the writer writes into the file created above whatever
     // happens to its folder entry meanwhile.
-    if (!writer.Create(pending.OpenPath(), audio::PcmFormat::CopyOf(reader.Format()))) {
+    if (!writer.Create(pending.OpenPath(), audio::PcmFormat::CopyOf(reader.Format())))
+    {
         err << prefix << "cannot create " << out << ": " << std::strerror(errno) << '\n';
         return kExitFailure;
     }
@@ -148,7 +158,8 @@ int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode m
     std::vector<std::int16_t> block(blockBytes / 2);
     ProgressLine progressLine(err, commandName, progress && reader.Duration() > kProgressMinimumMs);
     std::uint64_t done = 0;
-    for (;;) {
+    for (;;)
+    {
         const std::uint32_t bytes = reader.Read(block.data(), blockBytes);
         if (bytes == 0)
             break;
@@ -160,23 +171,26 @@ int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode m
         else
             alg.Apply(block.data(), count, mode == EnhanceMode::NoiseReductionWithAgc);
         SwapIfBigEndian(block.data(), count);
-        if (writer.Write(block.data(), bytes) < 0) {
+        if (writer.Write(block.data(), bytes) < 0)
+        {
             progressLine.Finish();
-            err << prefix << "writing " << out << " failed: "
-                << WriteErrorText(writer.LastError(), writer.LastErrno()) << '\n';
+            err << prefix << "writing " << out
+                << " failed: " << WriteErrorText(writer.LastError(), writer.LastErrno()) << '\n';
             return kExitFailure;
         }
         done += bytes;
         progressLine.Show(done, reader.DataSize());
     }
     progressLine.Finish();
-    if (!writer.Close()) {
-        err << prefix << "writing " << out << " failed: " << WriteErrorText(writer.LastError(), writer.LastErrno())
-            << '\n';
+    if (!writer.Close())
+    {
+        err << prefix << "writing " << out
+            << " failed: " << WriteErrorText(writer.LastError(), writer.LastErrno()) << '\n';
         return kExitFailure;
     }
     std::error_code renameError;
-    if (!pending.Commit(renameError)) {
+    if (!pending.Commit(renameError))
+    {
         err << prefix << "cannot write " << out << ": " << renameError.message() << '\n';
         return kExitFailure;
     }
@@ -195,35 +209,46 @@ int RunEnhanceCommand(CommandContext& context, const std::vector<std::string>& a
 {
     std::vector<std::string> files;
     bool agc = false;
-    for (const auto& [arg, operand] : ReadCommandWords(args)) {
-        if (!operand && arg == "--agc") {
+    for (const auto& [arg, operand] : ReadCommandWords(args))
+    {
+        if (!operand && arg == "--agc")
+        {
             agc = true;
-        } else if (!operand && arg.size() > 1 && arg[0] == '-') {
+        }
+        else if (!operand && arg.size() > 1 && arg[0] == '-')
+        {
             context.err << "tesmira enhance: unknown option " << arg << '\n';
             return kExitUsage;
-        } else {
+        }
+        else
+        {
             files.push_back(arg);
         }
     }
-    if (files.size() != 2) {
+    if (files.size() != 2)
+    {
         context.err << "tesmira enhance: expected an input and an output WAV file name\n";
         return kExitUsage;
     }
-    return EnhanceWaveFile(files[0], files[1], agc ? EnhanceMode::NoiseReductionWithAgc : EnhanceMode::NoiseReduction,
-                           "enhance", context.err, StderrIsTerminal(context));
+    return EnhanceWaveFile(files[0], files[1],
+                           agc ? EnhanceMode::NoiseReductionWithAgc : EnhanceMode::NoiseReduction, "enhance",
+                           context.err, StderrIsTerminal(context));
 }
 
 int RunHarmonicCommand(CommandContext& context, const std::vector<std::string>& args)
 {
     std::vector<std::string> files;
-    for (const auto& [arg, operand] : ReadCommandWords(args)) {
-        if (!operand && arg.size() > 1 && arg[0] == '-') {
+    for (const auto& [arg, operand] : ReadCommandWords(args))
+    {
+        if (!operand && arg.size() > 1 && arg[0] == '-')
+        {
             context.err << "tesmira harmonic: unknown option " << arg << '\n';
             return kExitUsage;
         }
         files.push_back(arg);
     }
-    if (files.size() != 2) {
+    if (files.size() != 2)
+    {
         context.err << "tesmira harmonic: expected an input and an output WAV file name\n";
         return kExitUsage;
     }
@@ -234,8 +259,10 @@ int RunHarmonicCommand(CommandContext& context, const std::vector<std::string>& 
 } // namespace
 
 TESMIRA_CLI_COMMAND(enhance, "IN.wav OUT.wav [--agc]",
-                    "noise reduction of a 16-bit WAV file (with automatic gain control: --agc)", RunEnhanceCommand);
-TESMIRA_CLI_COMMAND(harmonic, "IN.wav OUT.wav", "remove the bands around every multiple of 1000 Hz from a 16-bit WAV file",
+                    "noise reduction of a 16-bit WAV file (with automatic gain control: --agc)",
+                    RunEnhanceCommand);
+TESMIRA_CLI_COMMAND(harmonic, "IN.wav OUT.wav",
+                    "remove the bands around every multiple of 1000 Hz from a 16-bit WAV file",
                     RunHarmonicCommand);
 
 } // namespace tesmira::cli

@@ -11,9 +11,9 @@ namespace tesmira::cli
 
 enum class EnhanceMode
 {
-    NoiseReduction,         // Apply without gain control
-    NoiseReductionWithAgc,  // Apply with gain control
-    Harmonic                // HarmonicFilter enabled
+    NoiseReduction,        // Apply without gain control
+    NoiseReductionWithAgc, // Apply with gain control
+    Harmonic               // HarmonicFilter enabled
 };
 
 // Processes `in` into `out` and returns an exit status (ExitStatus.h). Refuses (status 1, a message
@@ -24,7 +24,7 @@ enum class EnhanceMode
 // to it (platform/files/PendingFile.h), renamed over OUT at the end; on any failure OUT is left as it was
 // and the temporary is removed. With `progress` set, the share done is shown on `err` as the work
 // goes on.
-int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode mode, const std::string& commandName,
-                    std::ostream& err, bool progress);
+int EnhanceWaveFile(const std::string& in, const std::string& out, EnhanceMode mode,
+                    const std::string& commandName, std::ostream& err, bool progress);
 
 } // namespace tesmira::cli

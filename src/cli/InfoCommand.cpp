@@ -3,12 +3,12 @@
 #include "audio/CWaveFileReader.h"
 #include "audio/PlaybackFormat.h"
 #include "audio/WaveFormatNames.h"
-#include "conversion/PlayableFile.h"
-#include "conversion/WavDecoder.h"
 #include "cli/CCommandTable.h"
 #include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
 #include "cli/InputWave.h"
+#include "conversion/PlayableFile.h"
+#include "conversion/WavDecoder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +29,8 @@ std::uint64_t TrueDurationMs(const audio::CWaveFileReader& reader, const std::st
     {
         conversion::WavDecoder decoder;
         if (decoder.Open(path) && decoder.Frames() >= 0)
-            return static_cast<std::uint64_t>(decoder.Frames()) * 1000u / decoder.OutputFormat().nSamplesPerSec;
+            return static_cast<std::uint64_t>(decoder.Frames()) * 1000u /
+                   decoder.OutputFormat().nSamplesPerSec;
     }
     return reader.Duration();
 }
@@ -67,9 +68,10 @@ std::optional<int> DescribeOtherFile(CommandContext& context, const std::string&
         // libsndfile reads MP3 too: it gives the channels, rate and length; the converter plays it.
         context.out << "format MP3";
         if (decoder.Open(path))
-            context.out << ", " << decoder.OutputFormat().nChannels << " ch, " << decoder.OutputFormat().nSamplesPerSec
-                        << " Hz, duration "
-                        << static_cast<std::uint64_t>(decoder.Frames()) * 1000u / decoder.OutputFormat().nSamplesPerSec
+            context.out << ", " << decoder.OutputFormat().nChannels << " ch, "
+                        << decoder.OutputFormat().nSamplesPerSec << " Hz, duration "
+                        << static_cast<std::uint64_t>(decoder.Frames()) * 1000u /
+                               decoder.OutputFormat().nSamplesPerSec
                         << " ms";
         context.out << ", plays converted by the MP3 converter\n";
         return kExitSuccess;
@@ -78,8 +80,10 @@ std::optional<int> DescribeOtherFile(CommandContext& context, const std::string&
         return std::nullopt;
     const conversion::WavDecoder& open = *file.decoder;
     const audio::PcmFormat& out = open.OutputFormat();
-    context.out << "format " << open.SourceFormatName() << ", " << out.nChannels << " ch, " << out.nSamplesPerSec
-                << " Hz, duration " << static_cast<std::uint64_t>(std::max<std::int64_t>(open.Frames(), 0)) * 1000u / out.nSamplesPerSec
+    context.out << "format " << open.SourceFormatName() << ", " << out.nChannels << " ch, "
+                << out.nSamplesPerSec << " Hz, duration "
+                << static_cast<std::uint64_t>(std::max<std::int64_t>(open.Frames(), 0)) * 1000u /
+                       out.nSamplesPerSec
                 << " ms, plays decoded to " << out.wBitsPerSample << " bit "
                 << (out.wFormatTag == audio::kWaveFormatIeeeFloat ? "float" : "PCM") << '\n';
     return kExitSuccess;
@@ -122,7 +126,8 @@ int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args
         conversion::WavDecoder decoder;
         if (decoder.Open(path))
             context.out << ", plays decoded to " << decoder.OutputFormat().wBitsPerSample << " bit "
-                        << (decoder.OutputFormat().wFormatTag == audio::kWaveFormatIeeeFloat ? "float" : "PCM");
+                        << (decoder.OutputFormat().wFormatTag == audio::kWaveFormatIeeeFloat ? "float"
+                                                                                             : "PCM");
         else
             context.out << ", cannot be played";
     }
@@ -133,6 +138,7 @@ int RunInfoCommand(CommandContext& context, const std::vector<std::string>& args
 }
 } // namespace
 
-TESMIRA_CLI_COMMAND(info, "FILE", "show the format and length of a WAV, MP3, FLAC, Ogg or Opus file", RunInfoCommand);
+TESMIRA_CLI_COMMAND(info, "FILE", "show the format and length of a WAV, MP3, FLAC, Ogg or Opus file",
+                    RunInfoCommand);
 
 } // namespace tesmira::cli

@@ -12,8 +12,8 @@ bool OpenInputWave(audio::CWaveFileReader& reader, const std::string& path, cons
     return false;
 }
 
-bool CheckInputWaveData(const audio::CWaveFileReader& reader, const std::string& path, const std::string& prefix,
-                        std::ostream& err)
+bool CheckInputWaveData(const audio::CWaveFileReader& reader, const std::string& path,
+                        const std::string& prefix, std::ostream& err)
 {
     const std::uint32_t frameBytes = reader.BlockAlign() != 0 ? reader.BlockAlign() : 1u;
     const bool usable = reader.DataSize() >= frameBytes;

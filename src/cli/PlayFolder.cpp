@@ -46,7 +46,9 @@ bool RemoveFolderAndFiles(int dirFd, const std::string& path)
     ::closedir(dir);
     for (const std::string& name : names)
     {
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
             ::unlinkat(dirFd, name.c_str(), 0);
     }
@@ -68,7 +70,9 @@ extern "C" void RemovePlayFolderAndEnd(int signalNumber)
         ::unlink(g_signalFile);
         ::rmdir(g_signalFolder);
     }
-    struct sigaction standard{};
+    struct sigaction standard
+    {
+    };
     standard.sa_handler = SIG_DFL;
     ::sigemptyset(&standard.sa_mask);
     ::sigaction(signalNumber, &standard, nullptr);
@@ -81,7 +85,9 @@ void ArmSignalCleanup(const std::string& folder, const std::string& file)
         return;
     std::memcpy(g_signalFolder, folder.c_str(), folder.size() + 1);
     std::memcpy(g_signalFile, file.c_str(), file.size() + 1);
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = RemovePlayFolderAndEnd;
     ::sigemptyset(&action.sa_mask);
     for (const int signalNumber : kCleanupSignals)
@@ -120,7 +126,8 @@ bool PlayFolder::Create(std::string& error)
     std::string pattern = parent + "/" + kNewPrefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
     {
-        error = "cannot make a temporary folder for the converted file in " + parent + ": " + std::strerror(errno);
+        error = "cannot make a temporary folder for the converted file in " + parent + ": " +
+                std::strerror(errno);
         return false;
     }
     const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -176,7 +183,9 @@ int RemoveStalePlayFolders(const std::string& tempFolder)
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat info{};
+        struct stat info
+        {
+        };
         // Only our own folders, and only those whose run is gone (its lock went with it).
         if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             RemoveFolderAndFiles(fd, path))

@@ -30,14 +30,14 @@ int RunRecordCommand(CommandContext& context, const std::vector<std::string>& ar
 {
     TransportOptions options;
     // --far-end alone is a switch; --far-end=SPEAKER names the playback device.
-    if (!ParseTransportOptions(args, {"--nr", "--agc", "--at-playback", "--far-end"}, {"--seconds", "--far-end"},
-                               "record", options, context.err))
+    if (!ParseTransportOptions(args, {"--nr", "--agc", "--at-playback", "--far-end"},
+                               {"--seconds", "--far-end"}, "record", options, context.err))
         return kExitUsage;
     double seconds = 0.0;
     if (options.values.count("--seconds") != 0 && !ParseSeconds(options.values["--seconds"], seconds))
     {
-        context.err << "tesmira record: --seconds needs a positive number, not '" << options.values["--seconds"]
-                    << "'\n";
+        context.err << "tesmira record: --seconds needs a positive number, not '"
+                    << options.values["--seconds"] << "'\n";
         return kExitUsage;
     }
 
@@ -87,7 +87,8 @@ int RunRecordCommand(CommandContext& context, const std::vector<std::string>& ar
     return exitCode == audio::kCaptureExitNormal ? kExitSuccess : kExitFailure;
 }
 
-TESMIRA_CLI_COMMAND(record, "OUT.wav --device NAME [--seconds S] [--nr] [--agc] [--at-playback] [--far-end[=SPEAKER]]",
-                    "record 16 kHz mono from a capture device", RunRecordCommand);
+TESMIRA_CLI_COMMAND(
+    record, "OUT.wav --device NAME [--seconds S] [--nr] [--agc] [--at-playback] [--far-end[=SPEAKER]]",
+    "record 16 kHz mono from a capture device", RunRecordCommand);
 
 } // namespace tesmira::cli

@@ -8,7 +8,8 @@
 // for playback, so the file keeps the untouched sound). Messages the window would show in a box go
 // to stderr. --far-end mixes in what the playback device SPEAKER plays (without a name: the playback
 // device of the --device name, the speakerphone's own loudspeaker); a far end that cannot be recorded
-// fails the command before anything is recorded. Exit status 0 on success, 1 on a failure the engine reports, 2 on a usage error.
+// fails the command before anything is recorded. Exit status 0 on success, 1 on a failure the engine reports,
+// 2 on a usage error.
 
 #include "cli/CommandContext.h"
 

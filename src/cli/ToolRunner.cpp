@@ -23,9 +23,10 @@ std::string UsageLine(const CommandEntry& entry)
 
 void PrintUsage(std::ostream& stream)
 {
-    stream << "usage: tesmira [--audio pulse|alsa|virtual:SCENARIO.json|virtual:demo] COMMAND [ARGUMENTS...]\n"
-              "       tesmira help COMMAND\n"
-              "       tesmira --version\n\ncommands:\n";
+    stream
+        << "usage: tesmira [--audio pulse|alsa|virtual:SCENARIO.json|virtual:demo] COMMAND [ARGUMENTS...]\n"
+           "       tesmira help COMMAND\n"
+           "       tesmira --version\n\ncommands:\n";
     for (const CommandEntry& entry : CCommandTable::Instance().Entries())
     {
         std::string line = "  " + entry.name + (entry.arguments.empty() ? "" : " " + entry.arguments);
@@ -196,7 +197,8 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     CommandContext context{audio, out, err};
     const int status = entry->run(context, commandArgs);
     if (status == kExitUsage)
-        err << UsageLine(*entry) << "Run 'tesmira help " << entry->name << "' for its arguments and options.\n";
+        err << UsageLine(*entry) << "Run 'tesmira help " << entry->name
+            << "' for its arguments and options.\n";
     out.flush();
     return status;
 }

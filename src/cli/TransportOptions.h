@@ -21,8 +21,9 @@ struct TransportOptions
     [[nodiscard]] bool Has(const std::string& name) const { return switches.count(name) != 0; }
 };
 
-// Reads `args` (NAME VALUE or NAME=VALUE for valued options; after "--" only file names). False with a message on `err` when
-// an option is unknown, a value is missing, there is not exactly one file or no --device.
+// Reads `args` (NAME VALUE or NAME=VALUE for valued options; after "--" only file names). False with a
+// message on `err` when an option is unknown, a value is missing, there is not exactly one file or no
+// --device.
 [[nodiscard]] bool ParseTransportOptions(const std::vector<std::string>& args,
                                          const std::set<std::string>& knownSwitches,
                                          const std::set<std::string>& knownValues, const std::string& command,

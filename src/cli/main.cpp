@@ -2,8 +2,8 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/PlayFolder.h"
-#include "platform/files/PendingFolders.h"
 #include "cli/ToolRunner.h"
+#include "platform/files/PendingFolders.h"
 #include "settings/CRegHelper.h"
 
 #include <csignal>

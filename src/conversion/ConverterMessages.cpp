@@ -76,8 +76,9 @@ std::string ConverterMessages::ErrorLine() const
     // The converter's errors say so in words; its progress display and statistics are numbers, rules
     // and headings, and its notes ("Writing LAME Tag...done", "ReplayGain: ...") never read as these.
     static const QRegularExpression error(
-        QStringLiteral(R"(\b(error|can't|cannot|could not|couldn't|unable|failed|failure|unsupported|invalid|)"
-                       R"(denied|no space|not found|no such|too many|too long|read-only)\b)"),
+        QStringLiteral(
+            R"(\b(error|can't|cannot|could not|couldn't|unable|failed|failure|unsupported|invalid|)"
+            R"(denied|no space|not found|no such|too many|too long|read-only)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     const QStringList lines = ShownLines(m_tail);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line)

@@ -19,7 +19,8 @@
 namespace tesmira::conversion
 {
 
-ConverterProcessRun::ConverterProcessRun(Job job, QObject* parent) : ConversionRun(parent), m_job(std::move(job))
+ConverterProcessRun::ConverterProcessRun(Job job, QObject* parent)
+    : ConversionRun(parent), m_job(std::move(job))
 {
     m_killTimer.setSingleShot(true);
     m_killTimer.setInterval(kKillGraceMs);
@@ -59,12 +60,14 @@ void ConverterProcessRun::Start()
     if (!m_pOutput->Created())
     {
         End({ConversionOutcome::Failed,
-             platform::WithReason("Cannot create a file in " + target.absolutePath().toStdString(), m_pOutput->Error()),
+             platform::WithReason("Cannot create a file in " + target.absolutePath().toStdString(),
+                                  m_pOutput->Error()),
              m_pOutput->Error()});
         return;
     }
     m_process.setProgram(QString::fromStdString(m_job.program));
-    m_process.setArguments(QStringList(m_job.arguments) << QString::fromStdString(ConverterArgumentPath(m_pOutput->Path())));
+    m_process.setArguments(QStringList(m_job.arguments)
+                           << QString::fromStdString(ConverterArgumentPath(m_pOutput->Path())));
     m_process.setStandardInputFile(QProcess::nullDevice());
     if (m_job.growingOutput)
     {
@@ -169,8 +172,8 @@ void ConverterProcessRun::OnFinished(int exitCode, QProcess::ExitStatus status)
     // so a file that may have been cut short is never taken: our own reason, one line.
     if (const int cut = platform::WhyWrittenFileMayBeCut(m_pOutput->Path()); cut != 0)
     {
-        End({ConversionOutcome::Failed, platform::WithReason("The converter could not write the whole file", cut) + ".",
-             cut});
+        End({ConversionOutcome::Failed,
+             platform::WithReason("The converter could not write the whole file", cut) + ".", cut});
         return;
     }
     // Of the converter's own output only its last error line is told, never its progress display.

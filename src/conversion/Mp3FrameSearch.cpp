@@ -23,13 +23,15 @@ bool FramesFollow(const std::vector<std::uint8_t>& bytes, std::size_t at, bool t
         if (length == 0)
             return false;
         const std::size_t next = frame + length;
-        const bool ended = toEnd && (next == bytes.size() ||
-                                     (next + 128 == bytes.size() && std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(next),
-                                                                               bytes.begin() + static_cast<std::ptrdiff_t>(next) + 3,
-                                                                               "TAG")));
+        const bool ended =
+            toEnd && (next == bytes.size() ||
+                      (next + 128 == bytes.size() &&
+                       std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(next),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(next) + 3, "TAG")));
         if (ended)
             return confirmed > 0;
-        if (next + 4 > bytes.size() || !IsMp3FrameHeader(&bytes[next]) || !SameStream(&bytes[at], &bytes[next]))
+        if (next + 4 > bytes.size() || !IsMp3FrameHeader(&bytes[next]) ||
+            !SameStream(&bytes[at], &bytes[next]))
             return false;
         frame = next;
     }
@@ -41,8 +43,9 @@ std::uint64_t Id3v2TagBytes(const std::uint8_t* head, std::size_t size)
 {
     if (size < 10 || head[0] != 'I' || head[1] != 'D' || head[2] != '3')
         return 0;
-    return 10 + ((std::uint64_t{head[6] & 0x7Fu} << 21) | (std::uint64_t{head[7] & 0x7Fu} << 14) |
-                 (std::uint64_t{head[8] & 0x7Fu} << 7) | std::uint64_t{head[9] & 0x7Fu}) +
+    return 10 +
+           ((std::uint64_t{head[6] & 0x7Fu} << 21) | (std::uint64_t{head[7] & 0x7Fu} << 14) |
+            (std::uint64_t{head[8] & 0x7Fu} << 7) | std::uint64_t{head[9] & 0x7Fu}) +
            ((head[5] & 0x10) != 0 ? 10 : 0);
 }
 

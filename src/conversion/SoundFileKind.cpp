@@ -22,7 +22,8 @@ SoundFileKind KindOfContent(const std::uint8_t* head, std::size_t size)
 {
     if (size == 0)
         return SoundFileKind::Empty;
-    if ((StartsWith(head, size, 0, "RIFF") || StartsWith(head, size, 0, "RF64") || StartsWith(head, size, 0, "BW64")) &&
+    if ((StartsWith(head, size, 0, "RIFF") || StartsWith(head, size, 0, "RF64") ||
+         StartsWith(head, size, 0, "BW64")) &&
         StartsWith(head, size, 8, "WAVE"))
         return SoundFileKind::RiffWave;
     if (StartsWith(head, size, 0, "fLaC"))

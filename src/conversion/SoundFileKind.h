@@ -13,13 +13,13 @@ namespace tesmira::conversion
 enum class SoundFileKind
 {
     Empty,
-    RiffWave,  // "RIFF", "RF64" or "BW64" with form type "WAVE"
-    Flac,      // "fLaC"
-    Ogg,       // "OggS": Vorbis, Opus, FLAC in Ogg
-    Mpeg4,     // an ISO media file ("ftyp" at 4): M4A, AAC in MP4, ALAC
-    Asf,       // Windows Media (WMA)
-    AdtsAac,   // a raw AAC stream
-    Other,     // anything else: an MP3 (found by its frames), another libsndfile format, or no sound
+    RiffWave, // "RIFF", "RF64" or "BW64" with form type "WAVE"
+    Flac,     // "fLaC"
+    Ogg,      // "OggS": Vorbis, Opus, FLAC in Ogg
+    Mpeg4,    // an ISO media file ("ftyp" at 4): M4A, AAC in MP4, ALAC
+    Asf,      // Windows Media (WMA)
+    AdtsAac,  // a raw AAC stream
+    Other,    // anything else: an MP3 (found by its frames), another libsndfile format, or no sound
 };
 
 // The kind of file whose first `size` bytes are at `head` (16 are enough; fewer at a short file's end).

@@ -68,7 +68,9 @@ void WavCopyRun::Start()
                 }
             }
             QMetaObject::invokeMethod(
-                this, [this, failure, reason, systemError, cancelled] { OnCopied(failure, reason, systemError, cancelled); },
+                this,
+                [this, failure, reason, systemError, cancelled]
+                { OnCopied(failure, reason, systemError, cancelled); },
                 Qt::QueuedConnection);
         });
 }
@@ -111,7 +113,8 @@ WavCopyRun::Failure WavCopyRun::Copy(const std::string& output, int& systemError
         if (percent != reported)
         {
             reported = percent;
-            QMetaObject::invokeMethod(this, [this, percent] { emit Progress(percent); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, percent] { emit Progress(percent); }, Qt::QueuedConnection);
         }
     }
     reader.Close();

@@ -46,7 +46,8 @@ void WavDecodeRun::Start()
     if (!m_pOutput->Created())
     {
         const std::size_t slash = m_strTarget.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : m_strTarget.substr(0, slash);
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : m_strTarget.substr(0, slash);
         Finish({ConversionOutcome::Failed,
                 "Cannot create a file in " + folder + ": " + std::strerror(m_pOutput->Error())});
         m_pOutput.reset();
@@ -62,8 +63,12 @@ void WavDecodeRun::Start()
             const WavDecoder::Outcome outcome = m_pDecoder->DecodeTo(
                 output, m_bCancel,
                 [this](int percent)
-                { QMetaObject::invokeMethod(this, [this, percent] { emit Progress(percent); }, Qt::QueuedConnection); });
-            QMetaObject::invokeMethod(this, [this, outcome] { OnDecoded(outcome); }, Qt::QueuedConnection);
+                {
+                    QMetaObject::invokeMethod(
+                        this, [this, percent] { emit Progress(percent); }, Qt::QueuedConnection);
+                });
+            QMetaObject::invokeMethod(
+                this, [this, outcome] { OnDecoded(outcome); }, Qt::QueuedConnection);
         });
 }
 

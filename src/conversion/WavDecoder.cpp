@@ -75,8 +75,10 @@ std::int64_t WholeGsmBlockFrames(const std::string& path)
         return -1;
     // The extra format bytes hold the samples per block (320 for the 65-byte blocks of WAV49).
     const auto& extra = reader.ExtraFormatBytes();
-    const std::uint32_t perBlock = extra.size() >= 2 ? static_cast<std::uint32_t>(extra[0] | (extra[1] << 8)) : 320u;
-    return static_cast<std::int64_t>(reader.DataSize() / reader.BlockAlign() * (perBlock != 0 ? perBlock : 320u));
+    const std::uint32_t perBlock =
+        extra.size() >= 2 ? static_cast<std::uint32_t>(extra[0] | (extra[1] << 8)) : 320u;
+    return static_cast<std::int64_t>(reader.DataSize() / reader.BlockAlign() *
+                                     (perBlock != 0 ? perBlock : 320u));
 }
 
 std::string WriteFailure(const audio::CWaveFileWriter& writer)
@@ -184,9 +186,10 @@ WavDecoder::Outcome WavDecoder::DecodeTo(const std::string& outputPath, const st
             return Outcome::Cancelled;
         }
         // Never past the frames the file holds, where libsndfile would decode more.
-        const sf_count_t piece = m_nFrameLimit >= 0
-                                     ? std::min<sf_count_t>(kPieceFrames, std::max<std::int64_t>(m_nFrameLimit - done, 0))
-                                     : kPieceFrames;
+        const sf_count_t piece =
+            m_nFrameLimit >= 0
+                ? std::min<sf_count_t>(kPieceFrames, std::max<std::int64_t>(m_nFrameLimit - done, 0))
+                : kPieceFrames;
         sf_count_t got = 0;
         const void* bytes = nullptr;
         std::size_t byteCount = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // Decodes a sound file that does not play as it is stored (a WAV of A-law, mu-law, IMA and Microsoft
 // ADPCM, GSM 6.10, 64-bit float, ...; FLAC, Ogg Vorbis, Opus) into a PCM WAV file that the player
-// takes as it is, with the source's channels and rate. libsndfile does the decoding. The output's samples: 32-bit float for a
-// float source, 24- or 32-bit for sources that hold that much, 16-bit for every other codec.
+// takes as it is, with the source's channels and rate. libsndfile does the decoding. The output's samples:
+// 32-bit float for a float source, 24- or 32-bit for sources that hold that much, 16-bit for every other
+// codec.
 
 #include "audio/PcmFormat.h"
 

@@ -60,7 +60,8 @@ void AnswerWaiters(QDBusConnection::BusType bus)
 
 } // namespace
 
-void WhenBusConnected(QDBusConnection::BusType bus, QObject* context, std::function<void(QDBusConnection)> ready)
+void WhenBusConnected(QDBusConnection::BusType bus, QObject* context,
+                      std::function<void(QDBusConnection)> ready)
 {
     BusState& state = StateOf(bus);
     bool known = false;
@@ -81,11 +82,14 @@ void WhenBusConnected(QDBusConnection::BusType bus, QObject* context, std::funct
         ready(ConnectionOf(bus));
         return;
     }
-    QThread* connector = QThread::create([bus] {
-        (void)ConnectionOf(bus).isConnected();
-        // The answers go out on the application's thread, which owns the contexts.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [bus] { AnswerWaiters(bus); }, Qt::QueuedConnection);
-    });
+    QThread* connector = QThread::create(
+        [bus]
+        {
+            (void)ConnectionOf(bus).isConnected();
+            // The answers go out on the application's thread, which owns the contexts.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [bus] { AnswerWaiters(bus); }, Qt::QueuedConnection);
+        });
     QObject::connect(connector, &QThread::finished, connector, &QObject::deleteLater);
     connector->start();
 }

@@ -14,6 +14,7 @@ namespace tesmira::desktop
 
 // Calls `ready` on the application's thread with the bus's connection (not connected when there is
 // no bus), unless `context` is gone by then. Needs a QCoreApplication; call it on its thread.
-void WhenBusConnected(QDBusConnection::BusType bus, QObject* context, std::function<void(QDBusConnection)> ready);
+void WhenBusConnected(QDBusConnection::BusType bus, QObject* context,
+                      std::function<void(QDBusConnection)> ready);
 
 } // namespace tesmira::desktop

@@ -25,21 +25,24 @@ DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {}
 
 void DesktopNotifier::Notify(const QString& summary, const QString& body)
 {
-    WhenBusConnected(QDBusConnection::SessionBus, this, [this, summary, body](QDBusConnection bus) {
-        if (!bus.isConnected())
-            return;
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                           QStringLiteral("/org/freedesktop/Notifications"),
-                                                           QStringLiteral("org.freedesktop.Notifications"),
-                                                           QStringLiteral("Notify"));
-        const QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntry)},
-                                {QStringLiteral("urgency"), QVariant::fromValue(kNormalUrgency)}};
-        call << QString::fromLatin1(kApplicationName) << 0u << QString::fromLatin1(kDesktopEntry) << summary << body
-             << QStringList() << hints << -1;
-        // The answer (the notice's number) is not needed; the watcher only cleans up after it.
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
-    });
+    WhenBusConnected(
+        QDBusConnection::SessionBus, this,
+        [this, summary, body](QDBusConnection bus)
+        {
+            if (!bus.isConnected())
+                return;
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.Notifications"),
+                QStringLiteral("/org/freedesktop/Notifications"),
+                QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+            const QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntry)},
+                                    {QStringLiteral("urgency"), QVariant::fromValue(kNormalUrgency)}};
+            call << QString::fromLatin1(kApplicationName) << 0u << QString::fromLatin1(kDesktopEntry)
+                 << summary << body << QStringList() << hints << -1;
+            // The answer (the notice's number) is not needed; the watcher only cleans up after it.
+            auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
+            connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+        });
 }
 
 } // namespace tesmira::desktop

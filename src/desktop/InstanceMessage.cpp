@@ -18,19 +18,20 @@ constexpr qsizetype kMaxSocketPath = 107;
 
 } // namespace
 
-QString InstanceSocketPath(const QString& settingsFile, const QString& runtimeFolder, const QString& tempFolder,
-                           unsigned userId)
+QString InstanceSocketPath(const QString& settingsFile, const QString& runtimeFolder,
+                           const QString& tempFolder, unsigned userId)
 {
     const QString key = QString::fromLatin1(
         QCryptographicHash::hash(settingsFile.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
     if (!runtimeFolder.isEmpty())
     {
-        const QString path = runtimeFolder + QStringLiteral("/tesmira-recording-") + key + QStringLiteral(".socket");
+        const QString path =
+            runtimeFolder + QStringLiteral("/tesmira-recording-") + key + QStringLiteral(".socket");
         if (path.toLocal8Bit().size() <= kMaxSocketPath)
             return path;
     }
-    return tempFolder + QStringLiteral("/tesmira-recording-") + QString::number(userId) + QLatin1Char('-') + key +
-           QStringLiteral(".socket");
+    return tempFolder + QStringLiteral("/tesmira-recording-") + QString::number(userId) + QLatin1Char('-') +
+           key + QStringLiteral(".socket");
 }
 
 QByteArray EncodeInstanceMessage(const QString& file)

@@ -13,8 +13,8 @@ namespace tesmira::desktop
 // The socket's path. In the user's runtime folder when there is one (it is the user's alone), else in
 // `tempFolder` with the user's number in the name; keyed by the settings file, so that a program run
 // with other settings folders (a test's) is a window of its own.
-QString InstanceSocketPath(const QString& settingsFile, const QString& runtimeFolder, const QString& tempFolder,
-                           unsigned userId);
+QString InstanceSocketPath(const QString& settingsFile, const QString& runtimeFolder,
+                           const QString& tempFolder, unsigned userId);
 
 // "Raise your window, and open `file` when it is not empty": a frame of its own.
 QByteArray EncodeInstanceMessage(const QString& file);

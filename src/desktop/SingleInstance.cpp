@@ -23,7 +23,8 @@ constexpr int kQuietClientMs = 10000;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(parent), m_strPath(std::move(socketPath))
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent), m_strPath(std::move(socketPath))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
@@ -77,29 +78,33 @@ void SingleInstance::OnNewConnection()
         QPointer<QLocalSocket> guarded(socket);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, guarded, buffer] {
-            if (guarded == nullptr)
-                return;
-            buffer->append(guarded->readAll());
-            bool bad = false;
-            const std::optional<QString> file = TakeInstanceMessage(*buffer, bad);
-            if (bad)
-            {
-                guarded->abort();
-                return;
-            }
-            if (!file)
-                return;
-            guarded->disconnectFromServer();
-            if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::RaiseAsked)))
-                emit RaiseAsked(*file);
-            else
-                m_waiting = *file;
-        });
-        QTimer::singleShot(kQuietClientMs, socket, [guarded] {
-            if (guarded != nullptr)
-                guarded->abort();
-        });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, guarded, buffer]
+                {
+                    if (guarded == nullptr)
+                        return;
+                    buffer->append(guarded->readAll());
+                    bool bad = false;
+                    const std::optional<QString> file = TakeInstanceMessage(*buffer, bad);
+                    if (bad)
+                    {
+                        guarded->abort();
+                        return;
+                    }
+                    if (!file)
+                        return;
+                    guarded->disconnectFromServer();
+                    if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::RaiseAsked)))
+                        emit RaiseAsked(*file);
+                    else
+                        m_waiting = *file;
+                });
+        QTimer::singleShot(kQuietClientMs, socket,
+                           [guarded]
+                           {
+                               if (guarded != nullptr)
+                                   guarded->abort();
+                           });
     }
 }
 

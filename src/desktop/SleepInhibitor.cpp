@@ -60,21 +60,23 @@ void SleepInhibitor::ReleaseAfter(int ms)
 
 void SleepInhibitor::AskLogind()
 {
-    WhenBusConnected(QDBusConnection::SystemBus, this, [this](QDBusConnection bus) {
-        if (!bus.isConnected())
+    WhenBusConnected(
+        QDBusConnection::SystemBus, this,
+        [this](QDBusConnection bus)
         {
-            AskPortal();
-            return;
-        }
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                           QStringLiteral("/org/freedesktop/login1"),
-                                                           QStringLiteral("org.freedesktop.login1.Manager"),
-                                                           QStringLiteral("Inhibit"));
-        call << QStringLiteral("sleep") << QString::fromLatin1(kWho) << QString::fromLatin1(kWhy)
-             << QStringLiteral("block");
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, &SleepInhibitor::TookLogind);
-    });
+            if (!bus.isConnected())
+            {
+                AskPortal();
+                return;
+            }
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+            call << QStringLiteral("sleep") << QString::fromLatin1(kWho) << QString::fromLatin1(kWhy)
+                 << QStringLiteral("block");
+            auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
+            connect(watcher, &QDBusPendingCallWatcher::finished, this, &SleepInhibitor::TookLogind);
+        });
 }
 
 void SleepInhibitor::TookLogind(QDBusPendingCallWatcher* call)
@@ -96,21 +98,24 @@ void SleepInhibitor::TookLogind(QDBusPendingCallWatcher* call)
 
 void SleepInhibitor::AskPortal()
 {
-    WhenBusConnected(QDBusConnection::SessionBus, this, [this](QDBusConnection bus) {
-        if (!bus.isConnected())
+    WhenBusConnected(
+        QDBusConnection::SessionBus, this,
+        [this](QDBusConnection bus)
         {
-            m_bAsking = false;
-            return;
-        }
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                                           QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                           QStringLiteral("org.freedesktop.portal.Inhibit"),
-                                                           QStringLiteral("Inhibit"));
-        call << QString() << kPortalSuspend
-             << QVariantMap{{QStringLiteral("reason"), QString::fromLatin1(kWhy)}};
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, &SleepInhibitor::TookPortal);
-    });
+            if (!bus.isConnected())
+            {
+                m_bAsking = false;
+                return;
+            }
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.portal.Desktop"),
+                QStringLiteral("/org/freedesktop/portal/desktop"),
+                QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
+            call << QString() << kPortalSuspend
+                 << QVariantMap{{QStringLiteral("reason"), QString::fromLatin1(kWhy)}};
+            auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
+            connect(watcher, &QDBusPendingCallWatcher::finished, this, &SleepInhibitor::TookPortal);
+        });
 }
 
 void SleepInhibitor::TookPortal(QDBusPendingCallWatcher* call)
@@ -136,10 +141,9 @@ void SleepInhibitor::LetGo()
     if (!m_portalRequest.isEmpty())
     {
         // The portal holds until its request is closed; the answer is of no interest.
-        QDBusMessage close = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                                            m_portalRequest,
-                                                            QStringLiteral("org.freedesktop.portal.Request"),
-                                                            QStringLiteral("Close"));
+        QDBusMessage close = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), m_portalRequest,
+            QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"));
         close.setAutoStartService(false);
         QDBusConnection::sessionBus().send(close);
         m_portalRequest.clear();

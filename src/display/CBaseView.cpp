@@ -38,7 +38,8 @@ QFont CBaseView::MakeStatusFont()
     const int cell = QFontMetrics(font).height();
     if (cell > 0 && cell != kStatusFontHeight)
     {
-        font.setPixelSize(static_cast<int>(std::lround(kStatusFontHeight * double(kStatusFontHeight) / cell)));
+        font.setPixelSize(
+            static_cast<int>(std::lround(kStatusFontHeight * double(kStatusFontHeight) / cell)));
         while (font.pixelSize() > 1 && QFontMetrics(font).height() > kStatusFontHeight)
             font.setPixelSize(font.pixelSize() - 1);
     }

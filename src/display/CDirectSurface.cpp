@@ -27,7 +27,8 @@ bool SwitchedOffByEnvironment()
 xcb_connection_t* X11Connection()
 {
 #if QT_CONFIG(xcb)
-    if (auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+    if (auto* x11 =
+            qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
         return x11->connection();
 #endif
     return nullptr;
@@ -36,7 +37,8 @@ xcb_connection_t* X11Connection()
 // The layout of the window's pixels as the server describes them (two questions to the server, once).
 bool ReadLayout(xcb_connection_t* connection, xcb_window_t window, XPixelLayout& layout)
 {
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
     const bool answered = geometry != nullptr && attributes != nullptr;
@@ -59,9 +61,11 @@ bool ReadLayout(xcb_connection_t* connection, xcb_window_t window, XPixelLayout&
         }
         for (auto screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen))
         {
-            for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem > 0; xcb_depth_next(&depth))
+            for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem > 0;
+                 xcb_depth_next(&depth))
             {
-                for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0; xcb_visualtype_next(&visual))
+                for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+                     xcb_visualtype_next(&visual))
                 {
                     if (visual.data->visual_id != attributes->visual)
                         continue;
@@ -93,11 +97,13 @@ void FlushBeforeSleep(xcb_connection_t* connection)
             xcb_flush(connection);
             return;
         }
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
-            if (pending != nullptr && pending == X11Connection())
-                xcb_flush(pending);
-            pending = nullptr;
-        });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                         []
+                         {
+                             if (pending != nullptr && pending == X11Connection())
+                                 xcb_flush(pending);
+                             pending = nullptr;
+                         });
         hooked = true;
     }
     pending = connection;
@@ -122,7 +128,8 @@ std::unique_ptr<CDirectSurface> CDirectSurface::Attach(QWidget& widget)
     const auto window = static_cast<xcb_window_t>(widget.winId());
     XPixelLayout layout;
     // The scale is the native window's screen's, known once the window exists.
-    if (widget.devicePixelRatioF() != 1.0 || window == 0 || !ReadLayout(connection, window, layout) || !IsXrgb32Layout(layout) || !IsLsbFirstBitmap(layout))
+    if (widget.devicePixelRatioF() != 1.0 || window == 0 || !ReadLayout(connection, window, layout) ||
+        !IsXrgb32Layout(layout) || !IsLsbFirstBitmap(layout))
     {
         // The usual painting again; the native window stays, which costs nothing.
         widget.setAttribute(Qt::WA_PaintOnScreen, false);
@@ -134,11 +141,12 @@ std::unique_ptr<CDirectSurface> CDirectSurface::Attach(QWidget& widget)
 
 bool CDirectSurface::Follows(const QWidget& widget) const
 {
-    return widget.internalWinId() == m_window && widget.devicePixelRatioF() == 1.0 && X11Connection() == m_pConnection;
+    return widget.internalWinId() == m_window && widget.devicePixelRatioF() == 1.0 &&
+           X11Connection() == m_pConnection;
 }
 
-CDirectSurface::CDirectSurface(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth, int bitmapPad,
-                               const QSize& size)
+CDirectSurface::CDirectSurface(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth,
+                               int bitmapPad, const QSize& size)
     : m_pConnection(connection), m_window(window), m_depth(depth), m_size(size), m_nBitmapPad(bitmapPad)
 {
     m_gc = xcb_generate_id(m_pConnection);
@@ -194,25 +202,30 @@ void CDirectSurface::Put(const QImage& image, const QRect& rect)
     const std::size_t rowBytes = sizeof(std::uint32_t) * static_cast<std::size_t>(area.width());
     // Whole rows of the picture are one block of bytes already; a part of a row needs its rows
     // packed one after another.
-    if (area.x() == 0 && area.width() == image.width() && static_cast<std::size_t>(image.bytesPerLine()) == rowBytes)
+    if (area.x() == 0 && area.width() == image.width() &&
+        static_cast<std::size_t>(image.bytesPerLine()) == rowBytes)
     {
-        PutImage(m_pixmap, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, area, image.constScanLine(area.top()), rowBytes);
+        PutImage(m_pixmap, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, area, image.constScanLine(area.top()),
+                 rowBytes);
         return;
     }
     m_rows.resize(rowBytes * static_cast<std::size_t>(area.height()));
     for (int y = 0; y < area.height(); ++y)
         std::memcpy(m_rows.data() + rowBytes * static_cast<std::size_t>(y),
-                    image.constScanLine(area.top() + y) + sizeof(std::uint32_t) * static_cast<std::size_t>(area.x()),
+                    image.constScanLine(area.top() + y) +
+                        sizeof(std::uint32_t) * static_cast<std::size_t>(area.x()),
                     rowBytes);
     PutImage(m_pixmap, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, area, m_rows.data(), rowBytes);
 }
 
-void CDirectSurface::PutImage(std::uint32_t drawable, std::uint32_t gc, std::uint8_t format, std::uint8_t depth,
-                              const QRect& area, const std::uint8_t* data, std::size_t rowBytes)
+void CDirectSurface::PutImage(std::uint32_t drawable, std::uint32_t gc, std::uint8_t format,
+                              std::uint8_t depth, const QRect& area, const std::uint8_t* data,
+                              std::size_t rowBytes)
 {
     // A request may carry this many bytes of pixels (the length counts 4-byte units, the header too).
-    const std::size_t maxBytes = 4u * static_cast<std::size_t>(xcb_get_maximum_request_length(m_pConnection)) -
-                                 sizeof(xcb_put_image_request_t) - 8;
+    const std::size_t maxBytes =
+        4u * static_cast<std::size_t>(xcb_get_maximum_request_length(m_pConnection)) -
+        sizeof(xcb_put_image_request_t) - 8;
     const int rowsPerRequest = std::max(1, static_cast<int>(maxBytes / rowBytes));
     for (int top = area.top(); top <= area.bottom(); top += rowsPerRequest)
     {
@@ -307,7 +320,8 @@ void CDirectSurface::PutBackground(const QImage& background)
     const std::size_t rowBytes = sizeof(std::uint32_t) * static_cast<std::size_t>(m_size.width());
     if (static_cast<std::size_t>(background.bytesPerLine()) != rowBytes)
         return;
-    PutImage(m_background, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, background.rect(), background.constBits(), rowBytes);
+    PutImage(m_background, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, background.rect(),
+             background.constBits(), rowBytes);
 }
 
 void CDirectSurface::PutLayer(const QImage& layer, const QRect& rect)
@@ -335,7 +349,8 @@ void CDirectSurface::PutMask(const QImage& mask)
     for (int y = 0; y < mask.height() && !any; ++y)
     {
         const auto* row = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-        any = std::any_of(row, row + mask.width(), [](std::uint32_t pixel) { return (pixel & 0x00ffffffu) != 0; });
+        any = std::any_of(row, row + mask.width(),
+                          [](std::uint32_t pixel) { return (pixel & 0x00ffffffu) != 0; });
     }
     m_bMaskSet = any;
     if (!any)
@@ -379,7 +394,8 @@ void CDirectSurface::ComposeLayers(const QRect& rect, QRgb colour)
     const std::uint32_t mask[] = {m_layer};
     xcb_change_gc(m_pConnection, m_gcColour, XCB_GC_CLIP_MASK, mask);
     const xcb_rectangle_t fill = {static_cast<std::int16_t>(area.x()), static_cast<std::int16_t>(area.y()),
-                                  static_cast<std::uint16_t>(area.width()), static_cast<std::uint16_t>(area.height())};
+                                  static_cast<std::uint16_t>(area.width()),
+                                  static_cast<std::uint16_t>(area.height())};
     xcb_poly_fill_rectangle(m_pConnection, m_pixmap, m_gcColour, 1, &fill);
     if (m_bMaskSet)
         xcb_copy_area(m_pConnection, m_background, m_pixmap, m_gcMask, static_cast<std::int16_t>(area.x()),

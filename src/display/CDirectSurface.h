@@ -21,8 +21,8 @@
 // Use from the window's thread only.
 
 #include <QImage>
-#include <QRgb>
 #include <QRect>
+#include <QRgb>
 #include <QSize>
 
 #include <cstdint>
@@ -95,8 +95,8 @@ private:
     void FreeLayers();
     // Rows of `rect` of a pixmap move `columns` to the left within the server.
     void MoveLeft(std::uint32_t drawable, std::uint32_t gc, const QRect& rect, int columns);
-    void PutImage(std::uint32_t drawable, std::uint32_t gc, std::uint8_t format, std::uint8_t depth, const QRect& area,
-                  const std::uint8_t* data, std::size_t rowBytes);
+    void PutImage(std::uint32_t drawable, std::uint32_t gc, std::uint8_t format, std::uint8_t depth,
+                  const QRect& area, const std::uint8_t* data, std::size_t rowBytes);
 
     xcb_connection_t* m_pConnection;
     std::uint32_t m_window;
@@ -106,12 +106,12 @@ private:
     std::uint32_t m_gc = 0;
     int m_nBitmapPad;
     std::uint32_t m_background = 0; // the server's background picture
-    std::uint32_t m_layer = 0;       // the server's layer, one bit deep
-    std::uint32_t m_gcLayer = 0;     // draws on the layer
-    std::uint32_t m_gcColour = 0;    // fills with the layer's colour through the layer
-    std::uint32_t m_mask = 0;        // the server's mask, one bit deep (see PutMask)
-    std::uint32_t m_gcMask = 0;      // copies the background through the mask
-    bool m_bMaskSet = false;         // the mask has set pixels
+    std::uint32_t m_layer = 0;      // the server's layer, one bit deep
+    std::uint32_t m_gcLayer = 0;    // draws on the layer
+    std::uint32_t m_gcColour = 0;   // fills with the layer's colour through the layer
+    std::uint32_t m_mask = 0;       // the server's mask, one bit deep (see PutMask)
+    std::uint32_t m_gcMask = 0;     // copies the background through the mask
+    bool m_bMaskSet = false;        // the mask has set pixels
     QRgb m_colour = 0;
     std::uint64_t m_nBytesSent = 0;
     std::vector<std::uint8_t> m_rows; // part rows packed for a request

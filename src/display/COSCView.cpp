@@ -87,14 +87,16 @@ void COSCView::Update(std::int16_t* samples, int count, const QString& status)
     {
         // The columns this build scrolls the trace by, as the trace itself reckons them.
         const int span = m_trace->SamplesPerScreen();
-        const int scrolled = span > 0 ? COscTrace::NewColumns(m_trace->Width(), span, std::min(count, span)) : 0;
+        const int scrolled =
+            span > 0 ? COscTrace::NewColumns(m_trace->Width(), span, std::min(count, span)) : 0;
         BuildTrace(samples, count);
         const bool newBackground = ShowStatus(status);
         DrawTrace(scrolled);
         // The rows that held the trace before and the rows that hold it now; all of them after a
         // new status.
         const int top = newBackground ? 0 : std::min(m_nTraceTop, m_layer->TopRow());
-        const int bottom = newBackground ? m_rcClient.height() - 1 : std::max(m_nTraceBottom, m_layer->BottomRow());
+        const int bottom =
+            newBackground ? m_rcClient.height() - 1 : std::max(m_nTraceBottom, m_layer->BottomRow());
         const int moved = newBackground ? -1 : m_layer->LastScrolledColumns();
         if (m_surface)
             // The server composes what the screen shows; the back buffer follows when read.
@@ -180,7 +182,8 @@ bool COSCView::ShowStatus(const QString& status)
             width = QFontMetrics(font).horizontalAdvance(status);
         }
         const QFontMetrics metrics(font);
-        const int left = std::max(kStatusMargin, std::min(kStatusLeft, m_rcClient.width() - kStatusMargin - width));
+        const int left =
+            std::max(kStatusMargin, std::min(kStatusLeft, m_rcClient.width() - kStatusMargin - width));
         const int top = m_rcClient.height() / 2 - kStatusAboveMiddle;
         const QPoint origin(left, top + metrics.ascent());
         QPainter painter(&m_background);
@@ -199,7 +202,8 @@ bool COSCView::ShowStatus(const QString& status)
         mask.setBrush(Qt::white);
         mask.drawPath(letters);
         mask.end();
-        m_rcStatus = letters.boundingRect().adjusted(-kStatusRing - 1, -kStatusRing - 1, kStatusRing + 1, kStatusRing + 1)
+        m_rcStatus = letters.boundingRect()
+                         .adjusted(-kStatusRing - 1, -kStatusRing - 1, kStatusRing + 1, kStatusRing + 1)
                          .toAlignedRect() &
                      m_statusMask.rect();
     }
@@ -246,7 +250,8 @@ void COSCView::DrawTrace(int scrolledColumns)
 void COSCView::Compose(int first, int last)
 {
     const QImage& trace = m_layer->Image();
-    if (m_backBuffer.isNull() || trace.size() != m_backBuffer.size() || m_background.size() != m_backBuffer.size())
+    if (m_backBuffer.isNull() || trace.size() != m_backBuffer.size() ||
+        m_background.size() != m_backBuffer.size())
         return;
     first = std::max(first, 0);
     last = std::min(last, m_backBuffer.height() - 1);
@@ -277,7 +282,8 @@ void COSCView::KeepStatusOnTop(int y)
 void COSCView::ComposeScrolled(int first, int last, int columns)
 {
     const QImage& trace = m_layer->Image();
-    if (m_backBuffer.isNull() || trace.size() != m_backBuffer.size() || m_background.size() != m_backBuffer.size() ||
+    if (m_backBuffer.isNull() || trace.size() != m_backBuffer.size() ||
+        m_background.size() != m_backBuffer.size() ||
         m_backgroundSpans.size() != static_cast<std::size_t>(m_backBuffer.height()))
         return;
     first = std::max(first, 0);

@@ -14,11 +14,9 @@ constexpr int kNoMaximum = -100000;
 } // namespace
 
 COscTrace::COscTrace(int width, int height)
-    : m_width(std::max(width, 0)),
-      m_height(std::max(height, 0)),
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
       // A height of 0 or above 65535 would make the scale 0; one row per value step is the least.
-      m_scale(std::max(1, 65535 / std::max(m_height, 1))),
-      m_zeroRow(m_height - kClipLevel / m_scale),
+      m_scale(std::max(1, 65535 / std::max(m_height, 1))), m_zeroRow(m_height - kClipLevel / m_scale),
       m_points(static_cast<std::size_t>(2 * m_width))
 {
 }

@@ -11,13 +11,10 @@ namespace tesmira::display
 {
 
 CTraceLayer::CTraceLayer(int width, int height, const QColor& colour)
-    : m_width(std::max(width, 0)),
-      m_height(std::max(height, 0)),
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
       // Width 0: a one-pixel cosmetic line whatever the scaling, as the view has always drawn it.
-      m_pen(colour, 0, Qt::SolidLine),
-      m_polyline(2 * m_width),
-      m_drawn(static_cast<std::size_t>(2 * m_width)),
-      m_dirty(static_cast<std::size_t>(m_width), 0)
+      m_pen(colour, 0, Qt::SolidLine), m_polyline(2 * m_width),
+      m_drawn(static_cast<std::size_t>(2 * m_width)), m_dirty(static_cast<std::size_t>(m_width), 0)
 {
     if (m_width > 0 && m_height > 0)
     {
@@ -38,7 +35,8 @@ void CTraceLayer::Draw(const std::vector<TracePoint>& points, int count, int scr
         std::fill(m_dirty.begin(), m_dirty.end(), 0);
         const int s = 2 * k;
         // Point i is where the scroll puts the drawn point i + s: same row, k columns further left.
-        const auto moved = [&](int i) {
+        const auto moved = [&](int i)
+        {
             const std::size_t from = static_cast<std::size_t>(i + s);
             return i + s < count && points[static_cast<std::size_t>(i)].y == m_drawn[from].y &&
                    points[static_cast<std::size_t>(i)].x == m_drawn[from].x - k;
@@ -52,7 +50,8 @@ void CTraceLayer::Draw(const std::vector<TracePoint>& points, int count, int scr
         // replaced at the right): the columns they were moved to are cleared and stroked again.
         for (int j = 0; j + 1 < count; ++j)
             if (!kept(j - s))
-                MarkStroke(m_drawn[static_cast<std::size_t>(j)], m_drawn[static_cast<std::size_t>(j + 1)], -k);
+                MarkStroke(m_drawn[static_cast<std::size_t>(j)], m_drawn[static_cast<std::size_t>(j + 1)],
+                           -k);
         // The columns the scroll uncovers.
         std::fill(m_dirty.end() - k, m_dirty.end(), 1);
         const auto dirty = static_cast<int>(std::count(m_dirty.begin(), m_dirty.end(), 1));
@@ -149,7 +148,8 @@ void CTraceLayer::StrokeDirtyColumns(const std::vector<TracePoint>& points, int 
         const int from = std::max(firstStroke - 2, 0);
         const int to = std::min(lastStroke + 3, count - 1);
         for (int i = from; i <= to; ++i)
-            m_polyline[i] = QPoint(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y);
+            m_polyline[i] =
+                QPoint(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y);
         painter.setClipRect(QRect(first, 0, end - first, m_height));
         painter.drawPolyline(m_polyline.constData() + from, to - from + 1);
     }

@@ -64,7 +64,7 @@ private:
     QPolygon m_polyline;             // the points as drawn, made once
     std::vector<TracePoint> m_drawn; // the points of the picture
     int m_drawnCount = 0;
-    std::vector<char> m_dirty;       // per column: stroke again
+    std::vector<char> m_dirty;               // per column: stroke again
     std::vector<std::pair<int, int>> m_runs; // runs of dirty columns (first, end)
     bool m_bValid = false;
     int m_top = 0;

@@ -7,9 +7,7 @@
 namespace tesmira::display
 {
 
-CWaveformBuffer::CWaveformBuffer() : m_samples(kCapacity, 0)
-{
-}
+CWaveformBuffer::CWaveformBuffer() : m_samples(kCapacity, 0) {}
 
 void CWaveformBuffer::Append(const std::int16_t* samples, int count)
 {

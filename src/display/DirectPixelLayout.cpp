@@ -9,16 +9,17 @@ bool IsXrgb32Layout(const XPixelLayout& layout)
     // as they are.
     // The picture's words in host order are the server's words in its order when the two orders agree.
     return layout.serverLeastSignificantFirst == layout.hostLittleEndian &&
-           (layout.depth == 24 || layout.depth == 32) && layout.bitsPerPixel == 32 && layout.scanlinePad == 32 &&
-           layout.trueColour && layout.redMask == 0x00ff0000u && layout.greenMask == 0x0000ff00u &&
-           layout.blueMask == 0x000000ffu;
+           (layout.depth == 24 || layout.depth == 32) && layout.bitsPerPixel == 32 &&
+           layout.scanlinePad == 32 && layout.trueColour && layout.redMask == 0x00ff0000u &&
+           layout.greenMask == 0x0000ff00u && layout.blueMask == 0x000000ffu;
 }
 
 bool IsLsbFirstBitmap(const XPixelLayout& layout)
 {
     // With units wider than a byte, the units' bytes follow the server's byte order: least
     // significant first keeps the lowest bits in the first byte.
-    return layout.bitmapLeastSignificantFirst && (layout.bitmapUnit == 8 || layout.serverLeastSignificantFirst) &&
+    return layout.bitmapLeastSignificantFirst &&
+           (layout.bitmapUnit == 8 || layout.serverLeastSignificantFirst) &&
            (layout.bitmapPad == 8 || layout.bitmapPad == 16 || layout.bitmapPad == 32);
 }
 

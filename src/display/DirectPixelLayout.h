@@ -11,10 +11,10 @@ struct XPixelLayout
 {
     bool serverLeastSignificantFirst = false; // the server's image byte order
     bool hostLittleEndian = false;
-    std::uint8_t depth = 0;          // the window's depth
-    std::uint8_t bitsPerPixel = 0;   // of the server's picture format for that depth
-    std::uint8_t scanlinePad = 0;    // bits
-    bool trueColour = false;         // the window's visual is TrueColor (or DirectColor)
+    std::uint8_t depth = 0;        // the window's depth
+    std::uint8_t bitsPerPixel = 0; // of the server's picture format for that depth
+    std::uint8_t scanlinePad = 0;  // bits
+    bool trueColour = false;       // the window's visual is TrueColor (or DirectColor)
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;

@@ -10,20 +10,19 @@
 namespace tesmira::enhance
 {
 
-template <typename T>
-struct CacheAlignedAllocator
+template <typename T> struct CacheAlignedAllocator
 {
     using value_type = T;
     static constexpr std::align_val_t kAlignment{64};
 
     CacheAlignedAllocator() = default;
-    template <typename U>
-    CacheAlignedAllocator(const CacheAlignedAllocator<U>&) noexcept
-    {
-    }
+    template <typename U> CacheAlignedAllocator(const CacheAlignedAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
-    void deallocate(T* pointer, std::size_t count) noexcept { ::operator delete(pointer, count * sizeof(T), kAlignment); }
+    void deallocate(T* pointer, std::size_t count) noexcept
+    {
+        ::operator delete(pointer, count * sizeof(T), kAlignment);
+    }
 
     template <typename U> [[nodiscard]] bool operator==(const CacheAlignedAllocator<U>&) const noexcept
     {
@@ -31,7 +30,6 @@ struct CacheAlignedAllocator
     }
 };
 
-template <typename T>
-using AlignedVector = std::vector<T, CacheAlignedAllocator<T>>;
+template <typename T> using AlignedVector = std::vector<T, CacheAlignedAllocator<T>>;
 
 } // namespace tesmira::enhance

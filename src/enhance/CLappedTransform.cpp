@@ -16,16 +16,17 @@ namespace
 // The FFT's stage recurrence: the twiddle of each stage starts at (1, 0) and is advanced by the
 // stage's root, which starts at (-1, 0) and is halved in angle after every stage. Visits every
 // twiddle in the order the butterflies use them.
-template <typename Visit>
-void WalkTwiddles(std::int16_t direction, int order, Visit&& visit)
+template <typename Visit> void WalkTwiddles(std::int16_t direction, int order, Visit&& visit)
 {
     double c1 = -1.0;
     double c2 = 0.0;
     int span = 1;
-    for (int stage = 0; stage < order; ++stage) {
+    for (int stage = 0; stage < order; ++stage)
+    {
         double u1 = 1.0;
         double u2 = 0.0;
-        for (int j = 0; j < span; ++j) {
+        for (int j = 0; j < span; ++j)
+        {
             visit(stage, span, j, u1, u2);
             const double z = u1 * c1 - u2 * c2;
             u2 = u1 * c2 + u2 * c1;
@@ -44,13 +45,16 @@ void BitReverse(int points, double* re, double* im)
 {
     const int half = points >> 1;
     int j = 0;
-    for (int i = 0; i < points - 1; ++i) {
-        if (i < j) {
+    for (int i = 0; i < points - 1; ++i)
+    {
+        if (i < j)
+        {
             std::swap(re[i], re[j]);
             std::swap(im[i], im[j]);
         }
         int k = half;
-        while (k <= j) {
+        while (k <= j)
+        {
             j -= k;
             k >>= 1;
         }
@@ -76,9 +80,7 @@ int OrderOf(int bands)
 } // namespace
 
 CLappedTransform::CLappedTransform(int bands)
-    : m_nBands(bands),
-      m_nStep(static_cast<int>(std::floor(bands * 0.5 + 0.5))),
-      m_nOrder(OrderOf(bands)),
+    : m_nBands(bands), m_nStep(static_cast<int>(std::floor(bands * 0.5 + 0.5))), m_nOrder(OrderOf(bands)),
       m_kernels(SelectKernels())
 {
     if (!IsValidBandCount(bands))
@@ -138,8 +140,10 @@ void CLappedTransform::BuildTables()
 
     // Rotation per band and phase. The forward FFT's division by its point count is a power-of-two
     // scale, so it is exact whether applied to the FFT result or to this table.
-    for (int l = 0; l < bands; ++l) {
-        for (int t = 0; t < step; ++t) {
+    for (int l = 0; l < bands; ++l)
+    {
+        for (int t = 0; t < step; ++t)
+        {
             const double a = -(((phi * (l + 0.25)) - phi * 0.5) * t * step);
             const double rc = std::cos(a) / sqrt2;
             const double rs = std::sin(a) / sqrt2;
@@ -151,7 +155,8 @@ void CLappedTransform::BuildTables()
         }
     }
 
-    for (int k = 0; k < bands; ++k) {
+    for (int k = 0; k < bands; ++k)
+    {
         const double b = (kPi / m) * (-2) * 0.25 * k;
         m_twiddleCos[k] = std::cos(b);
         m_twiddleSin[k] = std::sin(b);
@@ -162,16 +167,20 @@ void CLappedTransform::BuildTables()
     const int centre = window / 2;
     std::vector<double> hann(static_cast<std::size_t>(window) + 1);
     double hannMax = 0.0;
-    for (int n = 0; n <= window; ++n) {
+    for (int n = 0; n <= window; ++n)
+    {
         hann[n] = 0.5 - 0.5 * std::cos(n * kTwoPi / window);
         hannMax = std::max(hannMax, std::fabs(hann[n]));
     }
-    for (int b = 0; b < kWindowBlocks; ++b) {
-        for (int j = 0; j < bands; ++j) {
+    for (int b = 0; b < kWindowBlocks; ++b)
+    {
+        for (int j = 0; j < bands; ++j)
+        {
             const int n = b * bands + j;
             double sincAnalysis = 1.0;
             double sincSynthesis = 1.0;
-            if (n != centre) {
+            if (n != centre)
+            {
                 const double xa = ((n - centre) * kPi) / (2 * bands);
                 const double xs = ((n - centre) * kPi) / bands;
                 sincAnalysis = std::sin(xa) / xa;
@@ -190,36 +199,46 @@ void CLappedTransform::BuildTables()
     }
 
     // Bit-reversed positions and the FFT twiddles of both directions, in butterfly order.
-    for (int i = 0; i < bands; ++i) {
+    for (int i = 0; i < bands; ++i)
+    {
         int reversed = 0;
         for (int bit = 0; bit < m_nOrder; ++bit)
             reversed |= ((i >> bit) & 1) << (m_nOrder - 1 - bit);
         m_bitReversed[i] = reversed;
     }
-    WalkTwiddles(1, m_nOrder, [this](int, int span, int j, double u1, double u2) {
-        m_fftForwardRe[span - 1 + j] = u1;
-        m_fftForwardIm[span - 1 + j] = u2;
-    });
-    WalkTwiddles(-1, m_nOrder, [this](int, int span, int j, double u1, double u2) {
-        m_fftInverseRe[span - 1 + j] = u1;
-        m_fftInverseIm[span - 1 + j] = u2;
-    });
+    WalkTwiddles(1, m_nOrder,
+                 [this](int, int span, int j, double u1, double u2)
+                 {
+                     m_fftForwardRe[span - 1 + j] = u1;
+                     m_fftForwardIm[span - 1 + j] = u2;
+                 });
+    WalkTwiddles(-1, m_nOrder,
+                 [this](int, int span, int j, double u1, double u2)
+                 {
+                     m_fftInverseRe[span - 1 + j] = u1;
+                     m_fftInverseIm[span - 1 + j] = u2;
+                 });
 }
 
 bool CLappedTransform::FFT(std::int16_t direction, int order, double* re, double* im) const
 {
     const int points = 1 << order;
-    if (order == m_nOrder) {
+    if (order == m_nOrder)
+    {
         m_kernels.fft(m_tables, direction == 1, re, im);
         return true;
     }
     BitReverse(points, re, im);
-    WalkTwiddles(direction, order, [&](int, int span, int j, double u1, double u2) {
-        for (int i = j; i < points; i += 2 * span)
-            Butterfly(re, im, i, i + span, u1, u2);
-    });
-    if (direction == 1) {
-        for (int i = 0; i < points; ++i) {
+    WalkTwiddles(direction, order,
+                 [&](int, int span, int j, double u1, double u2)
+                 {
+                     for (int i = j; i < points; i += 2 * span)
+                         Butterfly(re, im, i, i + span, u1, u2);
+                 });
+    if (direction == 1)
+    {
+        for (int i = 0; i < points; ++i)
+        {
             re[i] /= points;
             im[i] /= points;
         }
@@ -234,11 +253,14 @@ void CLappedTransform::Forward(const double* samples)
     const int window = kWindowBlocks * bands;
 
     // Slide the history window by H and append the new samples.
-    if (m_nHistoryStart + window + step > 2 * window) {
+    if (m_nHistoryStart + window + step > 2 * window)
+    {
         std::copy(m_history.begin() + m_nHistoryStart + step, m_history.begin() + m_nHistoryStart + window,
                   m_history.begin());
         m_nHistoryStart = 0;
-    } else {
+    }
+    else
+    {
         m_nHistoryStart += step;
     }
     assert(static_cast<std::size_t>(m_nHistoryStart + window) <= m_history.size());
@@ -258,17 +280,18 @@ void CLappedTransform::Inverse(const double* bandValues)
     FinishInverse();
 }
 
-void CLappedTransform::InversePair(CLappedTransform& first, const double* firstValues, CLappedTransform& second,
-                                   const double* secondValues)
+void CLappedTransform::InversePair(CLappedTransform& first, const double* firstValues,
+                                   CLappedTransform& second, const double* secondValues)
 {
-    if (first.m_nBands != second.m_nBands || first.m_nSynthesisPhase != second.m_nSynthesisPhase) {
+    if (first.m_nBands != second.m_nBands || first.m_nSynthesisPhase != second.m_nSynthesisPhase)
+    {
         first.Inverse(firstValues);
         second.Inverse(secondValues);
         return;
     }
     first.m_kernels.synthesisePair(first.m_tables, firstValues, secondValues, first.m_nSynthesisPhase,
-                                   first.AccumulatorWindow(), second.AccumulatorWindow(), first.m_output.data(),
-                                   second.m_output.data());
+                                   first.AccumulatorWindow(), second.AccumulatorWindow(),
+                                   first.m_output.data(), second.m_output.data());
     first.FinishInverse();
     second.FinishInverse();
 }
@@ -282,11 +305,14 @@ void CLappedTransform::FinishInverse()
         m_nSynthesisPhase = 0;
     // Slide the accumulator window by H; everything past its end is kept at zero.
     double* acc = AccumulatorWindow();
-    if (m_nAccumulatorStart + window + step > 2 * window) {
+    if (m_nAccumulatorStart + window + step > 2 * window)
+    {
         std::copy(acc + step, acc + window, m_accumulator.begin());
         std::fill(m_accumulator.begin() + (window - step), m_accumulator.end(), 0.0);
         m_nAccumulatorStart = 0;
-    } else {
+    }
+    else
+    {
         m_nAccumulatorStart += step;
     }
 }

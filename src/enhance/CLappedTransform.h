@@ -58,9 +58,9 @@ private:
     // After a synthesis: advances the phase and slides the accumulator window by H.
     void FinishInverse();
 
-    int m_nBands;  // M
-    int m_nStep;   // H
-    int m_nOrder;  // p, FFT order, 2^p = M
+    int m_nBands; // M
+    int m_nStep;  // H
+    int m_nOrder; // p, FFT order, 2^p = M
 
     // Rotation tables stored phase-major ([t][m]); the analysis one carries the FFT's 1 / M scale,
     // the synthesis sine one carries the negation of the synthesis rotation.
@@ -70,10 +70,10 @@ private:
     AlignedVector<double> m_synthesisRotSinNeg;
     AlignedVector<double> m_twiddleCos;
     AlignedVector<double> m_twiddleSin;
-    AlignedVector<double> m_analysisCos;   // 8M
-    AlignedVector<double> m_analysisSin;   // 8M
-    AlignedVector<double> m_synthesisCos;  // 8M
-    AlignedVector<double> m_synthesisSin;  // 8M
+    AlignedVector<double> m_analysisCos;  // 8M
+    AlignedVector<double> m_analysisSin;  // 8M
+    AlignedVector<double> m_synthesisCos; // 8M
+    AlignedVector<double> m_synthesisSin; // 8M
 
     // FFT: bit-reversed index of each position, and every butterfly's twiddle in the order the
     // stage recurrence produces them (M - 1 per direction: 1 + 2 + ... + M/2).
@@ -94,7 +94,7 @@ private:
     int m_nAnalysisPhase = 0;
     int m_nSynthesisPhase = 0;
 
-    AlignedVector<double> m_output;  // M
+    AlignedVector<double> m_output; // M
 
     const EnhanceKernels& m_kernels;
     BankTables m_tables{};

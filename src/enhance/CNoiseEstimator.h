@@ -19,7 +19,8 @@ class TESMIRA_ENHANCE_API CNoiseEstimator
 public:
     // maxWindow: longest minimum-search window in steps; threshold: presence threshold;
     // magnitudeSmoothing (alpha) and noiseSmoothing (beta); bands: M.
-    CNoiseEstimator(int maxWindow, double threshold, double magnitudeSmoothing, double noiseSmoothing, int bands);
+    CNoiseEstimator(int maxWindow, double threshold, double magnitudeSmoothing, double noiseSmoothing,
+                    int bands);
     ~CNoiseEstimator();
     CNoiseEstimator(const CNoiseEstimator&) = delete;
     CNoiseEstimator& operator=(const CNoiseEstimator&) = delete;
@@ -31,8 +32,8 @@ public:
     // Makes this estimator's state equal to another's of the same band count.
     void CopyStateFrom(const CNoiseEstimator& other);
 
-    const double* SmoothedMagnitude() const { return m_smoothed.data(); }  // P
-    const double* NoiseEstimate() const { return m_noise.data(); }         // N
+    const double* SmoothedMagnitude() const { return m_smoothed.data(); } // P
+    const double* NoiseEstimate() const { return m_noise.data(); }        // N
     int Bands() const { return m_nBands; }
     int WindowLength() const { return m_nWindow; }
     int StepCount() const { return m_nSteps; }
@@ -52,10 +53,10 @@ private:
     int m_nWindow = 16;
     int m_nWindowCounter;
     int m_nSteps = 0;
-    AlignedVector<double> m_smoothed;     // P
-    AlignedVector<double> m_minimumPrev;  // A: minimum over the previous and the current window
-    AlignedVector<double> m_minimumCur;   // B: minimum over the current window
-    AlignedVector<double> m_noise;        // N
+    AlignedVector<double> m_smoothed;    // P
+    AlignedVector<double> m_minimumPrev; // A: minimum over the previous and the current window
+    AlignedVector<double> m_minimumCur;  // B: minimum over the current window
+    AlignedVector<double> m_noise;       // N
     const EnhanceKernels& m_kernels;
 };
 

@@ -30,8 +30,7 @@ std::uint32_t ChooseBandCount(std::uint32_t sampleRate, std::uint32_t frameSize)
 } // namespace
 
 COlvekAlg::COlvekAlg(std::uint32_t sampleRate, std::uint32_t bitsPerSample, std::uint32_t frameSize)
-    : m_nSampleRate(sampleRate),
-      m_kernels(SelectKernels())
+    : m_nSampleRate(sampleRate), m_kernels(SelectKernels())
 {
     if (sampleRate < kMinimumRate)
         return;
@@ -62,16 +61,17 @@ COlvekAlg::COlvekAlg(std::uint32_t sampleRate, std::uint32_t bitsPerSample, std:
     m_dPrevGain = 1.0;
     m_dLevelThreshold = kTargetLevel / kMaxGain;
     m_dFloorA = kChainAFloor;
-    m_dFloorB = kChainAFloor / kMaxGain > kChainBFloorRequested ? kChainAFloor / kMaxGain : kChainBFloorRequested;
+    m_dFloorB =
+        kChainAFloor / kMaxGain > kChainBFloorRequested ? kChainAFloor / kMaxGain : kChainBFloorRequested;
 
     m_pTransformA = std::make_unique<CLappedTransform>(m_nBands);
     m_pTransformA->StepBack();
-    m_pEstimatorA = std::make_unique<CNoiseEstimator>(kEstimatorMaxWindow, kPresenceThreshold, kMagnitudeSmoothing,
-                                                      kNoiseSmoothing, m_nBands);
+    m_pEstimatorA = std::make_unique<CNoiseEstimator>(kEstimatorMaxWindow, kPresenceThreshold,
+                                                      kMagnitudeSmoothing, kNoiseSmoothing, m_nBands);
     m_pTransformB = std::make_unique<CLappedTransform>(m_nBands);
     m_pTransformB->StepBack();
-    m_pEstimatorB = std::make_unique<CNoiseEstimator>(kEstimatorMaxWindow, kPresenceThreshold, kMagnitudeSmoothing,
-                                                      kNoiseSmoothing, m_nBands);
+    m_pEstimatorB = std::make_unique<CNoiseEstimator>(kEstimatorMaxWindow, kPresenceThreshold,
+                                                      kMagnitudeSmoothing, kNoiseSmoothing, m_nBands);
 
     BuildHarmonicMask();
     m_harmonicMaskBank.assign(m, 0.0);
@@ -92,9 +92,10 @@ void COlvekAlg::BuildHarmonicMask()
 {
     const auto bands = static_cast<std::uint32_t>(m_nBands);
     m_harmonicMask.assign(bands, 1.0);
-    const std::uint32_t perThousand = (bands * 1000) / (m_nSampleRate / 2);  // bands per 1000 Hz
+    const std::uint32_t perThousand = (bands * 1000) / (m_nSampleRate / 2); // bands per 1000 Hz
     const std::uint32_t multiples = bands / perThousand;
-    for (std::uint32_t i = 1; i <= multiples; ++i) {
+    for (std::uint32_t i = 1; i <= multiples; ++i)
+    {
         m_harmonicMask[i * perThousand - 1] = 0.0;
         if (i < multiples)
             m_harmonicMask[i * perThousand] = 0.0;
@@ -105,13 +106,18 @@ void COlvekAlg::Order(const double* source, double* target, int direction) const
 {
     const int bands = m_nBands;
     const int step = m_nStep;
-    if (direction == 1) {
-        for (int i = 0; i < step; ++i) {
+    if (direction == 1)
+    {
+        for (int i = 0; i < step; ++i)
+        {
             target[2 * i] = source[i];
             target[bands - 1 - 2 * i] = source[step + i];
         }
-    } else {
-        for (int i = 0; i < step; ++i) {
+    }
+    else
+    {
+        for (int i = 0; i < step; ++i)
+        {
             target[i] = source[2 * i];
             target[step + i] = source[bands - 1 - 2 * i];
         }
@@ -127,7 +133,8 @@ void COlvekAlg::RunSteps(std::int16_t* samples, std::uint32_t count, StepFunctio
     const std::uint32_t steps = count / length;
     const double clip = m_dClipLevel;
     alignas(64) double frame[kWorkingFrame];
-    for (std::uint32_t s = 0; s < steps; ++s) {
+    for (std::uint32_t s = 0; s < steps; ++s)
+    {
         std::int16_t* block = samples + static_cast<std::size_t>(s) * length;
         for (std::uint32_t j = 0; j < length; ++j)
             frame[j] = block[j];
@@ -205,15 +212,18 @@ void COlvekAlg::Apply(double* frame, bool agc)
     // analysis, chain B's band values are chain A's output, which chain A's synthesis overwrites.)
     const double keep = kGainSmoothing;
     const double take = 1.0 - kGainSmoothing;
-    if (m_bChainsShareAnalysis) {
-        m_kernels.bandGainsPairWithProducts(m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(),
-                                            spectrumA, m_gainsA.data(), m_dFloorA, m_product.data(), m_gainsB.data(),
-                                            m_dFloorB, m_productB.data(), keep, take, m_nBands);
-    } else {
-        m_kernels.bandGains(m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(), m_gainsA.data(),
-                            m_dFloorA, keep, take, m_nBands);
-        m_kernels.bandGains(estimatorB.SmoothedMagnitude(), estimatorB.NoiseEstimate(), m_gainsB.data(), m_dFloorB,
-                            keep, take, m_nBands);
+    if (m_bChainsShareAnalysis)
+    {
+        m_kernels.bandGainsPairWithProducts(
+            m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(), spectrumA, m_gainsA.data(),
+            m_dFloorA, m_product.data(), m_gainsB.data(), m_dFloorB, m_productB.data(), keep, take, m_nBands);
+    }
+    else
+    {
+        m_kernels.bandGains(m_pEstimatorA->SmoothedMagnitude(), m_pEstimatorA->NoiseEstimate(),
+                            m_gainsA.data(), m_dFloorA, keep, take, m_nBands);
+        m_kernels.bandGains(estimatorB.SmoothedMagnitude(), estimatorB.NoiseEstimate(), m_gainsB.data(),
+                            m_dFloorB, keep, take, m_nBands);
         m_kernels.multiply(m_gainsA.data(), spectrumA, m_product.data(), m_nBands);
         m_kernels.multiply(m_gainsB.data(), spectrumB, m_productB.data(), m_nBands);
     }
@@ -236,7 +246,8 @@ void COlvekAlg::HarmonicFilter(double* frame, bool enable)
 {
     if (!enable)
         return;
-    if (m_bChainsShareAnalysis) {
+    if (m_bChainsShareAnalysis)
+    {
         // Chain A is about to analyse a frame that chain B does not see: from now on chain B keeps
         // its own analysis and estimate, starting from the state they shared.
         m_pTransformB->CopyAnalysisStateFrom(*m_pTransformA);

@@ -92,13 +92,13 @@ private:
 
     std::uint32_t m_nSampleRate;
     bool m_bActive = false;
-    int m_nBands = 0;                  // M
-    int m_nStep = 0;                   // H
+    int m_nBands = 0; // M
+    int m_nStep = 0;  // H
     double m_dClipLevel = 0.0;
-    std::uint32_t m_nLowBand = 0;      // lo
-    std::uint32_t m_nHighBand = 0;     // hi
+    std::uint32_t m_nLowBand = 0;  // lo
+    std::uint32_t m_nHighBand = 0; // hi
     double m_dSpeechBandThreshold = 0.0;
-    double m_dLevelThreshold = 0.0;    // 14000 / 40
+    double m_dLevelThreshold = 0.0; // 14000 / 40
     double m_dFloorA = 0.0;
     double m_dFloorB = 0.0;
 
@@ -106,16 +106,16 @@ private:
     AlignedVector<double> m_gainsB;
     AlignedVector<double> m_product;
     AlignedVector<double> m_productB;
-    std::vector<double> m_harmonicMask;      // band order
-    AlignedVector<double> m_harmonicMaskBank;  // the same in bank order
-    std::vector<int> m_speechBandPositions;  // bank positions of bands lo to hi - 1
+    std::vector<double> m_harmonicMask;       // band order
+    AlignedVector<double> m_harmonicMaskBank; // the same in bank order
+    std::vector<int> m_speechBandPositions;   // bank positions of bands lo to hi - 1
 
     // The level history as a ring: m_nNewestLevel is where the newest value is; the value i steps
     // older sits i places after it (modulo 40).
     std::array<double, kLevelHistoryLength> m_levelHistory{};
     int m_nNewestLevel = 0;
-    double m_dLevel = 0.0;      // L
-    double m_dGain = 1.0;       // G
+    double m_dLevel = 0.0; // L
+    double m_dGain = 1.0;  // G
     double m_dPrevGain = 1.0;
 
     std::unique_ptr<CLappedTransform> m_pTransformA;

@@ -24,9 +24,7 @@ void NoteRefusedWrite(MixerResult result, const char* what)
 }
 } // namespace
 
-CAudioCtrl::CAudioCtrl(platform::IMixerService& mixers) : m_mixers(mixers)
-{
-}
+CAudioCtrl::CAudioCtrl(platform::IMixerService& mixers) : m_mixers(mixers) {}
 
 bool CAudioCtrl::Open(int mixer, int destination, int source)
 {
@@ -77,7 +75,8 @@ void CAudioCtrl::FindSwitch()
 {
     MixerControlInfo control;
     // A list on the line itself only tells how many items a switch of the line has.
-    if (m_mixers.GetLineControl(m_nMixer, m_dwLineID, platform::kControlTypeMixer, control) == MixerResult::NoError)
+    if (m_mixers.GetLineControl(m_nMixer, m_dwLineID, platform::kControlTypeMixer, control) ==
+        MixerResult::NoError)
     {
         m_nItems = control.items;
     }
@@ -165,7 +164,8 @@ std::optional<std::uint32_t> CAudioCtrl::GetVolume() const
     if (m_dwVolumeID == kNoControl)
         return std::nullopt;
     std::vector<std::uint32_t> values;
-    if (m_mixers.GetUnsigned(m_nMixer, m_dwVolumeID, values) != platform::MixerResult::NoError || values.empty())
+    if (m_mixers.GetUnsigned(m_nMixer, m_dwVolumeID, values) != platform::MixerResult::NoError ||
+        values.empty())
         return std::nullopt;
     return *std::max_element(values.begin(), values.end());
 }
@@ -219,8 +219,9 @@ void CAudioCtrl::SetSwitch(std::uint32_t value, bool asMute)
         // Only this line's item may change: the others keep their current state. When that state
         // cannot be read, writing would clear the other items, so nothing is written.
         std::vector<std::uint32_t> current;
-        const bool read = m_mixers.GetBooleans(m_nMixer, m_dwSwitchID, m_nItems, current) == MixerResult::NoError &&
-                          current.size() == count;
+        const bool read =
+            m_mixers.GetBooleans(m_nMixer, m_dwSwitchID, m_nItems, current) == MixerResult::NoError &&
+            current.size() == count;
         if (read)
             table = current;
         else if (count > 1)

@@ -19,19 +19,24 @@ std::string LineInfoErrorText(MixerResult error, int card, int destination)
     switch (error)
     {
     case MixerResult::BadDeviceId:
-        format = "mixerGetLineInfo Error MMSYSERR_BADDEVICEID %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
+        format =
+            "mixerGetLineInfo Error MMSYSERR_BADDEVICEID %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
         break;
     case MixerResult::InvalidHandle:
-        format = "mixerGetLineInfo Error MMSYSERR_INVALHANDLE %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
+        format =
+            "mixerGetLineInfo Error MMSYSERR_INVALHANDLE %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
         break;
     case MixerResult::NoDriver:
-        format = "mixerGetLineInfo Error MMSYSERR_NODRIVER %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
+        format =
+            "mixerGetLineInfo Error MMSYSERR_NODRIVER %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
         break;
     case MixerResult::InvalidFlag:
-        format = "mixerGetLineInfo Error MMSYSERR_INVALFLAG %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
+        format =
+            "mixerGetLineInfo Error MMSYSERR_INVALFLAG %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
         break;
     case MixerResult::InvalidParam:
-        format = "mixerGetLineInfo Error MMSYSERR_INVALPARAM %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
+        format =
+            "mixerGetLineInfo Error MMSYSERR_INVALPARAM %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
         break;
     case MixerResult::InvalidLine:
         format = "mixerGetLineInfo Error MIXERR_INVALLINE %d:  m_iCard = %d   mxLine.dwDestination = %d   \n";
@@ -57,7 +62,8 @@ bool KindMatches(int kind, std::uint32_t componentType)
 }
 } // namespace
 
-CAudioDevice::CAudioDevice(const platform::IWaveDeviceService& waveDevices, const platform::IMixerService& mixers)
+CAudioDevice::CAudioDevice(const platform::IWaveDeviceService& waveDevices,
+                           const platform::IMixerService& mixers)
     : m_waveDevices(waveDevices), m_mixers(mixers)
 {
 }

@@ -22,15 +22,17 @@ constexpr const char* kRecordCaption = "CreateRecordControls";
 // The record set-up's boxes belong to the main window.
 void ShowRecordMessage(const std::string& text)
 {
-    platform::ShowMessage(text, kRecordCaption, platform::PromptIcon::Warning, platform::PromptButtons::Ok, true);
+    platform::ShowMessage(text, kRecordCaption, platform::PromptIcon::Warning, platform::PromptButtons::Ok,
+                          true);
 }
 
 constexpr std::uint32_t kLetThrough = 0;
 constexpr std::uint32_t kSilence = 1;
 } // namespace
 
-CMixerControls::CMixerControls(const platform::IWaveDeviceService& waveDevices, platform::IMixerService& mixers,
-                               settings::CConfiguration* config, SleepFunction sleep)
+CMixerControls::CMixerControls(const platform::IWaveDeviceService& waveDevices,
+                               platform::IMixerService& mixers, settings::CConfiguration* config,
+                               SleepFunction sleep)
     : m_waveDevices(waveDevices), m_mixers(mixers), m_pConfig(config), m_sleep(std::move(sleep))
 {
     if (!m_sleep)
@@ -86,7 +88,8 @@ std::unique_ptr<CAudioCtrl> CMixerControls::CreateRecordControls()
     {
         char text[128];
         std::snprintf(text, sizeof text,
-                      "Cant mixerGetLineInfo of DESTINATION, mxLine.dwSource=%d  mxLine.dwDestination=%d \n", 0, line);
+                      "Cant mixerGetLineInfo of DESTINATION, mxLine.dwSource=%d  mxLine.dwDestination=%d \n",
+                      0, line);
         ShowRecordMessage(text);
         return nullptr;
     }
@@ -183,7 +186,8 @@ void CMixerControls::ResolveKnownDevices()
     mixer::ResolveKnownDevices(*m_pConfig, m_waveDevices, m_mixers);
 }
 
-void CMixerControls::ApplyLevels(std::optional<std::uint32_t> recordLevel, std::optional<std::uint32_t> playbackLevel)
+void CMixerControls::ApplyLevels(std::optional<std::uint32_t> recordLevel,
+                                 std::optional<std::uint32_t> playbackLevel)
 {
     if (m_recordControl)
     {
@@ -214,7 +218,8 @@ const std::string& CMixerControls::ConfiguredDevice(bool capture)
 std::unique_ptr<CAudioCtrl> CMixerControls::LookUpVolumeControl(bool capture, const std::string& deviceName)
 {
     CAudioDevice device(m_waveDevices, m_mixers);
-    const int id = capture ? device.FindWaveInDevice(deviceName, true) : device.FindWaveOutDevice(deviceName, true);
+    const int id =
+        capture ? device.FindWaveInDevice(deviceName, true) : device.FindWaveOutDevice(deviceName, true);
     if (id == -1)
         return nullptr;
     const int mixer = device.Card();

@@ -84,7 +84,10 @@ public:
     std::optional<std::uint32_t> CurrentRecordLevel();
     std::optional<std::uint32_t> CurrentPlaybackLevel();
     // See IMixerService::SetLevelsChangedCallback.
-    void SetLevelsChangedCallback(std::function<void()> changed) { m_mixers.SetLevelsChangedCallback(std::move(changed)); }
+    void SetLevelsChangedCallback(std::function<void()> changed)
+    {
+        m_mixers.SetLevelsChangedCallback(std::move(changed));
+    }
 
     void SetRecordControl(std::unique_ptr<CAudioCtrl> control);
     void SetPlaybackControl(std::unique_ptr<CAudioCtrl> control);

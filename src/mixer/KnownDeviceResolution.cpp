@@ -16,7 +16,8 @@ bool Search(CAudioDevice& device, bool capture, std::string_view name, bool exac
 
 // Finds a device on one side from the other side's found name: the whole name, its first
 // `prefixLength` characters, then the first known model that the name contains (with its fallback).
-bool DeriveFromOtherSide(CAudioDevice& device, bool capture, const std::string& otherName, std::size_t prefixLength)
+bool DeriveFromOtherSide(CAudioDevice& device, bool capture, const std::string& otherName,
+                         std::size_t prefixLength)
 {
     if (Search(device, capture, otherName, false))
         return true;

@@ -27,7 +27,8 @@ bool AutoResetEvent::Wait(int timeoutMs)
     platform::MutexLock lock(m_mutex);
     if (timeoutMs < 0)
         m_cv.wait(lock.Native(), [this]() REQUIRES(m_mutex) { return m_bSignalled; });
-    else if (!m_cv.wait_for(lock.Native(), std::chrono::milliseconds(timeoutMs), [this]() REQUIRES(m_mutex) { return m_bSignalled; }))
+    else if (!m_cv.wait_for(lock.Native(), std::chrono::milliseconds(timeoutMs),
+                            [this]() REQUIRES(m_mutex) { return m_bSignalled; }))
         return false;
     m_bSignalled = false;
     return true;

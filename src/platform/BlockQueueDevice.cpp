@@ -5,7 +5,8 @@
 namespace tesmira::platform
 {
 
-BlockQueueDevice::BlockQueueDevice(Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion)
+BlockQueueDevice::BlockQueueDevice(Direction direction, const WaveDeviceFormat& format,
+                                   AutoResetEvent& completion)
     : m_direction(direction), m_format(format), m_completion(completion)
 {
 }
@@ -163,7 +164,8 @@ bool BlockQueueDevice::RunHook(Command command)
     case Command::Reset:
     case Command::Quit:
         return OnReset();
-    case Command::Close: {
+    case Command::Close:
+    {
         bool playOut;
         {
             platform::MutexLock lock(m_mutex);
@@ -226,7 +228,8 @@ void BlockQueueDevice::ThreadMain()
             bool result;
             if (lost && command == Command::PlayedOut)
                 result = true;
-            else if (lost && command != Command::Close && command != Command::Quit && command != Command::Reset)
+            else if (lost && command != Command::Close && command != Command::Quit &&
+                     command != Command::Reset)
                 result = false;
             else
                 result = RunHook(command);
@@ -286,8 +289,8 @@ void BlockQueueDevice::ThreadMain()
             continue;
         }
 
-        const bool canMove = !m_bLost && !m_bStalled && !m_queue.empty() &&
-                             (m_direction == Direction::Playback || m_bRunning);
+        const bool canMove =
+            !m_bLost && !m_bStalled && !m_queue.empty() && (m_direction == Direction::Playback || m_bRunning);
         if (!canMove)
         {
             // A playback device whose blocks have all gone to it learns of its loss here: nobody
@@ -327,7 +330,8 @@ void BlockQueueDevice::ThreadMain()
         {
             // A signal still pending goes out before this transfer: its blocks count as signalled.
             const std::size_t unsignalled = m_bCompletionPending ? 0 : m_nUnsignalled;
-            const std::size_t blocks = kCaptureBlocksPerSignal - std::min(unsignalled, kCaptureBlocksPerSignal - 1);
+            const std::size_t blocks =
+                kCaptureBlocksPerSignal - std::min(unsignalled, kCaptureBlocksPerSignal - 1);
             for (std::size_t i = 1; i < blocks && i < m_queue.size(); ++i)
                 m_nBytesBeforeSignal += m_queue[i]->dwBufferLength - m_queue[i]->dwBufferLength % frameBytes;
         }
@@ -361,9 +365,10 @@ void BlockQueueDevice::CompleteFront(bool signalNow)
 {
     WaveBlockHeader* header = m_queue.front();
     m_queue.pop_front();
-    header->dwBytesRecorded.store(
-        static_cast<std::uint32_t>(m_direction == Direction::Capture ? m_nFrontOffset : header->dwBufferLength),
-        std::memory_order_relaxed);
+    header->dwBytesRecorded.store(static_cast<std::uint32_t>(m_direction == Direction::Capture
+                                                                 ? m_nFrontOffset
+                                                                 : header->dwBufferLength),
+                                  std::memory_order_relaxed);
     const std::uint32_t flags = header->dwFlags.load(std::memory_order_relaxed);
     header->dwFlags.store((flags & ~kWaveHeaderInQueue) | kWaveHeaderDone, std::memory_order_release);
     m_nFrontOffset = 0;

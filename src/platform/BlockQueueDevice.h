@@ -66,7 +66,8 @@ protected:
     // Device thread. Capture: fill up to `bytes` (whole frames) at `data`; playback: play them.
     // Must come back within a few tens of milliseconds so that commands are served promptly. Never
     // called for a backend that moves its sound on its own thread (MoveOnBackendThread).
-    [[nodiscard]] virtual TransferResult Transfer(char* /*data*/, std::size_t /*bytes*/, std::size_t& /*moved*/)
+    [[nodiscard]] virtual TransferResult Transfer(char* /*data*/, std::size_t /*bytes*/,
+                                                  std::size_t& /*moved*/)
     {
         return TransferResult::Stalled;
     }
@@ -175,7 +176,7 @@ private:
     std::uint64_t m_nCompleted = 0;
     bool m_bCompletionPending GUARDED_BY(m_mutex) = false;
     std::size_t m_nUnsignalled GUARDED_BY(m_mutex) = 0; // finished blocks not yet signalled
-    std::size_t m_nBytesBeforeSignal = 0; // see BytesBeforeNextSignal; device thread only
+    std::size_t m_nBytesBeforeSignal = 0;               // see BytesBeforeNextSignal; device thread only
     bool m_bRunning GUARDED_BY(m_mutex) = false;
     bool m_bLost GUARDED_BY(m_mutex) = false;
     bool m_bStalled GUARDED_BY(m_mutex) = false;

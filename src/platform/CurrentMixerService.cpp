@@ -15,8 +15,14 @@ public:
     std::optional<int> MixerOfCaptureDevice(int) const override { return std::nullopt; }
     std::optional<int> MixerOfPlaybackDevice(int) const override { return std::nullopt; }
     MixerResult GetDestinationCount(int, std::uint32_t&) const override { return MixerResult::BadDeviceId; }
-    MixerResult GetDestinationInfo(int, int, MixerLineInfo&) const override { return MixerResult::BadDeviceId; }
-    MixerResult GetSourceInfo(int, int, int, MixerLineInfo&) const override { return MixerResult::BadDeviceId; }
+    MixerResult GetDestinationInfo(int, int, MixerLineInfo&) const override
+    {
+        return MixerResult::BadDeviceId;
+    }
+    MixerResult GetSourceInfo(int, int, int, MixerLineInfo&) const override
+    {
+        return MixerResult::BadDeviceId;
+    }
     MixerResult GetLineControl(int, std::uint32_t, std::uint32_t, MixerControlInfo&) const override
     {
         return MixerResult::BadDeviceId;

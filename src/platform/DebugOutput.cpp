@@ -25,7 +25,8 @@ SinkSlot& Slot()
 
 bool DebugEnabledByEnvironment()
 {
-    static const bool enabled = [] {
+    static const bool enabled = []
+    {
         const char* value = std::getenv("TESMIRA_DEBUG");
         return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
     }();

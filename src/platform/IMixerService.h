@@ -50,8 +50,8 @@ inline constexpr std::uint32_t kComponentSrcAnalog = 0x100A;
 inline constexpr std::uint32_t kControlTypeVolume = 0x50030001;
 inline constexpr std::uint32_t kControlTypeBass = 0x50030002;
 inline constexpr std::uint32_t kControlTypeTreble = 0x50030003;
-inline constexpr std::uint32_t kControlTypeMixer = 0x71010001;        // multiple-select source list
-inline constexpr std::uint32_t kControlTypeMux = 0x70010001;          // single-select source list
+inline constexpr std::uint32_t kControlTypeMixer = 0x71010001; // multiple-select source list
+inline constexpr std::uint32_t kControlTypeMux = 0x70010001;   // single-select source list
 inline constexpr std::uint32_t kControlTypeMute = 0x20010002;
 inline constexpr std::uint32_t kControlTypeSingleSelect = 0x70010000; // single-select list on the line
 

@@ -100,7 +100,8 @@ const MixerLineModel* MixerModelService::FindLine(const MixerModel& model, std::
 
 const MixerControlModel* MixerModelService::FindControl(const MixerModel& model, std::uint32_t controlId)
 {
-    auto inLine = [controlId](const MixerLineModel& line) -> const MixerControlModel* {
+    auto inLine = [controlId](const MixerLineModel& line) -> const MixerControlModel*
+    {
         for (const MixerControlModel& control : line.controls)
         {
             if (control.controlId == controlId)

@@ -13,11 +13,13 @@ public:
     std::string CaptureDeviceName(int) const override { return {}; }
     int PlaybackDeviceCount() const override { return 0; }
     std::string PlaybackDeviceName(int) const override { return {}; }
-    std::unique_ptr<IWaveDeviceHandle> OpenCaptureDevice(int, const WaveDeviceFormat&, AutoResetEvent&) override
+    std::unique_ptr<IWaveDeviceHandle> OpenCaptureDevice(int, const WaveDeviceFormat&,
+                                                         AutoResetEvent&) override
     {
         return nullptr;
     }
-    std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int, const WaveDeviceFormat&, AutoResetEvent&) override
+    std::unique_ptr<IWaveDeviceHandle> OpenPlaybackDevice(int, const WaveDeviceFormat&,
+                                                          AutoResetEvent&) override
     {
         return nullptr;
     }

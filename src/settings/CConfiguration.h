@@ -38,7 +38,10 @@ public:
     const StoreProblem& SaveProblem() const { return m_saveProblem; }
     // Called by the Save that meets a problem after one that did not (or the first), so the user can
     // be told; not when the store is only read for this process.
-    void SetSaveProblemCallback(std::function<void()> callback) { m_saveProblemCallback = std::move(callback); }
+    void SetSaveProblemCallback(std::function<void()> callback)
+    {
+        m_saveProblemCallback = std::move(callback);
+    }
     // There are settings to record and play with: those of the store, or, while the store cannot be
     // written, those the record holds in memory.
     [[nodiscard]] bool Usable() const { return Loaded || m_saveProblem.error != 0; }

@@ -20,7 +20,8 @@ std::uint16_t BigEndian16(const QByteArray& table, int offset)
 }
 } // namespace
 
-CDialogUnits::CDialogUnits(const QFont& font) : m_baseWidth(AverageCharWidth(font)), m_baseHeight(CharHeight(font))
+CDialogUnits::CDialogUnits(const QFont& font)
+    : m_baseWidth(AverageCharWidth(font)), m_baseHeight(CharHeight(font))
 {
 }
 
@@ -59,7 +60,8 @@ QRect CDialogUnits::ToPixels(int x, int y, int width, int height) const
 int CDialogUnits::AverageCharWidth(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return (letters / 26 + 1) / 2;
 }
 

@@ -115,8 +115,9 @@ void COptionsDlg::CreateControls(const CDialogUnits& units)
     }
     const QRect recordingList = units.ToPixels(107, 129 + kFarEndRow, 138, 118);
     const QRect playbackList = units.ToPixels(107, 146 + kFarEndRow, 138, 118);
-    for (const auto& [list, id, rect] : {std::tuple{m_cmbRecordingDevices, int(IDC_RECORDING_DEVICES), recordingList},
-                                         std::tuple{m_cmbPlaybackDevices, int(IDC_PLAYBACK_DEVICES), playbackList}})
+    for (const auto& [list, id, rect] :
+         {std::tuple{m_cmbRecordingDevices, int(IDC_RECORDING_DEVICES), recordingList},
+          std::tuple{m_cmbPlaybackDevices, int(IDC_PLAYBACK_DEVICES), playbackList}})
     {
         SetDlgCtrlId(list, id);
         const int closedHeight = std::max(units.ToPixelsY(12), list->sizeHint().height());
@@ -138,9 +139,9 @@ void COptionsDlg::CreateControls(const CDialogUnits& units)
     m_btnOK->setDefault(true);
 
     // Tab order follows the template's order.
-    QWidget* order[] = {m_chkApplyAGC,     m_chkApplyNR,          m_radAtRecording,     m_radAtPlayback,
-                        m_chkRecordFarEnd, m_chkLoopPlayback,     m_cmbRecordingDevices, m_cmbPlaybackDevices,
-                        m_btnOK,           m_btnCancel,           m_btnDefault};
+    QWidget* order[] = {m_chkApplyAGC,     m_chkApplyNR,      m_radAtRecording,      m_radAtPlayback,
+                        m_chkRecordFarEnd, m_chkLoopPlayback, m_cmbRecordingDevices, m_cmbPlaybackDevices,
+                        m_btnOK,           m_btnCancel,       m_btnDefault};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -214,8 +215,9 @@ void COptionsDlg::UpdateDependentControls()
 void COptionsDlg::UpdateFarEndControl()
 {
     // The list shows the playback devices in id order, so the entry shown is the device's id.
-    const std::string why = m_pDevices == nullptr ? std::string("No sound devices are known.")
-                                                  : m_pDevices->FarEndUnavailable(m_cmbPlaybackDevices->currentIndex());
+    const std::string why = m_pDevices == nullptr
+                                ? std::string("No sound devices are known.")
+                                : m_pDevices->FarEndUnavailable(m_cmbPlaybackDevices->currentIndex());
     m_chkRecordFarEnd->setEnabled(why.empty());
     m_chkRecordFarEnd->setToolTip(QString::fromStdString(why.empty() ? std::string(kFarEndHint) : why));
 }
@@ -229,7 +231,8 @@ void COptionsDlg::FillDeviceList(QComboBox* list, bool capture, const std::strin
                                             : m_pDevices->PlaybackDeviceCount();
     for (int id = 0; id < count; ++id)
     {
-        const std::string name = capture ? m_pDevices->CaptureDeviceName(id) : m_pDevices->PlaybackDeviceName(id);
+        const std::string name =
+            capture ? m_pDevices->CaptureDeviceName(id) : m_pDevices->PlaybackDeviceName(id);
         list->addItem(QString::fromStdString(name));
         if (selected < 0 && name == configured)
             selected = id;

@@ -105,7 +105,8 @@ std::string KeepDamagedCopy(const std::string& file)
         return {};
 
     const std::filesystem::path path(file);
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".damaged-XXXXXX")).string();
+    std::string temporary =
+        (path.parent_path() / ("." + path.filename().string() + ".damaged-XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return {};
@@ -302,7 +303,8 @@ bool CRegHelper::Create(const std::string& subKey)
     if (!std::filesystem::exists(path, error))
     {
         // A new name only: a dangling link in its place is not followed to make a file elsewhere.
-        const int created = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        const int created =
+            ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (created < 0 && errno != EEXIST)
         {
             m_createError = errno;
@@ -324,7 +326,8 @@ bool CRegHelper::Create(const std::string& subKey)
         const std::string copy = KeepDamagedCopy(file);
         if (copy.empty())
         {
-            OutputDebugText("Settings file " + file + " could not be read whole and no copy of it could be "
+            OutputDebugText("Settings file " + file +
+                            " could not be read whole and no copy of it could be "
                             "kept; it is left as it is\n");
             m_createError = WhyNotWritable(file);
             return false;

@@ -126,11 +126,10 @@ std::vector<ScreenArea> ApplicationScreens()
     return areas;
 }
 
-CWinPos::CWinPos() : m_layout(ApplicationScreens)
-{
-}
+CWinPos::CWinPos() : m_layout(ApplicationScreens) {}
 
-CWinPos::CWinPos(ScreenLayout layout) : m_layout(layout ? std::move(layout) : ScreenLayout(ApplicationScreens))
+CWinPos::CWinPos(ScreenLayout layout)
+    : m_layout(layout ? std::move(layout) : ScreenLayout(ApplicationScreens))
 {
 }
 

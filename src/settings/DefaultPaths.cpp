@@ -40,7 +40,8 @@ const std::string& WaveFilesFolder()
 
 const std::string& InstallFolder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         std::error_code error;
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error)

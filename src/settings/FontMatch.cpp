@@ -23,14 +23,15 @@ QStringList LookAlikes(const QString& family)
     const QString key = family.toLower();
     if (key == QLatin1String("ms sans serif") || key == QLatin1String("microsoft sans serif"))
         return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
-                QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
-                QStringLiteral("DejaVu Sans")};
+                QStringLiteral("Liberation Sans"),      QStringLiteral("Arimo"),
+                QStringLiteral("Nimbus Sans"),          QStringLiteral("DejaVu Sans")};
     if (key == QLatin1String("arial") || key == QLatin1String("helvetica"))
-        return {QStringLiteral("Arial"),       QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"),       QStringLiteral("DejaVu Sans")};
+        return {QStringLiteral("Arial"),     QStringLiteral("Liberation Sans"),
+                QStringLiteral("Arimo"),     QStringLiteral("Nimbus Sans"),
+                QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")};
     if (key == QLatin1String("tahoma") || key == QLatin1String("verdana"))
-        return {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
-                QStringLiteral("Nimbus Sans")};
+        return {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans Condensed"),
+                QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")};
     return {QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")};
 }
 

@@ -17,7 +17,9 @@ class CBlockArrivedEvent final : public QEvent
 public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 2);
 
-    explicit CBlockArrivedEvent(audio::BlockArrivedNotice notice) : QEvent(kType), m_notice(std::move(notice)) {}
+    explicit CBlockArrivedEvent(audio::BlockArrivedNotice notice) : QEvent(kType), m_notice(std::move(notice))
+    {
+    }
 
     const audio::BlockArrivedNotice& Notice() const { return m_notice; }
 

@@ -114,7 +114,8 @@ void CTransport::OnStop()
     m_stoppedState = stoppedState;
     for (TransportControl control :
          {TransportControl::Record, TransportControl::Play, TransportControl::Pause, TransportControl::Stop,
-          TransportControl::SaveAs, TransportControl::Open, TransportControl::MenuOpen, TransportControl::MenuSaveAs})
+          TransportControl::SaveAs, TransportControl::Open, TransportControl::MenuOpen,
+          TransportControl::MenuSaveAs})
         m_window.EnableTransportControl(control, false);
     const bool recording =
         stoppedState == TransportState::Recording || stoppedState == TransportState::PauseRecording;
@@ -362,13 +363,14 @@ void CTransport::EnableTransportControls()
 
 void CTransport::DisableForTransport(bool recording)
 {
-    for (TransportControl control : {TransportControl::Record, TransportControl::Play, TransportControl::SaveAs,
-                                     TransportControl::Open, TransportControl::MenuOpen, TransportControl::MenuSaveAs})
+    for (TransportControl control :
+         {TransportControl::Record, TransportControl::Play, TransportControl::SaveAs, TransportControl::Open,
+          TransportControl::MenuOpen, TransportControl::MenuSaveAs})
         m_window.EnableTransportControl(control, false);
     m_window.EnableTransportControl(TransportControl::Pause, true);
     m_window.EnableTransportControl(TransportControl::Stop, true);
-    m_window.EnableTransportControl(recording ? TransportControl::SpeakerVolume : TransportControl::MicrophoneVolume,
-                                    false);
+    m_window.EnableTransportControl(
+        recording ? TransportControl::SpeakerVolume : TransportControl::MicrophoneVolume, false);
 }
 
 void CTransport::SetState(TransportState state)

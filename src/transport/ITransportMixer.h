@@ -27,7 +27,8 @@ public:
                                         platform::TransportState transportState) = 0;
     // Record control: its volume, then let through. Playback control and master control, each when
     // it exists: both channels' volume, then let through. A level not given is left as it is.
-    virtual void ApplyLevels(std::optional<std::uint32_t> micLevel, std::optional<std::uint32_t> speakerLevel) = 0;
+    virtual void ApplyLevels(std::optional<std::uint32_t> micLevel,
+                             std::optional<std::uint32_t> speakerLevel) = 0;
     // Why no device could be found just now (a sound server that does not answer), for the message
     // the user sees instead of the usual one; empty when nothing stands in the way.
     virtual std::string DevicesUnavailable() const { return {}; }

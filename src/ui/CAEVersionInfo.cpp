@@ -25,10 +25,10 @@ void CAEVersionInfo::Reset()
 {
     m_strVersion.clear();
     m_strFileName.clear();
-    for (std::string* value : {&m_strComments, &m_strCompanyName, &m_strFileDescription, &m_strFileVersion,
-                               &m_strInternalName, &m_strLegalCopyright, &m_strLegalTrademarks,
-                               &m_strOriginalFilename, &m_strProductName, &m_strProductVersion,
-                               &m_strPrivateBuild, &m_strSpecialBuild})
+    for (std::string* value :
+         {&m_strComments, &m_strCompanyName, &m_strFileDescription, &m_strFileVersion, &m_strInternalName,
+          &m_strLegalCopyright, &m_strLegalTrademarks, &m_strOriginalFilename, &m_strProductName,
+          &m_strProductVersion, &m_strPrivateBuild, &m_strSpecialBuild})
         value->clear();
     m_block.clear();
 }

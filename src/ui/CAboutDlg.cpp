@@ -48,8 +48,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     m_name = AddLabel(this, QStringLiteral("Tesmira Recording Utility"), m_nameRect, Qt::AlignLeft);
     m_version = AddLabel(this, QStringLiteral("<version>"), m_versionRect, Qt::AlignLeft);
     settings::SetDlgCtrlId(m_version, IDC_VERSION);
-    AddLabel(this, QStringLiteral("Copyright (C) 2026 Olvek. All rights reserved."), units.ToPixels(48, 25, 159, 8),
-             Qt::AlignLeft);
+    AddLabel(this, QStringLiteral("Copyright (C) 2026 Olvek. All rights reserved."),
+             units.ToPixels(48, 25, 159, 8), Qt::AlignLeft);
     AddLabel(this, QStringLiteral("www.olvek.example"), units.ToPixels(61, 42, 112, 8), Qt::AlignHCenter);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

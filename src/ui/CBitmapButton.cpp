@@ -82,7 +82,8 @@ void CBitmapButton::paintEvent(QPaintEvent*)
     option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
-    const int side = std::max(8, std::min({width(), height(), kBitmapSide + 2 * kFaceMargin}) - 2 * kFaceMargin);
+    const int side =
+        std::max(8, std::min({width(), height(), kBitmapSide + 2 * kFaceMargin}) - 2 * kFaceMargin);
     const QPixmap picture =
         RenderArt(CurrentBitmap(), QSize(side, side), devicePixelRatioF(), palette().color(QPalette::Button));
     if (picture.isNull())

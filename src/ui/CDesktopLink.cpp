@@ -43,8 +43,8 @@ SleepHold SleepHoldFor(platform::TransportState transportState)
     return SleepHold::Release;
 }
 
-CDesktopLink::CDesktopLink(CRecUtilDlg& window, CMainWindowTransport& transport, desktop::SingleInstance* instance,
-                           const std::string& file, int pauseHoldMs)
+CDesktopLink::CDesktopLink(CRecUtilDlg& window, CMainWindowTransport& transport,
+                           desktop::SingleInstance* instance, const std::string& file, int pauseHoldMs)
     : m_window(window), m_transport(transport), m_pauseHoldMs(pauseHoldMs)
 {
     m_transport.SetStateObserver(this);
@@ -96,10 +96,12 @@ void CDesktopLink::Raise(const QString& file)
         modal->raise();
         modal->activateWindow();
     }
-    QTimer::singleShot(kRaiseAnswerMs, this, [this] {
-        if (QApplication::activeWindow() == nullptr)
-            QApplication::alert(&m_window);
-    });
+    QTimer::singleShot(kRaiseAnswerMs, this,
+                       [this]
+                       {
+                           if (QApplication::activeWindow() == nullptr)
+                               QApplication::alert(&m_window);
+                       });
     if (!file.isEmpty())
         OpenWhenReady(file.toStdString());
 }

@@ -28,14 +28,9 @@ display::COSCView* MakeView(CRecUtilDlg& window, bool& created)
 CMainWindowTransport::CMainWindowTransport(CRecUtilDlg& window, settings::CConfiguration& config,
                                            platform::IWaveDeviceService& waveDevices,
                                            platform::IMixerService& mixers)
-    : m_window(window),
-      m_engine(&config, &waveDevices),
-      m_mixerControls(waveDevices, mixers, &config),
-      m_pView(MakeView(window, m_bViewCreated)),
-      m_engineLink(m_engine),
-      m_viewLink(*m_pView, m_bViewCreated),
-      m_mixerLink(m_mixerControls),
-      m_windowLink(window, *m_pView, m_engine.Position()),
+    : m_window(window), m_engine(&config, &waveDevices), m_mixerControls(waveDevices, mixers, &config),
+      m_pView(MakeView(window, m_bViewCreated)), m_engineLink(m_engine), m_viewLink(*m_pView, m_bViewCreated),
+      m_mixerLink(m_mixerControls), m_windowLink(window, *m_pView, m_engine.Position()),
       m_pBridge(new transport::CTransportEventBridge(&window)),
       m_transport(m_windowLink, m_engineLink, m_mixerLink, config, m_pBridge)
 {
@@ -45,9 +40,11 @@ CMainWindowTransport::CMainWindowTransport(CRecUtilDlg& window, settings::CConfi
     m_window.SetWaveView(&m_viewLink);
     m_window.SetMixerLevels(&m_mixerLink);
 
-    auto command = [this](int id, void (transport::CTransport::*handler)()) {
+    auto command = [this](int id, void (transport::CTransport::*handler)())
+    {
         if (auto* button = qobject_cast<QAbstractButton*>(m_window.GetDlgItem(id)))
-            QObject::connect(button, &QAbstractButton::clicked, m_pBridge, [this, handler] { (m_transport.*handler)(); });
+            QObject::connect(button, &QAbstractButton::clicked, m_pBridge,
+                             [this, handler] { (m_transport.*handler)(); });
     };
     command(IDC_RECORD, &transport::CTransport::OnRecord);
     command(IDC_PLAY, &transport::CTransport::OnPlay);

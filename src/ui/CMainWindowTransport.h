@@ -46,7 +46,10 @@ public:
     display::COSCView& View() { return *m_pView; }
     mixer::CMixerControls& MixerControls() { return m_mixerControls; }
     // Hears the transport's state changes (null: nobody); it outlives the parts.
-    void SetStateObserver(transport::ITransportStateObserver* observer) { m_windowLink.SetStateObserver(observer); }
+    void SetStateObserver(transport::ITransportStateObserver* observer)
+    {
+        m_windowLink.SetStateObserver(observer);
+    }
 
 private:
     CRecUtilDlg& m_window;

@@ -3,7 +3,6 @@
 #include "AccessibleControls.h"
 #include "CAboutDlg.h"
 #include "CBitmapButton.h"
-#include "conversion/ConversionRun.h"
 #include "FileNames.h"
 #include "HelpManual.h"
 #include "MainWindowTemplate.h"
@@ -15,6 +14,7 @@
 #include "StreamingDecode.h"
 #include "TimeEditText.h"
 #include "WhenFirstShown.h"
+#include "conversion/ConversionRun.h"
 #include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/files/PlainReason.h"
@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QUrl>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -41,6 +40,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QToolTip>
+#include <QUrl>
 
 #include <filesystem>
 #include <system_error>
@@ -77,8 +77,9 @@ CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSel
 {
     setWindowIcon(LoadArtIcon(IDI_PROGRAM));
     setWindowTitle(QStringLiteral("Tesmira Recording"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     // The window's boxes go through the prompt interface; install the desktop side unless the
     // process already has one (tests install a recording prompt).
@@ -102,7 +103,11 @@ CRecUtilDlg::CRecUtilDlg(settings::CConfiguration* config, const bool* deviceSel
     // A save that fails later (the folder made read-only, a full disk) is told once too, after the
     // command that saved has finished.
     m_pConfig->SetSaveProblemCallback(
-        [this] { QMetaObject::invokeMethod(this, [this] { TellSettingsNotSaved(); }, Qt::QueuedConnection); });
+        [this]
+        {
+            QMetaObject::invokeMethod(
+                this, [this] { TellSettingsNotSaved(); }, Qt::QueuedConnection);
+        });
 }
 
 CRecUtilDlg::~CRecUtilDlg()
@@ -126,10 +131,12 @@ void CRecUtilDlg::CreateControls()
     CreateMenu();
 
     m_pClient = new QWidget(this);
-    const QSize client(units.ToPixelsX(MainWindowTemplate::kWidth), units.ToPixelsY(MainWindowTemplate::kHeight));
+    const QSize client(units.ToPixelsX(MainWindowTemplate::kWidth),
+                       units.ToPixelsY(MainWindowTemplate::kHeight));
     m_pClient->setFixedSize(client);
 
-    auto place = [&](QWidget* control, int id) {
+    auto place = [&](QWidget* control, int id)
+    {
         const TemplateControl& item = MainWindowTemplate::Control(id);
         control->setGeometry(units.ToPixels(item.x, item.y, item.width, item.height));
         if (id > 0)
@@ -238,8 +245,10 @@ void CRecUtilDlg::DescribeControls()
     m_wndViewFrame->setAccessibleName(QStringLiteral("Waveform view"));
 
     // Each slider speaks in its own unit; moved by assistive technology it moves as under the keys.
-    auto moveAsByKey = [this](QSlider* slider) {
-        return [this, slider](int position) {
+    auto moveAsByKey = [this](QSlider* slider)
+    {
+        return [this, slider](int position)
+        {
             slider->setSliderPosition(position);
             OnHScroll(SB_ENDSCROLL, slider);
         };
@@ -249,10 +258,10 @@ void CRecUtilDlg::DescribeControls()
         [this](int position) { return QString::fromStdString(PositionTimeText(position, m_nSampleRate)); },
         moveAsByKey(m_sliderPosition));
     new SliderReading(
-        m_sliderDisplayTime, [this] { return m_nBlockSize * 0.5 / std::max<std::uint32_t>(m_nSampleRate, 1); },
-        [this](int position) {
-            return QString::fromStdString(DisplayTimeTipText(m_nBlockSize, position, m_nSampleRate));
-        },
+        m_sliderDisplayTime,
+        [this] { return m_nBlockSize * 0.5 / std::max<std::uint32_t>(m_nSampleRate, 1); },
+        [this](int position)
+        { return QString::fromStdString(DisplayTimeTipText(m_nBlockSize, position, m_nSampleRate)); },
         moveAsByKey(m_sliderDisplayTime));
     for (QSlider* level : {m_sliderSpeaker, m_sliderMicrophone})
         new SliderReading(
@@ -298,7 +307,8 @@ void CRecUtilDlg::FollowTransportFocus(QWidget* control)
 
 void CRecUtilDlg::CreateMenu()
 {
-    auto command = [this](QMenu* menu, const char* text, int id) {
+    auto command = [this](QMenu* menu, const char* text, int id)
+    {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setData(id);
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -331,21 +341,38 @@ void CRecUtilDlg::ConnectSlider(QSlider* slider)
 {
     // Line, page, drag and end-of-range moves arrive as actions; the end of tracking is the release
     // of the mouse button or of the key that moved the slider.
-    connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
-        int code = SB_THUMBTRACK;
-        switch (action)
-        {
-        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-        default: return;
-        }
-        OnHScroll(code, slider);
-    });
+    connect(slider, &QAbstractSlider::actionTriggered, this,
+            [this, slider](int action)
+            {
+                int code = SB_THUMBTRACK;
+                switch (action)
+                {
+                case QAbstractSlider::SliderSingleStepAdd:
+                    code = SB_LINEDOWN;
+                    break;
+                case QAbstractSlider::SliderSingleStepSub:
+                    code = SB_LINEUP;
+                    break;
+                case QAbstractSlider::SliderPageStepAdd:
+                    code = SB_PAGEDOWN;
+                    break;
+                case QAbstractSlider::SliderPageStepSub:
+                    code = SB_PAGEUP;
+                    break;
+                case QAbstractSlider::SliderToMinimum:
+                    code = SB_TOP;
+                    break;
+                case QAbstractSlider::SliderToMaximum:
+                    code = SB_BOTTOM;
+                    break;
+                case QAbstractSlider::SliderMove:
+                    code = SB_THUMBTRACK;
+                    break;
+                default:
+                    return;
+                }
+                OnHScroll(code, slider);
+            });
     connect(slider, &QAbstractSlider::sliderReleased, this,
             [this, slider] { OnHScroll(SB_THUMBPOSITION, slider); });
     slider->installEventFilter(this);
@@ -359,7 +386,8 @@ bool CRecUtilDlg::eventFilter(QObject* watched, QEvent* event)
     auto* slider = qobject_cast<QSlider*>(watched);
     if (slider != nullptr)
     {
-        const bool keyUp = event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+        const bool keyUp =
+            event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
         const bool mouseUp = event->type() == QEvent::MouseButtonRelease;
         // A wheel turn has no release of its own: like a key step, it ends its tracking at once.
         const bool wheel = event->type() == QEvent::Wheel;
@@ -367,13 +395,14 @@ bool CRecUtilDlg::eventFilter(QObject* watched, QEvent* event)
         {
             // Let the slider finish the move first, then report the end of tracking.
             const bool handled = QDialog::eventFilter(watched, event);
-            QMetaObject::invokeMethod(this, [this, slider] { OnHScroll(SB_ENDSCROLL, slider); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, slider] { OnHScroll(SB_ENDSCROLL, slider); }, Qt::QueuedConnection);
             return handled;
         }
         if (event->type() == QEvent::MouseMove && slider->isSliderDown() &&
             (slider == m_sliderSpeaker || slider == m_sliderMicrophone))
-            QMetaObject::invokeMethod(this, [this, slider] { ShowVolumeTip(slider); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, slider] { ShowVolumeTip(slider); }, Qt::QueuedConnection);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -388,7 +417,8 @@ void CRecUtilDlg::ShowVolumeTip(QSlider* slider)
     option.maximum = slider->maximum();
     option.sliderPosition = slider->sliderPosition();
     option.sliderValue = slider->value();
-    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     QToolTip::showText(slider->mapToGlobal(handle.topLeft() - QPoint(0, handle.height())),
                        QString::number(slider->sliderPosition()), slider);
 }
@@ -406,7 +436,8 @@ void CRecUtilDlg::SetAttention(std::function<void(const std::string& text)> atte
 {
     m_attention = std::move(attention);
     if (m_attention)
-        m_pPrompt->SetAttention([this](const platform::PromptRequest& request) { m_attention(request.text); });
+        m_pPrompt->SetAttention([this](const platform::PromptRequest& request)
+                                { m_attention(request.text); });
     else
         m_pPrompt->SetAttention({});
 }
@@ -452,9 +483,10 @@ bool CRecUtilDlg::OnInitDialog()
     m_iconSpeaker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_iconMicrophone->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // 6: the Ready arrangement.
-    for (QWidget* control : {static_cast<QWidget*>(m_btnRecord), static_cast<QWidget*>(m_btnPlay),
-                             static_cast<QWidget*>(m_btnSave), static_cast<QWidget*>(m_btnOpen),
-                             static_cast<QWidget*>(m_sliderMicrophone), static_cast<QWidget*>(m_sliderSpeaker)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_btnRecord), static_cast<QWidget*>(m_btnPlay),
+          static_cast<QWidget*>(m_btnSave), static_cast<QWidget*>(m_btnOpen),
+          static_cast<QWidget*>(m_sliderMicrophone), static_cast<QWidget*>(m_sliderSpeaker)})
         control->setEnabled(true);
     m_btnPause->setEnabled(false);
     m_btnStop->setEnabled(false);
@@ -551,8 +583,10 @@ void CRecUtilDlg::RenderPictures()
     m_btnSave->setIcon(LoadArtIcon(IDI_SAVE, face));
     m_btnSave->setIconSize(QSize(iconSide, iconSide));
     const QColor window = palette().color(QPalette::Window);
-    m_iconSpeaker->setPixmap(RenderArt(IDI_SPEAKER, QSize(kIconSide, kIconSide), devicePixelRatioF(), window));
-    m_iconMicrophone->setPixmap(RenderArt(IDI_MICROPHONE, QSize(kIconSide, kIconSide), devicePixelRatioF(), window));
+    m_iconSpeaker->setPixmap(
+        RenderArt(IDI_SPEAKER, QSize(kIconSide, kIconSide), devicePixelRatioF(), window));
+    m_iconMicrophone->setPixmap(
+        RenderArt(IDI_MICROPHONE, QSize(kIconSide, kIconSide), devicePixelRatioF(), window));
 }
 
 void CRecUtilDlg::changeEvent(QEvent* event)
@@ -664,10 +698,12 @@ void CRecUtilDlg::OnHelpManual()
         ShowWindowMessage(ManualMissingText(manual), kCaptionUtility, static_cast<int>(PromptIcon::Warning));
         return;
     }
-    const bool opened = m_urlOpener ? m_urlOpener(manual)
-                                    : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    const bool opened = m_urlOpener
+                            ? m_urlOpener(manual)
+                            : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
     if (!opened)
-        ShowWindowMessage(ManualNotOpenedText(manual), kCaptionUtility, static_cast<int>(PromptIcon::Information));
+        ShowWindowMessage(ManualNotOpenedText(manual), kCaptionUtility,
+                          static_cast<int>(PromptIcon::Information));
 }
 
 void CRecUtilDlg::OnHelpAbout()
@@ -739,7 +775,8 @@ void CRecUtilDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter and Escape never end the window: a stray key would end a recording without a question.
     // Enter still presses the push button that has the focus; the close box ends the window.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier)
     {
         auto* button = qobject_cast<QPushButton*>(focusWidget());
         if (button != nullptr && button->isEnabled())

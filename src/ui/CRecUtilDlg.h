@@ -160,7 +160,10 @@ public:
     // Runs after Save as has saved the recording.
     void SetRecordingSavedListener(std::function<void()> listener) { m_recordingSaved = std::move(listener); }
     // Opens the manual; the desktop's opener by default, replaced in tests.
-    void SetUrlOpener(std::function<bool(const std::string& path)> opener) { m_urlOpener = std::move(opener); }
+    void SetUrlOpener(std::function<bool(const std::string& path)> opener)
+    {
+        m_urlOpener = std::move(opener);
+    }
 
     // --- State the transport and the tests read and change ---
     QWidget* GetDlgItem(int id) const;
@@ -223,7 +226,8 @@ private:
         ChangedElsewhere,
     };
     void TakeDeviceLevels(DeviceLevelNews news);
-    void TakeDeviceLevel(QSlider* slider, std::optional<std::uint32_t> level, bool microphone, DeviceLevelNews news);
+    void TakeDeviceLevel(QSlider* slider, std::optional<std::uint32_t> level, bool microphone,
+                         DeviceLevelNews news);
     void OnLevelsChangedElsewhere();
     // The view's Ready status says whether the sound server is there.
     void ShowSoundServerState();

@@ -57,11 +57,12 @@ FileChoiceRequest FileDialogRequest(FileChoiceRequest::Kind kind)
 FileChoiceRequest OpenDialogRequest()
 {
     FileChoiceRequest request = FileDialogRequest(FileChoiceRequest::Kind::Open);
-    request.filters = {{"Playable files (*.wav *.mp3 *.flac *.ogg *.oga *.opus)", "*.wav *.mp3 *.flac *.ogg *.oga *.opus"},
-                       {"WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)", "*.wav"},
-                       {"mp3 files (*.mp3)", "*.mp3"},
-                       {"FLAC, Ogg Vorbis and Opus files (*.flac *.ogg *.oga *.opus)", "*.flac *.ogg *.oga *.opus"},
-                       {"All files (*)", "*"}};
+    request.filters = {
+        {"Playable files (*.wav *.mp3 *.flac *.ogg *.oga *.opus)", "*.wav *.mp3 *.flac *.ogg *.oga *.opus"},
+        {"WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)", "*.wav"},
+        {"mp3 files (*.mp3)", "*.mp3"},
+        {"FLAC, Ogg Vorbis and Opus files (*.flac *.ogg *.oga *.opus)", "*.flac *.ogg *.oga *.opus"},
+        {"All files (*)", "*"}};
     return request;
 }
 
@@ -138,7 +139,8 @@ void CRecUtilDlg::LoadPlaybackFile(const std::string& path, bool convert)
     // it; and when the one before was itself converted, that WAV is what plays, not the file itself.
     std::string playbackWav = path;
     if (conversion::NeedsConversion(path))
-        playbackWav = conversion::NeedsConversion(m_strLoadedFile) ? m_pConfig->PlaybackWavFile : m_strLoadedFile;
+        playbackWav =
+            conversion::NeedsConversion(m_strLoadedFile) ? m_pConfig->PlaybackWavFile : m_strLoadedFile;
     ShowLoadedFile(path, playbackWav);
 }
 
@@ -453,13 +455,14 @@ bool CRecUtilDlg::OnFileSaveAs()
     else if (extension == "mp3")
         saved = EncodeRecording(source, target);
     else
-        ShowWindowMessage("Only wav and mp3 files can be saved.\nPlease choose a name ending in .wav or .mp3:\n" +
-                              target,
-                          kCaptionSaving, static_cast<int>(PromptIcon::Warning));
+        ShowWindowMessage(
+            "Only wav and mp3 files can be saved.\nPlease choose a name ending in .wav or .mp3:\n" + target,
+            kCaptionSaving, static_cast<int>(PromptIcon::Warning));
     if (!saved)
         return false;
 
-    ShowWindowMessage("Saved to file  \n" + target, kCaptionSaving, static_cast<int>(PromptIcon::Information));
+    ShowWindowMessage("Saved to file  \n" + target, kCaptionSaving,
+                      static_cast<int>(PromptIcon::Information));
     LoadPlaybackFile(target, false);
     if (m_recordingSaved)
         m_recordingSaved();

@@ -43,8 +43,10 @@ void CRecUtilDlg::SetPositionRange(const std::string& wavFile, std::uint64_t exp
     // The slider is an int: a longer file is counted in units of several frames, as the playback
     // thread counts it.
     m_nPositionUnitFrames = audio::PositionUnitFrames(frames);
-    const auto perUnit = [this](std::int64_t value) {
-        return static_cast<int>(std::max<std::int64_t>(1, value / static_cast<std::int64_t>(m_nPositionUnitFrames)));
+    const auto perUnit = [this](std::int64_t value)
+    {
+        return static_cast<int>(
+            std::max<std::int64_t>(1, value / static_cast<std::int64_t>(m_nPositionUnitFrames)));
     };
 
     {
@@ -143,9 +145,12 @@ void CRecUtilDlg::SetMixerLevels(IMixerLevels* levels)
         return;
     // The mixer's thread only hands the news to the window's thread. The callback is taken back (in
     // this function, before the window goes) before this window can be gone.
-    m_pMixerLevels->SetLevelsChangedCallback([this] {
-        QMetaObject::invokeMethod(this, [this] { OnLevelsChangedElsewhere(); }, Qt::QueuedConnection);
-    });
+    m_pMixerLevels->SetLevelsChangedCallback(
+        [this]
+        {
+            QMetaObject::invokeMethod(
+                this, [this] { OnLevelsChangedElsewhere(); }, Qt::QueuedConnection);
+        });
 }
 
 void CRecUtilDlg::OnLevelsChangedElsewhere()
@@ -155,11 +160,13 @@ void CRecUtilDlg::OnLevelsChangedElsewhere()
     if (m_bLevelsRefreshPending || m_pMixerLevels == nullptr)
         return;
     m_bLevelsRefreshPending = true;
-    QTimer::singleShot(100, this, [this] {
-        m_bLevelsRefreshPending = false;
-        TakeDeviceLevels(DeviceLevelNews::ChangedElsewhere);
-        ShowSoundServerState();
-    });
+    QTimer::singleShot(100, this,
+                       [this]
+                       {
+                           m_bLevelsRefreshPending = false;
+                           TakeDeviceLevels(DeviceLevelNews::ChangedElsewhere);
+                           ShowSoundServerState();
+                       });
 }
 
 void CRecUtilDlg::ShowSoundServerState()
@@ -220,7 +227,8 @@ void CRecUtilDlg::OnDisplayTimeScroll(QSlider* slider)
 {
     m_nDisplayTime = slider->sliderPosition();
     ResetViewSpan();
-    slider->setToolTip(QString::fromStdString(DisplayTimeTipText(m_nBlockSize, m_nDisplayTime, m_nSampleRate)));
+    slider->setToolTip(
+        QString::fromStdString(DisplayTimeTipText(m_nBlockSize, m_nDisplayTime, m_nSampleRate)));
 }
 
 void CRecUtilDlg::ResetViewSpan()

@@ -14,7 +14,8 @@ int NeededWidth(const QLabel* label)
 {
     const QMargins margins = label->contentsMargins();
     const int inner = 2 * (label->margin() + std::max(0, label->indent()));
-    return QFontMetrics(label->font()).horizontalAdvance(label->text()) + margins.left() + margins.right() + inner;
+    return QFontMetrics(label->font()).horizontalAdvance(label->text()) + margins.left() + margins.right() +
+           inner;
 }
 } // namespace
 

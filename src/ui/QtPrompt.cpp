@@ -2,12 +2,12 @@
 
 #include "platform/ThreadSafety.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -109,13 +109,14 @@ void RoomForCaption(QMessageBox& box)
     const QFontMetrics metrics(title);
     const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
 }
 
 void LabelButtons(QMessageBox& box, const platform::PromptRequest& request)
 {
-    const auto label = [&box](QMessageBox::StandardButton which, const std::string& text) {
+    const auto label = [&box](QMessageBox::StandardButton which, const std::string& text)
+    {
         if (QAbstractButton* button = box.button(which); button != nullptr && !text.empty())
             button->setText(QString::fromStdString(text));
     };
@@ -187,7 +188,9 @@ private:
 class QtPrompt::Reply
 {
 public:
-    Reply(std::shared_ptr<Answer> answer, PromptResult escape) : m_answer(std::move(answer)), m_escape(escape) {}
+    Reply(std::shared_ptr<Answer> answer, PromptResult escape) : m_answer(std::move(answer)), m_escape(escape)
+    {
+    }
     ~Reply() { m_answer->Give(m_escape); }
     Reply(const Reply&) = delete;
     Reply& operator=(const Reply&) = delete;
@@ -265,10 +268,12 @@ void QtPrompt::OpenForOtherThread(const platform::PromptRequest& request, const 
     if (parent != nullptr && parent != m_owner.data())
         new BoxOutlivesItsDialog(box, parent, m_owner);
     const PromptButtons buttons = request.buttons;
-    connect(box, &QMessageBox::finished, box, [box, reply, buttons](int button) {
-        reply->Give(ResultOf(button, buttons));
-        box->deleteLater();
-    });
+    connect(box, &QMessageBox::finished, box,
+            [box, reply, buttons](int button)
+            {
+                reply->Give(ResultOf(button, buttons));
+                box->deleteLater();
+            });
     std::erase_if(m_openBoxes, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
     m_openBoxes.emplace_back(box);
     if (!request.ownedByWindow && m_attention)

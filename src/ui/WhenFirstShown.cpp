@@ -48,14 +48,17 @@ protected:
 private:
     void RunSoon()
     {
-        QTimer::singleShot(0, this, [this] {
-            // Gone from the window first: an action that asks for more work gets a new turn.
-            setParent(nullptr);
-            const std::vector<std::function<void()>> actions = std::move(m_actions);
-            deleteLater();
-            for (const std::function<void()>& action : actions)
-                action();
-        });
+        QTimer::singleShot(0, this,
+                           [this]
+                           {
+                               // Gone from the window first: an action that asks for more work gets a new
+                               // turn.
+                               setParent(nullptr);
+                               const std::vector<std::function<void()>> actions = std::move(m_actions);
+                               deleteLater();
+                               for (const std::function<void()>& action : actions)
+                                   action();
+                           });
     }
 
     QWidget& m_window;
@@ -66,7 +69,8 @@ private:
 
 void WhenFirstShown(QWidget& window, std::function<void()> action)
 {
-    auto* waiting = window.findChild<FirstShow*>(QStringLiteral("tesmira-first-show"), Qt::FindDirectChildrenOnly);
+    auto* waiting =
+        window.findChild<FirstShow*>(QStringLiteral("tesmira-first-show"), Qt::FindDirectChildrenOnly);
     if (waiting == nullptr)
         waiting = new FirstShow(window);
     waiting->Add(std::move(action));

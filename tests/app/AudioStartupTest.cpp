@@ -35,8 +35,8 @@ TEST(AudioStartupTest, DemoIsOfferedOnlyWithoutDevicesAndWithoutAChoice)
         bool offered;
     };
     // A sound server with only its stand-in output still has nothing to record from.
-    const Case cases[] = {{"", 0, true}, {"", 1, false}, {"alsa", 0, false}, {"pulse", 0, false},
-                          {"virtual:x.json", 0, false}};
+    const Case cases[] = {
+        {"", 0, true}, {"", 1, false}, {"alsa", 0, false}, {"pulse", 0, false}, {"virtual:x.json", 0, false}};
     for (const Case& c : cases)
         EXPECT_EQ(ShouldOfferDemo(c.option, c.capture, folder), c.offered) << c.option << " " << c.capture;
 
@@ -135,9 +135,8 @@ TEST_P(DemoDevicesSave, LeavesTheStoredDeviceNamesAlone)
 INSTANTIATE_TEST_SUITE_P(Table, DemoDevicesSave,
                          ::testing::Values(DemoSaveCase{"NothingStoredBefore", "", false},
                                            DemoSaveCase{"UsersUnitStored", "Kuvo QL510", true}),
-                         [](const ::testing::TestParamInfo<DemoSaveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<DemoSaveCase>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tesmira::app

@@ -1,7 +1,7 @@
-#include "app/CRecUtilApp.h"
 #include "app/CommandLine.h"
-#include "app/FoldersWrittenTo.h"
 #include "TestSandbox.h"
+#include "app/CRecUtilApp.h"
+#include "app/FoldersWrittenTo.h"
 #include "platform/files/PendingFile.h"
 #include "settings/CConfiguration.h"
 #include "settings/DefaultPaths.h"
@@ -37,7 +37,8 @@ class CommandLineScan : public ::testing::TestWithParam<CommandLineCase>
 
 TEST_P(CommandLineScan, SetsDeviceSelectionOnlyWhenADSwitchIsReached)
 {
-    EXPECT_EQ(ScanCommandLine(GetParam().text).deviceSelection, GetParam().deviceSelection) << GetParam().text;
+    EXPECT_EQ(ScanCommandLine(GetParam().text).deviceSelection, GetParam().deviceSelection)
+        << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"/P/D", true}, CommandLineCase{"/c /p", false},
                       CommandLineCase{"/X /D", false}, CommandLineCase{"/P /Q /D", false},
                       CommandLineCase{"text before /C and between /D", true},
-                      CommandLineCase{"/C/data/music", true},   // "/data" reads as /D
-                      CommandLineCase{"/C/home/d/x", false},    // "/home" ends the scan before "/d"
+                      CommandLineCase{"/C/data/music", true}, // "/data" reads as /D
+                      CommandLineCase{"/C/home/d/x", false},  // "/home" ends the scan before "/d"
                       CommandLineCase{"/", false}, CommandLineCase{"/p/", false}));
 
 struct ArgumentsCase
@@ -75,11 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramArgumentsSplit,
     ::testing::Values(ArgumentsCase{{}, "", "", {}},
                       ArgumentsCase{{"meeting.wav"}, "", "meeting.wav", {"meeting.wav"}},
-                      ArgumentsCase{{"/D", "/p/C", "/home/u/MEETING.MP3"}, "", "/D /p/C /home/u/MEETING.MP3",
+                      ArgumentsCase{{"/D", "/p/C", "/home/u/MEETING.MP3"},
+                                    "",
+                                    "/D /p/C /home/u/MEETING.MP3",
                                     {"/home/u/MEETING.MP3"}},
                       ArgumentsCase{{"--audio", "virtual:demo", "a.wav"}, "virtual:demo", "a.wav", {"a.wav"}},
                       ArgumentsCase{{"--audio=alsa", "/C"}, "alsa", "/C", {}},
-                      ArgumentsCase{{"-x", "--", "-dash.wav", "--audio=x"}, "", "-x -- -dash.wav --audio=x",
+                      ArgumentsCase{{"-x", "--", "-dash.wav", "--audio=x"},
+                                    "",
+                                    "-x -- -dash.wav --audio=x",
                                     {"-dash.wav", "--audio=x"}},
                       ArgumentsCase{{"/", "/ab", "b"}, "", "/ /ab b", {"/", "/ab", "b"}}));
 
@@ -109,8 +114,11 @@ TEST(CRecUtilAppTest, TheRecordingsFolderItMakesIsPrivate)
     ::umask(previous);
     const std::filesystem::path waves = settings::WaveFilesFolder();
     ASSERT_EQ(waves, sandbox.DataHome() / "Olvek" / "Tesmira Recording Utility" / "WaveFiles" / "");
-    const auto mode = [](const std::filesystem::path& path) {
-        struct stat info{};
+    const auto mode = [](const std::filesystem::path& path)
+    {
+        struct stat info
+        {
+        };
         EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
         return info.st_mode & 07777;
     };
@@ -149,7 +157,8 @@ TEST(CRecUtilAppTest, AtStartACrashedSavesTemporaryIsRemoved)
         earlier.PlaybackWavFile = (saves / "meeting.wav").string();
         earlier.Save();
     }
-    const auto leave = [](const fs::path& path) {
+    const auto leave = [](const fs::path& path)
+    {
         std::ofstream(path) << "half a recording";
         fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
     };

@@ -38,8 +38,8 @@ protected:
     // that were never written: a sparse file whose length is `fileLength`.
     std::filesystem::path SparseFile(std::uint32_t dataSize, std::uint64_t fileLength)
     {
-        Bytes header = RiffWave(
-            {Chunk("fmt ", FormatBody(1, 1, 16000, 32000, 2, 16, Bytes{0, 0})), test::ChunkWithSize("data", dataSize, {})});
+        Bytes header = RiffWave({Chunk("fmt ", FormatBody(1, 1, 16000, 32000, 2, 16, Bytes{0, 0})),
+                                 test::ChunkWithSize("data", dataSize, {})});
         const std::uint32_t riffSize = static_cast<std::uint32_t>(fileLength - 8);
         for (int i = 0; i < 4; ++i)
             header[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
@@ -97,25 +97,32 @@ std::vector<LayoutCase> LayoutCases()
         {"NotWave", notWave, false},
         {"NoFormatChunk", RiffWave({Chunk("data", kSamples)}), false},
         {"FormatChunkTooShort", RiffWave({Chunk("fmt ", Bytes(14, 1)), Chunk("data", kSamples)}), false},
-        {"Format16Bytes", RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)}), true, 1, 0, kSamples},
+        {"Format16Bytes", RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)}), true, 1, 0,
+         kSamples},
         {"Format18BytesPcmIgnoresExtraSize",
-         RiffWave({Chunk("fmt ", FormatBody(1, 1, 16000, 32000, 2, 16, pcmWithExtraSize)), Chunk("data", kSamples)}),
+         RiffWave({Chunk("fmt ", FormatBody(1, 1, 16000, 32000, 2, 16, pcmWithExtraSize)),
+                   Chunk("data", kSamples)}),
          true, 1, 0, kSamples},
         {"NonPcmWithExtraBytes",
-         RiffWave({Chunk("fmt ", FormatBody(0xFFFE, 1, 16000, 32000, 2, 16, extensibleTail)), Chunk("data", kSamples)}),
+         RiffWave({Chunk("fmt ", FormatBody(0xFFFE, 1, 16000, 32000, 2, 16, extensibleTail)),
+                   Chunk("data", kSamples)}),
          true, 0xFFFE, 22, kSamples},
         {"NonPcm16ByteFormatHasNoExtra",
-         RiffWave({Chunk("fmt ", FormatBody(3, 1, 16000, 64000, 4, 32)), Chunk("data", kSamples)}), true, 3, 0,
-         kSamples},
+         RiffWave({Chunk("fmt ", FormatBody(3, 1, 16000, 64000, 4, 32)), Chunk("data", kSamples)}), true, 3,
+         0, kSamples},
         {"ExtraSizeBeyondFormatChunk",
-         RiffWave({Chunk("fmt ", FormatBody(0xFFFE, 1, 16000, 32000, 2, 16, overlongTail)), Chunk("data", kSamples)}),
+         RiffWave({Chunk("fmt ", FormatBody(0xFFFE, 1, 16000, 32000, 2, 16, overlongTail)),
+                   Chunk("data", kSamples)}),
          false},
-        {"DataBeforeFormat", RiffWave({Chunk("data", kSamples), Chunk("fmt ", kPcm16Format)}), true, 1, 0, kSamples},
+        {"DataBeforeFormat", RiffWave({Chunk("data", kSamples), Chunk("fmt ", kPcm16Format)}), true, 1, 0,
+         kSamples},
         {"DataAfterList",
-         RiffWave({Chunk("fmt ", kPcm16Format), Chunk("LIST", Bytes{'I', 'N', 'F', 'O'}), Chunk("data", kSamples)}),
+         RiffWave({Chunk("fmt ", kPcm16Format), Chunk("LIST", Bytes{'I', 'N', 'F', 'O'}),
+                   Chunk("data", kSamples)}),
          true, 1, 0, kSamples},
         {"OddChunkPaddedBeforeData",
-         RiffWave({Chunk("junk", odd), Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)}), true, 1, 0, kSamples},
+         RiffWave({Chunk("junk", odd), Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)}), true, 1, 0,
+         kSamples},
         {"NoDataChunk", RiffWave({Chunk("fmt ", kPcm16Format), Chunk("LIST", Bytes(8, 0))}), true, 1, 0, {}},
         // A RIFF size that stops short of the file's chunks is a header never fixed: they are found.
         {"DataOutsideTheRiffForm", dataOutsideForm, true, 1, 0, kSamples},
@@ -169,7 +176,8 @@ TEST_F(WaveFileReaderTest, ReadsStopAtTheEndOfTheData)
 
 TEST_F(WaveFileReaderTest, SeekDataThenReadStartsAtTheOffset)
 {
-    ASSERT_TRUE(m_reader.Open(Store(RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)})).string()));
+    ASSERT_TRUE(
+        m_reader.Open(Store(RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)})).string()));
     for (const std::uint32_t offset : {0u, 1u, 500u, 999u, 1000u, 1500u, 0u})
     {
         SCOPED_TRACE(offset);
@@ -214,7 +222,8 @@ TEST_F(WaveFileReaderTest, TruncatedFileReadsEveryWholeFrameItHolds)
     }
 
     // A whole file is not truncated, and a longer one is read only up to its data chunk's size.
-    ASSERT_TRUE(m_reader.Open(Store(RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)})).string()));
+    ASSERT_TRUE(
+        m_reader.Open(Store(RiffWave({Chunk("fmt ", kPcm16Format), Chunk("data", kSamples)})).string()));
     EXPECT_FALSE(m_reader.IsTruncated());
     EXPECT_EQ(m_reader.HeaderDataSize(), kSamples.size());
     EXPECT_EQ(m_reader.DataSize(), kSamples.size());
@@ -244,7 +253,8 @@ TEST_F(WaveFileReaderTest, HeaderSizesARecorderNeverFixedAreReadToTheLastWholeFr
         {"RiffSize0", 0, 2000, samples, {}, 2000, true},
         {"SizesOfASecondAgo", 36 + 1000, 1000, samples, {}, 2000, false},
         {"DataSize0CutInsideASample", 0, 0, samplesAndHalf, {}, 2000, true},
-        {"RightSizesThenAChunk", kRight, 2000, samples, Chunk("LIST", Bytes{'I', 'N', 'F', 'O'}), 2000, false},
+        {"RightSizesThenAChunk", kRight, 2000, samples, Chunk("LIST", Bytes{'I', 'N', 'F', 'O'}), 2000,
+         false},
         {"RightSizesThenAnId3Tag", kRight, 2000, samples, id3, 2000, false},
         {"ShortDataSizeThenAChunk", kRight, 1000, Pattern(1000), Chunk("LIST", Pattern(1000)), 1000, false},
     };
@@ -255,7 +265,8 @@ TEST_F(WaveFileReaderTest, HeaderSizesARecorderNeverFixedAreReadToTheLastWholeFr
         if (c.body.size() % 2 == 1 && c.dataSize % 2 == 0)
             file.pop_back(); // no pad byte: the header never knew the odd length
         file.insert(file.end(), c.after.begin(), c.after.end());
-        const std::uint32_t riffSize = c.riffSize == kRight ? static_cast<std::uint32_t>(file.size() - 8) : c.riffSize;
+        const std::uint32_t riffSize =
+            c.riffSize == kRight ? static_cast<std::uint32_t>(file.size() - 8) : c.riffSize;
         for (int i = 0; i < 4; ++i)
             file[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
         ASSERT_TRUE(m_reader.Open(Store(file).string()));
@@ -295,8 +306,8 @@ TEST_F(WaveFileReaderTest, DurationOfLargeAndOddFormats)
         std::uint32_t durationMs;
     };
     const Case cases[] = {
-        {32000, 200000000, 6250000},  // 200 000 000 × 1000 does not fit in 32 bits
-        {0, 64000, 0},                // no defined duration: 0, and the file still opens
+        {32000, 200000000, 6250000},   // 200 000 000 × 1000 does not fit in 32 bits
+        {0, 64000, 0},                 // no defined duration: 0, and the file still opens
         {1, 0xFFFFFFF0u, 0xFFFFFFFFu}, // more milliseconds than 32 bits hold: saturated
         {32000, 31, 0},
     };
@@ -471,7 +482,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SoxWrittenFile,
                                            SoxFixture{"pcm16_stereo_44k.wav", 1, 2, 44100, 16, 1764},
                                            SoxFixture{"extensible_24bit.wav", 0xFFFE, 1, 16000, 24, 480},
                                            SoxFixture{"pcm16_with_list.wav", 1, 1, 16000, 16, 640}),
-                         [](const auto& info) {
+                         [](const auto& info)
+                         {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });

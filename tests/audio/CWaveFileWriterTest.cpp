@@ -1,5 +1,5 @@
-#include "audio/CWaveFileReader.h"
 #include "audio/CWaveFileWriter.h"
+#include "audio/CWaveFileReader.h"
 #include "audio/RecordingFailureText.h"
 
 #include "RunProgram.h"
@@ -30,7 +30,8 @@ protected:
     std::string PathOf(const std::string& name) const { return (m_sandbox.Root() / name).string(); }
 
     // Writes `data` in pieces of at most `piece` bytes and closes the file.
-    static void WriteFile(const std::string& path, const PcmFormat& format, const Bytes& data, std::size_t piece)
+    static void WriteFile(const std::string& path, const PcmFormat& format, const Bytes& data,
+                          std::size_t piece)
     {
         CWaveFileWriter writer;
         ASSERT_TRUE(writer.Create(path, format));
@@ -60,7 +61,8 @@ TEST_F(WaveFileWriterTest, ClosedFileHasTheFixedLayout)
 {
     const PcmFormat format(1, 16000, 16);
     // 70 000 bytes cross two once-a-second fix-ups; the odd sizes need a pad byte.
-    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{4095}, std::size_t{70000}})
+    for (const std::size_t n :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{4095}, std::size_t{70000}})
     {
         SCOPED_TRACE(n);
         const std::string path = PathOf("layout.wav");
@@ -114,14 +116,14 @@ TEST_F(WaveFileWriterTest, CreateFailsWhereNoFileCanBeMadeOrAnotherWriterHoldsIt
     ASSERT_EQ(writer.Write("abcd", 4), 4);
     CWaveFileWriter second;
     EXPECT_FALSE(second.Create(PathOf("held.wav"), PcmFormat(1, 16000, 16)));
-    EXPECT_EQ(ReadAllData(PathOf("held.wav")), Bytes({'a', 'b', 'c', 'd'})) << "the refused writer cut the file";
+    EXPECT_EQ(ReadAllData(PathOf("held.wav")), Bytes({'a', 'b', 'c', 'd'}))
+        << "the refused writer cut the file";
     EXPECT_TRUE(writer.Close());
     EXPECT_TRUE(second.Create(PathOf("held.wav"), PcmFormat(1, 16000, 16)));
 }
 
 // Runs `body` in a child process and returns its exit code (the body reports by exit code).
-template <typename Body>
-int InChild(Body body)
+template <typename Body> int InChild(Body body)
 {
     const pid_t child = fork();
     if (child == 0)
@@ -136,24 +138,26 @@ TEST_F(WaveFileWriterTest, FileSizeLimitIsReportedAndTheFileStaysReadable)
     const std::string path = PathOf("limited.wav");
     constexpr rlim_t kLimit = 46 + 10000;
     const Bytes data = Pattern(40960);
-    const int code = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN); // otherwise the limit kills the process
-        const rlimit limit{kLimit, kLimit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 10;
-        CWaveFileWriter writer;
-        if (!writer.Create(path, PcmFormat(1, 16000, 16)))
-            return 11;
-        std::size_t done = 0;
-        while (done < data.size() && writer.Write(data.data() + done, 2048) == 2048)
-            done += 2048;
-        if (done == data.size())
-            return 12;
-        if (writer.LastError() != WaveWriteError::FileTooLarge || writer.LastErrno() != EFBIG)
-            return 13;
-        (void)writer.Close(); // what it did is what the test looks at next
-        return 0;
-    });
+    const int code = InChild(
+        [&]
+        {
+            std::signal(SIGXFSZ, SIG_IGN); // otherwise the limit kills the process
+            const rlimit limit{kLimit, kLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 10;
+            CWaveFileWriter writer;
+            if (!writer.Create(path, PcmFormat(1, 16000, 16)))
+                return 11;
+            std::size_t done = 0;
+            while (done < data.size() && writer.Write(data.data() + done, 2048) == 2048)
+                done += 2048;
+            if (done == data.size())
+                return 12;
+            if (writer.LastError() != WaveWriteError::FileTooLarge || writer.LastErrno() != EFBIG)
+                return 13;
+            (void)writer.Close(); // what it did is what the test looks at next
+            return 0;
+        });
     ASSERT_EQ(code, 0);
     EXPECT_EQ(ReadAllData(path), Pattern(10000));
 }
@@ -168,7 +172,7 @@ TEST_F(WaveFileWriterTest, RefusedDataIsReportedEvenAtTheLastBlockAndTheHeaderMa
         const char* where;
         std::size_t dataBytes; // written in blocks of 2048 bytes
         rlim_t limit;          // file bytes the system takes
-        bool writeFails;    // a Write sees it (else only Close)
+        bool writeFails;       // a Write sees it (else only Close)
     };
     // The first block is written out at once, the next ones wait in the 32 KiB buffer until a
     // fix-up (32 000 bytes) or Close; an odd limit cuts a frame in two.
@@ -183,26 +187,29 @@ TEST_F(WaveFileWriterTest, RefusedDataIsReportedEvenAtTheLastBlockAndTheHeaderMa
         const std::string path = PathOf("full.wav");
         const Bytes data = Pattern(c.dataBytes);
         const std::size_t dataBytes = c.dataBytes;
-        const int code = InChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{c.limit, c.limit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                return 10;
-            CWaveFileWriter writer;
-            if (!writer.Create(path, PcmFormat(1, 16000, 16)))
-                return 11;
-            bool refused = false;
-            for (std::size_t done = 0; done < dataBytes && !refused; done += 2048)
-                refused = writer.Write(data.data() + done, std::min<std::size_t>(2048, dataBytes - done)) < 0;
-            if (refused != c.writeFails)
-                return 12;
-            if (writer.Close())
-                return 13;
-            if (writer.LastError() != WaveWriteError::FileTooLarge || writer.LastErrno() != EFBIG ||
-                writer.ReachedSizeLimit())
-                return 14;
-            return 0;
-        });
+        const int code = InChild(
+            [&]
+            {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{c.limit, c.limit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return 10;
+                CWaveFileWriter writer;
+                if (!writer.Create(path, PcmFormat(1, 16000, 16)))
+                    return 11;
+                bool refused = false;
+                for (std::size_t done = 0; done < dataBytes && !refused; done += 2048)
+                    refused =
+                        writer.Write(data.data() + done, std::min<std::size_t>(2048, dataBytes - done)) < 0;
+                if (refused != c.writeFails)
+                    return 12;
+                if (writer.Close())
+                    return 13;
+                if (writer.LastError() != WaveWriteError::FileTooLarge || writer.LastErrno() != EFBIG ||
+                    writer.ReachedSizeLimit())
+                    return 14;
+                return 0;
+            });
         ASSERT_EQ(code, 0);
 
         const Bytes file = test::ReadBytes(path);
@@ -226,9 +233,9 @@ TEST_F(WaveFileWriterTest, AnythingButARegularFileIsRefused)
     std::filesystem::create_symlink(root / "pipe", root / "link-to-pipe");
     std::filesystem::create_symlink(root / "folder", root / "link-to-folder");
     std::filesystem::create_symlink("/dev/null", root / "link-to-null");
-    for (const std::string& path : {(root / "pipe").string(), (root / "folder").string(), std::string("/dev/null"),
-                                   (root / "link-to-pipe").string(), (root / "link-to-folder").string(),
-                                   (root / "link-to-null").string()})
+    for (const std::string& path : {(root / "pipe").string(), (root / "folder").string(),
+                                    std::string("/dev/null"), (root / "link-to-pipe").string(),
+                                    (root / "link-to-folder").string(), (root / "link-to-null").string()})
     {
         SCOPED_TRACE(path);
         CWaveFileWriter writer;
@@ -237,7 +244,8 @@ TEST_F(WaveFileWriterTest, AnythingButARegularFileIsRefused)
         EXPECT_FALSE(writer.IsOpen());
         EXPECT_EQ(RecordingOpenFailureText(path, writer),
                   "Unable to open file: " + path +
-                      "\nIt is not a regular file (a folder, a device or a pipe); a recording is written only into a file.");
+                      "\nIt is not a regular file (a folder, a device or a pipe); a recording is written "
+                      "only into a file.");
     }
     EXPECT_TRUE(std::filesystem::is_fifo(root / "pipe"));
     EXPECT_TRUE(std::filesystem::is_empty(root / "folder"));
@@ -377,7 +385,8 @@ TEST_F(WaveFileWriterTest, SoxReadsWhatWeWrite)
         PcmFormat format;
         std::size_t bytes;
     };
-    const Case cases[] = {{PcmFormat(1, 16000, 16), 64000}, {PcmFormat(2, 44100, 16), 17640}, {PcmFormat(1, 8000, 8), 801}};
+    const Case cases[] = {
+        {PcmFormat(1, 16000, 16), 64000}, {PcmFormat(2, 44100, 16), 17640}, {PcmFormat(1, 8000, 8), 801}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bytes);
@@ -385,7 +394,8 @@ TEST_F(WaveFileWriterTest, SoxReadsWhatWeWrite)
         const Bytes data = Pattern(c.bytes);
         WriteFile(path, c.format, data, 4096);
 
-        const auto info = [&](const char* option) {
+        const auto info = [&](const char* option)
+        {
             const auto result = test::RunProgram({"soxi", option, path});
             EXPECT_EQ(result.exitStatus, 0) << result.err;
             return result.out.empty() ? std::string() : result.out.substr(0, result.out.find('\n'));

@@ -1,8 +1,8 @@
 // The recording's write-behind on its own: a ring smaller than the recording, a disk held for a
 // while (the hold time is the test's), and a file that refuses data.
 
-#include "audio/CWaveFileReader.h"
 #include "audio/CWriteBehind.h"
+#include "audio/CWaveFileReader.h"
 
 #include "TestSandbox.h"
 #include "WavBytes.h"
@@ -78,10 +78,12 @@ TEST_F(WriteBehindTest, ADiskHeldLongerThanTheRingLastsKeepsTheTimeLineWithSilen
     bool held = false;
     {
         // The first write waits out the hold; three blocks fit meanwhile, the next seven do not.
-        CWriteBehind disk(writer, 3 * kBlock, [&held] {
-            if (!std::exchange(held, true))
-                std::this_thread::sleep_for(kHold);
-        });
+        CWriteBehind disk(writer, 3 * kBlock,
+                          [&held]
+                          {
+                              if (!std::exchange(held, true))
+                                  std::this_thread::sleep_for(kHold);
+                          });
         const auto putting = std::chrono::steady_clock::now();
         for (std::size_t block = 0; block < 10; ++block)
             ASSERT_TRUE(disk.Put(data.data() + block * kBlock, kBlock));

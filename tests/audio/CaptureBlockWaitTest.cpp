@@ -28,7 +28,8 @@ protected:
     // `afterChecks` times, that is after that many waits.
     std::function<bool()> FinishAfterWaits(int index, int afterChecks)
     {
-        return [this, index, afterChecks, checks = 0]() mutable {
+        return [this, index, afterChecks, checks = 0]() mutable
+        {
             if (++checks == afterChecks)
             {
                 auto& header = m_device.GetBlock(index)->Header();
@@ -64,7 +65,8 @@ TEST_F(CaptureBlockWaitTest, WaitsEndedByTheEventDoNotCount)
     platform::AutoResetEvent& event = *m_service.lastEvent;
     event.Set();
     int checks = 0;
-    auto signalThenFinish = [&] {
+    auto signalThenFinish = [&]
+    {
         if (++checks < 5)
         {
             event.Set();
@@ -84,14 +86,16 @@ TEST_F(CaptureBlockWaitTest, WaitsEndedByTheEventDoNotCount)
 
 TEST_F(CaptureBlockWaitTest, GivesUpAfterTheThirdTimedOutWait)
 {
-    CaptureBlockWait wait = WaitForCaptureBlock(m_device, 0, [] { return true; }, kShortWaitMs);
+    CaptureBlockWait wait = WaitForCaptureBlock(
+        m_device, 0, [] { return true; }, kShortWaitMs);
     EXPECT_EQ(wait.state, CaptureBlockState::GaveUp);
     EXPECT_EQ(wait.timedOutWaits, 3);
 }
 
 TEST_F(CaptureBlockWaitTest, StopsWhenTheRunFlagIsClearedDuringAWait)
 {
-    CaptureBlockWait wait = WaitForCaptureBlock(m_device, 0, [] { return false; }, kShortWaitMs);
+    CaptureBlockWait wait = WaitForCaptureBlock(
+        m_device, 0, [] { return false; }, kShortWaitMs);
     EXPECT_EQ(wait.state, CaptureBlockState::Stopped);
     EXPECT_EQ(wait.timedOutWaits, 1);
 }
@@ -99,7 +103,8 @@ TEST_F(CaptureBlockWaitTest, StopsWhenTheRunFlagIsClearedDuringAWait)
 TEST_F(CaptureBlockWaitTest, ALostDeviceEndsTheWaitAtOnce)
 {
     m_service.log->lost = true;
-    CaptureBlockWait wait = WaitForCaptureBlock(m_device, 0, [] { return true; }, kShortWaitMs);
+    CaptureBlockWait wait = WaitForCaptureBlock(
+        m_device, 0, [] { return true; }, kShortWaitMs);
     EXPECT_EQ(wait.state, CaptureBlockState::DeviceLost);
     EXPECT_EQ(wait.timedOutWaits, 0);
 }
@@ -108,13 +113,15 @@ TEST_F(CaptureBlockWaitTest, ABlockFinishedJustBeforeTheLossIsTaken)
 {
     // The device finishes the block and goes away between the waiter's two looks: the block is still
     // the recording's, not part of the loss.
-    m_service.log->onLostQuery = [this] {
+    m_service.log->onLostQuery = [this]
+    {
         auto& header = m_device.GetBlock(0)->Header();
         header.dwBytesRecorded = 2048;
         header.dwFlags = (header.dwFlags & ~platform::kWaveHeaderInQueue) | platform::kWaveHeaderDone;
         m_service.log->lost = true;
     };
-    CaptureBlockWait wait = WaitForCaptureBlock(m_device, 0, [] { return true; }, kShortWaitMs);
+    CaptureBlockWait wait = WaitForCaptureBlock(
+        m_device, 0, [] { return true; }, kShortWaitMs);
     EXPECT_EQ(wait.state, CaptureBlockState::Done);
     m_service.log->onLostQuery = nullptr;
 }

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace tesmira::audio::test
@@ -41,7 +41,8 @@ protected:
         WriteWav(source, PcmFormat(1, 16000, 16), signal);
         UseScenario(VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().Build());
         std::atomic<std::size_t> seen{0};
-        m_window.onBlock = [&](const BlockArrivedNotice&) {
+        m_window.onBlock = [&](const BlockArrivedNotice&)
+        {
             if (++seen == blocks)
                 Engine().SetTransportState(TransportState::PauseRecording);
         };
@@ -79,7 +80,8 @@ TEST_F(CaptureThread, AKnownSignalComesBackExactlyInWholeBlocks)
         EXPECT_TRUE(std::equal(blocks[i].block.bytes.begin(), blocks[i].block.bytes.end(),
                                expected.begin() + static_cast<std::ptrdiff_t>(i * kBlockBytes)))
             << "block " << i;
-        EXPECT_FLOAT_EQ(blocks[i].block.elapsedSeconds, static_cast<float>((i + 1) * kBlockSamples) / 16000.0f);
+        EXPECT_FLOAT_EQ(blocks[i].block.elapsedSeconds,
+                        static_cast<float>((i + 1) * kBlockSamples) / 16000.0f);
     }
     EXPECT_FLOAT_EQ(Engine().ElapsedSeconds(), 20.0f * kBlockSamples / 16000.0f);
     EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
@@ -121,7 +123,8 @@ TEST_P(CaptureProcessing, EnhancesAtRecordingTimeOnlyWhenAsked)
     EXPECT_TRUE(data == expected);
     if (c.applied)
     {
-        EXPECT_FALSE(data == AsBytes(TestSignal(blocks * kBlockSamples, 7))) << "the enhancement changed nothing";
+        EXPECT_FALSE(data == AsBytes(TestSignal(blocks * kBlockSamples, 7)))
+            << "the enhancement changed nothing";
     }
 }
 
@@ -249,17 +252,19 @@ TEST_P(CaptureSilentDevice, EndsAfterThePatienceWithAStopRequestAndItsBox)
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, CaptureSilentDevice,
-    ::testing::Values(SilentDeviceCase{"FallsSilentAfterThreeBlocks", 3,
-                                       "The microphone delivered no sound for 3 seconds.\n"
-                                       "The recording has been stopped; the file keeps the sound recorded until then."},
-                      SilentDeviceCase{"NeverDelivers", 0, "Unable to open the microphone"}),
+    ::testing::Values(
+        SilentDeviceCase{"FallsSilentAfterThreeBlocks", 3,
+                         "The microphone delivered no sound for 3 seconds.\n"
+                         "The recording has been stopped; the file keeps the sound recorded until then."},
+        SilentDeviceCase{"NeverDelivers", 0, "Unable to open the microphone"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureThread, StopEndsTheWaitForADeviceThatStoppedDeliveringAtOnce)
 {
     // The thread waits for the fourth block, which never comes; Stop must not wait out the thread's
     // one-second wait for it, and the three blocks that came are in the finished file.
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().StopsDeliveringAfter(3).Build());
+    UseScenario(
+        VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().StopsDeliveringAfter(3).Build());
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
     std::this_thread::sleep_for(100ms); // well inside the wait for the fourth block
@@ -277,7 +282,8 @@ TEST_F(CaptureThread, AnUnpluggedDeviceThatStaysAwayEndsTheRecordingKeepingEvery
     const auto signal = TestSignal(30 * kBlockSamples, 3);
     const auto source = Folder() / "source.wav";
     WriteWav(source, PcmFormat(1, 16000, 16), signal);
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().UnpluggedAfter(5).Build());
+    UseScenario(
+        VirtualScenarioBuilder().Capture(kDevice).WavFile(source.string()).Fast().UnpluggedAfter(5).Build());
     Engine().SetDeviceReturnPatience(300ms);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartRecording());
@@ -293,8 +299,9 @@ TEST_F(CaptureThread, AnUnpluggedDeviceThatStaysAwayEndsTheRecordingKeepingEvery
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2].kind, Kind::StopRequest);
     ASSERT_EQ(events.back().kind, Kind::Box);
-    EXPECT_EQ(events.back().box.text, "The microphone was disconnected.\n"
-                                      "The recording has been stopped; the file keeps the sound recorded until then.");
+    EXPECT_EQ(events.back().box.text,
+              "The microphone was disconnected.\n"
+              "The recording has been stopped; the file keeps the sound recorded until then.");
     EXPECT_EQ(events.back().box.caption, "Tesmira Recording");
 
     const auto data = ReadWavData(RecordFile());
@@ -349,10 +356,12 @@ TEST_F(CaptureThread, ADiskThatDoesNotKeepUpLosesNothingSilently)
     std::mutex mutex;
     std::condition_variable released;
     bool held = true;
-    Engine().SetBeforeDiskWrite([&] {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return !held; });
-    });
+    Engine().SetBeforeDiskWrite(
+        [&]
+        {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return !held; });
+        });
 
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, kBlocks, 10s)) << "the capture thread was held by the disk";
@@ -369,7 +378,8 @@ TEST_F(CaptureThread, ADiskThatDoesNotKeepUpLosesNothingSilently)
     const auto expected = AsBytes(signal);
     const auto keptEnd = data.begin() + static_cast<std::ptrdiff_t>(kHeldBlocks * kBlockBytes);
     EXPECT_TRUE(std::equal(data.begin(), keptEnd, expected.begin())) << "what fitted is kept as it came";
-    EXPECT_TRUE(std::all_of(keptEnd, data.end(), [](std::uint8_t b) { return b == 0; })) << "silence for the rest";
+    EXPECT_TRUE(std::all_of(keptEnd, data.end(), [](std::uint8_t b) { return b == 0; }))
+        << "silence for the rest";
     EXPECT_FLOAT_EQ(Engine().ElapsedSeconds(), kBlocks * kBlockSamples / 16000.0f);
 
     const auto boxes = Boxes();
@@ -407,7 +417,9 @@ TEST_P(CaptureDeviceFailure, AsksTheWindowToStopWithWParam1ThenShowsItsBox)
     EXPECT_EQ(Engine().ThreadExitCode(), c.exitCode);
     EXPECT_FALSE(Engine().RecordingMade()) << "the file holds the earlier recording, not one of this run";
     std::ifstream file(RecordFile(), std::ios::binary);
-    EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), earlier);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+        earlier);
 
     // The window is asked to stop before the box, which it need not wait for: it leaves its recording
     // state at once and stays usable while the box says why.
@@ -427,8 +439,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The configured device is the second one of that direction: its id is in the text.
         DeviceFailureCase{"OpenFails",
-                          VirtualScenarioBuilder().Capture("Other Microphone").Capture(EngineFixture::kDevice)
-                              .OpenFails().Build(),
+                          VirtualScenarioBuilder()
+                              .Capture("Other Microphone")
+                              .Capture(EngineFixture::kDevice)
+                              .OpenFails()
+                              .Build(),
                           "Unable to open native record device, DevID_USB=1\n", kCaptureExitOpenFailed},
         DeviceFailureCase{"QueueFails",
                           VirtualScenarioBuilder().Capture(EngineFixture::kDevice).QueueFailsAfter(2).Build(),
@@ -448,9 +463,10 @@ TEST_F(CaptureThread, TheSizeLimitStopsTheRecordingAndIsNamed)
     EXPECT_TRUE(Engine().RecordingMade()) << "the file keeps what was recorded until the limit";
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Unable to write to file: " + RecordFile().string() +
-                                 "\nThe recording has reached 4 GiB, the largest size a WAV file can have.\n"
-                                 "The recording has been stopped; the file keeps the sound recorded until then.");
+    EXPECT_EQ(boxes[0].text,
+              "Unable to write to file: " + RecordFile().string() +
+                  "\nThe recording has reached 4 GiB, the largest size a WAV file can have.\n"
+                  "The recording has been stopped; the file keeps the sound recorded until then.");
     EXPECT_EQ(boxes[0].caption, "MicrophoneThread");
     CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(RecordFile().string()));

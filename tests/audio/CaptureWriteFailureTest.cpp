@@ -51,7 +51,8 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
     const int blocks = blocksText != nullptr ? std::atoi(blocksText) : 0;
     int taken = 0;
     if (blocks > 0)
-        m_window.onBlock = [&](const BlockArrivedNotice&) {
+        m_window.onBlock = [&](const BlockArrivedNotice&)
+        {
             if (++taken == blocks)
                 Engine().SetTransportState(TransportState::PauseRecording);
         };
@@ -75,7 +76,9 @@ TEST_F(CaptureWriteFailure, DISABLED_ChildRecordsUntilTheFileIsFull)
     for (const EngineEvent& event : events)
     {
         if (event.kind == Kind::Box)
-            report << "box\n" << event.box.caption << '\n' << static_cast<int>(event.box.icon) << '\n'
+            report << "box\n"
+                   << event.box.caption << '\n'
+                   << static_cast<int>(event.box.icon) << '\n'
                    << event.box.text << "\n.\n";
         else if (event.kind == Kind::StopRequest)
             report << "stop\n";
@@ -110,7 +113,8 @@ std::string RecordInChild(const std::filesystem::path& folder, rlim_t limit, int
         ::putenv(const_cast<char*>(blocksEnv.c_str()));
         if (!recordingLimit.empty())
             ::putenv(const_cast<char*>(recordingLimitEnv.c_str()));
-        char* argv[] = {self, const_cast<char*>(filter.c_str()), const_cast<char*>(alsoDisabled.c_str()), nullptr};
+        char* argv[] = {self, const_cast<char*>(filter.c_str()), const_cast<char*>(alsoDisabled.c_str()),
+                        nullptr};
         ::execv(self, argv);
         ::_exit(127);
     }
@@ -136,7 +140,8 @@ void ExpectFinishedUpTo(const std::filesystem::path& file, rlim_t limit, std::ui
     std::ifstream raw(file, std::ios::binary);
     std::uint8_t header[8] = {};
     raw.read(reinterpret_cast<char*>(header), sizeof header);
-    const std::uint32_t riffSize = header[4] | (header[5] << 8) | (header[6] << 16) | (std::uint32_t{header[7]} << 24);
+    const std::uint32_t riffSize =
+        header[4] | (header[5] << 8) | (header[6] << 16) | (std::uint32_t{header[7]} << 24);
     EXPECT_EQ(riffSize, 38u + reader.DataSize());
 }
 

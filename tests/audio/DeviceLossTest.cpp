@@ -55,13 +55,15 @@ public:
     std::string CaptureDeviceName(int id) const override { return m_devices.CaptureDeviceName(id); }
     int PlaybackDeviceCount() const override { return m_devices.PlaybackDeviceCount(); }
     std::string PlaybackDeviceName(int id) const override { return m_devices.PlaybackDeviceName(id); }
-    std::unique_ptr<platform::IWaveDeviceHandle> OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
-                                                                   platform::AutoResetEvent& completion) override
+    std::unique_ptr<platform::IWaveDeviceHandle>
+    OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
+                      platform::AutoResetEvent& completion) override
     {
         return Wrap(m_devices.OpenCaptureDevice(id, format, completion));
     }
-    std::unique_ptr<platform::IWaveDeviceHandle> OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
-                                                                    platform::AutoResetEvent& completion) override
+    std::unique_ptr<platform::IWaveDeviceHandle>
+    OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
+                       platform::AutoResetEvent& completion) override
     {
         return Wrap(m_devices.OpenPlaybackDevice(id, format, completion));
     }
@@ -79,7 +81,8 @@ private:
     int m_patienceMs;
 };
 
-const std::string kRecordingKept = "The recording has been stopped; the file keeps the sound recorded until then.";
+const std::string kRecordingKept =
+    "The recording has been stopped; the file keeps the sound recorded until then.";
 
 struct CaptureLossCase
 {
@@ -122,7 +125,8 @@ TEST_P(CaptureLoss, EndsTheRecordingWithAStopRequestAndSaysWhy)
     }
     else
     {
-        EXPECT_GE(waited, std::chrono::milliseconds(c.patienceMs - 100)) << "the device's patience is waited out";
+        EXPECT_GE(waited, std::chrono::milliseconds(c.patienceMs - 100))
+            << "the device's patience is waited out";
         EXPECT_LT(waited, std::chrono::milliseconds(c.patienceMs + 1500));
     }
     Engine().Stop();
@@ -163,7 +167,8 @@ TEST_P(PlaybackLoss, EndsThePlaybackWithAStopRequestAndSaysWhy)
     const PlaybackLossCase& c = GetParam();
     WriteWav(m_config.PlaybackWavFile, PcmFormat(1, 16000, 16), TestSignal(64000, 2));
     UseDevices(std::make_unique<ServerLikeDevices>(
-        VirtualScenarioBuilder().Playback(kDevice).ToMemory().Fast().UnpluggedAfter(3).Build(), c.loss, 30000));
+        VirtualScenarioBuilder().Playback(kDevice).ToMemory().Fast().UnpluggedAfter(3).Build(), c.loss,
+        30000));
     ASSERT_TRUE(StartPlayback());
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
     Engine().Stop();

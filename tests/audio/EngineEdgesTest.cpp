@@ -27,7 +27,8 @@ TEST(AudioThread, RunsOnlyOnceResumedAndItsEndCanBeAwaitedAfterwards)
 {
     std::atomic<bool> ran{false};
     auto thread = CAudioThread::CreateSuspended(
-        [&] {
+        [&]
+        {
             ran = true;
             return 200;
         },
@@ -54,7 +55,8 @@ TEST(AudioThread, AboveNormalLowersTheNiceValueWhereAllowed)
     const int mainNice = CurrentThreadNice();
     std::atomic<int> workerNice{0};
     auto thread = CAudioThread::CreateSuspended(
-        [&] {
+        [&]
+        {
             workerNice = CurrentThreadNice();
             return 0;
         },
@@ -134,10 +136,12 @@ TEST(NotifyChannel, NoPostReachesATargetOnceItIsWithdrawn)
 
     channel.Attach(&target);
     std::atomic<bool> stop{false};
-    std::thread poster([&] {
-        while (!stop.load())
-            channel.PostStopRequest();
-    });
+    std::thread poster(
+        [&]
+        {
+            while (!stop.load())
+                channel.PostStopRequest();
+        });
     // The poster keeps posting through the detach: the pauses give it time to race the detach, they
     // gate no count (a late call, whenever it came, is counted).
     std::this_thread::sleep_for(20ms);

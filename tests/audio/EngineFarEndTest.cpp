@@ -19,13 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <complex>
 #include <cstdlib>
-#include <numbers>
 #include <iostream>
+#include <numbers>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -49,7 +49,8 @@ std::vector<std::int16_t> Sine(double hertz, double amplitude, std::size_t sampl
 {
     std::vector<std::int16_t> out(samples);
     for (std::size_t i = 0; i < samples; ++i)
-        out[i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hertz * i / 16000.0)));
+        out[i] = static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2 * std::numbers::pi * hertz * i / 16000.0)));
     return out;
 }
 
@@ -65,12 +66,14 @@ std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes)
 {
     std::vector<std::int16_t> out(bytes.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+        out[i] =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
     return out;
 }
 
 // The amplitude of the `hertz` component of the samples [from, from + count) (a whole number of periods).
-double AmplitudeAt(const std::vector<std::int16_t>& samples, double hertz, std::size_t from, std::size_t count)
+double AmplitudeAt(const std::vector<std::int16_t>& samples, double hertz, std::size_t from,
+                   std::size_t count)
 {
     std::complex<double> sum;
     for (std::size_t i = from; i < from + count; ++i)
@@ -108,7 +111,8 @@ protected:
         m_config.RecordingDevice = kNearCard;
         m_config.PlaybackDevice = kFarCard;
         m_config.RecordFarEnd = 1;
-        UseDevices(std::make_unique<platform::PulseWaveDeviceService>(std::make_shared<platform::PulseConnection>()));
+        UseDevices(std::make_unique<platform::PulseWaveDeviceService>(
+            std::make_shared<platform::PulseConnection>()));
     }
 
     void TearDown() override
@@ -124,7 +128,8 @@ protected:
     {
         const std::filesystem::path file = Folder() / (sink + ".wav");
         WriteWav(file, PcmFormat(1, 16000, 16), samples);
-        m_players.push_back(m_server->StartTool({"paplay", "--device=" + sink, file.string()}, Folder() / (sink + ".out")));
+        m_players.push_back(
+            m_server->StartTool({"paplay", "--device=" + sink, file.string()}, Folder() / (sink + ".out")));
         const std::size_t playing = m_players.size();
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         for (;;)
@@ -137,7 +142,8 @@ protected:
                 lines += line.empty() ? 0 : 1;
             if (lines >= playing)
                 return;
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "paplay did not start\n" << m_server->Log();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "paplay did not start\n"
+                                                                  << m_server->Log();
             std::this_thread::sleep_for(50ms);
         }
     }
@@ -245,7 +251,8 @@ TEST_P(EngineFarEnd, BothSidesAreAlignedWithinOneBlockAndFullScaleClampsWithoutW
     }
     EXPECT_EQ(other, 0u) << "samples neither clamped, cancelled nor one side's";
     const std::size_t span = last - first + 1;
-    std::cout << "[ far end ] " << GetParam() << ": " << oneSide << " of " << span << " samples hold one side only\n";
+    std::cout << "[ far end ] " << GetParam() << ": " << oneSide << " of " << span
+              << " samples hold one side only\n";
     EXPECT_LT(oneSide, span / 50) << "holes in one side";
     // Each half period holds `offset` samples where the sides disagree.
     const double offset = static_cast<double>(apart) * kHalfPeriod / static_cast<double>(span);
@@ -312,21 +319,25 @@ TEST_P(EngineFarEnd, EitherSideGoneForAMomentLeavesTheRecordingGoingWithBothSide
             ASSERT_GE(m_near[1], 0) << m_server->Log();
         }
         const std::size_t blocks = m_log.Count(Kind::Block);
-        ASSERT_TRUE(m_log.WaitFor(Kind::Block, blocks + 25, 30s)) << "the recording did not go on\n" << m_server->Log();
+        ASSERT_TRUE(m_log.WaitFor(Kind::Block, blocks + 25, 30s)) << "the recording did not go on\n"
+                                                                  << m_server->Log();
         Engine().Stop();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstBlock).count() + 0.064;
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - firstBlock).count() + 0.064;
         EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
         EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text.rfind("The microphone or the loudspeaker recorded as the far end was away for ", 0), 0u)
+        EXPECT_EQ(Boxes()[0].text.rfind(
+                      "The microphone or the loudspeaker recorded as the far end was away for ", 0),
+                  0u)
             << Boxes()[0].text;
         const double away = SecondsAway(Boxes()[0].text);
         EXPECT_GT(away, 0.0);
         EXPECT_LT(away, 3.0);
         const std::vector<std::int16_t> samples = Samples(ReadWavData(RecordFile()));
         const double inFile = static_cast<double>(samples.size()) / 16000.0;
-        std::cout << "[ far end ] " << GetParam() << ": " << (loudspeaker ? "loudspeaker" : "microphone") << " away "
-                  << away << " s; file " << inFile << " s for " << wall << " s of wall clock\n";
+        std::cout << "[ far end ] " << GetParam() << ": " << (loudspeaker ? "loudspeaker" : "microphone")
+                  << " away " << away << " s; file " << inFile << " s for " << wall << " s of wall clock\n";
         EXPECT_GT(inFile, wall - 0.5);
         EXPECT_LT(inFile, wall + 0.2);
         EXPECT_NEAR(Amplitude(samples, 400, 12800), 6000, 300) << "the microphone's side after the return";

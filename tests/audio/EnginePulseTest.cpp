@@ -47,7 +47,8 @@ protected:
         ASSERT_EQ(m_modules.size(), 2u) << m_server->Log();
         m_sandbox.SetEnv("PULSE_SERVER", m_server->ServerAddress());
         m_config.RecordingDevice = kCardName;
-        UseDevices(std::make_unique<platform::PulseWaveDeviceService>(std::make_shared<platform::PulseConnection>()));
+        UseDevices(std::make_unique<platform::PulseWaveDeviceService>(
+            std::make_shared<platform::PulseConnection>()));
     }
 
     void TearDown() override
@@ -65,7 +66,8 @@ TEST_P(EnginePulse, AUnitPulledOutEndsTheRecordingKeepingEveryBlockTakenAndTells
 {
     const std::filesystem::path speech = Folder() / "speech.wav";
     WriteWav(speech, PcmFormat(1, 16000, 16), TestSignal(16000 * 5, 5));
-    const pid_t player = m_server->StartTool({"paplay", "--device=usb_spk", speech.string()}, Folder() / "paplay.out");
+    const pid_t player =
+        m_server->StartTool({"paplay", "--device=usb_spk", speech.string()}, Folder() / "paplay.out");
     Engine().SetDeviceReturnPatience(500ms);
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 12, 10s));
@@ -78,8 +80,9 @@ TEST_P(EnginePulse, AUnitPulledOutEndsTheRecordingKeepingEveryBlockTakenAndTells
     EXPECT_LT(std::chrono::steady_clock::now() - pulled, 2500ms) << "the loss was not noticed at once";
     Engine().Stop();
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "The microphone was disconnected.\n"
-                               "The recording has been stopped; the file keeps the sound recorded until then.");
+    EXPECT_EQ(Boxes()[0].text,
+              "The microphone was disconnected.\n"
+              "The recording has been stopped; the file keeps the sound recorded until then.");
     tesmira::test::TestSoundServer::EndTool(player);
 
     // The file holds exactly the blocks the window was shown, and its header says so.
@@ -96,7 +99,7 @@ TEST_P(EnginePulse, AUnitPulledOutEndsTheRecordingKeepingEveryBlockTakenAndTells
 // report says as much.
 struct AwayRecording
 {
-    double wallSeconds = 0;   // from the first block to the Stop
+    double wallSeconds = 0; // from the first block to the Stop
     double fileSeconds = 0;
     double reportedSeconds = -1;
     std::size_t silentSamples = 0;
@@ -113,14 +116,16 @@ protected:
         AwayRecording result;
         const std::filesystem::path speech = Folder() / "speech.wav";
         WriteWav(speech, PcmFormat(1, 16000, 16), TestSignal(16000 * 12, 7));
-        const pid_t player = m_server->StartTool({"paplay", "--device=usb_spk", speech.string()}, Folder() / "paplay.out");
+        const pid_t player =
+            m_server->StartTool({"paplay", "--device=usb_spk", speech.string()}, Folder() / "paplay.out");
         EXPECT_TRUE(StartRecording());
         EXPECT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
         const auto firstBlock = Clock::now();
         EXPECT_TRUE(m_log.WaitFor(Kind::Block, 12, 10s));
         interrupt();
         const std::size_t blocks = m_log.Count(Kind::Block);
-        EXPECT_TRUE(m_log.WaitFor(Kind::Block, blocks + 12, 15s)) << "the recording did not go on\n" << m_server->Log();
+        EXPECT_TRUE(m_log.WaitFor(Kind::Block, blocks + 12, 15s)) << "the recording did not go on\n"
+                                                                  << m_server->Log();
         Engine().Stop();
         result.wallSeconds = std::chrono::duration<double>(Clock::now() - firstBlock).count() + 0.064;
         tesmira::test::TestSoundServer::EndTool(player);
@@ -137,9 +142,9 @@ protected:
         const auto data = ReadWavData(RecordFile());
         result.fileSeconds = static_cast<double>(data.size()) / 32000.0;
         result.silentSamples = LongestSilence(data).samples;
-        std::cout << "[ away     ] " << GetParam() << ": reported " << result.reportedSeconds << " s, silence "
-                  << static_cast<double>(result.silentSamples) / 16000.0 << " s, file " << result.fileSeconds
-                  << " s for " << result.wallSeconds << " s of wall clock\n";
+        std::cout << "[ away     ] " << GetParam() << ": reported " << result.reportedSeconds
+                  << " s, silence " << static_cast<double>(result.silentSamples) / 16000.0 << " s, file "
+                  << result.fileSeconds << " s for " << result.wallSeconds << " s of wall clock\n";
         // The file follows the wall clock: the time away is in it (a loaded server may hand over the
         // last blocks before the Stop a few fragments late, which the clock here counts). Silence a
         // server adds of its own around a new source (PipeWire: up to a fifth of a second) is sound
@@ -160,11 +165,13 @@ protected:
 // under the same name within half a second.
 TEST_P(EnginePulseAway, ASourceRemovedAndBackWithinHalfASecondKeepsTheRecordingGoingItsGapSilentAndTold)
 {
-    const AwayRecording recording = RecordAcross([&] {
-        ASSERT_TRUE(m_server->UnloadModule(m_modules[1]));
-        m_modules[1] = m_server->AddSpeakerphoneSource("usb", "SPEAK 410 Mono", kCardName);
-        ASSERT_GE(m_modules[1], 0) << m_server->Log();
-    });
+    const AwayRecording recording = RecordAcross(
+        [&]
+        {
+            ASSERT_TRUE(m_server->UnloadModule(m_modules[1]));
+            m_modules[1] = m_server->AddSpeakerphoneSource("usb", "SPEAK 410 Mono", kCardName);
+            ASSERT_GE(m_modules[1], 0) << m_server->Log();
+        });
     EXPECT_GT(recording.reportedSeconds, 0.0);
     EXPECT_LT(recording.reportedSeconds, 2.0);
 }
@@ -180,18 +187,20 @@ TEST_P(EnginePulseAway, ASuspendedSourcesTimeIsSilenceInTheRecordingAndTold)
     Clock::duration atLeast{};
     Clock::duration atMost{};
     std::size_t blocksWhileSuspended = 0;
-    const AwayRecording recording = RecordAcross([&] {
-        const auto suspending = Clock::now();
-        ASSERT_TRUE(m_server->RunTool({"pactl", "suspend-source", "usb_mic", "1"})) << m_server->Log();
-        const auto suspended = Clock::now();
-        const std::size_t before = m_log.Count(Kind::Block);
-        std::this_thread::sleep_for(1500ms); // the suspension's length
-        blocksWhileSuspended = m_log.Count(Kind::Block) - before;
-        const auto resuming = Clock::now();
-        ASSERT_TRUE(m_server->RunTool({"pactl", "suspend-source", "usb_mic", "0"})) << m_server->Log();
-        atLeast = resuming - suspended;
-        atMost = Clock::now() - suspending;
-    });
+    const AwayRecording recording = RecordAcross(
+        [&]
+        {
+            const auto suspending = Clock::now();
+            ASSERT_TRUE(m_server->RunTool({"pactl", "suspend-source", "usb_mic", "1"})) << m_server->Log();
+            const auto suspended = Clock::now();
+            const std::size_t before = m_log.Count(Kind::Block);
+            std::this_thread::sleep_for(1500ms); // the suspension's length
+            blocksWhileSuspended = m_log.Count(Kind::Block) - before;
+            const auto resuming = Clock::now();
+            ASSERT_TRUE(m_server->RunTool({"pactl", "suspend-source", "usb_mic", "0"})) << m_server->Log();
+            atLeast = resuming - suspended;
+            atMost = Clock::now() - suspending;
+        });
     EXPECT_GE(recording.reportedSeconds, std::chrono::duration<double>(atLeast).count() - 0.15);
     EXPECT_LE(recording.reportedSeconds, std::chrono::duration<double>(atMost).count() + 0.3);
     // 23 blocks' time; what the server had sent before the suspension is one or two.
@@ -206,7 +215,8 @@ TEST_P(EnginePulse, APauseKeepsTheServersSoundOfThePauseOutOfTheFile)
     using Clock = std::chrono::steady_clock;
     const std::filesystem::path speech = Folder() / "speech.wav";
     WriteWav(speech, PcmFormat(1, 16000, 16), TestSignal(16000 * 8, 6));
-    const pid_t player = m_server->StartTool({"paplay", "--device=usb_spk", speech.string()}, Folder() / "paplay.out");
+    const pid_t player =
+        m_server->StartTool({"paplay", "--device=usb_spk", speech.string()}, Folder() / "paplay.out");
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 1, 10s));
     const auto firstBlock = Clock::now();
@@ -223,7 +233,8 @@ TEST_P(EnginePulse, APauseKeepsTheServersSoundOfThePauseOutOfTheFile)
     tesmira::test::TestSoundServer::EndTool(player);
     EXPECT_EQ(Engine().ThreadExitCode(), kCaptureExitNormal);
 
-    const double recorded = std::chrono::duration<double>((paused - firstBlock) + (stopped - resumed)).count() + 0.064;
+    const double recorded =
+        std::chrono::duration<double>((paused - firstBlock) + (stopped - resumed)).count() + 0.064;
     const double inFile = static_cast<double>(ReadWavData(RecordFile()).size()) / 32000.0;
     // The pause's 1.5 s would show above; below, a loaded server may hand over the first blocks
     // after the resume, or the last ones before the Stop, a few fragments late, which the clock

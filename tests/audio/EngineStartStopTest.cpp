@@ -8,11 +8,11 @@
 #include "platform/virtual/VirtualScenarioBuilder.h"
 #include "platform/virtual/VirtualWaveDeviceService.h"
 
-#include <fstream>
-#include <sys/stat.h>
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tesmira::audio::test
@@ -45,8 +45,8 @@ TEST_F(EngineStart, APlaybackOfAMissingFileWarnsAndNeverOpensTheReader)
 {
     UseScenario(VirtualScenarioBuilder().Playback(kDevice).Fast().Build());
     EXPECT_FALSE(StartPlayback());
-    ExpectOneBox("No file was selected for playback.\nUse the <Open> button to select a file.", "Tesmira Recording",
-                 PromptIcon::Warning);
+    ExpectOneBox("No file was selected for playback.\nUse the <Open> button to select a file.",
+                 "Tesmira Recording", PromptIcon::Warning);
     EXPECT_FALSE(Engine().IsReaderOpen());
     EXPECT_FALSE(Engine().IsThreadRunning());
 }
@@ -92,8 +92,11 @@ TEST_F(EngineStart, TwoDevicesOfOneNameGiveTheLowerId)
 {
     UseScenario(VirtualScenarioBuilder()
                     .Capture("Other")
-                    .Capture(kDevice).Tone(440, 8000).Fast()
-                    .Capture(kDevice).OpenFails()
+                    .Capture(kDevice)
+                    .Tone(440, 8000)
+                    .Fast()
+                    .Capture(kDevice)
+                    .OpenFails()
                     .Playback(kDevice)
                     .Playback(kDevice)
                     .Build());
@@ -136,7 +139,8 @@ TEST_F(EngineStart, ARecordingThatCannotStartNeverTouchesItsFile)
             std::filesystem::remove(RecordFile());
             if (exists)
                 std::ofstream(RecordFile(), std::ios::binary)
-                    .write(reinterpret_cast<const char*>(earlier.data()), static_cast<std::streamsize>(earlier.size()));
+                    .write(reinterpret_cast<const char*>(earlier.data()),
+                           static_cast<std::streamsize>(earlier.size()));
             const std::size_t before = Boxes().size();
             EXPECT_FALSE(StartRecording());
             const auto boxes = Boxes();
@@ -147,7 +151,8 @@ TEST_F(EngineStart, ARecordingThatCannotStartNeverTouchesItsFile)
             if (exists)
             {
                 std::ifstream file(RecordFile(), std::ios::binary);
-                const std::vector<std::uint8_t> now{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+                const std::vector<std::uint8_t> now{std::istreambuf_iterator<char>(file),
+                                                    std::istreambuf_iterator<char>()};
                 EXPECT_EQ(now, earlier);
             }
             else
@@ -169,7 +174,8 @@ TEST_F(EngineStart, ARecordingTargetThatIsNoRegularFileIsRefusedWithTheReason)
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Build());
     EXPECT_FALSE(StartRecording());
     ExpectOneBox("Unable to open file: " + pipe +
-                     "\nIt is not a regular file (a folder, a device or a pipe); a recording is written only into a file.",
+                     "\nIt is not a regular file (a folder, a device or a pipe); a recording is written only "
+                     "into a file.",
                  "RecUtilAudio", PromptIcon::Error);
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
@@ -180,7 +186,8 @@ TEST_F(EngineStart, ARecordingFileThatCannotBeCreatedIsNamedInTheMessage)
     m_config.MicrophoneFile = path;
     UseScenario(VirtualScenarioBuilder().Capture(kDevice).Fast().Build());
     EXPECT_FALSE(StartRecording());
-    ExpectOneBox("Unable to open file: " + path + " (no such file or folder)", "RecUtilAudio", PromptIcon::Error);
+    ExpectOneBox("Unable to open file: " + path + " (no such file or folder)", "RecUtilAudio",
+                 PromptIcon::Error);
     ASSERT_NE(Engine().Writer(), nullptr);
     EXPECT_FALSE(Engine().Writer()->IsOpen());
 }
@@ -205,10 +212,11 @@ TEST_F(EngineStart, ALinkInTheRecordingsPlaceIsRefusedAndNeverFollowed)
         EXPECT_FALSE(StartRecording());
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), before + 1);
-        EXPECT_EQ(boxes.back().text, "Unable to open file: " + link +
-                                         " (it is a symbolic link)\nA recording is never written through a link, "
-                                         "which could lead to any other file.\nRemove the link, or record into "
-                                         "another folder.");
+        EXPECT_EQ(boxes.back().text,
+                  "Unable to open file: " + link +
+                      " (it is a symbolic link)\nA recording is never written through a link, "
+                      "which could lead to any other file.\nRemove the link, or record into "
+                      "another folder.");
         EXPECT_EQ(boxes.back().caption, "RecUtilAudio");
         EXPECT_TRUE(Engine().Stop());
         EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -265,7 +273,8 @@ TEST_F(EngineStart, SettingsNeverLoadedOrNoTransportStartNothing)
 TEST_F(EngineStart, EveryRecordingIs16kHzMonoWhateverWasPlayedBefore)
 {
     MakePlaybackFile(44100, 2);
-    UseScenario(VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Playback(kDevice).Fast().Build());
+    UseScenario(
+        VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Playback(kDevice).Fast().Build());
     ASSERT_TRUE(StartPlayback());
     EXPECT_EQ(Engine().SampleRate(), 44100u);
     ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 10s));
@@ -301,16 +310,19 @@ TEST_F(EngineStart, ARequestedStopEndsWithTheRunsLastPostOnceTheFileIsWhole)
     std::mutex mutex;
     std::condition_variable changed;
     bool released = false;
-    Engine().SetThreadCreator([&](std::function<int()> procedure) {
-        return CAudioThread::CreateSuspended(
-            [&, procedure] {
-                const int code = procedure();
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return released; });
-                return code;
-            },
-            CAudioThread::Priority::Normal);
-    });
+    Engine().SetThreadCreator(
+        [&](std::function<int()> procedure)
+        {
+            return CAudioThread::CreateSuspended(
+                [&, procedure]
+                {
+                    const int code = procedure();
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return released; });
+                    return code;
+                },
+                CAudioThread::Priority::Normal);
+        });
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s));
     EXPECT_FALSE(Engine().HasStopped());
@@ -363,16 +375,18 @@ public:
     std::string CaptureDeviceName(int id) const override { return m_inner.CaptureDeviceName(id); }
     int PlaybackDeviceCount() const override { return m_inner.PlaybackDeviceCount(); }
     std::string PlaybackDeviceName(int id) const override { return m_inner.PlaybackDeviceName(id); }
-    std::unique_ptr<platform::IWaveDeviceHandle> OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
-                                                                   platform::AutoResetEvent& completion) override
+    std::unique_ptr<platform::IWaveDeviceHandle>
+    OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
+                      platform::AutoResetEvent& completion) override
     {
         auto device = m_inner.OpenCaptureDevice(id, format, completion);
         if (device == nullptr || m_opened++ != 0)
             return device;
         return std::make_unique<Stalling>(std::move(device), *this);
     }
-    std::unique_ptr<platform::IWaveDeviceHandle> OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
-                                                                    platform::AutoResetEvent& completion) override
+    std::unique_ptr<platform::IWaveDeviceHandle>
+    OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
+                       platform::AutoResetEvent& completion) override
     {
         return m_inner.OpenPlaybackDevice(id, format, completion);
     }
@@ -414,8 +428,14 @@ private:
 TEST_F(EngineStart, AWriterIsNeverDestroyedUnderACaptureThreadThatOutlivedItsStop)
 {
     // The first recording's thread sits in its device's Stop, its file still open, beyond Stop's wait.
-    auto owned = std::make_unique<StallingStopDevices>(
-        VirtualScenarioBuilder().Capture(kDevice).Tone(440, 8000).Fast().Capture("Second").Tone(440, 8000).Fast().Build());
+    auto owned = std::make_unique<StallingStopDevices>(VirtualScenarioBuilder()
+                                                           .Capture(kDevice)
+                                                           .Tone(440, 8000)
+                                                           .Fast()
+                                                           .Capture("Second")
+                                                           .Tone(440, 8000)
+                                                           .Fast()
+                                                           .Build());
     StallingStopDevices& devices = *owned;
     UseDevices(std::move(owned));
     ASSERT_TRUE(StartRecording());

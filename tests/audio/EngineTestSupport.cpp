@@ -40,12 +40,14 @@ std::size_t EventLog::Count(EngineEvent::Kind kind) const
 bool EventLog::WaitFor(EngineEvent::Kind kind, std::size_t count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [&] {
-        std::size_t n = 0;
-        for (const EngineEvent& event : m_events)
-            n += event.kind == kind ? 1 : 0;
-        return n >= count;
-    });
+    return m_changed.wait_for(lock, timeout,
+                              [&]
+                              {
+                                  std::size_t n = 0;
+                                  for (const EngineEvent& event : m_events)
+                                      n += event.kind == kind ? 1 : 0;
+                                  return n >= count;
+                              });
 }
 
 void TestWindow::PostStopRequest()
@@ -113,11 +115,13 @@ std::vector<std::int16_t> TestSignal(std::size_t samples, std::uint32_t seed)
     return signal;
 }
 
-void WriteWav(const std::filesystem::path& path, const PcmFormat& format, const std::vector<std::int16_t>& samples)
+void WriteWav(const std::filesystem::path& path, const PcmFormat& format,
+              const std::vector<std::int16_t>& samples)
 {
     CWaveFileWriter writer;
     ASSERT_TRUE(writer.Create(path.string(), format)) << path;
-    ASSERT_EQ(writer.Write(samples.data(), samples.size() * 2), static_cast<std::int64_t>(samples.size() * 2));
+    ASSERT_EQ(writer.Write(samples.data(), samples.size() * 2),
+              static_cast<std::int64_t>(samples.size() * 2));
     ASSERT_TRUE(writer.Close());
 }
 

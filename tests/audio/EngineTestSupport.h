@@ -40,8 +40,8 @@ struct EngineEvent
     };
     explicit EngineEvent(Kind what) : kind(what) {}
     Kind kind;
-    BlockArrivedNotice block;        // block arrived
-    platform::PromptRequest box;     // message box
+    BlockArrivedNotice block;    // block arrived
+    platform::PromptRequest box; // message box
 };
 
 class EventLog
@@ -105,7 +105,8 @@ private:
 // A 16-bit test signal with no repeating pattern over a recording's length.
 std::vector<std::int16_t> TestSignal(std::size_t samples, std::uint32_t seed = 1);
 // Writes `samples` as a WAV file in `format` (16-bit samples, interleaved).
-void WriteWav(const std::filesystem::path& path, const PcmFormat& format, const std::vector<std::int16_t>& samples);
+void WriteWav(const std::filesystem::path& path, const PcmFormat& format,
+              const std::vector<std::int16_t>& samples);
 // The sample data of a WAV file as bytes; empty when it cannot be opened.
 std::vector<std::uint8_t> ReadWavData(const std::filesystem::path& path);
 std::vector<std::uint8_t> AsBytes(const std::vector<std::int16_t>& samples);

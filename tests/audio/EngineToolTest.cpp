@@ -134,7 +134,8 @@ TEST_F(EngineTool, RecordsExactlyTheBlocksThatHoldTheSecondsAsked)
     for (const Case& c : cases)
     {
         const auto out = Path("out.wav");
-        std::vector<std::string> args{"record", out.string(), "--device", kMic, "--seconds", "1", "--audio", audio};
+        std::vector<std::string> args{"record",    out.string(), "--device", kMic,
+                                      "--seconds", "1",          "--audio",  audio};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         const auto result = Tesmira(args);
         ASSERT_EQ(result.exitStatus, 0) << c.name << result.err;
@@ -173,14 +174,19 @@ TEST_F(EngineTool, PlaysAFileToTheEndAndReportsFailures)
     const std::string missing = Path("missing.wav").string();
     const std::string out = Path("x.wav").string();
     const Case cases[] = {
-        {{"record", out, "--device", "Nobody", "--audio", audio}, 1, "RecUtilAudio: No Tesmira audio device is found\n"},
-        {{"record", out, "--device", "demo mic", "--audio", audio}, 1, "RecUtilAudio: No Tesmira audio device is found\n"},
+        {{"record", out, "--device", "Nobody", "--audio", audio},
+         1,
+         "RecUtilAudio: No Tesmira audio device is found\n"},
+        {{"record", out, "--device", "demo mic", "--audio", audio},
+         1,
+         "RecUtilAudio: No Tesmira audio device is found\n"},
         {{"record", out, "--device", "Broken Mic", "--audio", audio},
          1,
          "MicrophoneThread: Unable to open native record device, DevID_USB=2\n"},
         {{"record", Path("no folder/x.wav").string(), "--device", kMic, "--audio", audio},
          1,
-         "RecUtilAudio: Unable to open file: " + Path("no folder/x.wav").string() + " (no such file or folder)\n"},
+         "RecUtilAudio: Unable to open file: " + Path("no folder/x.wav").string() +
+             " (no such file or folder)\n"},
         {{"play", missing, "--device", kSpeaker, "--audio", audio},
          1,
          "tesmira play: cannot open " + missing + ": No such file or directory\n"},
@@ -199,9 +205,13 @@ TEST_F(EngineTool, PlaysAFileToTheEndAndReportsFailures)
          1,
          "Tesmira Recording: The loudspeaker was disconnected.\n"},
         {{"record", out, "--audio", audio}, 2, "--device NAME is required"},
-        {{"record", out, "--device", kMic, "--seconds", "soon", "--audio", audio}, 2, "--seconds needs a positive number"},
+        {{"record", out, "--device", kMic, "--seconds", "soon", "--audio", audio},
+         2,
+         "--seconds needs a positive number"},
         {{"record", out, in, "--device", kMic, "--audio", audio}, 2, "expected one WAV file name"},
-        {{"play", in, "--device", kSpeaker, "--seconds", "1", "--audio", audio}, 2, "unknown option '--seconds'"},
+        {{"play", in, "--device", kSpeaker, "--seconds", "1", "--audio", audio},
+         2,
+         "unknown option '--seconds'"},
     };
     for (const Case& c : cases)
     {
@@ -278,14 +288,15 @@ TEST_F(EngineTool, RecordsFromAndPlaysIntoTheAlsaFileDevicesByteForByte)
     tesmira::test::AlsaTestConfig config(m_sandbox, settings);
 
     const auto recorded = Path("alsa.wav");
-    const auto record =
-        Tesmira({"record", recorded.string(), "--device", tesmira::test::kFileMicName, "--seconds", "2", "--audio", "alsa"});
+    const auto record = Tesmira({"record", recorded.string(), "--device", tesmira::test::kFileMicName,
+                                 "--seconds", "2", "--audio", "alsa"});
     ASSERT_EQ(record.exitStatus, 0) << record.err;
     const auto data = ReadWavData(recorded);
     ASSERT_EQ(data.size(), 32u * 2048u); // the 32 blocks that hold two seconds
     EXPECT_TRUE(std::equal(data.begin(), data.end(), speech.begin()));
 
-    const auto play = Tesmira({"play", recorded.string(), "--device", tesmira::test::kFileSpeakerName, "--audio", "alsa"});
+    const auto play =
+        Tesmira({"play", recorded.string(), "--device", tesmira::test::kFileSpeakerName, "--audio", "alsa"});
     ASSERT_EQ(play.exitStatus, 0) << play.err;
     EXPECT_TRUE(ReadRaw(settings.playbackFile) == data);
 }
@@ -316,7 +327,8 @@ TEST_F(EngineTool, RecordsThePulseSinkMonitorInRealTimeWhilePaplayFeedsItAndPlay
 
     const auto started = std::chrono::steady_clock::now();
     const auto out = Path("pulse.wav");
-    const auto result = Tesmira({"record", out.string(), "--device", kSpeakerphone, "--seconds", "2", "--audio", "alsa"});
+    const auto result =
+        Tesmira({"record", out.string(), "--device", kSpeakerphone, "--seconds", "2", "--audio", "alsa"});
     const auto took = std::chrono::steady_clock::now() - started;
     tesmira::test::PulseHarness::WaitFor(player);
     ASSERT_EQ(result.exitStatus, 0) << result.err;

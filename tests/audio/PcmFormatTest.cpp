@@ -1,5 +1,5 @@
-#include "audio/BlockSize.h"
 #include "audio/PcmFormat.h"
+#include "audio/BlockSize.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ TEST(PcmFormatRecord, CopyDropsExtraSizeAndBytesRoundTrip)
     EXPECT_EQ(copy.nSamplesPerSec, 22050u);
 
     const auto bytes = PcmFormat(1, 16000, 16).ToBytes();
-    const std::array<std::uint8_t, 18> expected = {1, 0, 1, 0, 0x80, 0x3E, 0, 0, 0x00, 0x7D, 0, 0, 2, 0, 16, 0, 0, 0};
+    const std::array<std::uint8_t, 18> expected = {1,    0, 1, 0, 0x80, 0x3E, 0, 0, 0x00,
+                                                   0x7D, 0, 0, 2, 0,    16,   0, 0, 0};
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(PcmFormat::FromBytes(bytes.data()), PcmFormat(1, 16000, 16));
 }

@@ -48,12 +48,14 @@ void WriteSampleFile(const std::filesystem::path& path, Tag tag, std::uint16_t c
         tesmira::test::Append16(tail, bits);
         tesmira::test::Append32(tail, 0);
         tesmira::test::Append16(tail, tag == Tag::ExtensibleFloat ? 3 : 1);
-        const Bytes guidRest = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        const Bytes guidRest = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         tail.insert(tail.end(), guidRest.begin(), guidRest.end());
     }
     using namespace tesmira::test;
-    WriteBytes(path, RiffWave({Chunk("fmt ", FormatBody(formatTag, channels, rate, align * rate, align, bits, tail)),
-                               Chunk("data", data)}));
+    WriteBytes(
+        path, RiffWave({Chunk("fmt ", FormatBody(formatTag, channels, rate, align * rate, align, bits, tail)),
+                        Chunk("data", data)}));
 }
 
 // Wide samples whose top 16 bits are `samples` and whose lower bytes vary, so that a view or an
@@ -100,8 +102,14 @@ protected:
         WriteWav(m_config.PlaybackWavFile, PcmFormat(channels, rate, 16), samples);
         return AsBytes(samples);
     }
-    void UseFastDevice() { UseScenario(VirtualScenarioBuilder().Playback(kDevice).ToMemory().Fast().Build()); }
-    void UseRealTimeDevice() { UseScenario(VirtualScenarioBuilder().Playback(kDevice).ToMemory().RealTime().Build()); }
+    void UseFastDevice()
+    {
+        UseScenario(VirtualScenarioBuilder().Playback(kDevice).ToMemory().Fast().Build());
+    }
+    void UseRealTimeDevice()
+    {
+        UseScenario(VirtualScenarioBuilder().Playback(kDevice).ToMemory().RealTime().Build());
+    }
     std::vector<std::uint8_t> Played()
     {
         const auto out = Devices().PlaybackOutput(kDevice);
@@ -149,7 +157,8 @@ TEST_F(PlaybackThread, WithLoopPlaybackTheFileStartsAgainFromFrame0WithoutAStopR
     EXPECT_FLOAT_EQ(blocks[63].block.elapsedSeconds, 1024.0f / 16000.0f);
     const auto played = Played();
     ASSERT_GE(played.size(), file.size() + 2048);
-    EXPECT_TRUE(std::equal(file.begin(), file.begin() + 2048, played.begin() + static_cast<std::ptrdiff_t>(file.size())));
+    EXPECT_TRUE(std::equal(file.begin(), file.begin() + 2048,
+                           played.begin() + static_cast<std::ptrdiff_t>(file.size())));
 }
 
 TEST_F(PlaybackThread, WithLoopPlaybackStartedWithTheSliderAtTheVeryEndThePlaybackStartsOverFromFrame0)
@@ -159,7 +168,8 @@ TEST_F(PlaybackThread, WithLoopPlaybackStartedWithTheSliderAtTheVeryEndThePlayba
     UseFastDevice();
     Engine().Position().Store(64000); // the slider's right end, moved there while Ready
     ASSERT_TRUE(StartPlayback());
-    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s)) << "the playback stopped at the end instead of starting over";
+    ASSERT_TRUE(m_log.WaitFor(Kind::Block, 3, 10s))
+        << "the playback stopped at the end instead of starting over";
     Engine().Stop();
 
     EXPECT_EQ(m_log.Count(Kind::StopRequest), 0u);
@@ -206,7 +216,8 @@ TEST_P(PlaybackOfSampleFormats, PlaysTheFilesDataUnchangedAndEndsWithTheSliderAt
     WriteSampleFile(m_config.PlaybackWavFile, c.tag, c.channels, c.rate, c.bits, data);
     UseFastDevice();
     ASSERT_TRUE(StartPlayback());
-    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s)) << "refused: " << (Boxes().empty() ? "" : Boxes()[0].text);
+    ASSERT_TRUE(m_log.WaitFor(Kind::StopRequest, 1, 20s))
+        << "refused: " << (Boxes().empty() ? "" : Boxes()[0].text);
     // Positions count frames: one sample of every channel.
     EXPECT_EQ(Engine().Position().Load(), static_cast<std::int32_t>(frames));
     Engine().Stop();
@@ -216,7 +227,8 @@ TEST_P(PlaybackOfSampleFormats, PlaysTheFilesDataUnchangedAndEndsWithTheSliderAt
     EXPECT_EQ(played.size(), data.size());
     EXPECT_TRUE(played == data) << "channels rotated or samples changed";
     const bool floats = c.tag == Tag::Float || c.tag == Tag::ExtensibleFloat;
-    EXPECT_EQ(Devices().PlaybackOutputFormat(kDevice), (platform::WaveDeviceFormat{c.channels, c.rate, c.bits, floats}));
+    EXPECT_EQ(Devices().PlaybackOutputFormat(kDevice),
+              (platform::WaveDeviceFormat{c.channels, c.rate, c.bits, floats}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,17 +283,18 @@ TEST_P(PlaybackPosition, AFrameIsOneSampleOfEveryChannel)
     EXPECT_FLOAT_EQ(first.elapsedSeconds, static_cast<float>(static_cast<double>(c.positionAfter) / c.rate));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlaybackPosition,
-                         ::testing::Values(PositionCase{"MonoFromStart", 1, 16000, 0, 0, 2048, 1024},
-                                           PositionCase{"MonoFrom32000", 1, 16000, 32000, 64000, 2048, 33024},
-                                           PositionCase{"Stereo44kFromStart", 2, 44100, 0, 0, 8192, 2048},
-                                           PositionCase{"Stereo44kFrom1000", 2, 44100, 1000, 4000, 8192, 3048},
-                                           // 2048 bytes hold 341 whole frames of 6 bytes.
-                                           PositionCase{"ThreeChannelsFromStart", 3, 16000, 0, 0, 2046, 341},
-                                           PositionCase{"ThreeChannelsFrom1000", 3, 16000, 1000, 6000, 2046, 1341},
-                                           PositionCase{"Mono24BitFrom1000", 1, 16000, 1000, 3000, 2046, 1682, 24},
-                                           PositionCase{"Stereo32Bit44kFrom1000", 2, 44100, 1000, 8000, 8192, 2024, 32}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaybackPosition,
+    ::testing::Values(PositionCase{"MonoFromStart", 1, 16000, 0, 0, 2048, 1024},
+                      PositionCase{"MonoFrom32000", 1, 16000, 32000, 64000, 2048, 33024},
+                      PositionCase{"Stereo44kFromStart", 2, 44100, 0, 0, 8192, 2048},
+                      PositionCase{"Stereo44kFrom1000", 2, 44100, 1000, 4000, 8192, 3048},
+                      // 2048 bytes hold 341 whole frames of 6 bytes.
+                      PositionCase{"ThreeChannelsFromStart", 3, 16000, 0, 0, 2046, 341},
+                      PositionCase{"ThreeChannelsFrom1000", 3, 16000, 1000, 6000, 2046, 1341},
+                      PositionCase{"Mono24BitFrom1000", 1, 16000, 1000, 3000, 2046, 1682, 24},
+                      PositionCase{"Stereo32Bit44kFrom1000", 2, 44100, 1000, 8000, 8192, 2024, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackThread, An8BitFileStartsWhereTheSliderIsAndCountsOneBytePerFrame)
 {
@@ -296,7 +309,8 @@ TEST_F(PlaybackThread, An8BitFileStartsWhereTheSliderIsAndCountsOneBytePerFrame)
     Engine().Stop();
 
     ASSERT_EQ(first.bytes.size(), 1024u);
-    EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(), data.begin() + 4000)) << "read from another place";
+    EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(), data.begin() + 4000))
+        << "read from another place";
     EXPECT_FLOAT_EQ(first.elapsedSeconds, 5024.0f / 8000.0f);
 }
 
@@ -328,8 +342,8 @@ TEST_F(PlaybackThread, AStartAt90PercentOfAFilePast4GiBPlaysWhatIsThere)
         const std::uint64_t frames = c.dataBytes / frameBytes;
         const auto unit = static_cast<std::int32_t>(frames / c.unitFrames / 10 * 9);
         const std::uint64_t byte = static_cast<std::uint64_t>(unit) * c.unitFrames * frameBytes;
-        const std::uint64_t dataOffset =
-            tesmira::test::WriteSparseWave(m_config.PlaybackWavFile, c.rf64, c.channels, c.rate, c.bits, c.dataBytes, c.headerSize);
+        const std::uint64_t dataOffset = tesmira::test::WriteSparseWave(
+            m_config.PlaybackWavFile, c.rf64, c.channels, c.rate, c.bits, c.dataBytes, c.headerSize);
         const Bytes mark = tesmira::test::Pattern(1024, 3);
         tesmira::test::WriteBytesAt(m_config.PlaybackWavFile, dataOffset + byte, mark);
         UseRealTimeDevice();
@@ -410,7 +424,10 @@ TEST_F(PlaybackThread, EnhancesAtPlaybackOnlyWhenNotAppliedAtRecordingTime)
         bool agc;
         bool nr;
         bool applied;
-    } cases[] = {{false, true, false, true}, {false, false, true, true}, {true, true, true, false}, {false, false, false, false}};
+    } cases[] = {{false, true, false, true},
+                 {false, false, true, true},
+                 {true, true, true, false},
+                 {false, false, false, false}};
     for (const auto& c : cases)
     {
         const std::size_t stopsBefore = m_log.Count(Kind::StopRequest);
@@ -495,10 +512,11 @@ TEST_F(PlaybackThread, SamplesStoredInAnotherFormAreRefusedByNameBeforeTheDevice
         const char* described;
     };
     UseScenario(VirtualScenarioBuilder().Playback(kDevice).OpenFails().Build());
-    const std::vector<Case> cases = {{"12-bit PCM", kWaveFormatPcm, 12, "0x0001 (PCM, 12 bit)"},
-                                     {"64-bit float", kWaveFormatIeeeFloat, 64, "0x0003 (IEEE float, 64 bit)"},
-                                     {"A-law", 6, 8, "0x0006 (A-law)"},
-                                     {"IMA ADPCM", 0x11, 4, "0x0011 (IMA ADPCM)"}};
+    const std::vector<Case> cases = {
+        {"12-bit PCM", kWaveFormatPcm, 12, "0x0001 (PCM, 12 bit)"},
+        {"64-bit float", kWaveFormatIeeeFloat, 64, "0x0003 (IEEE float, 64 bit)"},
+        {"A-law", 6, 8, "0x0006 (A-law)"},
+        {"IMA ADPCM", 0x11, 4, "0x0011 (IMA ADPCM)"}};
     std::size_t boxes = 0;
     for (const Case& c : cases)
     {
@@ -534,7 +552,8 @@ TEST_F(PlaybackThread, ADeviceUnpluggedMidFileEndsThePlaybackWithItsMessage)
 
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "The loudspeaker was disconnected.\nThe playback has been stopped before the end of the file.");
+    EXPECT_EQ(boxes[0].text,
+              "The loudspeaker was disconnected.\nThe playback has been stopped before the end of the file.");
     EXPECT_EQ(boxes[0].caption, "Tesmira Recording");
     EXPECT_EQ(boxes[0].icon, PromptIcon::Error);
     // Only the blocks before the loss were played; those announced are at most the four the thread
@@ -568,8 +587,11 @@ TEST_F(PlaybackThread, EnhancingAWideFileWorksOnTheSixteenBitValuesOfItsSamples)
         const std::size_t perBlock = 2048 / (c.bits / 8u);
         enhance::COlvekAlg reference(16000, 16, 0);
         for (std::size_t at = 0; at < samples.size(); at += perBlock)
-            reference.Apply(samples.data() + at, static_cast<std::uint32_t>(std::min(perBlock, samples.size() - at)), true);
-        const Bytes expected = c.tag == Tag::Float ? FloatSamples(samples) : [&] {
+            reference.Apply(samples.data() + at,
+                            static_cast<std::uint32_t>(std::min(perBlock, samples.size() - at)), true);
+        const Bytes expected = c.tag == Tag::Float ? FloatSamples(samples)
+                                                   : [&]
+        {
             Bytes out;
             for (std::int16_t s : samples)
             {
@@ -640,13 +662,15 @@ public:
     std::string CaptureDeviceName(int id) const override { return m_devices.CaptureDeviceName(id); }
     int PlaybackDeviceCount() const override { return m_devices.PlaybackDeviceCount(); }
     std::string PlaybackDeviceName(int id) const override { return m_devices.PlaybackDeviceName(id); }
-    std::unique_ptr<platform::IWaveDeviceHandle> OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
-                                                                   platform::AutoResetEvent& completion) override
+    std::unique_ptr<platform::IWaveDeviceHandle>
+    OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
+                      platform::AutoResetEvent& completion) override
     {
         return m_devices.OpenCaptureDevice(id, format, completion);
     }
-    std::unique_ptr<platform::IWaveDeviceHandle> OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
-                                                                    platform::AutoResetEvent& completion) override
+    std::unique_ptr<platform::IWaveDeviceHandle>
+    OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
+                       platform::AutoResetEvent& completion) override
     {
         auto inner = m_devices.OpenPlaybackDevice(id, format, completion);
         if (!inner)
@@ -691,8 +715,8 @@ TEST_F(PlaybackThread, WaitsForTheDeviceToFinishEachBlockInsteadOfAskingAgainAnd
 TEST_F(PlaybackThread, StopEndsTheWaitForABlockTheDeviceNeverFinishes)
 {
     MakePlaybackFile(1, 16000, 64000);
-    auto devices =
-        std::make_unique<CountingPlaybackDevices>(VirtualScenarioBuilder().Playback(kDevice).ToMemory().Build(), true);
+    auto devices = std::make_unique<CountingPlaybackDevices>(
+        VirtualScenarioBuilder().Playback(kDevice).ToMemory().Build(), true);
     const CountingPlaybackDevices& counting = *devices;
     UseDevices(std::move(devices));
     ASSERT_TRUE(StartPlayback());

@@ -114,14 +114,16 @@ public:
     int PlaybackDeviceCount() const override { return 1; }
     std::string PlaybackDeviceName(int id) const override { return id == 0 ? "Recording Speaker" : ""; }
 
-    std::unique_ptr<platform::IWaveDeviceHandle> OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
-                                                                   platform::AutoResetEvent& completion) override
+    std::unique_ptr<platform::IWaveDeviceHandle>
+    OpenCaptureDevice(int id, const platform::WaveDeviceFormat& format,
+                      platform::AutoResetEvent& completion) override
     {
         lastEvent = &completion;
         return OpenAny(id, format);
     }
-    std::unique_ptr<platform::IWaveDeviceHandle> OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
-                                                                    platform::AutoResetEvent& completion) override
+    std::unique_ptr<platform::IWaveDeviceHandle>
+    OpenPlaybackDevice(int id, const platform::WaveDeviceFormat& format,
+                       platform::AutoResetEvent& completion) override
     {
         lastEvent = &completion;
         return OpenAny(id, format);

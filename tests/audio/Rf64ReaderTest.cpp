@@ -15,7 +15,8 @@ namespace
 namespace fs = std::filesystem;
 
 // "<form>" + 0xFFFFFFFF + "WAVE" + ds64 (RIFF size, data size, sample count) + the chunks.
-Bytes Wave64(const char* form, std::uint64_t riffSize, std::uint64_t dataSize, std::initializer_list<Bytes> chunks)
+Bytes Wave64(const char* form, std::uint64_t riffSize, std::uint64_t dataSize,
+             std::initializer_list<Bytes> chunks)
 {
     Bytes file(form, form + 4);
     Append32(file, 0xFFFFFFFFu);
@@ -46,8 +47,9 @@ TEST(Rf64Reader, SizesComeFromTheDs64ChunkForBothForms)
         const fs::path path = sandbox.Root() / (std::string(form) + ".wav");
         // A LIST chunk before the data: the walk steps over it by its own size.
         const std::uint64_t riffSize = 4 + 36 + format.size() + 12 + 8 + data.size();
-        WriteBytes(path, Wave64(form, riffSize, data.size(),
-                                {format, Chunk("LIST", Pattern(4)), ChunkWithSize("data", 0xFFFFFFFFu, data)}));
+        WriteBytes(path,
+                   Wave64(form, riffSize, data.size(),
+                          {format, Chunk("LIST", Pattern(4)), ChunkWithSize("data", 0xFFFFFFFFu, data)}));
         audio::CWaveFileReader reader;
         ASSERT_TRUE(reader.Open(path.string())) << reader.DescribeOpenError(path.string());
         EXPECT_TRUE(reader.Is64BitForm());
@@ -120,7 +122,8 @@ TEST(Rf64Reader, SizesPast32BitsAndPlaceholderSizesReadToTheLastWholeFrame)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::uint64_t dataOffset = WriteSparseWave(path, c.rf64, 2, 48000, 16, c.fileData, c.headerSize);
+        const std::uint64_t dataOffset =
+            WriteSparseWave(path, c.rf64, 2, 48000, 16, c.fileData, c.headerSize);
         const std::uint64_t markAt = c.plays / 10 * 9 / 4 * 4;
         WriteBytesAt(path, dataOffset + markAt, Pattern(64, 7));
         audio::CWaveFileReader reader;

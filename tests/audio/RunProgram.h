@@ -9,7 +9,7 @@ namespace tesmira::test
 
 struct ProgramResult
 {
-    int exitStatus = -1; // -1 when the program could not start or ended by a signal
+    int exitStatus = -1;   // -1 when the program could not start or ended by a signal
     bool timedOut = false; // ended by the time limit
     std::string out;
     std::string err;

@@ -46,9 +46,16 @@ TEST(SixteenBitSamples, FloatsAreScaledRoundedAndClipped)
     {
         float value;
         std::int16_t expected;
-    } rows[] = {{0.0f, 0},       {0.5f, 16384},   {-0.5f, -16384}, {1.0f, 32767},
-                {-1.0f, -32767}, {4.0f, 32767},   {-4.0f, -32767}, {1.0f / 65536.0f, 1},
-                {-1.0f / 65536.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
+    } rows[] = {{0.0f, 0},
+                {0.5f, 16384},
+                {-0.5f, -16384},
+                {1.0f, 32767},
+                {-1.0f, -32767},
+                {4.0f, 32767},
+                {-4.0f, -32767},
+                {1.0f / 65536.0f, 1},
+                {-1.0f / 65536.0f, 0},
+                {std::numeric_limits<float>::quiet_NaN(), 0},
                 {std::numeric_limits<float>::infinity(), 32767}};
     for (const auto& row : rows)
     {

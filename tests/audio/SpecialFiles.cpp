@@ -42,23 +42,25 @@ BoundSocket::~BoundSocket()
 FifoHangGuard::FifoHangGuard(std::filesystem::path fifo, std::chrono::milliseconds grace)
     : m_fifo(std::move(fifo))
 {
-    m_thread = std::thread([this, grace] {
-        const auto deadline = std::chrono::steady_clock::now() + grace;
-        while (!m_stop.load())
+    m_thread = std::thread(
+        [this, grace]
         {
-            if (std::chrono::steady_clock::now() >= deadline)
+            const auto deadline = std::chrono::steady_clock::now() + grace;
+            while (!m_stop.load())
             {
-                // Succeeds only while someone has the FIFO open for reading.
-                const int fd = ::open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0)
+                if (std::chrono::steady_clock::now() >= deadline)
                 {
-                    m_rescued.store(true);
-                    ::close(fd);
+                    // Succeeds only while someone has the FIFO open for reading.
+                    const int fd = ::open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0)
+                    {
+                        m_rescued.store(true);
+                        ::close(fd);
+                    }
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+        });
 }
 
 FifoHangGuard::~FifoHangGuard()

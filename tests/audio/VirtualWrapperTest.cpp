@@ -5,8 +5,8 @@
 #include "audio/CWaveOutDevice.h"
 #include "audio/CaptureBlockWait.h"
 #include "platform/virtual/VirtualScenarioBuilder.h"
-#include "platform/virtual/VirtualWaveDeviceService.h"
 #include "platform/virtual/VirtualWavFile.h"
+#include "platform/virtual/VirtualWaveDeviceService.h"
 
 #include "TestSandbox.h"
 
@@ -43,8 +43,11 @@ TEST(VirtualDevicesThroughWrappers, ACaptureDeliversTheWavSamplesInRingOrder)
 {
     test::TestSandbox sandbox;
     const std::vector<char> speech = Ramp(10 * 2048);
-    VirtualWaveDeviceService service(
-        VirtualScenarioBuilder().Capture("Olvek SPEAK 410 USB").WavFile(WriteWav(sandbox.Root() / "in.wav", speech)).Fast().Build());
+    VirtualWaveDeviceService service(VirtualScenarioBuilder()
+                                         .Capture("Olvek SPEAK 410 USB")
+                                         .WavFile(WriteWav(sandbox.Root() / "in.wav", speech))
+                                         .Fast()
+                                         .Build());
 
     CWaveInDevice device(service);
     device.SetCount(6);
@@ -59,7 +62,8 @@ TEST(VirtualDevicesThroughWrappers, ACaptureDeliversTheWavSamplesInRingOrder)
     int index = 0;
     for (int taken = 0; taken < 10; ++taken)
     {
-        CaptureBlockWait wait = WaitForCaptureBlock(device, index, [] { return true; }, 1000);
+        CaptureBlockWait wait = WaitForCaptureBlock(
+            device, index, [] { return true; }, 1000);
         ASSERT_EQ(wait.state, CaptureBlockState::Done) << "block " << taken;
         CWaveBlock& block = *device.GetBlock(index);
         ASSERT_TRUE(device.ReleaseBlock(block));
@@ -71,7 +75,8 @@ TEST(VirtualDevicesThroughWrappers, ACaptureDeliversTheWavSamplesInRingOrder)
     EXPECT_EQ(recorded, speech);
 
     // The file has ended: the device falls silent and the next block never completes.
-    CaptureBlockWait silent = WaitForCaptureBlock(device, index, [] { return true; }, 20);
+    CaptureBlockWait silent = WaitForCaptureBlock(
+        device, index, [] { return true; }, 20);
     EXPECT_EQ(silent.state, CaptureBlockState::GaveUp);
     device.Stop();
     device.Reset();
@@ -112,8 +117,12 @@ TEST(VirtualDevicesThroughWrappers, APlaybackPlaysEveryBlockInWriteOrder)
 
 TEST(VirtualDevicesThroughWrappers, AnUnpluggedCaptureEndsTheWaitAtOnce)
 {
-    VirtualWaveDeviceService service(
-        VirtualScenarioBuilder().Capture("Olvek SPEAK 410 USB").Tone(440, 8000).Fast().UnpluggedAfter(2).Build());
+    VirtualWaveDeviceService service(VirtualScenarioBuilder()
+                                         .Capture("Olvek SPEAK 410 USB")
+                                         .Tone(440, 8000)
+                                         .Fast()
+                                         .UnpluggedAfter(2)
+                                         .Build());
     CWaveInDevice device(service);
     device.SetCount(6);
     device.SetFormat(PcmFormat(1, 16000, 16), 2048);
@@ -124,7 +133,8 @@ TEST(VirtualDevicesThroughWrappers, AnUnpluggedCaptureEndsTheWaitAtOnce)
     EXPECT_EQ(WaitForCaptureBlock(device, 0, [] { return true; }).state, CaptureBlockState::Done);
     EXPECT_EQ(WaitForCaptureBlock(device, 1, [] { return true; }).state, CaptureBlockState::Done);
     // Waits of a whole second would be used here if the loss went unnoticed.
-    CaptureBlockWait third = WaitForCaptureBlock(device, 2, [] { return true; }, 1000);
+    CaptureBlockWait third = WaitForCaptureBlock(
+        device, 2, [] { return true; }, 1000);
     EXPECT_EQ(third.state, CaptureBlockState::DeviceLost);
     EXPECT_EQ(third.timedOutWaits, 0);
     EXPECT_EQ(service.CaptureDeviceCount(), 0) << "an unplugged device leaves the list";
@@ -134,7 +144,8 @@ TEST(VirtualDevicesThroughWrappers, DestroyingAStartedCaptureNeverTouchesFreedBl
 {
     // Run under the address sanitizer in CI: the device thread fills blocks as fast as it can while
     // the wrapper goes away.
-    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(1000, 20000).Fast().Build());
+    VirtualWaveDeviceService service(
+        VirtualScenarioBuilder().Capture("Mic").Tone(1000, 20000).Fast().Build());
     for (int round = 0; round < 20; ++round)
     {
         CWaveInDevice device(service);

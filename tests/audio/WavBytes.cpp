@@ -22,7 +22,8 @@ void Append32(Bytes& out, std::uint32_t value)
 
 std::uint32_t Read32At(const Bytes& bytes, std::size_t offset)
 {
-    return static_cast<std::uint32_t>(bytes.at(offset)) | (static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8) |
+    return static_cast<std::uint32_t>(bytes.at(offset)) |
+           (static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8) |
            (static_cast<std::uint32_t>(bytes.at(offset + 2)) << 16) |
            (static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24);
 }
@@ -101,8 +102,9 @@ void WriteBytesAt(const std::filesystem::path& path, std::uint64_t offset, const
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::uint64_t WriteSparseWave(const std::filesystem::path& path, bool rf64, std::uint16_t channels, std::uint32_t rate,
-                              std::uint16_t bits, std::uint64_t dataBytes, std::uint32_t headerDataSize)
+std::uint64_t WriteSparseWave(const std::filesystem::path& path, bool rf64, std::uint16_t channels,
+                              std::uint32_t rate, std::uint16_t bits, std::uint64_t dataBytes,
+                              std::uint32_t headerDataSize)
 {
     const auto align = static_cast<std::uint16_t>(channels * ((bits + 7) / 8));
     const Bytes format = Chunk("fmt ", FormatBody(1, channels, rate, rate * align, align, bits));
@@ -110,7 +112,8 @@ std::uint64_t WriteSparseWave(const std::filesystem::path& path, bool rf64, std:
     for (char c : std::string(rf64 ? "RF64" : "RIFF"))
         file.push_back(static_cast<std::uint8_t>(c));
     const std::uint64_t riffSize = 4 + (rf64 ? 8 + 28 : 0) + format.size() + 8 + dataBytes;
-    Append32(file, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(std::min<std::uint64_t>(riffSize, 0xFFFFFFFFu)));
+    Append32(file,
+             rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(std::min<std::uint64_t>(riffSize, 0xFFFFFFFFu)));
     for (char c : std::string("WAVE"))
         file.push_back(static_cast<std::uint8_t>(c));
     if (rf64)

@@ -36,8 +36,9 @@ void WriteBytesAt(const std::filesystem::path& path, std::uint64_t offset, const
 // A sparse PCM WAV file holding `dataBytes` of data that are never written (they read as zeros): an
 // RF64 file with its ds64 chunk when `rf64`, else a plain RIFF file whose data size field says
 // `headerDataSize`. Returns the file offset of the first data byte.
-std::uint64_t WriteSparseWave(const std::filesystem::path& path, bool rf64, std::uint16_t channels, std::uint32_t rate,
-                              std::uint16_t bits, std::uint64_t dataBytes, std::uint32_t headerDataSize = 0);
+std::uint64_t WriteSparseWave(const std::filesystem::path& path, bool rf64, std::uint16_t channels,
+                              std::uint32_t rate, std::uint16_t bits, std::uint64_t dataBytes,
+                              std::uint32_t headerDataSize = 0);
 Bytes ReadBytes(const std::filesystem::path& path);
 
 } // namespace tesmira::test

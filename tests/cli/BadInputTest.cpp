@@ -61,8 +61,9 @@ protected:
         Bytes samples(32000);
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<std::uint8_t>((i * 37) >> 3);
-        test::WriteBytes(path, test::RiffWave({test::Chunk("fmt ", test::FormatBody(1, 1, 16000, 32000, 2, 16)),
-                                               test::Chunk("data", samples)}));
+        test::WriteBytes(path,
+                         test::RiffWave({test::Chunk("fmt ", test::FormatBody(1, 1, 16000, 32000, 2, 16)),
+                                         test::Chunk("data", samples)}));
         fs::resize_file(path, 44 + keptBytes);
         return path;
     }
@@ -110,7 +111,8 @@ TEST_F(BadInputTest, CommandsRefuseWhatIsNotARegularFileAtOnce)
             EXPECT_FALSE(result.timedOut) << "the command waited on the file";
             EXPECT_EQ(result.exitStatus, 1) << result.err;
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(result.err, "tesmira " + args[0] + ": " + input + " " + what + ", not a regular file\n");
+            EXPECT_EQ(result.err,
+                      "tesmira " + args[0] + ": " + input + " " + what + ", not a regular file\n");
         }
     }
     EXPECT_FALSE(fs::exists(out));
@@ -128,8 +130,9 @@ TEST_F(BadInputTest, PlaySaysWhichCheckRefusedTheFile)
         // What the file is, its content says, whatever its name.
         {text, text + " is not a sound file this program can play"},
         {Path("nofmt.wav"), Path("nofmt.wav") + " is not a readable WAV file: it has no format chunk"},
-        {Wave("empty.wav", 0), Path("empty.wav") + " is truncated: its header says 32000 bytes of sample data, "
-                                                   "the file holds no whole frame"},
+        {Wave("empty.wav", 0), Path("empty.wav") +
+                                   " is truncated: its header says 32000 bytes of sample data, "
+                                   "the file holds no whole frame"},
     };
     for (const auto& [path, message] : cases)
     {
@@ -145,10 +148,13 @@ TEST_F(BadInputTest, TruncatedFilesShowAndGiveWhatTheyHold)
     const std::string cut = Wave("cut.wav", 19957); // ends inside a sample
     const auto info = Tesmira({"info", cut});
     EXPECT_EQ(info.exitStatus, 0) << info.err;
-    EXPECT_EQ(info.out, "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 19956 bytes (header says 32000), "
-                        "duration 623 ms\n");
-    EXPECT_EQ(info.err, "tesmira info: " + cut + " is truncated: its header says 32000 bytes of sample data, the "
-                        "file holds 19956 bytes in whole frames\n");
+    EXPECT_EQ(
+        info.out,
+        "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 19956 bytes (header says 32000), "
+        "duration 623 ms\n");
+    EXPECT_EQ(info.err, "tesmira info: " + cut +
+                            " is truncated: its header says 32000 bytes of sample data, the "
+                            "file holds 19956 bytes in whole frames\n");
 
     for (const std::string command : {"enhance", "harmonic"})
     {
@@ -178,8 +184,8 @@ TEST_F(BadInputTest, TruncatedFilesShowAndGiveWhatTheyHold)
     }
     test::WriteBytes(Path("nodata.wav"),
                      test::RiffWave({test::Chunk("fmt ", test::FormatBody(1, 1, 16000, 32000, 2, 16))}));
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"info", Path("nodata.wav")}, {"enhance", Path("nodata.wav"), Path("never.wav")}})
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", Path("nodata.wav")},
+                                                 {"enhance", Path("nodata.wav"), Path("never.wav")}})
     {
         const auto result = Tesmira(args);
         EXPECT_EQ(result.exitStatus, 1) << args[0];
@@ -241,11 +247,13 @@ TEST_F(BadInputTest, EnhanceRefusesToReplaceWhatIsNotARegularFile)
             const auto result = Tesmira({command, in, target});
             EXPECT_FALSE(result.timedOut);
             EXPECT_EQ(result.exitStatus, 1);
-            EXPECT_EQ(result.err,
-                      "tesmira " + command + ": " + target + " " + what + ", not a regular file; it is not replaced\n");
+            EXPECT_EQ(result.err, "tesmira " + command + ": " + target + " " + what +
+                                      ", not a regular file; it is not replaced\n");
         }
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     EXPECT_TRUE(::lstat(Path("fifo.wav").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
     EXPECT_TRUE(fs::is_symlink(Path("link-to-fifo.wav")));
     EXPECT_TRUE(fs::is_directory(Path("folder.wav")));
@@ -268,7 +276,9 @@ TEST_F(BadInputTest, EnhanceOutputGetsTheModeOfANewFileAndReplacesALinkNotItsTar
     ::umask(previous);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(Text(victim), "precious");
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::lstat(Path("out.wav").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0640u);

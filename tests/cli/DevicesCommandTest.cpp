@@ -65,9 +65,12 @@ TEST_F(DevicesCommandTest, ListsTheAlsaTestDevicesByName)
     const auto result = Tesmira({"--audio", "alsa", "devices"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.out.find(std::string("capture ")), std::string::npos);
-    EXPECT_NE(result.out.find(std::string(": ") + test::kFileMicName + "\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find(std::string(": ") + test::kFileSpeakerName + "\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find(std::string(": ") + settings.pulseDescription + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(std::string(": ") + test::kFileMicName + "\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(std::string(": ") + test::kFileSpeakerName + "\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(std::string(": ") + settings.pulseDescription + "\n"), std::string::npos)
+        << result.out;
     // Every capture line comes before every playback line.
     EXPECT_LT(result.out.rfind("capture "), result.out.find("playback "));
     EXPECT_EQ(result.out.find("Olvek SPEAK 410 USB\ncapture"), std::string::npos);
@@ -82,7 +85,9 @@ TEST_F(DevicesCommandTest, RefusesWhatItCannotUse)
         const char* message;
     };
     const Case cases[] = {
-        {{"devices", "--audio", "virtual:" + (m_sandbox.Root() / "missing.json").string()}, 1, "missing.json"},
+        {{"devices", "--audio", "virtual:" + (m_sandbox.Root() / "missing.json").string()},
+         1,
+         "missing.json"},
         {{"devices", "extra"}, 2, "takes no arguments"},
     };
     for (const Case& c : cases)
@@ -97,7 +102,6 @@ TEST_F(DevicesCommandTest, RefusesWhatItCannotUse)
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_NE(result.err.find("TESMIRA_AUDIO"), std::string::npos) << result.err;
 }
-
 
 // Without a choice the tool goes through the sound server that answers, says which, and lists the
 // server's devices; with none answering it falls back to ALSA and says why.

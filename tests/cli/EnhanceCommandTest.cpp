@@ -37,7 +37,8 @@ void WriteWave(const std::string& path, const PcmFormat& format, const std::vect
 {
     CWaveFileWriter writer;
     ASSERT_TRUE(writer.Create(path, format));
-    ASSERT_EQ(writer.Write(samples.data(), samples.size() * 2), static_cast<std::int64_t>(samples.size() * 2));
+    ASSERT_EQ(writer.Write(samples.data(), samples.size() * 2),
+              static_cast<std::int64_t>(samples.size() * 2));
     ASSERT_TRUE(writer.Close());
 }
 
@@ -47,7 +48,8 @@ std::vector<std::int16_t> ReadSamples(const std::string& path, PcmFormat& format
     EXPECT_TRUE(reader.Open(path)) << path;
     format = reader.Format();
     std::vector<std::int16_t> samples(reader.DataSize() / 2);
-    EXPECT_EQ(reader.Read(samples.data(), static_cast<std::uint32_t>(samples.size() * 2)), samples.size() * 2);
+    EXPECT_EQ(reader.Read(samples.data(), static_cast<std::uint32_t>(samples.size() * 2)),
+              samples.size() * 2);
     return samples;
 }
 
@@ -60,7 +62,7 @@ std::string FileText(const std::string& path)
 struct CommandCase
 {
     const char* name;
-    std::vector<std::string> command;  // without the file names
+    std::vector<std::string> command; // without the file names
     std::uint32_t rate;
     int channels;
 };
@@ -83,10 +85,10 @@ TEST_P(EnhanceCommandTest, WritesTheLibrarysOutputInTheInputFormat)
     tesmira::testdata::NoisySpeechSpec spec;
     spec.sampleRate = c.rate;
     spec.channels = c.channels;
-    spec.seconds = 2.3;  // whole blocks and a short last one
+    spec.seconds = 2.3; // whole blocks and a short last one
     spec.seed = 5;
     std::vector<std::int16_t> input = tesmira::testdata::MakeNoisySpeech(spec);
-    input.push_back(123);  // an odd sample count: the stream ends mid-step
+    input.push_back(123); // an odd sample count: the stream ends mid-step
     const PcmFormat format(static_cast<std::uint16_t>(c.channels), c.rate, 16);
     WriteWave(Path("in.wav"), format, input);
 
@@ -102,7 +104,8 @@ TEST_P(EnhanceCommandTest, WritesTheLibrarysOutputInTheInputFormat)
     const std::size_t block = static_cast<std::size_t>(tesmira::audio::BlockSizeForRate(c.rate)) / 2;
     const bool harmonic = c.command[0] == "harmonic";
     const bool agc = std::find(c.command.begin(), c.command.end(), "--agc") != c.command.end();
-    for (std::size_t at = 0; at < expected.size(); at += block) {
+    for (std::size_t at = 0; at < expected.size(); at += block)
+    {
         const auto count = static_cast<std::uint32_t>(std::min(block, expected.size() - at));
         if (harmonic)
             alg.HarmonicFilter(expected.data() + at, count, true);
@@ -126,12 +129,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, EnhanceCommandTest,
                                          CommandCase{"AgcFirst48k", {"enhance", "--agc"}, 48000, 1},
                                          CommandCase{"Stereo44k1", {"enhance"}, 44100, 2},
                                          CommandCase{"Harmonic16k", {"harmonic"}, 16000, 1}),
-                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CommandCase>& info)
+                         { return std::string(info.param.name); });
 
 struct RefusalCase
 {
     const char* name;
-    std::string input;  // file name in the sandbox, or a fixture path
+    std::string input; // file name in the sandbox, or a fixture path
     std::string message;
 };
 
@@ -161,7 +165,8 @@ TEST_P(EnhanceCommandRefusalTest, RefusesAndLeavesTheOutputAlone)
     const std::string input = c.input.front() == '/' ? c.input : (m_sandbox.Root() / c.input).string();
     const std::string out = (m_sandbox.Root() / "out.wav").string();
     std::ofstream(out) << "an earlier file";
-    for (const std::string command : {"enhance", "harmonic"}) {
+    for (const std::string command : {"enhance", "harmonic"})
+    {
         const auto result = Tesmira({command, input, out});
         EXPECT_EQ(result.exitStatus, 1) << command;
         EXPECT_NE(result.err.find("tesmira " + command + ": "), std::string::npos) << result.err;
@@ -178,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusalCase{"Missing", "missing.wav", "cannot open"},
                     RefusalCase{"NotWave", "text.wav", "is not a readable WAV file"},
                     RefusalCase{"EightBit", "eight.wav", "8-bit samples; only 16-bit PCM can be enhanced"},
-                    RefusalCase{"Extensible24Bit", std::string(TESMIRA_WAV_FIXTURES) + "/extensible_24bit.wav",
+                    RefusalCase{"Extensible24Bit",
+                                std::string(TESMIRA_WAV_FIXTURES) + "/extensible_24bit.wav",
                                 "only 16-bit PCM can be enhanced"},
                     RefusalCase{"RateBelow8000", "slow.wav", "sample rate of 7999 Hz"},
                     RefusalCase{"RateAboveTheBank", "fast.wav", "sample rate of 192000 Hz"}),
@@ -188,10 +194,15 @@ TEST(EnhanceCommandUsageTest, WrongCommandLinesAreUsageErrors)
 {
     tesmira::test::TestSandbox sandbox;
     const std::vector<std::vector<std::string>> cases = {
-        {"enhance"}, {"enhance", "a.wav"}, {"enhance", "a.wav", "b.wav", "c.wav"}, {"enhance", "a.wav", "b.wav", "--agx"},
-        {"harmonic", "a.wav"}, {"harmonic", "a.wav", "b.wav", "--agc"},
+        {"enhance"},
+        {"enhance", "a.wav"},
+        {"enhance", "a.wav", "b.wav", "c.wav"},
+        {"enhance", "a.wav", "b.wav", "--agx"},
+        {"harmonic", "a.wav"},
+        {"harmonic", "a.wav", "b.wav", "--agc"},
     };
-    for (const auto& args : cases) {
+    for (const auto& args : cases)
+    {
         const auto result = Tesmira(args);
         EXPECT_EQ(result.exitStatus, 2) << args.size() << " " << args.back();
         EXPECT_NE(result.err.find("usage"), std::string::npos) << result.err;

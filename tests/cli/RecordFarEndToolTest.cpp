@@ -66,10 +66,12 @@ TEST_F(RecordFarEndTool, TheDemoDevicesRefuseTheFarEndBeforeRecording)
       "captureDevices": [ { "name": "Mic", "source": { "type": "tone", "frequency": 440 }, "pacing": "fast" } ],
       "playbackDevices": [ { "name": "Mic", "output": { "type": "memory" }, "pacing": "fast" } ]
     })";
-    const auto result = Tesmira({"--audio=virtual:" + Path("scenario.json").string(), "record", Path("rec.wav").string(),
-                                 "--device", "Mic", "--far-end", "--seconds", "0.3"});
+    const auto result =
+        Tesmira({"--audio=virtual:" + Path("scenario.json").string(), "record", Path("rec.wav").string(),
+                 "--device", "Mic", "--far-end", "--seconds", "0.3"});
     EXPECT_EQ(result.exitStatus, 1) << result.err;
-    EXPECT_NE(result.err.find("tesmira record: --far-end: The demo speakerphone has no far end"), std::string::npos)
+    EXPECT_NE(result.err.find("tesmira record: --far-end: The demo speakerphone has no far end"),
+              std::string::npos)
         << result.err;
     EXPECT_FALSE(std::filesystem::exists(Path("rec.wav")));
 }
@@ -95,9 +97,11 @@ TEST_F(RecordFarEndTool, OnBothServersTheFileHoldsTheSumOfBothSides)
         test::Bytes bytes;
         for (const std::int16_t sample : wave)
             test::Append16(bytes, static_cast<std::uint16_t>(sample));
-        test::WriteBytes(Path("wave.wav"), test::RiffWave({test::Chunk("fmt ", test::FormatBody(1, 1, 16000, 32000, 2, 16)),
-                                                           test::Chunk("data", bytes)}));
-        const pid_t player = server->StartTool({"paplay", "--device=usb_spk", Path("wave.wav").string()}, Path("paplay.out"));
+        test::WriteBytes(Path("wave.wav"),
+                         test::RiffWave({test::Chunk("fmt ", test::FormatBody(1, 1, 16000, 32000, 2, 16)),
+                                         test::Chunk("data", bytes)}));
+        const pid_t player =
+            server->StartTool({"paplay", "--device=usb_spk", Path("wave.wav").string()}, Path("paplay.out"));
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         for (std::string inputs; inputs.empty() && std::chrono::steady_clock::now() < deadline;)
         {
@@ -108,19 +112,21 @@ TEST_F(RecordFarEndTool, OnBothServersTheFileHoldsTheSumOfBothSides)
         const auto mixed = Tesmira({"--audio=pulse", "record", Path("mixed.wav").string(), "--device", kCard,
                                     "--far-end", "--seconds", "1.5"});
         EXPECT_EQ(mixed.exitStatus, 0) << mixed.err;
-        const auto alone = Tesmira({"--audio=pulse", "record", Path("alone.wav").string(), "--device", kCard,
-                                    "--seconds", "1.5"});
+        const auto alone = Tesmira(
+            {"--audio=pulse", "record", Path("alone.wav").string(), "--device", kCard, "--seconds", "1.5"});
         EXPECT_EQ(alone.exitStatus, 0) << alone.err;
-        const auto missing = Tesmira({"--audio=pulse", "record", Path("missing.wav").string(), "--device", kCard,
-                                      "--far-end=No Such Speaker", "--seconds", "1.5"});
+        const auto missing = Tesmira({"--audio=pulse", "record", Path("missing.wav").string(), "--device",
+                                      kCard, "--far-end=No Such Speaker", "--seconds", "1.5"});
         EXPECT_EQ(missing.exitStatus, 1);
-        EXPECT_NE(missing.err.find("--far-end: no playback device is named 'No Such Speaker'"), std::string::npos)
+        EXPECT_NE(missing.err.find("--far-end: no playback device is named 'No Such Speaker'"),
+                  std::string::npos)
             << missing.err;
         EXPECT_FALSE(std::filesystem::exists(Path("missing.wav")));
         test::TestSoundServer::EndTool(player);
         server->Stop();
 
-        const auto peak = [](const std::vector<std::int16_t>& samples) {
+        const auto peak = [](const std::vector<std::int16_t>& samples)
+        {
             int most = 0;
             for (const std::int16_t sample : samples)
                 most = std::max(most, std::abs(static_cast<int>(sample)));

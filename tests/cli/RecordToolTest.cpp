@@ -107,7 +107,10 @@ protected:
     {
         return {Audio(), "record", file, "--device", "Mic", "--seconds", "0.3"};
     }
-    std::filesystem::path SettingsFile() const { return m_sandbox.ConfigHome() / "Olvek" / "TesmiraRecording.conf"; }
+    std::filesystem::path SettingsFile() const
+    {
+        return m_sandbox.ConfigHome() / "Olvek" / "TesmiraRecording.conf";
+    }
 
     test::TestSandbox m_sandbox;
 };
@@ -205,9 +208,11 @@ TEST_F(RecordTool, LastBlocksThatDoNotFitFailTheRecordingWithAMessage)
     const Bytes errBytes = test::ReadBytes(errPath);
     const std::string err(errBytes.begin(), errBytes.end());
     EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    EXPECT_NE(err.find("MicrophoneThread: Unable to write to file: " + file +
-                       " (the file is larger than the system allows)\nThe disk is full or the file is not writable.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find(
+            "MicrophoneThread: Unable to write to file: " + file +
+            " (the file is larger than the system allows)\nThe disk is full or the file is not writable.\n"),
+        std::string::npos)
         << err;
 
     audio::CWaveFileReader reader;

@@ -67,12 +67,14 @@ TEST_F(ToolBinaryTest, InfoDescribesWavFiles)
     std::filesystem::resize_file(large, 44 + 200000000);
     const std::string fixtures = TESMIRA_WAV_FIXTURES;
     const std::pair<std::string, std::string> cases[] = {
-        {Recording(64000), "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 64000 bytes, duration 2000 ms\n"},
-        {large, "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 200000000 bytes, duration 6250000 ms\n"},
+        {Recording(64000),
+         "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 64000 bytes, duration 2000 ms\n"},
+        {large, "format 0x0001 (PCM), 1 ch, 16000 Hz, 16 bit, block align 2, data 200000000 bytes, duration "
+                "6250000 ms\n"},
         {fixtures + "/pcm16_stereo_44k.wav",
          "format 0x0001 (PCM), 2 ch, 44100 Hz, 16 bit, block align 4, data 1764 bytes, duration 10 ms\n"},
-        {fixtures + "/extensible_24bit.wav",
-         "format 0xFFFE (extensible: PCM), 1 ch, 16000 Hz, 24 bit, block align 3, data 480 bytes, duration 10 ms\n"},
+        {fixtures + "/extensible_24bit.wav", "format 0xFFFE (extensible: PCM), 1 ch, 16000 Hz, 24 bit, block "
+                                             "align 3, data 480 bytes, duration 10 ms\n"},
     };
     for (const auto& [path, line] : cases)
     {
@@ -87,7 +89,8 @@ TEST_F(ToolBinaryTest, InfoFailsOnFilesItCannotOpen)
 {
     const std::string notWav = (m_sandbox.Root() / "text.wav").string();
     test::WriteBytes(notWav, Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
-    for (const std::string& path : {notWav, (m_sandbox.Root() / "missing.wav").string(), m_sandbox.Root().string()})
+    for (const std::string& path :
+         {notWav, (m_sandbox.Root() / "missing.wav").string(), m_sandbox.Root().string()})
     {
         const auto result = Tesmira({"info", path});
         EXPECT_EQ(result.exitStatus, 1) << path;
@@ -99,9 +102,10 @@ TEST_F(ToolBinaryTest, InfoFailsOnFilesItCannotOpen)
 TEST_F(ToolBinaryTest, AudioOptionIsAcceptedOnEveryCommand)
 {
     const std::string path = Recording(2);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--audio", "alsa", "info", path},
-                                                std::vector<std::string>{"info", path, "--audio", "virtual:demo.json"},
-                                                std::vector<std::string>{"--audio=alsa", "info", path}})
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--audio", "alsa", "info", path},
+          std::vector<std::string>{"info", path, "--audio", "virtual:demo.json"},
+          std::vector<std::string>{"--audio=alsa", "info", path}})
     {
         const auto result = Tesmira(args);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -112,7 +116,8 @@ TEST_F(ToolBinaryTest, AudioOptionIsAcceptedOnEveryCommand)
 TEST_F(ToolBinaryTest, UsageErrorsExitWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"frobnicate"}, {"info"}, {"info", "a.wav", "b.wav"}, {"--audio", "oss", "info", "a.wav"}, {"--audio"}};
+        {},         {"frobnicate"}, {"info"}, {"info", "a.wav", "b.wav"}, {"--audio", "oss", "info", "a.wav"},
+        {"--audio"}};
     for (const auto& args : cases)
     {
         const auto result = Tesmira(args);
@@ -137,14 +142,14 @@ TEST_F(ToolBinaryTest, EveryCommandDescribesItselfOnRequest)
 {
     // The command, its usage line and an option only its own help names.
     const std::pair<std::string, std::string> commands[] = {
-        {"devices", "capture N: NAME"}, {"info", "  FILE.wav "},     {"enhance", "  --agc "},
+        {"devices", "capture N: NAME"}, {"info", "  FILE.wav "},       {"enhance", "  --agc "},
         {"harmonic", "  OUT.wav "},     {"record", "  --at-playback"}, {"play", "  --loop "},
     };
     for (const auto& [command, detail] : commands)
     {
-        for (const std::vector<std::string>& args : {std::vector<std::string>{"help", command},
-                                                    std::vector<std::string>{command, "--help"},
-                                                    std::vector<std::string>{command, "-h"}})
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"help", command}, std::vector<std::string>{command, "--help"},
+              std::vector<std::string>{command, "-h"}})
         {
             SCOPED_TRACE(args[0] + " " + args[1]);
             const auto result = Tesmira(args);
@@ -215,8 +220,8 @@ TEST_F(ToolBinaryTest, DemoSpeakerphoneAsInTheWindow)
 
     // A short recording from the demo's microphone, into a file whose name starts with "--".
     const WorkingFolder here(m_sandbox.Root());
-    const auto record = Tesmira({"--audio=virtual:demo", "record", "--device", "Virtual Speakerphone", "--seconds",
-                                 "0.2", "--", "--take.wav"});
+    const auto record = Tesmira({"--audio=virtual:demo", "record", "--device", "Virtual Speakerphone",
+                                 "--seconds", "0.2", "--", "--take.wav"});
     EXPECT_EQ(record.exitStatus, 0) << record.err;
     audio::CWaveFileReader reader;
     ASSERT_TRUE(reader.Open("--take.wav"));

@@ -1,10 +1,10 @@
 // The command line's parsing, in-process: a recording command shows what a command receives.
 
+#include "cli/ToolRunner.h"
 #include "app/DemoOption.h"
 #include "cli/CCommandTable.h"
 #include "cli/CommandWords.h"
 #include "cli/ExitStatus.h"
-#include "cli/ToolRunner.h"
 #include "cli/TransportOptions.h"
 #include "settings/DefaultPaths.h"
 
@@ -63,10 +63,14 @@ TEST(ToolRunner, HandsCommandsTheirArgumentsAndTheAudioOption)
         {{"probe", "-v", "--level=3"}, kExitSuccess, "", {"-v", "--level=3"}},
         {{"probe", "-"}, kExitSuccess, "", {"-"}},
         // The demo speakerphone is the scenario beside the program, as in the window.
-        {{"--audio", "virtual:demo", "probe"}, kExitSuccess,
-         "virtual:" + app::DemoScenarioPath(settings::InstallFolder()), {}},
-        {{"probe", "--audio=virtual:demo"}, kExitSuccess,
-         "virtual:" + app::DemoScenarioPath(settings::InstallFolder()), {}},
+        {{"--audio", "virtual:demo", "probe"},
+         kExitSuccess,
+         "virtual:" + app::DemoScenarioPath(settings::InstallFolder()),
+         {}},
+        {{"probe", "--audio=virtual:demo"},
+         kExitSuccess,
+         "virtual:" + app::DemoScenarioPath(settings::InstallFolder()),
+         {}},
     };
     for (const ParseCase& c : cases)
     {
@@ -115,7 +119,8 @@ TEST(ToolRunner, CommandResultsBecomeTheExitStatus)
         std::ostringstream out, err;
         EXPECT_EQ(RunTool({"probe"}, out, err), result);
         // A command's usage error ends with its own usage line.
-        EXPECT_EQ(err.str().find("usage: tesmira probe [WORDS...]") != std::string::npos, result == kExitUsage);
+        EXPECT_EQ(err.str().find("usage: tesmira probe [WORDS...]") != std::string::npos,
+                  result == kExitUsage);
     }
     g_result = kExitSuccess;
 }
@@ -134,8 +139,8 @@ TEST(ToolRunner, HelpListsTheCommands)
 TEST(ToolRunner, HelpDescribesOneCommandWithoutRunningIt)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"help", "probe"}, {"probe", "--help"}, {"probe", "-h"}, {"--help", "probe"},
-        {"probe", "a.wav", "-h"}, {"--audio", "alsa", "help", "probe"},
+        {"help", "probe"},   {"probe", "--help"},      {"probe", "-h"},
+        {"--help", "probe"}, {"probe", "a.wav", "-h"}, {"--audio", "alsa", "help", "probe"},
     };
     for (const auto& args : cases)
     {
@@ -144,7 +149,8 @@ TEST(ToolRunner, HelpDescribesOneCommandWithoutRunningIt)
         std::ostringstream out, err;
         EXPECT_EQ(RunTool(args, out, err), kExitSuccess);
         EXPECT_EQ(g_received.calls, 0);
-        EXPECT_EQ(out.str().rfind("usage: tesmira probe [WORDS...]\n\nRecords the words it receives.\n", 0), 0u)
+        EXPECT_EQ(out.str().rfind("usage: tesmira probe [WORDS...]\n\nRecords the words it receives.\n", 0),
+                  0u)
             << out.str();
         EXPECT_NE(out.str().find("  WORDS  anything\n"), std::string::npos);
         EXPECT_NE(out.str().find("--audio VALUE"), std::string::npos);
@@ -177,8 +183,8 @@ TEST(CommandWords, DoubleDashEndsTheOptionsOnce)
 {
     const auto words = ReadCommandWords({"-a", "x", "--", "--", "-b", "--c"});
     ASSERT_EQ(words.size(), 5u);
-    const std::pair<std::string, bool> expected[] = {{"-a", false}, {"x", false}, {"--", true}, {"-b", true},
-                                                     {"--c", true}};
+    const std::pair<std::string, bool> expected[] = {
+        {"-a", false}, {"x", false}, {"--", true}, {"-b", true}, {"--c", true}};
     for (std::size_t i = 0; i < words.size(); ++i)
     {
         EXPECT_EQ(words[i].text, expected[i].first) << i;

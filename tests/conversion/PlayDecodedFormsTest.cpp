@@ -126,7 +126,8 @@ Bytes OddWidthPcm(std::uint16_t channels, std::uint32_t rate, const std::vector<
             data.push_back(static_cast<std::uint8_t>(value >> 8));
         }
     }
-    return RiffWave({Chunk("fmt ", FormatBody(1, channels, rate, rate * align, align, bits)), Chunk("data", data)});
+    return RiffWave(
+        {Chunk("fmt ", FormatBody(1, channels, rate, rate * align, align, bits)), Chunk("data", data)});
 }
 
 // An RF64 file (ds64 chunk, both 32-bit sizes 0xFFFFFFFF) holding `data` in `format`.
@@ -177,9 +178,21 @@ protected:
     // A two-tone test signal, one tone per channel, 0.4 s long.
     fs::path Source(std::uint32_t rate, std::uint16_t channels)
     {
-        const fs::path source = Path("source-" + std::to_string(rate) + "-" + std::to_string(channels) + ".wav");
-        std::vector<std::string> sox{"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels),
-                                     "-b",  "16", source.string(), "synth", "0.4", "sine", "300"};
+        const fs::path source =
+            Path("source-" + std::to_string(rate) + "-" + std::to_string(channels) + ".wav");
+        std::vector<std::string> sox{"sox",
+                                     "-n",
+                                     "-r",
+                                     std::to_string(rate),
+                                     "-c",
+                                     std::to_string(channels),
+                                     "-b",
+                                     "16",
+                                     source.string(),
+                                     "synth",
+                                     "0.4",
+                                     "sine",
+                                     "300"};
         if (channels == 2)
             sox.insert(sox.end(), {"sine", "1250"});
         sox.insert(sox.end(), {"vol", "0.6"});
@@ -207,22 +220,56 @@ TEST_F(PlayDecodedForms, EveryFormPlaysLikeTheReferenceDecodingAndInfoNamesIt)
         std::uint16_t oddBits = 0;
     };
     const std::vector<Case> cases = {
-        {"a-law", {"-e", "a-law", "-b", "8"}, 8000, 1, "format 0x0006 (A-law), 1 ch, 8000 Hz, 8 bit",
+        {"a-law",
+         {"-e", "a-law", "-b", "8"},
+         8000,
+         1,
+         "format 0x0006 (A-law), 1 ch, 8000 Hz, 8 bit",
          ", plays decoded to 16 bit PCM\n"},
-        {"mu-law", {"-e", "u-law", "-b", "8"}, 8000, 1, "format 0x0007 (mu-law), 1 ch, 8000 Hz, 8 bit",
+        {"mu-law",
+         {"-e", "u-law", "-b", "8"},
+         8000,
+         1,
+         "format 0x0007 (mu-law), 1 ch, 8000 Hz, 8 bit",
          ", plays decoded to 16 bit PCM\n"},
-        {"ima-adpcm", {"-e", "ima-adpcm", "-b", "4"}, 16000, 2,
-         "format 0x0011 (IMA ADPCM), 2 ch, 16000 Hz, 4 bit", ", plays decoded to 16 bit PCM\n"},
-        {"ms-adpcm", {"-e", "ms-adpcm", "-b", "4"}, 22050, 1, "format 0x0002 (MS ADPCM), 1 ch, 22050 Hz, 4 bit",
+        {"ima-adpcm",
+         {"-e", "ima-adpcm", "-b", "4"},
+         16000,
+         2,
+         "format 0x0011 (IMA ADPCM), 2 ch, 16000 Hz, 4 bit",
          ", plays decoded to 16 bit PCM\n"},
-        {"gsm", {"-e", "gsm-full-rate"}, 8000, 1, "format 0x0031 (GSM 6.10), 1 ch, 8000 Hz, 0 bit",
+        {"ms-adpcm",
+         {"-e", "ms-adpcm", "-b", "4"},
+         22050,
+         1,
+         "format 0x0002 (MS ADPCM), 1 ch, 22050 Hz, 4 bit",
          ", plays decoded to 16 bit PCM\n"},
-        {"float64", {"-e", "floating-point", "-b", "64"}, 44100, 2,
-         "format 0x0003 (IEEE float), 2 ch, 44100 Hz, 64 bit", ", plays decoded to 32 bit float\n"},
+        {"gsm",
+         {"-e", "gsm-full-rate"},
+         8000,
+         1,
+         "format 0x0031 (GSM 6.10), 1 ch, 8000 Hz, 0 bit",
+         ", plays decoded to 16 bit PCM\n"},
+        {"float64",
+         {"-e", "floating-point", "-b", "64"},
+         44100,
+         2,
+         "format 0x0003 (IEEE float), 2 ch, 44100 Hz, 64 bit",
+         ", plays decoded to 32 bit float\n"},
         {"rf64", {}, 48000, 2, "format 0x0001 (PCM), 2 ch, 48000 Hz, 16 bit", " ms\n"},
-        {"pcm-12-bit", {}, 16000, 1, "format 0x0001 (PCM), 1 ch, 16000 Hz, 12 bit", ", plays decoded to 16 bit PCM\n",
+        {"pcm-12-bit",
+         {},
+         16000,
+         1,
+         "format 0x0001 (PCM), 1 ch, 16000 Hz, 12 bit",
+         ", plays decoded to 16 bit PCM\n",
          12},
-        {"pcm-20-bit", {}, 16000, 2, "format 0x0001 (PCM), 2 ch, 16000 Hz, 20 bit", ", plays decoded to 24 bit PCM\n",
+        {"pcm-20-bit",
+         {},
+         16000,
+         2,
+         "format 0x0001 (PCM), 2 ch, 16000 Hz, 20 bit",
+         ", plays decoded to 24 bit PCM\n",
          20},
     };
     for (const Case& c : cases)
@@ -242,8 +289,9 @@ TEST_F(PlayDecodedForms, EveryFormPlaysLikeTheReferenceDecodingAndInfoNamesIt)
             Bytes data(kept.size() * 2);
             std::memcpy(data.data(), kept.data(), data.size());
             const std::uint16_t align = static_cast<std::uint16_t>(c.channels * 2);
-            WriteBytes(reference, RiffWave({Chunk("fmt ", FormatBody(1, c.channels, c.rate, c.rate * align, align, 16)),
-                                            Chunk("data", data)}));
+            WriteBytes(reference,
+                       RiffWave({Chunk("fmt ", FormatBody(1, c.channels, c.rate, c.rate * align, align, 16)),
+                                 Chunk("data", data)}));
         }
         else if (c.soxEncoding.empty())
         {
@@ -260,7 +308,8 @@ TEST_F(PlayDecodedForms, EveryFormPlaysLikeTheReferenceDecodingAndInfoNamesIt)
             sox.push_back(file.string());
             ASSERT_EQ(RunProgram(sox).exitStatus, 0);
             // sox's own decoding, without dither.
-            ASSERT_EQ(RunProgram({"sox", "-D", file.string(), "-e", "signed-integer", "-b", "16", reference.string()})
+            ASSERT_EQ(RunProgram({"sox", "-D", file.string(), "-e", "signed-integer", "-b", "16",
+                                  reference.string()})
                           .exitStatus,
                       0);
         }
@@ -281,7 +330,8 @@ TEST_F(PlayDecodedForms, EveryFormPlaysLikeTheReferenceDecodingAndInfoNamesIt)
         ASSERT_EQ(info.exitStatus, 0) << info.err;
         const std::uint64_t durationMs = expected.samples.size() / c.channels * 1000u / c.rate;
         EXPECT_EQ(info.out.rfind(c.infoFormat + ", ", 0), 0u) << info.out;
-        EXPECT_NE(info.out.find(", duration " + std::to_string(durationMs) + " ms"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find(", duration " + std::to_string(durationMs) + " ms"), std::string::npos)
+            << info.out;
         EXPECT_TRUE(info.out.ends_with(c.infoEnd)) << info.out;
     }
 }
@@ -297,8 +347,9 @@ TEST_F(PlayDecodedForms, Rf64LongerThanFourGibibytesShowsItsWholeLength)
 
     const auto info = Tesmira({"info", file.string()});
     ASSERT_EQ(info.exitStatus, 0) << info.err;
-    EXPECT_EQ(info.out, "format 0x0001 (PCM), 2 ch, 48000 Hz, 16 bit, block align 4, data 5368709120 bytes (RF64), "
-                        "duration 27962026 ms\n");
+    EXPECT_EQ(info.out,
+              "format 0x0001 (PCM), 2 ch, 48000 Hz, 16 bit, block align 4, data 5368709120 bytes (RF64), "
+              "duration 27962026 ms\n");
 
     audio::CWaveFileReader reader;
     ASSERT_TRUE(reader.Open(file.string()));
@@ -322,9 +373,11 @@ TEST_F(PlayDecodedForms, WavOfACrashedRecorderPlaysWholeAndInfoSaysWhatItUsed)
         bool dataSize0;
         const char* infoNote;
     };
-    for (const Case& c : {Case{"riff-size-0", true, false, " (RIFF size 0 in the header; 0.40 s in the file)"},
-                          Case{"data-size-0", false, true, " (data size 0 in the header; 0.40 s in the file)"},
-                          Case{"both-0", true, true, " (RIFF size 0 in the header; data size 0 in the header; 0.40 s in the file)"}})
+    for (const Case& c :
+         {Case{"riff-size-0", true, false, " (RIFF size 0 in the header; 0.40 s in the file)"},
+          Case{"data-size-0", false, true, " (data size 0 in the header; 0.40 s in the file)"},
+          Case{"both-0", true, true,
+               " (RIFF size 0 in the header; data size 0 in the header; 0.40 s in the file)"}})
     {
         SCOPED_TRACE(c.name);
         Bytes file = ReadBytes(source);
@@ -365,16 +418,22 @@ TEST_F(PlayDecodedForms, FlacOggAndOpusPlayAsTheirDecodersDecodeAndOtherKindsAre
         std::string info;
     };
     const std::vector<Case> cases = {
-        {"talk.flac", {"flac", "-s", "-o", "@out", "@in"}, {"flac", "-s", "-d", "-o", "@ref", "@file"},
+        {"talk.flac",
+         {"flac", "-s", "-o", "@out", "@in"},
+         {"flac", "-s", "-d", "-o", "@ref", "@file"},
          "format FLAC, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
-        {"talk.ogg", {"oggenc", "-Q", "-o", "@out", "@in"}, {"oggdec", "-Q", "-o", "@ref", "@file"},
+        {"talk.ogg",
+         {"oggenc", "-Q", "-o", "@out", "@in"},
+         {"oggdec", "-Q", "-o", "@ref", "@file"},
          "format Ogg Vorbis, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
         // Named as nothing else would have it: the content decides.
-        {"talk.wav", {"opusenc", "--quiet", "@in", "@out"},
+        {"talk.wav",
+         {"opusenc", "--quiet", "@in", "@out"},
          {"opusdec", "--quiet", "--rate", "48000", "--no-dither", "@file", "@ref"},
          "format Opus, 2 ch, 48000 Hz, duration 400 ms, plays decoded to 16 bit PCM\n"},
     };
-    const auto fill = [](std::vector<std::string> words, const std::map<std::string, std::string>& values) {
+    const auto fill = [](std::vector<std::string> words, const std::map<std::string, std::string>& values)
+    {
         for (std::string& word : words)
             if (const auto found = values.find(word); found != values.end())
                 word = found->second;
@@ -385,8 +444,11 @@ TEST_F(PlayDecodedForms, FlacOggAndOpusPlayAsTheirDecodersDecodeAndOtherKindsAre
         SCOPED_TRACE(c.name);
         const fs::path file = Path(c.name);
         const fs::path reference = Path(std::string(c.name) + "-reference.wav");
-        ASSERT_EQ(RunProgram(fill(c.encode, {{"@in", source.string()}, {"@out", file.string()}})).exitStatus, 0);
-        ASSERT_EQ(RunProgram(fill(c.decode, {{"@file", file.string()}, {"@ref", reference.string()}})).exitStatus, 0);
+        ASSERT_EQ(RunProgram(fill(c.encode, {{"@in", source.string()}, {"@out", file.string()}})).exitStatus,
+                  0);
+        ASSERT_EQ(
+            RunProgram(fill(c.decode, {{"@file", file.string()}, {"@ref", reference.string()}})).exitStatus,
+            0);
         const Decoded expected = ReadAsSixteenBit(reference);
 
         fs::remove(Path("played.wav"));
@@ -416,9 +478,10 @@ TEST_F(PlayDecodedForms, FlacOggAndOpusPlayAsTheirDecodersDecodeAndOtherKindsAre
     }
 
     const fs::path m4a = Path("talk.m4a");
-    ASSERT_EQ(RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", source.string(), "-c:a", "aac", m4a.string()})
-                  .exitStatus,
-              0);
+    ASSERT_EQ(
+        RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", source.string(), "-c:a", "aac", m4a.string()})
+            .exitStatus,
+        0);
     WriteBytes(Path("nothing.wav"), {});
     const std::pair<fs::path, std::string> refusals[] = {
         {m4a, " is an MPEG-4 audio file (M4A/AAC), which this program cannot play"},
@@ -445,7 +508,9 @@ TEST_F(PlayDecodedForms, GsmWithAPartialLastBlockPlaysItsWholeBlocksOnly)
     const fs::path gsm = Path("whole.gsm.wav");
     const fs::path reference = Path("gsm-reference.wav");
     ASSERT_EQ(RunProgram({"sox", source.string(), "-e", "gsm-full-rate", gsm.string()}).exitStatus, 0);
-    ASSERT_EQ(RunProgram({"sox", "-D", gsm.string(), "-e", "signed-integer", "-b", "16", reference.string()}).exitStatus, 0);
+    ASSERT_EQ(RunProgram({"sox", "-D", gsm.string(), "-e", "signed-integer", "-b", "16", reference.string()})
+                  .exitStatus,
+              0);
     const Decoded expected = ReadAsSixteenBit(reference);
     ASSERT_EQ(expected.samples.size() % 320, 0u) << "sox writes whole blocks";
 
@@ -455,8 +520,9 @@ TEST_F(PlayDecodedForms, GsmWithAPartialLastBlockPlaysItsWholeBlocksOnly)
         // The data chunk is the last: a piece of a block more goes at the end, and the sizes with it.
         Bytes file = ReadBytes(gsm);
         std::size_t data = 12;
-        while (data + 8 <= file.size() && !std::equal(file.begin() + static_cast<std::ptrdiff_t>(data),
-                                                      file.begin() + static_cast<std::ptrdiff_t>(data) + 4, "data"))
+        while (data + 8 <= file.size() &&
+               !std::equal(file.begin() + static_cast<std::ptrdiff_t>(data),
+                           file.begin() + static_cast<std::ptrdiff_t>(data) + 4, "data"))
             data += 8 + Read32At(file, data + 4) + (Read32At(file, data + 4) & 1u);
         ASSERT_EQ(data + 8 + Read32At(file, data + 4), file.size());
         const Bytes piece = Pattern(extra, 17);
@@ -479,7 +545,8 @@ TEST_F(PlayDecodedForms, GsmWithAPartialLastBlockPlaysItsWholeBlocksOnly)
         EXPECT_LE(LargestDifference(heard.samples, expected.samples), 1);
 
         const auto info = Tesmira({"info", cut.string()});
-        EXPECT_NE(info.out.find(", duration " + std::to_string(expected.samples.size() / 8) + " ms"), std::string::npos)
+        EXPECT_NE(info.out.find(", duration " + std::to_string(expected.samples.size() / 8) + " ms"),
+                  std::string::npos)
             << info.out;
     }
 }
@@ -504,7 +571,9 @@ TEST_F(PlayDecodedForms, TheToolRunsNoConverterTheSettingsNameAndHandsItNoNameAs
     // An MP3 whose name starts with '-', played from its own folder by that name.
     const fs::path folder = Path("songs");
     fs::create_directories(folder);
-    ASSERT_EQ(RunProgram({"lame", "--quiet", Source(16000, 1).string(), (folder / "-V9.mp3").string()}).exitStatus, 0);
+    ASSERT_EQ(
+        RunProgram({"lame", "--quiet", Source(16000, 1).string(), (folder / "-V9.mp3").string()}).exitStatus,
+        0);
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     const auto played = Tesmira({"play", "--device", kSpeaker, "--audio", Audio(), "--", "-V9.mp3"});
@@ -515,7 +584,8 @@ TEST_F(PlayDecodedForms, TheToolRunsNoConverterTheSettingsNameAndHandsItNoNameAs
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"-V9.mp3"}) << "the converter wrote a file of its own beside it";
+    EXPECT_EQ(names, std::vector<std::string>{"-V9.mp3"})
+        << "the converter wrote a file of its own beside it";
     EXPECT_TRUE(NoTemporariesLeft());
 }
 
@@ -530,27 +600,33 @@ TEST_F(PlayDecodedForms, AStartRemovesWhatAKilledPlayLeftAndNothingOfARunningOne
     const fs::path source = Source(8000, 1);
     const fs::path alaw = Path("long-alaw.wav");
     // Twenty seconds: the play is still under way when it is killed.
-    ASSERT_EQ(RunProgram({"sox", source.string(), "-e", "a-law", "-b", "8", alaw.string(), "repeat", "49"}).exitStatus, 0);
+    ASSERT_EQ(RunProgram({"sox", source.string(), "-e", "a-law", "-b", "8", alaw.string(), "repeat", "49"})
+                  .exitStatus,
+              0);
 
-    const auto startPlay = [&] {
+    const auto startPlay = [&]
+    {
         const pid_t pid = ::fork();
         if (pid == 0)
         {
             const std::string audio = "virtual:" + Path("slow.json").string();
-            ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "play", alaw.c_str(), "--device", "Slow Speaker", "--audio",
-                    audio.c_str(), static_cast<char*>(nullptr));
+            ::execl(TESMIRA_TOOL_PATH, TESMIRA_TOOL_PATH, "play", alaw.c_str(), "--device", "Slow Speaker",
+                    "--audio", audio.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         return pid;
     };
-    const auto playFolders = [&] {
+    const auto playFolders = [&]
+    {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(m_tmp))
-            if (entry.path().filename().string().rfind("tesmira-play-", 0) == 0 && fs::exists(entry.path() / "decoded.wav"))
+            if (entry.path().filename().string().rfind("tesmira-play-", 0) == 0 &&
+                fs::exists(entry.path() / "decoded.wav"))
                 found.push_back(entry.path());
         return found;
     };
-    const auto waitForFolders = [&](std::size_t count) {
+    const auto waitForFolders = [&](std::size_t count)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (playFolders().size() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -608,14 +684,16 @@ TEST_F(PlayDecodedForms, FormatNothingDecodesIsRefusedByNameBeforeAnyDeviceOpens
         // The broken speaker would fail its opening with its own message: the refusal comes first.
         const auto played = Tesmira({"play", file.string(), "--device", kBrokenSpeaker, "--audio", Audio()});
         EXPECT_EQ(played.exitStatus, 1);
-        EXPECT_EQ(played.err, "tesmira play: " + file.string() + ": format " + c.described + " cannot be played\n");
+        EXPECT_EQ(played.err,
+                  "tesmira play: " + file.string() + ": format " + c.described + " cannot be played\n");
         EXPECT_TRUE(NoTemporariesLeft());
 
         const auto info = Tesmira({"info", file.string()});
         EXPECT_EQ(info.exitStatus, 0) << info.err;
-        EXPECT_EQ(info.out, "format " + std::string(c.described) +
-                                ", 1 ch, 8000 Hz, 0 bit, block align 1, data 4000 bytes, duration 4000 ms, cannot be "
-                                "played\n");
+        EXPECT_EQ(info.out,
+                  "format " + std::string(c.described) +
+                      ", 1 ch, 8000 Hz, 0 bit, block align 1, data 4000 bytes, duration 4000 ms, cannot be "
+                      "played\n");
     }
 }
 

@@ -13,8 +13,7 @@ namespace
 {
 
 // The bytes of a literal, the zero bytes inside it included.
-template <std::size_t N>
-std::vector<std::uint8_t> Bytes(const char (&text)[N])
+template <std::size_t N> std::vector<std::uint8_t> Bytes(const char (&text)[N])
 {
     return {text, text + N - 1};
 }
@@ -32,11 +31,18 @@ TEST(SoundFileKind, TheFirstBytesNameTheKind)
         {"RIFF WAVE", Bytes("RIFF\x24\x00\x00\x00WAVEfmt "), SoundFileKind::RiffWave},
         {"RF64 WAVE", Bytes("RF64\xFF\xFF\xFF\xFFWAVEds64"), SoundFileKind::RiffWave},
         {"BW64 WAVE", Bytes("BW64\xFF\xFF\xFF\xFFWAVEds64"), SoundFileKind::RiffWave},
-        {"RIFF AVI", Bytes("RIFF\x24\x00\x00\x00" "AVI LIST"), SoundFileKind::Other},
+        {"RIFF AVI",
+         Bytes("RIFF\x24\x00\x00\x00"
+               "AVI LIST"),
+         SoundFileKind::Other},
         {"FLAC", Bytes("fLaC\x00\x00\x00\x22"), SoundFileKind::Flac},
         {"Ogg", Bytes("OggS\x00\x02\x00\x00"), SoundFileKind::Ogg},
-        {"M4A", Bytes("\x00\x00\x00\x20" "ftypM4A "), SoundFileKind::Mpeg4},
-        {"WMA", {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C},
+        {"M4A",
+         Bytes("\x00\x00\x00\x20"
+               "ftypM4A "),
+         SoundFileKind::Mpeg4},
+        {"WMA",
+         {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C},
          SoundFileKind::Asf},
         {"ADTS AAC", {0xFF, 0xF1, 0x50, 0x80}, SoundFileKind::AdtsAac},
         {"ADTS AAC MPEG-2", {0xFF, 0xF9, 0x50, 0x80}, SoundFileKind::AdtsAac},
@@ -57,7 +63,8 @@ TEST(SoundFileKind, OnlyTheKindsNothingPlaysHaveARefusalText)
     EXPECT_EQ(UnplayableKindText(SoundFileKind::Asf), "a Windows Media file (WMA)");
     EXPECT_EQ(UnplayableKindText(SoundFileKind::AdtsAac), "an AAC audio stream");
     EXPECT_EQ(UnplayableKindText(SoundFileKind::Empty), "an empty file");
-    for (const SoundFileKind kind : {SoundFileKind::RiffWave, SoundFileKind::Flac, SoundFileKind::Ogg, SoundFileKind::Other})
+    for (const SoundFileKind kind :
+         {SoundFileKind::RiffWave, SoundFileKind::Flac, SoundFileKind::Ogg, SoundFileKind::Other})
         EXPECT_EQ(UnplayableKindText(kind), "");
 }
 

@@ -78,7 +78,8 @@ protected:
         std::vector<std::int16_t> samples(1u << 21);
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<std::int16_t>(i * 7);
-        EXPECT_EQ(writer.Write(samples.data(), samples.size() * 2), static_cast<std::int64_t>(samples.size() * 2));
+        EXPECT_EQ(writer.Write(samples.data(), samples.size() * 2),
+                  static_cast<std::int64_t>(samples.size() * 2));
         EXPECT_TRUE(writer.Close());
     }
 
@@ -102,7 +103,8 @@ TEST_F(WavCopyRunTest, TheCopyReplacesTheTargetWhenWholeAndReportsProgress)
     std::ofstream(target) << "the earlier meeting";
     WavCopyRun run(m_source.string(), target.string());
     std::vector<int> reports;
-    const ConversionResult result = RunConversionToEnd(run, [&](int percent) { reports.push_back(percent); }, {});
+    const ConversionResult result =
+        RunConversionToEnd(run, [&](int percent) { reports.push_back(percent); }, {});
     ASSERT_EQ(result.outcome, ConversionOutcome::Converted) << result.errorText;
     EXPECT_EQ(run.FailedStep(), WavCopyRun::Failure::None);
     ASSERT_GE(reports.size(), 3u) << "a report per piece of 1 MB";
@@ -121,7 +123,8 @@ TEST_F(WavCopyRunTest, AFailureOrCancelLeavesTheReplacedFileAsItWas)
         ConversionOutcome outcome;
     };
     const std::vector<Case> cases = {
-        {"a write fails half-way, as on a full disk", WavCopyRun::Failure::CannotWrite, ConversionOutcome::Failed},
+        {"a write fails half-way, as on a full disk", WavCopyRun::Failure::CannotWrite,
+         ConversionOutcome::Failed},
         {"cancelled at the first progress", WavCopyRun::Failure::None, ConversionOutcome::Cancelled},
         {"the source is no WAV file", WavCopyRun::Failure::CannotOpen, ConversionOutcome::Failed},
         {"the target is a folder", WavCopyRun::Failure::CannotCreate, ConversionOutcome::Failed},
@@ -159,7 +162,8 @@ TEST_F(WavCopyRunTest, AFailureOrCancelLeavesTheReplacedFileAsItWas)
         EXPECT_EQ(Bytes(target), "the earlier meeting");
         EXPECT_TRUE(fs::is_directory(folderTarget));
         EXPECT_TRUE(fs::is_empty(folderTarget));
-        EXPECT_EQ(OutEntries(), (std::vector<std::string>{"folder.wav", "meeting.wav"})) << "no temporary is left";
+        EXPECT_EQ(OutEntries(), (std::vector<std::string>{"folder.wav", "meeting.wav"}))
+            << "no temporary is left";
     }
 }
 

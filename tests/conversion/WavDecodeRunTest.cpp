@@ -38,10 +38,11 @@ protected:
         Application();
         fs::create_directories(m_out);
         // Ten seconds of 48 kHz stereo A-law: decoding takes many pieces.
-        EXPECT_EQ(test::RunProgram({"sox", "-n", "-r", "48000", "-c", "2", "-e", "a-law", "-b", "8", m_source.string(),
-                                    "synth", "10", "sine", "440", "sine", "660", "vol", "0.5"})
-                      .exitStatus,
-                  0);
+        EXPECT_EQ(
+            test::RunProgram({"sox", "-n", "-r", "48000", "-c", "2", "-e", "a-law", "-b", "8",
+                              m_source.string(), "synth", "10", "sine", "440", "sine", "660", "vol", "0.5"})
+                .exitStatus,
+            0);
     }
 
     std::unique_ptr<WavDecodeRun> Run(const fs::path& target)
@@ -62,7 +63,8 @@ TEST_F(WavDecodeRunTest, DecodedFileTakesTheTargetsNameAndReportsProgress)
     std::ofstream(target) << "the previous decoding";
     auto run = Run(target);
     std::vector<int> reports;
-    const ConversionResult result = RunConversionToEnd(*run, [&](int percent) { reports.push_back(percent); }, {});
+    const ConversionResult result =
+        RunConversionToEnd(*run, [&](int percent) { reports.push_back(percent); }, {});
     ASSERT_EQ(result.outcome, ConversionOutcome::Converted) << result.errorText;
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), 100);
@@ -75,7 +77,8 @@ TEST_F(WavDecodeRunTest, DecodedFileTakesTheTargetsNameAndReportsProgress)
     EXPECT_EQ(reader.SamplesPerSec(), 48000u);
     EXPECT_EQ(reader.BitsPerSample(), 16);
     EXPECT_EQ(reader.DataSize(), 10u * 48000u * 4u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_out), fs::directory_iterator()), 1) << "no temporary is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_out), fs::directory_iterator()), 1)
+        << "no temporary is left";
 }
 
 TEST_F(WavDecodeRunTest, CancelledOrFailedRunLeavesNothingBehind)
@@ -103,8 +106,8 @@ TEST_F(WavDecodeRunTest, CancelledOrFailedRunLeavesNothingBehind)
         auto run = Run(target);
         const ConversionResult result = RunConversionToEnd(*run, {}, {});
         EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
-        EXPECT_EQ(result.errorText, "Cannot create a file in " + (m_out / "missing").string() +
-                                        ": No such file or directory");
+        EXPECT_EQ(result.errorText,
+                  "Cannot create a file in " + (m_out / "missing").string() + ": No such file or directory");
         EXPECT_TRUE(fs::is_empty(m_out));
     }
     {

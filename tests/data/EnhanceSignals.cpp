@@ -76,11 +76,13 @@ std::vector<std::int16_t> MakeNoisySpeech(const NoisySpeechSpec& spec)
     // The speech track: talk spurts of several syllables separated by pauses.
     ChannelState voice;
     std::size_t at = static_cast<std::size_t>(random.Between(0.2, 0.8) * rate);
-    while (at < frames) {
+    while (at < frames)
+    {
         const int syllables = 2 + static_cast<int>(random.Uniform() * 8);
         // Some spurts are whispered, some shouted (and clip), so the gain control meets both.
         const double loudness = random.Uniform() < 0.15 ? random.Between(1.5, 3.0) : random.Between(0.1, 1.2);
-        for (int s = 0; s < syllables && at < frames; ++s) {
+        for (int s = 0; s < syllables && at < frames; ++s)
+        {
             const auto length = static_cast<std::size_t>(random.Between(0.12, 0.32) * rate);
             const double peak = spec.speechPeak * loudness * random.Between(0.35, 1.0);
             const bool voiced = random.Uniform() < 0.8;
@@ -91,23 +93,29 @@ std::vector<std::int16_t> MakeNoisySpeech(const NoisySpeechSpec& spec)
             for (int f = 0; f < 3; ++f)
                 voice.formants[f].Tune(std::min(vowel[f], 0.45 * rate), 80.0 + 40.0 * f, rate);
             voice.hiss.Tune(std::min(random.Between(2500.0, 6000.0), 0.4 * rate), 1500.0, rate);
-            for (std::size_t i = 0; i < length && at + i < frames; ++i) {
+            for (std::size_t i = 0; i < length && at + i < frames; ++i)
+            {
                 const double progress = static_cast<double>(i) / static_cast<double>(length);
                 const double envelope = std::sin(kPi * progress);
                 double sample;
-                if (voiced) {
+                if (voiced)
+                {
                     const double f0 = f0Start + (f0End - f0Start) * progress;
                     voice.pulsePhase += f0 / rate;
                     double excitation = 0.0;
-                    if (voice.pulsePhase >= 1.0) {
+                    if (voice.pulsePhase >= 1.0)
+                    {
                         voice.pulsePhase -= 1.0;
                         excitation = 1.0;
                     }
                     excitation += 0.02 * random.Gauss();
-                    sample = voice.formants[0].Run(excitation) * 1.0 + voice.formants[1].Run(excitation) * 0.6 +
+                    sample = voice.formants[0].Run(excitation) * 1.0 +
+                             voice.formants[1].Run(excitation) * 0.6 +
                              voice.formants[2].Run(excitation) * 0.3;
                     sample *= 6.0;
-                } else {
+                }
+                else
+                {
                     sample = voice.hiss.Run(random.Gauss()) * 1.2;
                 }
                 speech[at + i] = peak * envelope * sample;
@@ -120,18 +128,22 @@ std::vector<std::int16_t> MakeNoisySpeech(const NoisySpeechSpec& spec)
     // Background: per channel its own coloured noise and a 50 Hz hum; the second channel hears the
     // talker a little later and quieter.
     std::vector<std::int16_t> out(frames * static_cast<std::size_t>(channels));
-    for (int c = 0; c < channels; ++c) {
+    for (int c = 0; c < channels; ++c)
+    {
         Random noise(spec.seed * 7919u + static_cast<std::uint64_t>(c) + 1u);
         ChannelState state;
         const auto delay = static_cast<std::size_t>(c) * static_cast<std::size_t>(0.0007 * rate);
         const double speechScale = c == 0 ? 1.0 : 0.8;
-        for (std::size_t i = 0; i < frames; ++i) {
+        for (std::size_t i = 0; i < frames; ++i)
+        {
             state.pink = 0.95 * state.pink + 0.3122 * noise.Gauss();
-            const double hum = 0.15 * spec.noiseLevel * std::sin(2.0 * kPi * 50.0 * static_cast<double>(i) / rate);
+            const double hum =
+                0.15 * spec.noiseLevel * std::sin(2.0 * kPi * 50.0 * static_cast<double>(i) / rate);
             const double talker = i >= delay ? speech[i - delay] * speechScale : 0.0;
             const double value = talker + spec.noiseLevel * state.pink + hum;
             const double clipped = std::clamp(std::floor(value + 0.5), -32768.0, 32767.0);
-            out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(clipped);
+            out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                static_cast<std::int16_t>(clipped);
         }
     }
     return out;

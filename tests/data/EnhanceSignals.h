@@ -16,8 +16,8 @@ struct NoisySpeechSpec
     int channels = 1;
     double seconds = 60.0;
     std::uint64_t seed = 1;
-    double speechPeak = 9000.0;   // typical loudest syllable
-    double noiseLevel = 300.0;    // background noise, RMS
+    double speechPeak = 9000.0; // typical loudest syllable
+    double noiseLevel = 300.0;  // background noise, RMS
 };
 
 // Interleaved 16-bit samples, sampleRate × seconds frames of `channels` samples each.

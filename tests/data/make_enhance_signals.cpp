@@ -22,7 +22,8 @@ void PutLE(std::ofstream& out, std::uint32_t value, int bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) {
+    if (argc < 5)
+    {
         std::fprintf(stderr, "usage: %s OUT.wav RATE CHANNELS SECONDS [SEED]\n", argv[0]);
         return 2;
     }
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
     spec.seconds = std::atof(argv[4]);
     if (argc > 5)
         spec.seed = std::strtoull(argv[5], nullptr, 10);
-    if (spec.sampleRate == 0 || spec.channels < 1 || spec.channels > 8 || !(spec.seconds > 0.0)) {
+    if (spec.sampleRate == 0 || spec.channels < 1 || spec.channels > 8 || !(spec.seconds > 0.0))
+    {
         std::fprintf(stderr, "make_enhance_signals: bad rate, channels or length\n");
         return 2;
     }
@@ -45,7 +47,7 @@ int main(int argc, char** argv)
     PutLE(out, 36 + dataBytes, 4);
     out.write("WAVEfmt ", 8);
     PutLE(out, 16, 4);
-    PutLE(out, 1, 2);  // PCM
+    PutLE(out, 1, 2); // PCM
     PutLE(out, channels, 2);
     PutLE(out, spec.sampleRate, 4);
     PutLE(out, spec.sampleRate * channels * 2, 4);
@@ -56,7 +58,8 @@ int main(int argc, char** argv)
     for (std::int16_t s : samples)
         PutLE(out, static_cast<std::uint16_t>(s), 2);
     out.close();
-    if (!out) {
+    if (!out)
+    {
         std::fprintf(stderr, "make_enhance_signals: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -46,15 +46,17 @@ public slots:
         const QDBusUnixFileDescriptor hold(ends[1]); // a copy of its own
         close(ends[1]);
         auto* watch = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);
-        connect(watch, &QSocketNotifier::activated, this, [watch, end = ends[0]] {
-            char byte = 0;
-            if (read(end, &byte, 1) > 0)
-                return;
-            Log(QStringLiteral("released"));
-            watch->setEnabled(false);
-            close(end);
-            watch->deleteLater();
-        });
+        connect(watch, &QSocketNotifier::activated, this,
+                [watch, end = ends[0]]
+                {
+                    char byte = 0;
+                    if (read(end, &byte, 1) > 0)
+                        return;
+                    Log(QStringLiteral("released"));
+                    watch->setEnabled(false);
+                    close(end);
+                    watch->deleteLater();
+                });
         return hold;
     }
 };
@@ -82,7 +84,8 @@ public slots:
     {
         Log(QStringLiteral("portal-inhibit %1|%2|%3")
                 .arg(window, QString::number(flags), options.value(QStringLiteral("reason")).toString()));
-        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/standin/%1").arg(++m_count);
+        const QString path =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/standin/%1").arg(++m_count);
         auto* request = new PortalRequest;
         request->setObjectName(path);
         QDBusConnection::sessionBus().registerObject(path, request, QDBusConnection::ExportScriptableSlots);
@@ -105,7 +108,8 @@ public slots:
         QString oneLine = body;
         oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
         Log(QStringLiteral("notify %1|%2|%3|%4|%5")
-                .arg(application, icon, summary, oneLine, hints.value(QStringLiteral("desktop-entry")).toString()));
+                .arg(application, icon, summary, oneLine,
+                     hints.value(QStringLiteral("desktop-entry")).toString()));
         return ++m_count;
     }
 
@@ -119,7 +123,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
-    const auto valueOf = [&args](const QString& option) {
+    const auto valueOf = [&args](const QString& option)
+    {
         const qsizetype at = args.indexOf(option);
         return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
     };
@@ -130,8 +135,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     g_log = &log;
-    QDBusConnection bus = valueOf(QStringLiteral("--bus")) == QStringLiteral("system") ? QDBusConnection::systemBus()
-                                                                                      : QDBusConnection::sessionBus();
+    QDBusConnection bus = valueOf(QStringLiteral("--bus")) == QStringLiteral("system")
+                              ? QDBusConnection::systemBus()
+                              : QDBusConnection::sessionBus();
     if (!bus.isConnected())
     {
         std::fprintf(stderr, "tesmira_bus_standin: no bus: %s\n", qPrintable(bus.lastError().message()));
@@ -140,17 +146,21 @@ int main(int argc, char* argv[])
     Login1 login1;
     Portal portal;
     Notifications notifications;
-    const auto serve = [&bus](const char* name, const char* path, QObject* object) {
-        return bus.registerObject(QString::fromLatin1(path), object, QDBusConnection::ExportScriptableSlots) &&
+    const auto serve = [&bus](const char* name, const char* path, QObject* object)
+    {
+        return bus.registerObject(QString::fromLatin1(path), object,
+                                  QDBusConnection::ExportScriptableSlots) &&
                bus.registerService(QString::fromLatin1(name));
     };
     bool served = true;
     if (args.contains(QStringLiteral("--login1")))
         served = served && serve("org.freedesktop.login1", "/org/freedesktop/login1", &login1);
     if (args.contains(QStringLiteral("--portal")))
-        served = served && serve("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", &portal);
+        served =
+            served && serve("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", &portal);
     if (args.contains(QStringLiteral("--notifications")))
-        served = served && serve("org.freedesktop.Notifications", "/org/freedesktop/Notifications", &notifications);
+        served = served &&
+                 serve("org.freedesktop.Notifications", "/org/freedesktop/Notifications", &notifications);
     if (!served)
     {
         std::fprintf(stderr, "tesmira_bus_standin: could not own the names\n");

@@ -149,10 +149,14 @@ TEST_F(DesktopServicesTest, NotificationReachesTheService)
 
     DesktopNotifier notifier;
     notifier.Notify(QStringLiteral("Tesmira Recording"), QStringLiteral("The microphone was disconnected"));
-    EXPECT_TRUE(WaitUntil([&] {
-        return notifications.Logged("notify Tesmira Recording Utility|tesmira-recording|Tesmira Recording|"
-                                    "The microphone was disconnected|tesmira-recording");
-    })) << notifications.Log().toStdString();
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            return notifications.Logged(
+                "notify Tesmira Recording Utility|tesmira-recording|Tesmira Recording|"
+                "The microphone was disconnected|tesmira-recording");
+        }))
+        << notifications.Log().toStdString();
 }
 
 } // namespace

@@ -71,11 +71,14 @@ std::unique_ptr<QProcess> PrivateBuses::Start(const QString& name)
 
 bool PrivateBuses::NoServices()
 {
-    return WaitForCondition([] {
-        return !NameOwned(QDBusConnection::systemBus(), QStringLiteral("org.freedesktop.login1")) &&
-               !NameOwned(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.Desktop")) &&
-               !NameOwned(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.Notifications"));
-    });
+    return WaitForCondition(
+        []
+        {
+            return !NameOwned(QDBusConnection::systemBus(), QStringLiteral("org.freedesktop.login1")) &&
+                   !NameOwned(QDBusConnection::sessionBus(),
+                              QStringLiteral("org.freedesktop.portal.Desktop")) &&
+                   !NameOwned(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.Notifications"));
+        });
 }
 
 StandIn::StandIn(const QString& bus, const QStringList& services, const QString& log) : m_log(log)

@@ -1,9 +1,9 @@
 // One window per user and settings file: the message a later start sends, the socket's name, and
 // two claims on one socket, also over the socket a crashed window left.
 
-#include "desktop/InstanceMessage.h"
 #include "desktop/SingleInstance.h"
 #include "TestSandbox.h"
+#include "desktop/InstanceMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -74,17 +74,22 @@ TEST(InstanceMessageTest, BytesThatAreNoMessageAreRefused)
 TEST(InstanceSocketPathTest, OnePerSettingsFileInTheRuntimeFolderOrElseNamedForTheUser)
 {
     const QString settings = QStringLiteral("/home/u/.config/Olvek/TesmiraRecording.conf");
-    const QString inRuntime = InstanceSocketPath(settings, QStringLiteral("/run/user/1000"), QStringLiteral("/tmp"), 1000);
-    EXPECT_TRUE(inRuntime.startsWith(QStringLiteral("/run/user/1000/tesmira-recording-"))) << inRuntime.toStdString();
-    EXPECT_EQ(inRuntime, InstanceSocketPath(settings, QStringLiteral("/run/user/1000"), QStringLiteral("/tmp"), 1000));
+    const QString inRuntime =
+        InstanceSocketPath(settings, QStringLiteral("/run/user/1000"), QStringLiteral("/tmp"), 1000);
+    EXPECT_TRUE(inRuntime.startsWith(QStringLiteral("/run/user/1000/tesmira-recording-")))
+        << inRuntime.toStdString();
+    EXPECT_EQ(inRuntime,
+              InstanceSocketPath(settings, QStringLiteral("/run/user/1000"), QStringLiteral("/tmp"), 1000));
     EXPECT_NE(inRuntime, InstanceSocketPath(QStringLiteral("/tmp/test/.config/Olvek/TesmiraRecording.conf"),
                                             QStringLiteral("/run/user/1000"), QStringLiteral("/tmp"), 1000));
 
     const QString noRuntime = InstanceSocketPath(settings, QString(), QStringLiteral("/tmp"), 1000);
-    EXPECT_TRUE(noRuntime.startsWith(QStringLiteral("/tmp/tesmira-recording-1000-"))) << noRuntime.toStdString();
+    EXPECT_TRUE(noRuntime.startsWith(QStringLiteral("/tmp/tesmira-recording-1000-")))
+        << noRuntime.toStdString();
     // A runtime folder too deep for a socket's name: the temporary folder instead.
     const QString deep = QStringLiteral("/run/") + QString(120, QLatin1Char('d'));
-    EXPECT_TRUE(InstanceSocketPath(settings, deep, QStringLiteral("/tmp"), 1000).startsWith(QStringLiteral("/tmp/")));
+    EXPECT_TRUE(
+        InstanceSocketPath(settings, deep, QStringLiteral("/tmp"), 1000).startsWith(QStringLiteral("/tmp/")));
 }
 
 class SingleInstanceTest : public ::testing::Test
@@ -116,11 +121,13 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFileToTheFirstAndEnds)
     SingleInstance first(m_path);
     QStringList asked;
     QObject::connect(&first, &SingleInstance::RaiseAsked, [&asked](const QString& file) { asked << file; });
-    ASSERT_EQ(first.ClaimOrHandOver(QString()), SingleInstance::Claim::First) << first.Problem().toStdString();
+    ASSERT_EQ(first.ClaimOrHandOver(QString()), SingleInstance::Claim::First)
+        << first.Problem().toStdString();
 
     {
         SingleInstance second(m_path);
-        EXPECT_EQ(second.ClaimOrHandOver(QStringLiteral("/data/MEETING.MP3")), SingleInstance::Claim::HandedOver);
+        EXPECT_EQ(second.ClaimOrHandOver(QStringLiteral("/data/MEETING.MP3")),
+                  SingleInstance::Claim::HandedOver);
     }
     {
         SingleInstance third(m_path);
@@ -136,11 +143,13 @@ TEST_F(SingleInstanceTest, ARequestBeforeTheWindowListensWaitsForIt)
     ASSERT_EQ(first.ClaimOrHandOver(QString()), SingleInstance::Claim::First);
     SingleInstance second(m_path);
     ASSERT_EQ(second.ClaimOrHandOver(QStringLiteral("/early.wav")), SingleInstance::Claim::HandedOver);
-    ASSERT_TRUE(WaitUntil([&] {
-        if (const std::optional<QString> waiting = first.TakeWaiting())
-            return *waiting == QStringLiteral("/early.wav");
-        return false;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            if (const std::optional<QString> waiting = first.TakeWaiting())
+                return *waiting == QStringLiteral("/early.wav");
+            return false;
+        }));
     EXPECT_FALSE(first.TakeWaiting().has_value()) << "taken once";
 }
 

@@ -168,8 +168,8 @@ TEST(StatusFontTest, HeavyItalicWithACellOf48Pixels)
     const int cell = QFontMetrics(font).height();
     EXPECT_LE(cell, 48);
     EXPECT_GE(cell, 44);
-    std::printf("status font: %s, %d px em, cell %d px\n", qPrintable(QFontInfo(font).family()), font.pixelSize(),
-                cell);
+    std::printf("status font: %s, %d px em, cell %d px\n", qPrintable(QFontInfo(font).family()),
+                font.pixelSize(), cell);
 }
 
 // The status reads against the view's black: its letters have 4.5:1 at least (large grey text

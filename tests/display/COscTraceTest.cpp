@@ -34,11 +34,13 @@ TEST_P(TraceRowTest, MapsValueToRow)
 
 INSTANTIATE_TEST_SUITE_P(Rows, TraceRowTest,
                          ::testing::Values(RowCase{100, 655, 50, 32767, 0}, RowCase{100, 655, 50, 0, 50},
-                                           RowCase{100, 655, 50, -32767, 100}, RowCase{100, 655, 50, 16384, 25},
+                                           RowCase{100, 655, 50, -32767, 100},
+                                           RowCase{100, 655, 50, 16384, 25},
                                            RowCase{100, 655, 50, -16384, 75}, RowCase{178, 368, 89, 32767, 0},
                                            RowCase{178, 368, 89, -32767, 178},
                                            // Heights that would make the scale 0 keep one row per value.
-                                           RowCase{0, 65535, 0, 0, 0}, RowCase{70000, 1, 37233, 32767, 4466}));
+                                           RowCase{0, 65535, 0, 0, 0},
+                                           RowCase{70000, 1, 37233, 32767, 4466}));
 
 TEST(TraceTest, ResetPutsTwoPointsPerColumnOnTheZeroRow)
 {
@@ -47,7 +49,8 @@ TEST(TraceTest, ResetPutsTwoPointsPerColumnOnTheZeroRow)
     trace.Reset(1000);
     EXPECT_EQ(trace.PointCount(), 8);
     EXPECT_EQ(trace.SamplesPerScreen(), 1000);
-    const std::vector<TracePoint> expected{{0, 50}, {0, 50}, {1, 50}, {1, 50}, {2, 50}, {2, 50}, {3, 50}, {3, 50}};
+    const std::vector<TracePoint> expected{{0, 50}, {0, 50}, {1, 50}, {1, 50},
+                                           {2, 50}, {2, 50}, {3, 50}, {3, 50}};
     EXPECT_EQ(trace.Points(), expected);
 }
 
@@ -104,7 +107,8 @@ TEST(TraceTest, ASampleSpanningSeveralColumnsRepeatsInEach)
     trace.Reset(5);
     std::vector<std::int16_t> samples{0, 32767, -32767, 16384, -16384};
     trace.Build(samples.data(), 5);
-    const std::vector<int> expectedRows{50, 50, 0, 0, 0, 0, 100, 100, 100, 100, 25, 25, 25, 25, 75, 75, 75, 75};
+    const std::vector<int> expectedRows{50,  50, 0,  0,  0,  0,  100, 100, 100,
+                                        100, 25, 25, 25, 25, 75, 75,  75,  75};
     for (std::size_t i = 0; i < expectedRows.size(); ++i)
         EXPECT_EQ(trace.Points()[i].y, expectedRows[i]) << i;
 }

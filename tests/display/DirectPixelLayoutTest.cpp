@@ -36,8 +36,7 @@ struct Case
     bool direct;
 };
 
-template <std::size_t N>
-void ExpectEach(const Case (&cases)[N], bool (*check)(const XPixelLayout&))
+template <std::size_t N> void ExpectEach(const Case (&cases)[N], bool (*check)(const XPixelLayout&))
 {
     for (const Case& c : cases)
     {
@@ -52,14 +51,39 @@ TEST(DirectPixelLayout, OnlyTheXrgbWordsOfTheHostAreSentAsTheyAre)
     const Case cases[] = {
         {"the common desktop", [](XPixelLayout&) {}, true},
         {"a visual with alpha", [](XPixelLayout& l) { l.depth = 32; }, true},
-        {"big-endian host and server", [](XPixelLayout& l) { l.serverLeastSignificantFirst = l.hostLittleEndian = false; }, true},
-        {"server of the other byte order", [](XPixelLayout& l) { l.serverLeastSignificantFirst = false; }, false},
-        {"16-bit colour", [](XPixelLayout& l) { l.depth = 16; l.bitsPerPixel = 16; l.redMask = 0xf800; l.greenMask = 0x07e0; l.blueMask = 0x1f; }, false},
+        {"big-endian host and server",
+         [](XPixelLayout& l) { l.serverLeastSignificantFirst = l.hostLittleEndian = false; }, true},
+        {"server of the other byte order", [](XPixelLayout& l) { l.serverLeastSignificantFirst = false; },
+         false},
+        {"16-bit colour",
+         [](XPixelLayout& l)
+         {
+             l.depth = 16;
+             l.bitsPerPixel = 16;
+             l.redMask = 0xf800;
+             l.greenMask = 0x07e0;
+             l.blueMask = 0x1f;
+         },
+         false},
         {"packed 24-bit pixels", [](XPixelLayout& l) { l.bitsPerPixel = 24; }, false},
         {"rows padded to 16 bits", [](XPixelLayout& l) { l.scanlinePad = 16; }, false},
-        {"blue and red swapped", [](XPixelLayout& l) { l.redMask = 0xff; l.blueMask = 0xff0000u; }, false},
+        {"blue and red swapped",
+         [](XPixelLayout& l)
+         {
+             l.redMask = 0xff;
+             l.blueMask = 0xff0000u;
+         },
+         false},
         {"a palette visual", [](XPixelLayout& l) { l.trueColour = false; }, false},
-        {"a 30-bit deep visual", [](XPixelLayout& l) { l.depth = 30; l.redMask = 0x3ff00000u; l.greenMask = 0xffc00u; l.blueMask = 0x3ffu; }, false},
+        {"a 30-bit deep visual",
+         [](XPixelLayout& l)
+         {
+             l.depth = 30;
+             l.redMask = 0x3ff00000u;
+             l.greenMask = 0xffc00u;
+             l.blueMask = 0x3ffu;
+         },
+         false},
     };
     ExpectEach(cases, IsXrgb32Layout);
 }
@@ -68,8 +92,15 @@ TEST(DirectPixelLayout, BitmapsAreSentLowestBitFirstWhereTheServerReadsThemSo)
 {
     const Case cases[] = {
         {"the common desktop", [](XPixelLayout&) {}, true},
-        {"byte units on a big-endian server", [](XPixelLayout& l) { l.bitmapUnit = 8; l.serverLeastSignificantFirst = false; }, true},
-        {"32-bit units on a big-endian server", [](XPixelLayout& l) { l.serverLeastSignificantFirst = false; }, false},
+        {"byte units on a big-endian server",
+         [](XPixelLayout& l)
+         {
+             l.bitmapUnit = 8;
+             l.serverLeastSignificantFirst = false;
+         },
+         true},
+        {"32-bit units on a big-endian server",
+         [](XPixelLayout& l) { l.serverLeastSignificantFirst = false; }, false},
         {"highest bit first", [](XPixelLayout& l) { l.bitmapLeastSignificantFirst = false; }, false},
         {"rows padded to 64 bits", [](XPixelLayout& l) { l.bitmapPad = 64; }, false},
     };
@@ -87,8 +118,8 @@ TEST(DirectPixelLayout, ABitmapRowMarksEveryPixelThatIsNotBlack)
     const std::uint32_t black = 0xff000000u;
     const std::uint32_t green = 0xff00ff00u;
     // Black whatever its alpha byte; any colour counts, the last byte is partly used.
-    const std::uint32_t pixels[11] = {green, black, 0x00000000u, 0xff000001u, black, black, black, green,
-                                      black, 0xff010000u, black};
+    const std::uint32_t pixels[11] = {green, black, 0x00000000u, 0xff000001u, black, black,
+                                      black, green, black,       0xff010000u, black};
     std::uint8_t row[4] = {0xaa, 0xaa, 0xaa, 0xaa};
     PackBitmapRow(pixels, 11, row);
     EXPECT_EQ(row[0], 0x89) << "pixels 0, 3 and 7";

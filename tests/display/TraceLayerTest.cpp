@@ -64,17 +64,20 @@ private:
         ++m_n;
         switch (m_sound)
         {
-        case Sound::Speech: {
+        case Sound::Speech:
+        {
             const int syllable = m_n / 2400;
             if (syllable % 3 == 2)
                 return static_cast<std::int16_t>(Below(200) - 100);
             const double loud = 4000.0 + (syllable * 7919 % 24000);
             const double pitch = 0.02 + (syllable % 5) * 0.013;
-            return static_cast<std::int16_t>(loud * std::sin(pitch * m_n) * std::sin(3.14159 * (m_n % 2400) / 2400.0));
+            return static_cast<std::int16_t>(loud * std::sin(pitch * m_n) *
+                                             std::sin(3.14159 * (m_n % 2400) / 2400.0));
         }
         case Sound::FullScale:
             return static_cast<std::int16_t>(static_cast<int>(Random() % 65536u) - 32768);
-        case Sound::Steps: {
+        case Sound::Steps:
+        {
             const int step = m_n / 1500;
             static constexpr std::int16_t kLevels[] = {0, 32767, -32768, 0, 12000, -12000, 32767, 32767};
             return kLevels[step % 8];
@@ -96,7 +99,8 @@ QImage FullStroke(const COscTrace& trace)
     image.fill(Qt::black);
     std::vector<QPoint> points;
     for (int i = 0; i < trace.PointCount(); ++i)
-        points.emplace_back(trace.Points()[static_cast<std::size_t>(i)].x, trace.Points()[static_cast<std::size_t>(i)].y);
+        points.emplace_back(trace.Points()[static_cast<std::size_t>(i)].x,
+                            trace.Points()[static_cast<std::size_t>(i)].y);
     QPainter painter(&image);
     painter.setPen(QPen(QColor(0, 255, 0), 0, Qt::SolidLine));
     painter.drawPolyline(points.data(), static_cast<int>(points.size()));
@@ -145,19 +149,29 @@ TEST_P(TraceLayerTest, ScrolledPictureIsAFullStrokeAfterEveryBlock)
         int count = c.blockSize;
         switch (sound.Below(12))
         {
-        case 0: count = 0; break;
-        case 1: count = sound.Below(c.blockSize) + 1; break;
-        case 2: count = 2 * c.blockSize + sound.Below(c.blockSize); break;
-        case 3: count = c.samplesPerScreen + 1; break;
-        default: break;
+        case 0:
+            count = 0;
+            break;
+        case 1:
+            count = sound.Below(c.blockSize) + 1;
+            break;
+        case 2:
+            count = 2 * c.blockSize + sound.Below(c.blockSize);
+            break;
+        case 3:
+            count = c.samplesPerScreen + 1;
+            break;
+        default:
+            break;
         }
         std::vector<std::int16_t> samples = sound.Block(count);
         const int span = trace.SamplesPerScreen();
         trace.Build(samples.data(), count);
-        layer.Draw(trace.Points(), trace.PointCount(), COscTrace::NewColumns(c.width, span, std::min(count, span)));
+        layer.Draw(trace.Points(), trace.PointCount(),
+                   COscTrace::NewColumns(c.width, span, std::min(count, span)));
         const QImage expected = FullStroke(trace);
-        ASSERT_EQ(layer.Image(), expected) << "block " << block << " of " << count << " samples: "
-                                           << FirstDifference(layer.Image(), expected);
+        ASSERT_EQ(layer.Image(), expected) << "block " << block << " of " << count
+                                           << " samples: " << FirstDifference(layer.Image(), expected);
         partial += layer.LastStrokedColumns() < c.width / 4 ? 1 : 0;
         // The trace's rows bound its pixels.
         for (int y = 0; y < c.height; ++y)
@@ -165,7 +179,8 @@ TEST_P(TraceLayerTest, ScrolledPictureIsAFullStrokeAfterEveryBlock)
             if (y >= layer.TopRow() && y <= layer.BottomRow())
                 continue;
             for (int x = 0; x < c.width; ++x)
-                ASSERT_EQ(layer.Image().pixel(x, y), qRgb(0, 0, 0)) << "row " << y << " outside the trace's rows";
+                ASSERT_EQ(layer.Image().pixel(x, y), qRgb(0, 0, 0))
+                    << "row " << y << " outside the trace's rows";
         }
     }
     // A whole block scrolls by a few columns: most blocks stroke only those again.
@@ -177,20 +192,19 @@ TEST_P(TraceLayerTest, ScrolledPictureIsAFullStrokeAfterEveryBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TraceLayerTest,
-    ::testing::Values(
-        LayerCase{"speech", 400, 100, 69632, 1024, Sound::Speech},
-        LayerCase{"full_scale", 400, 100, 69632, 1024, Sound::FullScale},
-        LayerCase{"steps", 400, 100, 69632, 1024, Sound::Steps},
-        // 476 columns over 136 blocks: a block is 3.5 columns, where the trace's columns and its
-        // points' x values part by one at the right end.
-        LayerCase{"half_column_blocks", 476, 178, 139264, 1024, Sound::FullScale},
-        LayerCase{"half_column_speech", 476, 178, 139264, 1024, Sound::Speech},
-        // More columns than samples in a block: each sample spans several columns.
-        LayerCase{"wide_short_span", 600, 120, 3000, 256, Sound::FullScale},
-        // Few rows: the row of −32767 lies just below the picture.
-        LayerCase{"few_rows", 300, 9, 40000, 512, Sound::Steps},
-        // A screen shorter than a step: the whole trace on that row at times.
-        LayerCase{"few_rows_one_level", 37, 9, 1000, 100, Sound::Steps}),
+    ::testing::Values(LayerCase{"speech", 400, 100, 69632, 1024, Sound::Speech},
+                      LayerCase{"full_scale", 400, 100, 69632, 1024, Sound::FullScale},
+                      LayerCase{"steps", 400, 100, 69632, 1024, Sound::Steps},
+                      // 476 columns over 136 blocks: a block is 3.5 columns, where the trace's columns and
+                      // its points' x values part by one at the right end.
+                      LayerCase{"half_column_blocks", 476, 178, 139264, 1024, Sound::FullScale},
+                      LayerCase{"half_column_speech", 476, 178, 139264, 1024, Sound::Speech},
+                      // More columns than samples in a block: each sample spans several columns.
+                      LayerCase{"wide_short_span", 600, 120, 3000, 256, Sound::FullScale},
+                      // Few rows: the row of −32767 lies just below the picture.
+                      LayerCase{"few_rows", 300, 9, 40000, 512, Sound::Steps},
+                      // A screen shorter than a step: the whole trace on that row at times.
+                      LayerCase{"few_rows_one_level", 37, 9, 1000, 100, Sound::Steps}),
     [](const ::testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });
 
 TEST(TraceLayerInvalidateTest, InvalidateStrokesEverythingAgain)
@@ -298,7 +312,8 @@ protected:
                 {
                     const bool changed = before.pixel(x, y) != m_view.BackBuffer().pixel(x, y);
                     ASSERT_TRUE(!changed || painted.contains(x, y))
-                        << "block " << block << ": changed pixel " << x << ", " << y << " outside the painted rows";
+                        << "block " << block << ": changed pixel " << x << ", " << y
+                        << " outside the painted rows";
                 }
             }
         }

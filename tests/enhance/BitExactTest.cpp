@@ -2,9 +2,9 @@
 // signals (8 kHz, 16 kHz and 48 kHz mono, 44.1 kHz stereo), processed block by block as the audio
 // threads do, must give the same 16-bit samples in every mode.
 
-#include "audio/BlockSize.h"
 #include "EnhanceSignals.h"
 #include "ReferenceOlvekAlg.h"
+#include "audio/BlockSize.h"
 #include "enhance/COlvekAlg.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,13 @@ struct LongSignal
 };
 
 // How each block is processed, by block number.
-enum class Mode { NoiseReduction, WithAgc, Harmonic, Mixed };
+enum class Mode
+{
+    NoiseReduction,
+    WithAgc,
+    Harmonic,
+    Mixed
+};
 
 struct BitExactCase
 {
@@ -52,7 +58,8 @@ std::size_t BlockSamples(std::uint32_t rate)
 template <typename Alg>
 void ProcessBlock(Alg& alg, Mode mode, std::size_t blockIndex, std::int16_t* block, std::uint32_t count)
 {
-    switch (mode) {
+    switch (mode)
+    {
     case Mode::NoiseReduction:
         alg.Apply(block, count, false);
         break;
@@ -88,7 +95,8 @@ TEST_P(EnhanceBitExactTest, LibraryMatchesReferenceSampleForSample)
     spec.seconds = 60.0;
     spec.seed = c.signal.seed;
     const std::vector<std::int16_t> input = tesmira::testdata::MakeNoisySpeech(spec);
-    ASSERT_EQ(input.size(), static_cast<std::size_t>(c.signal.rate) * 60u * static_cast<std::size_t>(c.signal.channels));
+    ASSERT_EQ(input.size(),
+              static_cast<std::size_t>(c.signal.rate) * 60u * static_cast<std::size_t>(c.signal.channels));
 
     std::vector<std::int16_t> fast = input;
     std::vector<std::int16_t> plain = input;
@@ -96,11 +104,13 @@ TEST_P(EnhanceBitExactTest, LibraryMatchesReferenceSampleForSample)
     ReferenceOlvekAlg reference(c.signal.rate, 16, 0);
     const std::size_t block = BlockSamples(c.signal.rate);
     std::size_t changed = 0;
-    for (std::size_t at = 0, index = 0; at < input.size(); at += block, ++index) {
+    for (std::size_t at = 0, index = 0; at < input.size(); at += block, ++index)
+    {
         const auto count = static_cast<std::uint32_t>(std::min(block, input.size() - at));
         ProcessBlock(alg, c.mode, index, fast.data() + at, count);
         ProcessBlock(reference, c.mode, index, plain.data() + at, count);
-        for (std::size_t i = at; i < at + count; ++i) {
+        for (std::size_t i = at; i < at + count; ++i)
+        {
             ASSERT_EQ(fast[i], plain[i]) << "first difference at sample " << i << " (block " << index << ")";
             changed += fast[i] != input[i] ? 1 : 0;
         }

@@ -28,7 +28,8 @@ std::vector<double> PassThrough(int bands, const std::vector<double>& x, bool st
     const int step = bank.Step();
     std::vector<double> y(x.size(), 0.0);
     std::vector<double> values(static_cast<std::size_t>(bands));
-    for (std::size_t at = 0; at + step <= x.size(); at += step) {
+    for (std::size_t at = 0; at + step <= x.size(); at += step)
+    {
         bank.Forward(&x[at]);
         std::memcpy(values.data(), bank.Output(), values.size() * sizeof(double));
         bank.Inverse(values.data());
@@ -52,13 +53,15 @@ TEST(LappedTransformFftTest, UnitImpulseBothWays)
     double re[4] = {1.0, 0.0, 0.0, 0.0};
     double im[4] = {0.0, 0.0, 0.0, 0.0};
     EXPECT_TRUE(bank.FFT(1, 2, re, im));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         EXPECT_DOUBLE_EQ(re[i], 0.25) << i;
         EXPECT_DOUBLE_EQ(im[i], 0.0) << i;
     }
     EXPECT_TRUE(bank.FFT(-1, 2, re, im));
     const double expected[4] = {1.0, 0.0, 0.0, 0.0};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         EXPECT_NEAR(re[i], expected[i], 1e-15) << i;
         EXPECT_NEAR(im[i], 0.0, 1e-15) << i;
     }
@@ -76,18 +79,21 @@ TEST_P(LappedTransformFftOrderTest, MatchesDirectDftAndThePlainRecurrence)
     std::mt19937 random(static_cast<unsigned>(order));
     std::uniform_real_distribution<double> value(-1000.0, 1000.0);
     std::vector<double> re(points), im(points);
-    for (int i = 0; i < points; ++i) {
+    for (int i = 0; i < points; ++i)
+    {
         re[i] = value(random);
         im[i] = value(random);
     }
-    const CLappedTransform bank(32);  // tables for order 5
-    for (std::int16_t direction : {std::int16_t{1}, std::int16_t{-1}}) {
+    const CLappedTransform bank(32); // tables for order 5
+    for (std::int16_t direction : {std::int16_t{1}, std::int16_t{-1}})
+    {
         std::vector<double> fastRe = re, fastIm = im, plainRe = re, plainIm = im;
         bank.FFT(direction, order, fastRe.data(), fastIm.data());
         ReferenceLappedTransform::FFT(direction, order, plainRe.data(), plainIm.data());
         const double sign = direction == 1 ? -1.0 : 1.0;
         const double scale = direction == 1 ? 1.0 / points : 1.0;
-        for (int k = 0; k < points; ++k) {
+        for (int k = 0; k < points; ++k)
+        {
             std::complex<double> sum = 0.0;
             for (int t = 0; t < points; ++t)
                 sum += std::complex<double>(re[t], im[t]) *
@@ -110,7 +116,8 @@ class LappedTransformPassThroughTest : public testing::TestWithParam<int>
 TEST_P(LappedTransformPassThroughTest, ImpulseComesOutSevenMSamplesLater)
 {
     const int bands = GetParam();
-    for (int offset : {0, 1, bands / 2 - 1}) {
+    for (int offset : {0, 1, bands / 2 - 1})
+    {
         std::vector<double> x(40 * static_cast<std::size_t>(bands), 0.0);
         const std::size_t at = 2 * static_cast<std::size_t>(bands) + static_cast<std::size_t>(offset);
         x[at] = 1.0;
@@ -138,12 +145,14 @@ TEST_P(LappedTransformPassThroughTest, SteadySineGainAtBandCentreAndBorder)
     const std::size_t count = 300 * static_cast<std::size_t>(bands);
     struct Case
     {
-        double bandPosition;  // in units of rate / 2M
+        double bandPosition; // in units of rate / 2M
         double gain;
     };
-    for (const Case c : {Case{2.5, 1.014}, Case{4.5, 1.014}, Case{7.5, 1.014}, Case{4.0, 0.717}}) {
+    for (const Case c : {Case{2.5, 1.014}, Case{4.5, 1.014}, Case{7.5, 1.014}, Case{4.0, 0.717}})
+    {
         const double frequency = c.bandPosition * rate / (2.0 * bands);
-        const std::vector<double> y = PassThrough(bands, tesmira::enhance::test::Tone(frequency, rate, 1000.0, count), true);
+        const std::vector<double> y =
+            PassThrough(bands, tesmira::enhance::test::Tone(frequency, rate, 1000.0, count), true);
         EXPECT_NEAR(tesmira::enhance::test::Peak(y, count / 2, count) / 1000.0, c.gain, 0.003)
             << "at " << frequency << " Hz";
     }
@@ -152,7 +161,8 @@ TEST_P(LappedTransformPassThroughTest, SteadySineGainAtBandCentreAndBorder)
 TEST_P(LappedTransformPassThroughTest, ZerosGiveZerosFromTheFirstStep)
 {
     const int bands = GetParam();
-    const std::vector<double> y = PassThrough(bands, std::vector<double>(20 * static_cast<std::size_t>(bands), 0.0), true);
+    const std::vector<double> y =
+        PassThrough(bands, std::vector<double>(20 * static_cast<std::size_t>(bands), 0.0), true);
     for (double v : y)
         ASSERT_EQ(v, 0.0);
 }
@@ -176,7 +186,8 @@ TEST_P(LappedTransformPlainTranscriptionTest, ForwardAndInverseMatchValueForValu
     std::vector<double> x(static_cast<std::size_t>(bands / 2));
     std::vector<double> z(static_cast<std::size_t>(bands));
     // Long enough for both sliding buffers to wrap several times.
-    for (int step = 0; step < 100; ++step) {
+    for (int step = 0; step < 100; ++step)
+    {
         for (double& v : x)
             v = value(random);
         fast.Forward(x.data());

@@ -24,7 +24,8 @@ TEST(NoiseEstimatorTest, SearchWindowGrowsToTheMaximum)
     estimator.Update(x.data());
     EXPECT_EQ(estimator.WindowLength(), 32);
     int steps = 1;
-    for (int expected : {64, 128, 256, 512, 1024, 2000, 2000}) {
+    for (int expected : {64, 128, 256, 512, 1024, 2000, 2000})
+    {
         const int previous = estimator.WindowLength();
         for (int i = 0; i < previous + 1; ++i, ++steps)
             estimator.Update(x.data());
@@ -37,11 +38,13 @@ TEST(NoiseEstimatorTest, EarlyStepsNoiseFollowsThePreviousSmoothedMagnitude)
 {
     CNoiseEstimator estimator(2000, 0.25, 0.9, 0.995, 2);
     std::vector<double> previousP(2, 32767.0);
-    for (int step = 1; step < 200; ++step) {
+    for (int step = 1; step < 200; ++step)
+    {
         const std::vector<double> x{100.0 * step, -5.0};
         estimator.Update(x.data());
         // N was set to the old P, then possibly smoothed towards the new one: it lies between.
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2; ++k)
+        {
             const double p = estimator.SmoothedMagnitude()[k];
             const double n = estimator.NoiseEstimate()[k];
             EXPECT_GE(n, std::min(p, previousP[k]) - 1e-9) << "step " << step;
@@ -60,14 +63,16 @@ TEST(NoiseEstimatorTest, MatchesThePlainTranscriptionOverThousandsOfSteps)
     std::mt19937 random(3);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
     std::vector<double> x(bands);
-    for (int step = 0; step < 6000; ++step) {
+    for (int step = 0; step < 6000; ++step)
+    {
         // Bursts over a steady floor, with zeros now and then.
         const double level = (step / 300) % 3 == 1 ? 5000.0 : 50.0;
         for (int k = 0; k < bands; ++k)
             x[k] = step % 500 == 0 ? 0.0 : level * noise(random);
         fast.Update(x.data());
         plain.Update(x.data());
-        for (int k = 0; k < bands; ++k) {
+        for (int k = 0; k < bands; ++k)
+        {
             ASSERT_EQ(fast.SmoothedMagnitude()[k], plain.P[k]) << "step " << step;
             ASSERT_EQ(fast.NoiseEstimate()[k], plain.N[k]) << "step " << step;
         }

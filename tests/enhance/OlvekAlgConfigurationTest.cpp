@@ -88,9 +88,9 @@ TEST_P(OlvekAlgRefusedArgumentsTest, BuildsNothingAndLeavesSamplesAlone)
 
 INSTANTIATE_TEST_SUITE_P(Arguments, OlvekAlgRefusedArgumentsTest,
                          testing::Values(RefusedCase{0, 0}, RefusedCase{7999, 0},     // rate below 8000
-                                         RefusedCase{8000, 1}, RefusedCase{8000, 24},  // not a power of two
-                                         RefusedCase{8000, 512},                       // step beyond 128
-                                         RefusedCase{8000, 2},                         // bands wider than 1000 Hz
+                                         RefusedCase{8000, 1}, RefusedCase{8000, 24}, // not a power of two
+                                         RefusedCase{8000, 512},                      // step beyond 128
+                                         RefusedCase{8000, 2}, // bands wider than 1000 Hz
                                          RefusedCase{128002, 0}));
 
 TEST(OlvekAlgOrderTest, BankToBandOrderForEightBands)
@@ -106,7 +106,8 @@ TEST(OlvekAlgOrderTest, BankToBandOrderForEightBands)
 
 TEST(OlvekAlgOrderTest, OtherDirectionUndoesIt)
 {
-    for (std::uint32_t frame : {8u, 16u, 32u, 64u}) {
+    for (std::uint32_t frame : {8u, 16u, 32u, 64u})
+    {
         const COlvekAlg alg(16000, 16, frame);
         std::vector<double> source(frame), banded(frame), back(frame);
         std::iota(source.begin(), source.end(), 100.0);
@@ -141,7 +142,8 @@ TEST_P(OlvekAlgHarmonicMaskTest, RemovesTheBandsAroundEveryThousandHertz)
 std::vector<int> EveryFourth(int bands)
 {
     std::vector<int> removed;
-    for (int edge = 4; edge <= bands; edge += 4) {
+    for (int edge = 4; edge <= bands; edge += 4)
+    {
         removed.push_back(edge - 1);
         if (edge < bands)
             removed.push_back(edge);
@@ -157,11 +159,11 @@ std::vector<int> AllButFirst(int bands)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OlvekAlgHarmonicMaskTest,
-                         testing::Values(MaskCase{8000, {3, 4, 7, 8, 11, 12, 15}}, MaskCase{16000, EveryFourth(32)},
-                                         MaskCase{32000, EveryFourth(64)}, MaskCase{11025, AllButFirst(16)},
-                                         MaskCase{12000, AllButFirst(16)}, MaskCase{22050, AllButFirst(32)},
-                                         MaskCase{24000, AllButFirst(32)}, MaskCase{44100, AllButFirst(64)},
-                                         MaskCase{48000, AllButFirst(64)}));
+                         testing::Values(MaskCase{8000, {3, 4, 7, 8, 11, 12, 15}},
+                                         MaskCase{16000, EveryFourth(32)}, MaskCase{32000, EveryFourth(64)},
+                                         MaskCase{11025, AllButFirst(16)}, MaskCase{12000, AllButFirst(16)},
+                                         MaskCase{22050, AllButFirst(32)}, MaskCase{24000, AllButFirst(32)},
+                                         MaskCase{44100, AllButFirst(64)}, MaskCase{48000, AllButFirst(64)}));
 
 // Every instruction-set variant of the sample writer: floor(x + 0.5), then clipped.
 class SampleRoundingTest : public testing::TestWithParam<const char*>
@@ -184,22 +186,24 @@ TEST_P(SampleRoundingTest, FloorOfHalfUpThenClip)
         int expected;
     };
     const Case cases[] = {
-        {40000.4, 32767, 32767}, {-40000.6, 32767, -32767}, {0.5, 32767, 1},      {-0.5, 32767, 0},
-        {1.4999, 32767, 1},      {-1.5, 32767, -1},         {-1.5001, 32767, -2}, {2.5, 32767, 3},
-        {-32768.0, 32767, -32767}, {32766.7, 32767, 32767}, {-0.2, 32767, 0},     {-7.0, 32767, -7},
-        {200.0, 127, 127},       {-200.0, 127, -127},       {5.0, 0, 0},          {1e300, 32767, 32767},
+        {40000.4, 32767, 32767},   {-40000.6, 32767, -32767}, {0.5, 32767, 1},      {-0.5, 32767, 0},
+        {1.4999, 32767, 1},        {-1.5, 32767, -1},         {-1.5001, 32767, -2}, {2.5, 32767, 3},
+        {-32768.0, 32767, -32767}, {32766.7, 32767, 32767},   {-0.2, 32767, 0},     {-7.0, 32767, -7},
+        {200.0, 127, 127},         {-200.0, 127, -127},       {5.0, 0, 0},          {1e300, 32767, 32767},
     };
     // All at once (the vector path) and one by one (the remainder path).
     std::vector<double> values;
     for (const Case& c : cases)
         values.push_back(c.value);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::vector<std::int16_t> all(values.size());
         set.roundSamples(values.data(), all.data(), c.clip, static_cast<int>(values.size()));
         std::int16_t one = 0;
         set.roundSamples(&c.value, &one, c.clip, 1);
         EXPECT_EQ(one, c.expected) << c.value << " clipped at " << c.clip;
-        EXPECT_EQ(all[static_cast<std::size_t>(&c - cases)], c.expected) << c.value << " clipped at " << c.clip;
+        EXPECT_EQ(all[static_cast<std::size_t>(&c - cases)], c.expected)
+            << c.value << " clipped at " << c.clip;
     }
 }
 

@@ -33,7 +33,7 @@ std::vector<std::int16_t> RandomSamples(std::size_t count, int amplitude, unsign
 
 TEST(OlvekAlgDriverTest, BlockShorterThanAStepComesBackUnchanged)
 {
-    COlvekAlg alg(16000, 16, 0);  // H = 16
+    COlvekAlg alg(16000, 16, 0); // H = 16
     std::vector<std::int16_t> samples = RandomSamples(15, 20000, 1);
     samples[0] = -32768;
     const std::vector<std::int16_t> original = samples;
@@ -63,7 +63,7 @@ TEST(OlvekAlgDriverTest, DisabledHarmonicFilterOnlyRoundsAndClips)
 {
     std::vector<std::int16_t> samples = RandomSamples(4096 + 5, 32767, 3);
     samples[10] = -32768;
-    samples[4096 + 2] = -32768;  // in the tail: untouched
+    samples[4096 + 2] = -32768; // in the tail: untouched
     std::vector<std::int16_t> expected = samples;
     expected[10] = -32767;
     COlvekAlg alg(44100, 16, 0);
@@ -87,8 +87,9 @@ TEST_P(OlvekAlgStreamTest, ZerosGiveZerosInEveryMode)
 {
     const std::uint32_t rate = GetParam();
     COlvekAlg alg(rate, 16, 0);
-    std::vector<std::int16_t> samples(rate, 0);  // one second
-    for (int round = 0; round < 3; ++round) {
+    std::vector<std::int16_t> samples(rate, 0); // one second
+    for (int round = 0; round < 3; ++round)
+    {
         alg.Apply(samples.data(), rate / 3, round == 0);
         alg.HarmonicFilter(samples.data() + rate / 3, rate / 3, true);
     }
@@ -107,9 +108,11 @@ TEST_P(OlvekAlgStreamTest, TwoObjectsAndAnyWholeStepBlockingAgree)
     // One object in blocks of the block size rule, the other in blocks of varying whole steps.
     const std::uint32_t step = static_cast<std::uint32_t>(first.StepLength());
     for (std::size_t at = 0; at < a.size(); at += 1024)
-        first.Apply(a.data() + at, static_cast<std::uint32_t>(std::min<std::size_t>(1024, a.size() - at)), true);
+        first.Apply(a.data() + at, static_cast<std::uint32_t>(std::min<std::size_t>(1024, a.size() - at)),
+                    true);
     std::size_t at = 0;
-    for (std::uint32_t steps = 1; at < b.size(); steps = steps % 37 + 1) {
+    for (std::uint32_t steps = 1; at < b.size(); steps = steps % 37 + 1)
+    {
         const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(steps * step, b.size() - at));
         second.Apply(b.data() + at, count, true);
         at += count;
@@ -137,7 +140,8 @@ TEST_P(OlvekAlgSteadyToneTest, BandCentreToneIsTreatedAsNoise)
     const ToneCase& c = GetParam();
     COlvekAlg alg(8000, 16, 0);
     std::vector<std::int16_t> samples = ToneSamples(1125.0, 8000.0, 1000.0, 512 * 48);
-    for (std::size_t at = 0; at < samples.size(); at += 512) {
+    for (std::size_t at = 0; at < samples.size(); at += 512)
+    {
         alg.Apply(samples.data() + at, 512, c.agc);
         ASSERT_EQ(alg.AutomaticGain(), 1.0);
     }
@@ -146,14 +150,16 @@ TEST_P(OlvekAlgSteadyToneTest, BandCentreToneIsTreatedAsNoise)
     EXPECT_NEAR(Peak(samples, 112 + 16, 400), c.amplitude, c.amplitude * 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(Agc, OlvekAlgSteadyToneTest, testing::Values(ToneCase{false, 51.0}, ToneCase{true, 507.0}));
+INSTANTIATE_TEST_SUITE_P(Agc, OlvekAlgSteadyToneTest,
+                         testing::Values(ToneCase{false, 51.0}, ToneCase{true, 507.0}));
 
 // Steps of H samples, one at a time, recording the gain after each.
 std::vector<double> GainPerStep(COlvekAlg& alg, std::vector<std::int16_t>& samples)
 {
     std::vector<double> gains;
     const auto step = static_cast<std::size_t>(alg.StepLength());
-    for (std::size_t at = 0; at + step <= samples.size(); at += step) {
+    for (std::size_t at = 0; at + step <= samples.size(); at += step)
+    {
         alg.Apply(samples.data() + at, static_cast<std::uint32_t>(step), true);
         gains.push_back(alg.AutomaticGain());
     }
@@ -171,7 +177,8 @@ std::vector<std::int16_t> RisingChord(double peak, int riseSteps, int pauseSteps
     for (int i = 0; i < quietSteps * 8; ++i)
         samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(hiss(random));
     const double tones[] = {625.0, 875.0, 1125.0, 1375.0, 1625.0, 1875.0, 2125.0, 2375.0};
-    for (int i = 0; i < riseSteps * 8; ++i) {
+    for (int i = 0; i < riseSteps * 8; ++i)
+    {
         const double envelope = peak * i / (riseSteps * 8.0) / 8.0;
         double value = 0.0;
         for (double f : tones)
@@ -206,11 +213,13 @@ TEST(OlvekAlgGainControlTest, GainFallsAtOnceWhenTheLevelPassesTheTarget)
     std::vector<std::int16_t> samples = RisingChord(60000.0, 400, 0);
     const auto step = static_cast<std::size_t>(alg.StepLength());
     bool fell = false;
-    for (std::size_t at = 0; at + step <= samples.size(); at += step) {
+    for (std::size_t at = 0; at + step <= samples.size(); at += step)
+    {
         const double before = alg.AutomaticGain();
         alg.Apply(samples.data() + at, static_cast<std::uint32_t>(step), true);
         const double target = alg.Level() < 350.0 ? 40.0 : (350.0 / alg.Level()) * 40.0;
-        if (target <= before) {
+        if (target <= before)
+        {
             ASSERT_EQ(alg.AutomaticGain(), target) << "step " << at / step;
         }
         fell = fell || alg.AutomaticGain() < 1.0;
@@ -236,7 +245,7 @@ TEST(OlvekAlgGainControlTest, AgcOffStillTracksLevelAndGain)
 struct HarmonicCase
 {
     double frequency;
-    double maxGainDb;  // output over input, in dB
+    double maxGainDb; // output over input, in dB
     double minGainDb;
 };
 
@@ -252,14 +261,16 @@ TEST_P(OlvekAlgHarmonicFilterTest, ToneGainAtEightKilohertz)
     const std::vector<std::int16_t> input = samples;
     for (std::size_t at = 0; at < samples.size(); at += 512)
         EXPECT_EQ(alg.HarmonicFilter(samples.data() + at, 512, true), 1);
-    const double gainDb = 20.0 * std::log10(std::max(Rms(samples, 4000, 16000), 1e-3) / Rms(input, 4000, 16000));
+    const double gainDb =
+        20.0 * std::log10(std::max(Rms(samples, 4000, 16000), 1e-3) / Rms(input, 4000, 16000));
     EXPECT_LE(gainDb, c.maxGainDb) << c.frequency << " Hz";
     EXPECT_GE(gainDb, c.minGainDb) << c.frequency << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, OlvekAlgHarmonicFilterTest,
                          testing::Values(HarmonicCase{625.0, 20.0 * std::log10(1.02), 20.0 * std::log10(1.0)},
-                                         HarmonicCase{1000.0, -50.0, -200.0}, HarmonicCase{2000.0, -50.0, -200.0},
+                                         HarmonicCase{1000.0, -50.0, -200.0},
+                                         HarmonicCase{2000.0, -50.0, -200.0},
                                          HarmonicCase{1125.0, -40.0, -200.0}));
 
 } // namespace

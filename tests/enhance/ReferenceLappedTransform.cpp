@@ -13,8 +13,7 @@ const double kPi = 3.14159265358979;
 } // namespace
 
 ReferenceLappedTransform::ReferenceLappedTransform(int bands)
-    : m_nBands(bands),
-      m_nStep(static_cast<int>(std::floor(bands * 0.5 + 0.5))),
+    : m_nBands(bands), m_nStep(static_cast<int>(std::floor(bands * 0.5 + 0.5))),
       m_nBlocks((8 * bands) / bands)
 {
     const int M = m_nBands;
@@ -24,8 +23,10 @@ ReferenceLappedTransform::ReferenceLappedTransform(int bands)
 
     m_rotationCos.assign(M, std::vector<double>(H));
     m_rotationSin.assign(M, std::vector<double>(H));
-    for (int l = 0; l < M; ++l) {
-        for (int t = 0; t < H; ++t) {
+    for (int l = 0; l < M; ++l)
+    {
+        for (int t = 0; t < H; ++t)
+        {
             const double a = -(((phi * (l + 0.25)) - phi * 0.5) * t * H);
             m_rotationCos[l][t] = std::cos(a) / std::sqrt(2.0);
             m_rotationSin[l][t] = std::sin(a) / std::sqrt(2.0);
@@ -34,7 +35,8 @@ ReferenceLappedTransform::ReferenceLappedTransform(int bands)
 
     m_twiddleCos.resize(M);
     m_twiddleSin.resize(M);
-    for (int m = 0; m < M; ++m) {
+    for (int m = 0; m < M; ++m)
+    {
         const double b = (kPi / M) * (-2) * 0.25 * m;
         m_twiddleCos[m] = std::cos(b);
         m_twiddleSin[m] = std::sin(b);
@@ -42,16 +44,21 @@ ReferenceLappedTransform::ReferenceLappedTransform(int bands)
 
     std::vector<double> w(L + 1), sa(L + 1), ss(L + 1), ha(L + 1), hs(L + 1);
     double wmax = 0.0;
-    for (int n = 0; n <= L; ++n) {
+    for (int n = 0; n <= L; ++n)
+    {
         w[n] = 0.5 - 0.5 * std::cos(n * kTwoPi / L);
         if (std::fabs(w[n]) > wmax)
             wmax = std::fabs(w[n]);
     }
-    for (int n = 0; n <= L; ++n) {
-        if (n == 4 * M) {
+    for (int n = 0; n <= L; ++n)
+    {
+        if (n == 4 * M)
+        {
             sa[n] = 1.0;
             ss[n] = 1.0;
-        } else {
+        }
+        else
+        {
             const double xa = ((n - 4 * M) * kPi) / (2 * M);
             const double xs = ((n - 4 * M) * kPi) / M;
             sa[n] = std::sin(xa) / xa;
@@ -65,8 +72,10 @@ ReferenceLappedTransform::ReferenceLappedTransform(int bands)
     m_analysisSin.resize(L);
     m_synthesisCos.resize(L);
     m_synthesisSin.resize(L);
-    for (int b = 0; b < 8; ++b) {
-        for (int j = 0; j < M; ++j) {
+    for (int b = 0; b < 8; ++b)
+    {
+        for (int j = 0; j < M; ++j)
+        {
             const int n = b * M + j;
             const int qa = 4 - b;
             m_analysisCos[n] = ha[n] * std::cos(qa * kPi * 0.5);
@@ -101,17 +110,21 @@ void ReferenceLappedTransform::Forward(const double* x)
         m_history[i - H] = m_history[i];
     for (int i = 0; i < H; ++i)
         m_history[L - H + i] = x[i];
-    for (int n = 0; n < L; ++n) {
+    for (int n = 0; n < L; ++n)
+    {
         U[n] = m_analysisCos[n] * m_history[n];
         V[n] = m_analysisSin[n] * m_history[n];
     }
-    for (int m = 0; m < M; ++m) {
-        for (int r = 1; r < m_nBlocks; ++r) {
+    for (int m = 0; m < M; ++m)
+    {
+        for (int r = 1; r < m_nBlocks; ++r)
+        {
             U[m] = U[m + r * M] + U[m];
             V[m] = V[m + r * M] + V[m];
         }
     }
-    for (int m = 0; m < M; ++m) {
+    for (int m = 0; m < M; ++m)
+    {
         const double u = U[m];
         const double v = V[m];
         U[m] = u * m_twiddleCos[m] - v * m_twiddleSin[m];
@@ -135,7 +148,8 @@ void ReferenceLappedTransform::Inverse(const double* z)
     std::vector<double>& U = m_synthesisRe;
     std::vector<double>& V = m_synthesisIm;
     const int s = m_nSynthesisPhase;
-    for (int m = 0; m < M; ++m) {
+    for (int m = 0; m < M; ++m)
+    {
         U[m] = m_rotationCos[m][s] * z[m];
         V[m] = -(m_rotationSin[m][s] * z[m]);
     }
@@ -146,8 +160,10 @@ void ReferenceLappedTransform::Inverse(const double* z)
     FFT(-1, p, U.data(), V.data());
     std::vector<double>& R = m_repeatRe;
     std::vector<double>& I = m_repeatIm;
-    for (int r = 0; r < 8; ++r) {
-        for (int m = 0; m < M; ++m) {
+    for (int r = 0; r < 8; ++r)
+    {
+        for (int m = 0; m < M; ++m)
+        {
             R[r * M + m] = U[m];
             I[r * M + m] = V[m];
         }
@@ -175,13 +191,16 @@ bool ReferenceLappedTransform::FFT(std::int16_t dir, int p, double* re, double* 
 
     int i2 = nn >> 1;
     int j = 0;
-    for (int i = 0; i < nn - 1; ++i) {
-        if (i < j) {
+    for (int i = 0; i < nn - 1; ++i)
+    {
+        if (i < j)
+        {
             std::swap(re[i], re[j]);
             std::swap(im[i], im[j]);
         }
         int k = i2;
-        while (k <= j) {
+        while (k <= j)
+        {
             j -= k;
             k >>= 1;
         }
@@ -191,13 +210,16 @@ bool ReferenceLappedTransform::FFT(std::int16_t dir, int p, double* re, double* 
     double c1 = -1.0;
     double c2 = 0.0;
     int l2 = 1;
-    for (int l = 0; l < p; ++l) {
+    for (int l = 0; l < p; ++l)
+    {
         const int l1 = l2;
         l2 <<= 1;
         double u1 = 1.0;
         double u2 = 0.0;
-        for (int jj = 0; jj < l1; ++jj) {
-            for (int i = jj; i < nn; i += l2) {
+        for (int jj = 0; jj < l1; ++jj)
+        {
+            for (int i = jj; i < nn; i += l2)
+            {
                 const int i1 = i + l1;
                 const double t1 = u1 * re[i1] - u2 * im[i1];
                 const double t2 = u1 * im[i1] + u2 * re[i1];
@@ -216,8 +238,10 @@ bool ReferenceLappedTransform::FFT(std::int16_t dir, int p, double* re, double* 
         c1 = std::sqrt((1.0 + c1) / 2.0);
     }
 
-    if (dir == 1) {
-        for (int i = 0; i < nn; ++i) {
+    if (dir == 1)
+    {
+        for (int i = 0; i < nn; ++i)
+        {
             re[i] /= nn;
             im[i] /= nn;
         }

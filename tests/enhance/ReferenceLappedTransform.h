@@ -24,7 +24,7 @@ private:
     int m_nBands;
     int m_nStep;
     int m_nBlocks;
-    std::vector<std::vector<double>> m_rotationCos;  // [band][phase]
+    std::vector<std::vector<double>> m_rotationCos; // [band][phase]
     std::vector<std::vector<double>> m_rotationSin;
     std::vector<double> m_twiddleCos;
     std::vector<double> m_twiddleSin;

@@ -21,12 +21,8 @@ std::uint32_t BandCount(std::uint32_t rate, std::uint32_t frameSize)
 } // namespace
 
 ReferenceOlvekAlg::ReferenceOlvekAlg(std::uint32_t rate, std::uint32_t bits, std::uint32_t frameSize)
-    : m_nRate(rate),
-      M(BandCount(rate, frameSize)),
-      H(M >> 1),
-      m_transformA(static_cast<int>(M)),
-      m_estimatorA(2000, 0.25, 0.9, 0.995, static_cast<int>(M)),
-      m_transformB(static_cast<int>(M)),
+    : m_nRate(rate), M(BandCount(rate, frameSize)), H(M >> 1), m_transformA(static_cast<int>(M)),
+      m_estimatorA(2000, 0.25, 0.9, 0.995, static_cast<int>(M)), m_transformB(static_cast<int>(M)),
       m_estimatorB(2000, 0.25, 0.9, 0.995, static_cast<int>(M))
 {
     // The same 16-bit limit on the clip level as the library: the samples written are 16-bit.
@@ -54,7 +50,8 @@ ReferenceOlvekAlg::ReferenceOlvekAlg(std::uint32_t rate, std::uint32_t bits, std
     mask.assign(M, 1.0);
     const std::uint32_t w = (M * 1000) / (rate / 2);
     const std::uint32_t n = M / w;
-    for (std::uint32_t i = 1; i <= n; ++i) {
+    for (std::uint32_t i = 1; i <= n; ++i)
+    {
         mask[i * w - 1] = 0.0;
         if (i < n)
             mask[i * w] = 0.0;
@@ -63,29 +60,34 @@ ReferenceOlvekAlg::ReferenceOlvekAlg(std::uint32_t rate, std::uint32_t bits, std
 
 void ReferenceOlvekAlg::Order(const double* source, double* target, int direction) const
 {
-    for (std::uint32_t i = 0; i < H; ++i) {
-        if (direction == 1) {
+    for (std::uint32_t i = 0; i < H; ++i)
+    {
+        if (direction == 1)
+        {
             target[2 * i] = source[i];
             target[M - 1 - 2 * i] = source[H + i];
-        } else {
+        }
+        else
+        {
             target[i] = source[2 * i];
             target[H + i] = source[M - 1 - 2 * i];
         }
     }
 }
 
-template <typename Step>
-void ReferenceOlvekAlg::Drive(std::int16_t* samples, std::uint32_t count, Step step)
+template <typename Step> void ReferenceOlvekAlg::Drive(std::int16_t* samples, std::uint32_t count, Step step)
 {
     const std::uint32_t steps = count / H;
     if (steps == 0)
         return;
-    for (std::uint32_t s = 0; s < steps; ++s) {
+    for (std::uint32_t s = 0; s < steps; ++s)
+    {
         double frame[128];
         for (std::uint32_t j = 0; j < H; ++j)
             frame[j] = static_cast<double>(samples[s * H + j]);
         step(frame);
-        for (std::uint32_t j = 0; j < H; ++j) {
+        for (std::uint32_t j = 0; j < H; ++j)
+        {
             double v = std::floor(frame[j] + 0.5);
             if (v > m_dClip)
                 v = m_dClip;
@@ -125,8 +127,10 @@ void ReferenceOlvekAlg::ApplyStep(double* frame, bool agc)
         std::vector<double>& gains;
         double floor;
     };
-    for (Chain chain : {Chain{m_estimatorA, GA, m_dFloorA}, Chain{m_estimatorB, GB, m_dFloorB}}) {
-        for (std::uint32_t k = 0; k < M; ++k) {
+    for (Chain chain : {Chain{m_estimatorA, GA, m_dFloorA}, Chain{m_estimatorB, GB, m_dFloorB}})
+    {
+        for (std::uint32_t k = 0; k < M; ++k)
+        {
             const double P = chain.estimator.P[k];
             const double N = chain.estimator.N[k];
             double d;
@@ -147,7 +151,8 @@ void ReferenceOlvekAlg::ApplyStep(double* frame, bool agc)
 
     // 4: speech decision.
     int count = 0;
-    for (std::uint32_t k = lo; k < hi; ++k) {
+    for (std::uint32_t k = lo; k < hi; ++k)
+    {
         if (m_estimatorB.N[k] * 2.0 < m_estimatorB.P[k])
             ++count;
     }
@@ -167,7 +172,8 @@ void ReferenceOlvekAlg::ApplyStep(double* frame, bool agc)
 
     // 7, 8: peak and level.
     double pk = 0.0;
-    for (std::uint32_t j = 0; j < H; ++j) {
+    for (std::uint32_t j = 0; j < H; ++j)
+    {
         if (std::fabs(b[j]) > pk)
             pk = std::fabs(b[j]);
     }
@@ -195,10 +201,14 @@ void ReferenceOlvekAlg::ApplyStep(double* frame, bool agc)
         G = (1 - 0.9995) + 0.9995 * G;
 
     // 12, 13: output.
-    for (std::uint32_t j = 0; j < H; ++j) {
-        if (!agc) {
+    for (std::uint32_t j = 0; j < H; ++j)
+    {
+        if (!agc)
+        {
             frame[j] = b[j];
-        } else {
+        }
+        else
+        {
             const double Gj = m_dPrevGain + (G - m_dPrevGain) * (j + 1) / H;
             double w = (40.0 - Gj) / (40.0 - 1);
             if (w > 1)

@@ -28,8 +28,7 @@ private:
     void ApplyStep(double* frame, bool agc);
     void HarmonicStep(double* frame, bool enable);
     void Order(const double* source, double* target, int direction) const;
-    template <typename Step>
-    void Drive(std::int16_t* samples, std::uint32_t count, Step step);
+    template <typename Step> void Drive(std::int16_t* samples, std::uint32_t count, Step step);
 
     std::uint32_t m_nRate;
     std::uint32_t M;

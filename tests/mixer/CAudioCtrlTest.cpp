@@ -66,12 +66,12 @@ TEST_P(VolumeWrites, WriteOneValuePerChannel)
     EXPECT_EQ(writes[1].values, c.afterSetVolumeLR);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VolumeWrites,
-                         ::testing::Values(VolumeCase{"Mono", 1, {40000}, {1000}},
-                                           VolumeCase{"Stereo", 2, {40000, 40000}, {1000, 2000}},
-                                           VolumeCase{"FourChannels", 4, {40000, 40000, 40000, 40000},
-                                                      {1000, 2000, 1500, 1500}}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VolumeWrites,
+    ::testing::Values(VolumeCase{"Mono", 1, {40000}, {1000}},
+                      VolumeCase{"Stereo", 2, {40000, 40000}, {1000, 2000}},
+                      VolumeCase{"FourChannels", 4, {40000, 40000, 40000, 40000}, {1000, 2000, 1500, 1500}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct OpenCase
 {
@@ -89,14 +89,19 @@ struct OpenCase
 VirtualMixerBuilder WaveInWithList(std::uint32_t listType, Values current)
 {
     VirtualMixerBuilder b;
-    b.Mixer("m").Destination(kComponentDstWaveIn, "Recording Control")
-        .List(listType, {"Microphone", "Line In"}).Values(std::move(current))
-        .Source(kComponentSrcMicrophone, "Microphone").Control(kControlTypeVolume)
-        .Source(kComponentSrcLine, "Line In").Control(kControlTypeVolume);
+    b.Mixer("m")
+        .Destination(kComponentDstWaveIn, "Recording Control")
+        .List(listType, {"Microphone", "Line In"})
+        .Values(std::move(current))
+        .Source(kComponentSrcMicrophone, "Microphone")
+        .Control(kControlTypeVolume)
+        .Source(kComponentSrcLine, "Line In")
+        .Control(kControlTypeVolume);
     return b;
 }
 
-VirtualMixerBuilder OneLine(std::uint32_t component, std::vector<std::uint32_t> controls, bool disableLast = false)
+VirtualMixerBuilder OneLine(std::uint32_t component, std::vector<std::uint32_t> controls,
+                            bool disableLast = false)
 {
     VirtualMixerBuilder b;
     b.Mixer("m").Destination(kComponentDstSpeakers, "Speakers", 2);
@@ -130,21 +135,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenCase{"MicrophoneInMux", WaveInWithList(kControlTypeMux, {0, 1}), 0, 0, true, 3, 0, 2, true},
         OpenCase{"LineInMixerList", WaveInWithList(kControlTypeMixer, {0, 0}), 0, 1, true, 3, 1, 2, false},
-        OpenCase{"DestinationWithItsOwnMux", WaveInWithList(kControlTypeMux, {0, 1}), 0, -1, false, 0, 0, 2, true},
-        OpenCase{"SpeakerMute", OneLine(kComponentDstSpeakers, {kControlTypeMute}), 0, -1, true, 2, 0, 0, false},
-        OpenCase{"SourceMute", OneLine(kComponentSrcWaveOut, {kControlTypeVolume, kControlTypeMute}), 0, 0, true, 1, 0, 0, false},
-        OpenCase{"SourceVolumeWithoutSwitch", OneLine(kComponentSrcWaveOut, {kControlTypeVolume}), 0, 0, true, 1, 0, 0, false},
-        OpenCase{"OnlyDisabledVolume", OneLine(kComponentSrcWaveOut, {kControlTypeVolume}, true), 0, 0, false, 0, 0, 0, false},
-        OpenCase{"DisabledMuteOnly", OneLine(kComponentDstSpeakers, {kControlTypeMute}, true), 0, -1, false, 0, 0, 0, false},
-        OpenCase{"SingleSelectOnLine", OneLine(kComponentSrcLine, {kControlTypeSingleSelect}), 0, 0, true, 3, 0, 0, false},
+        OpenCase{"DestinationWithItsOwnMux", WaveInWithList(kControlTypeMux, {0, 1}), 0, -1, false, 0, 0, 2,
+                 true},
+        OpenCase{"SpeakerMute", OneLine(kComponentDstSpeakers, {kControlTypeMute}), 0, -1, true, 2, 0, 0,
+                 false},
+        OpenCase{"SourceMute", OneLine(kComponentSrcWaveOut, {kControlTypeVolume, kControlTypeMute}), 0, 0,
+                 true, 1, 0, 0, false},
+        OpenCase{"SourceVolumeWithoutSwitch", OneLine(kComponentSrcWaveOut, {kControlTypeVolume}), 0, 0, true,
+                 1, 0, 0, false},
+        OpenCase{"OnlyDisabledVolume", OneLine(kComponentSrcWaveOut, {kControlTypeVolume}, true), 0, 0, false,
+                 0, 0, 0, false},
+        OpenCase{"DisabledMuteOnly", OneLine(kComponentDstSpeakers, {kControlTypeMute}, true), 0, -1, false,
+                 0, 0, 0, false},
+        OpenCase{"SingleSelectOnLine", OneLine(kComponentSrcLine, {kControlTypeSingleSelect}), 0, 0, true, 3,
+                 0, 0, false},
         OpenCase{"NoControls", OneLine(kComponentSrcLine, {}), 0, 0, false, 0, 0, 0, false},
-        OpenCase{"NoSuchSource", OneLine(kComponentSrcLine, {kControlTypeMute}), 0, 4, false, 0, 0, 0, false}),
+        OpenCase{"NoSuchSource", OneLine(kComponentSrcLine, {kControlTypeMute}), 0, 4, false, 0, 0, 0,
+                 false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(OpenLine, UnreadableLineDoesNotOpen)
 {
     VirtualMixerBuilder b;
-    b.Mixer("m").Destination(kComponentDstSpeakers).Control(kControlTypeVolume).UnreadableLine(MixerResult::InvalidLine);
+    b.Mixer("m")
+        .Destination(kComponentDstSpeakers)
+        .Control(kControlTypeVolume)
+        .UnreadableLine(MixerResult::InvalidLine);
     auto mixers = BuildMixers(b);
     CAudioCtrl control(*mixers);
     EXPECT_FALSE(control.Open(0, 0, -1));
@@ -189,13 +205,20 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"MuxLetThrough", WaveInWithList(kControlTypeMux, {0, 1}), 0, 0, true, {{1, 0}}},
         SwitchCase{"MuxSilence", WaveInWithList(kControlTypeMux, {1, 0}), 0, 1, true, {{0, 0}}},
         SwitchCase{"MuxValueAsIs", WaveInWithList(kControlTypeMux, {0, 1}), 0, 1, false, {{1, 0}}},
-        SwitchCase{"MixerListKeepsOtherItems", WaveInWithList(kControlTypeMixer, {0, 1}), 0, 0, true, {{1, 1}}},
+        SwitchCase{
+            "MixerListKeepsOtherItems", WaveInWithList(kControlTypeMixer, {0, 1}), 0, 0, true, {{1, 1}}},
         SwitchCase{"MixerListSilence", WaveInWithList(kControlTypeMixer, {1, 1}), 1, 1, true, {{1, 0}}},
         SwitchCase{"SpeakerUnmute", SpeakerMute(), -1, 0, true, {{0}}},
         SwitchCase{"SpeakerMute", SpeakerMute(), -1, 1, true, {{1}}},
-        SwitchCase{"VolumeWithoutSwitch", OneLine(kComponentSrcWaveOut, {kControlTypeVolume}), 0, 1, true, {}},
+        SwitchCase{
+            "VolumeWithoutSwitch", OneLine(kComponentSrcWaveOut, {kControlTypeVolume}), 0, 1, true, {}},
         // A disabled switch counts as none for Open, but is still written.
-        SwitchCase{"DisabledMuteStillWritten", OneLine(kComponentDstSpeakers, {kControlTypeVolume, kControlTypeMute}, true), -1, 1, true, {{1}}}),
+        SwitchCase{"DisabledMuteStillWritten",
+                   OneLine(kComponentDstSpeakers, {kControlTypeVolume, kControlTypeMute}, true),
+                   -1,
+                   1,
+                   true,
+                   {{1}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SwitchWrites, MixerListWithUnreadableStateIsLeftAlone)
@@ -217,8 +240,13 @@ TEST(SwitchWrites, MixerListWithUnreadableStateIsLeftAlone)
 TEST(OpenLine, UnreadableListLeavesTheItemUnfound)
 {
     VirtualMixerBuilder b;
-    b.Mixer("m").Destination(kComponentDstWaveIn).List(kControlTypeMux, {0}).UnreadableList()
-        .Source(kComponentSrcMicrophone, "Mic").Control(kControlTypeVolume).Control(kControlTypeMute);
+    b.Mixer("m")
+        .Destination(kComponentDstWaveIn)
+        .List(kControlTypeMux, {0})
+        .UnreadableList()
+        .Source(kComponentSrcMicrophone, "Mic")
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute);
     auto mixers = BuildMixers(b);
     CAudioCtrl control(*mixers);
     ASSERT_TRUE(control.Open(0, 0, 0));
@@ -266,7 +294,11 @@ TEST(ToneControls, BassWithoutVolumeIsWritten)
 TEST(ToneControls, DisabledTrebleIsNotFound)
 {
     VirtualMixerBuilder b;
-    b.Mixer("m").Destination(kComponentDstSpeakers).Control(kControlTypeVolume).Control(kControlTypeTreble).Disabled();
+    b.Mixer("m")
+        .Destination(kComponentDstSpeakers)
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeTreble)
+        .Disabled();
     auto mixers = BuildMixers(b);
     CAudioCtrl control(*mixers);
     ASSERT_TRUE(control.Open(0, 0, -1));

@@ -20,8 +20,8 @@ using ::testing::IsEmpty;
 
 // Mixers with one speaker destination each; capture device k is listed under mixer `mixerOf[k]`
 // (a device listed nowhere has no known mixer).
-std::unique_ptr<platform::VirtualMixerService> MixersForDevices(int mixerCount,
-                                                                const std::vector<std::optional<int>>& mixerOf)
+std::unique_ptr<platform::VirtualMixerService>
+MixersForDevices(int mixerCount, const std::vector<std::optional<int>>& mixerOf)
 {
     VirtualMixerBuilder builder;
     for (int m = 0; m < mixerCount; ++m)
@@ -64,7 +64,8 @@ TEST_P(DeviceSearch, FindsTheMixerOfTheFirstMatchingDevice)
                               capture ? std::vector<std::string>{} : c.names);
         auto mixers = MixersForDevices(c.mixerCount, c.mixerOf);
         CAudioDevice device(waves, *mixers);
-        const int result = capture ? device.FindWaveInDevice(c.search, c.exact) : device.FindWaveOutDevice(c.search, c.exact);
+        const int result = capture ? device.FindWaveInDevice(c.search, c.exact)
+                                   : device.FindWaveOutDevice(c.search, c.exact);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(device.DeviceName(), c.expectedName);
         EXPECT_EQ(device.Card(), c.expected == -1 ? 0 : c.expected);
@@ -76,19 +77,42 @@ const std::string k31 = "Echo Cancelling Speakerphone AB"; // the longest name a
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceSearch,
     ::testing::Values(
-        SearchCase{"DuplicateNamesLowerNumberWins", {"Kuvo QL510", "Kuvo QL510"}, {1, 0}, 2, "Kuvo QL510", true, 1, "Kuvo QL510"},
+        SearchCase{"DuplicateNamesLowerNumberWins",
+                   {"Kuvo QL510", "Kuvo QL510"},
+                   {1, 0},
+                   2,
+                   "Kuvo QL510",
+                   true,
+                   1,
+                   "Kuvo QL510"},
         SearchCase{"ExactLongerThan31NeverMatches", {k31}, {0}, 1, k31 + "C", true, -1, ""},
-        SearchCase{"ExactWholeName", {"USB Kuvo QL510", "Kuvo QL510"}, {0, 1}, 2, "Kuvo QL510", true, 1, "Kuvo QL510"},
-        SearchCase{"ContainingFindsFirst", {"USB Kuvo QL510", "Kuvo QL510"}, {1, 0}, 2, "Kuvo QL510", false, 1, "USB Kuvo QL510"},
+        SearchCase{"ExactWholeName",
+                   {"USB Kuvo QL510", "Kuvo QL510"},
+                   {0, 1},
+                   2,
+                   "Kuvo QL510",
+                   true,
+                   1,
+                   "Kuvo QL510"},
+        SearchCase{"ContainingFindsFirst",
+                   {"USB Kuvo QL510", "Kuvo QL510"},
+                   {1, 0},
+                   2,
+                   "Kuvo QL510",
+                   false,
+                   1,
+                   "USB Kuvo QL510"},
         SearchCase{"ContainingIsCaseSensitive", {"Kuvo QL510"}, {0}, 1, "kuvo", false, -1, ""},
         SearchCase{"EmptyContainingMatchesDeviceZero", {"Alpha", "Beta"}, {1, 0}, 2, "", false, 1, "Alpha"},
         SearchCase{"EmptyExactMatchesNothing", {"Alpha", "Beta"}, {0, 1}, 2, "", true, -1, ""},
         SearchCase{"DeviceOneOnMixerZeroTwoMixers", {"Alpha", "Beta"}, {0, 0}, 2, "Beta", true, 1, "Beta"},
         SearchCase{"DeviceOneOnMixerZeroOneMixer", {"Alpha", "Beta"}, {0, 0}, 1, "Beta", true, 0, "Beta"},
         SearchCase{"DeviceZeroOnOtherMixer", {"Alpha", "Beta"}, {1, 0}, 2, "Beta", true, 0, "Beta"},
-        SearchCase{"OtherDeviceMixerUnknown", {"Alpha", "Beta"}, {std::nullopt, 0}, 2, "Beta", true, 0, "Beta"},
+        SearchCase{
+            "OtherDeviceMixerUnknown", {"Alpha", "Beta"}, {std::nullopt, 0}, 2, "Beta", true, 0, "Beta"},
         SearchCase{"DeviceZeroUsesReportedMixer", {"Alpha", "Beta"}, {1, 1}, 2, "Alpha", true, 1, "Alpha"},
-        SearchCase{"MatchedDeviceMixerUnknownTakesZero", {"Alpha"}, {std::nullopt}, 2, "Alpha", true, 0, "Alpha"},
+        SearchCase{
+            "MatchedDeviceMixerUnknownTakesZero", {"Alpha"}, {std::nullopt}, 2, "Alpha", true, 0, "Alpha"},
         SearchCase{"NoDevices", {}, {}, 1, "Alpha", false, -1, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -134,17 +158,16 @@ constexpr std::uint32_t kSpk = platform::kComponentDstSpeakers;
 constexpr std::uint32_t kIn = platform::kComponentDstWaveIn;
 constexpr std::uint32_t kUndef = platform::kComponentDstUndefined;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LineSearch,
-    ::testing::Values(LineCase{"SpeakersThenWaveInRecording", {kSpk, kIn}, 0, 1},
-                      LineCase{"SpeakersThenWaveInPlayback", {kSpk, kIn}, 1, 0},
-                      LineCase{"UndefinedCountsAsPlayback", {kUndef, kSpk}, 1, 0},
-                      LineCase{"UndefinedIsNotRecording", {kUndef, kSpk}, 0, -1},
-                      LineCase{"NoWaveIn", {kSpk}, 0, -1},
-                      LineCase{"OtherKindMatchesNothing", {kSpk, kIn, kUndef}, 2, -1},
-                      LineCase{"NegativeKindMatchesNothing", {kSpk, kIn}, -1, -1},
-                      LineCase{"NoDestinations", {}, 1, -1}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, LineSearch,
+                         ::testing::Values(LineCase{"SpeakersThenWaveInRecording", {kSpk, kIn}, 0, 1},
+                                           LineCase{"SpeakersThenWaveInPlayback", {kSpk, kIn}, 1, 0},
+                                           LineCase{"UndefinedCountsAsPlayback", {kUndef, kSpk}, 1, 0},
+                                           LineCase{"UndefinedIsNotRecording", {kUndef, kSpk}, 0, -1},
+                                           LineCase{"NoWaveIn", {kSpk}, 0, -1},
+                                           LineCase{"OtherKindMatchesNothing", {kSpk, kIn, kUndef}, 2, -1},
+                                           LineCase{"NegativeKindMatchesNothing", {kSpk, kIn}, -1, -1},
+                                           LineCase{"NoDestinations", {}, 1, -1}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct LineErrorCase
 {
@@ -181,13 +204,26 @@ TEST_P(LineInfoErrors, ReportsEachUnreadableDestinationAndGoesOn)
 INSTANTIATE_TEST_SUITE_P(
     Codes, LineInfoErrors,
     ::testing::Values(
-        LineErrorCase{MixerResult::BadDeviceId, "mixerGetLineInfo Error MMSYSERR_BADDEVICEID 2:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
-        LineErrorCase{MixerResult::InvalidHandle, "mixerGetLineInfo Error MMSYSERR_INVALHANDLE 5:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
-        LineErrorCase{MixerResult::NoDriver, "mixerGetLineInfo Error MMSYSERR_NODRIVER 6:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
-        LineErrorCase{MixerResult::InvalidFlag, "mixerGetLineInfo Error MMSYSERR_INVALFLAG 10:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
-        LineErrorCase{MixerResult::InvalidParam, "mixerGetLineInfo Error MMSYSERR_INVALPARAM 11:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
-        LineErrorCase{MixerResult::InvalidLine, "mixerGetLineInfo Error MIXERR_INVALLINE 1024:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
-        LineErrorCase{static_cast<MixerResult>(7), "mixerGetLineInfo Error 7:  m_iCard = 1   mxLine.dwDestination = 0   \n"}));
+        LineErrorCase{
+            MixerResult::BadDeviceId,
+            "mixerGetLineInfo Error MMSYSERR_BADDEVICEID 2:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
+        LineErrorCase{
+            MixerResult::InvalidHandle,
+            "mixerGetLineInfo Error MMSYSERR_INVALHANDLE 5:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
+        LineErrorCase{
+            MixerResult::NoDriver,
+            "mixerGetLineInfo Error MMSYSERR_NODRIVER 6:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
+        LineErrorCase{
+            MixerResult::InvalidFlag,
+            "mixerGetLineInfo Error MMSYSERR_INVALFLAG 10:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
+        LineErrorCase{
+            MixerResult::InvalidParam,
+            "mixerGetLineInfo Error MMSYSERR_INVALPARAM 11:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
+        LineErrorCase{
+            MixerResult::InvalidLine,
+            "mixerGetLineInfo Error MIXERR_INVALLINE 1024:  m_iCard = 1   mxLine.dwDestination = 0   \n"},
+        LineErrorCase{static_cast<MixerResult>(7),
+                      "mixerGetLineInfo Error 7:  m_iCard = 1   mxLine.dwDestination = 0   \n"}));
 
 TEST(LineSearch, UnreadableMixerSaysNoMixers)
 {

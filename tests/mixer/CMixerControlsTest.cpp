@@ -28,30 +28,50 @@ class VanishingDestinations final : public IMixerService
 public:
     VanishingDestinations(IMixerService& inner, int failAfter) : m_inner(inner), m_left(failAfter) {}
     int MixerCount() const override { return m_inner.MixerCount(); }
-    std::optional<int> MixerOfCaptureDevice(int id) const override { return m_inner.MixerOfCaptureDevice(id); }
-    std::optional<int> MixerOfPlaybackDevice(int id) const override { return m_inner.MixerOfPlaybackDevice(id); }
-    MixerResult GetDestinationCount(int m, std::uint32_t& count) const override { return m_inner.GetDestinationCount(m, count); }
+    std::optional<int> MixerOfCaptureDevice(int id) const override
+    {
+        return m_inner.MixerOfCaptureDevice(id);
+    }
+    std::optional<int> MixerOfPlaybackDevice(int id) const override
+    {
+        return m_inner.MixerOfPlaybackDevice(id);
+    }
+    MixerResult GetDestinationCount(int m, std::uint32_t& count) const override
+    {
+        return m_inner.GetDestinationCount(m, count);
+    }
     MixerResult GetDestinationInfo(int m, int d, MixerLineInfo& info) const override
     {
         if (m_left-- <= 0)
             return MixerResult::InvalidLine;
         return m_inner.GetDestinationInfo(m, d, info);
     }
-    MixerResult GetSourceInfo(int m, int d, int s, MixerLineInfo& info) const override { return m_inner.GetSourceInfo(m, d, s, info); }
+    MixerResult GetSourceInfo(int m, int d, int s, MixerLineInfo& info) const override
+    {
+        return m_inner.GetSourceInfo(m, d, s, info);
+    }
     MixerResult GetLineControl(int m, std::uint32_t l, std::uint32_t t, MixerControlInfo& c) const override
     {
         return m_inner.GetLineControl(m, l, t, c);
     }
-    MixerResult GetListItems(int m, std::uint32_t c, std::uint32_t n, std::vector<MixerListItem>& l) const override
+    MixerResult GetListItems(int m, std::uint32_t c, std::uint32_t n,
+                             std::vector<MixerListItem>& l) const override
     {
         return m_inner.GetListItems(m, c, n, l);
     }
-    MixerResult GetBooleans(int m, std::uint32_t c, std::uint32_t n, std::vector<std::uint32_t>& v) const override
+    MixerResult GetBooleans(int m, std::uint32_t c, std::uint32_t n,
+                            std::vector<std::uint32_t>& v) const override
     {
         return m_inner.GetBooleans(m, c, n, v);
     }
-    MixerResult SetUnsigned(int m, std::uint32_t c, const std::vector<std::uint32_t>& v) override { return m_inner.SetUnsigned(m, c, v); }
-    MixerResult SetBooleans(int m, std::uint32_t c, const std::vector<std::uint32_t>& v) override { return m_inner.SetBooleans(m, c, v); }
+    MixerResult SetUnsigned(int m, std::uint32_t c, const std::vector<std::uint32_t>& v) override
+    {
+        return m_inner.SetUnsigned(m, c, v);
+    }
+    MixerResult SetBooleans(int m, std::uint32_t c, const std::vector<std::uint32_t>& v) override
+    {
+        return m_inner.SetBooleans(m, c, v);
+    }
 
 private:
     IMixerService& m_inner;
@@ -62,7 +82,8 @@ struct Start
 {
     explicit Start(const VirtualMixerBuilder& builder, std::string capture = "Kuvo QL510 Mic",
                    std::string playback = "Kuvo QL510 Speaker")
-        : waves({"Other Mic", "Kuvo QL510 Mic"}, {"Other Speaker", "Kuvo QL510 Speaker"}), mixers(BuildMixers(builder)),
+        : waves({"Other Mic", "Kuvo QL510 Mic"}, {"Other Speaker", "Kuvo QL510 Speaker"}),
+          mixers(BuildMixers(builder)),
           controls(waves, *mixers, &config, [this](milliseconds wait) { waits.push_back(wait); })
     {
         config.RecordingDevice = std::move(capture);
@@ -87,7 +108,11 @@ struct Start
 VirtualMixerBuilder Unit()
 {
     VirtualMixerBuilder b;
-    b.Mixer("other").CaptureDevices({0}).PlaybackDevices({0}).Destination(kComponentDstWaveIn).Control(kControlTypeVolume);
+    b.Mixer("other")
+        .CaptureDevices({0})
+        .PlaybackDevices({0})
+        .Destination(kComponentDstWaveIn)
+        .Control(kControlTypeVolume);
     b.Mixer("Kuvo QL510").CaptureDevices({1}).PlaybackDevices({1});
     return b;
 }
@@ -97,10 +122,18 @@ VirtualMixerBuilder Unit()
 TEST(CreateRecordControls, DestinationWithVolumeIsTheRecordControl)
 {
     VirtualMixerBuilder b = Unit();
-    b.Destination(kComponentDstSpeakers).Control(kControlTypeVolume)
-        .Destination(kComponentDstWaveIn, "Capture").Control(kControlTypeVolume).Control(kControlTypeMute).Values({1})
-        .Source(kComponentSrcMicrophone, "Mic").Control(kControlTypeVolume).Control(kControlTypeMute).Values({1})
-        .Source(kComponentSrcLine, "Line").Control(kControlTypeVolume);
+    b.Destination(kComponentDstSpeakers)
+        .Control(kControlTypeVolume)
+        .Destination(kComponentDstWaveIn, "Capture")
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1})
+        .Source(kComponentSrcMicrophone, "Mic")
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1})
+        .Source(kComponentSrcLine, "Line")
+        .Control(kControlTypeVolume);
     Start s(b);
     auto record = s.controls.CreateRecordControls();
     ASSERT_NE(record, nullptr);
@@ -126,10 +159,17 @@ TEST(CreateRecordControls, NoControlsAndOneSourceGivesNone)
 TEST(CreateRecordControls, NoControlsAndTwoSourcesTakesTheMicrophone)
 {
     VirtualMixerBuilder b = Unit();
-    b.Destination(kComponentDstWaveIn).List(kControlTypeMux, {"Line", "Mic"}).Values({1, 0})
-        .Source(kComponentSrcLine, "Line").Control(kControlTypeVolume)
-        .Source(kComponentSrcMicrophone, "Mic").Control(kControlTypeVolume)
-        .Source(kComponentSrcMicrophone, "Mic 2").Control(kControlTypeVolume).Control(kControlTypeMute).Values({1});
+    b.Destination(kComponentDstWaveIn)
+        .List(kControlTypeMux, {"Line", "Mic"})
+        .Values({1, 0})
+        .Source(kComponentSrcLine, "Line")
+        .Control(kControlTypeVolume)
+        .Source(kComponentSrcMicrophone, "Mic")
+        .Control(kControlTypeVolume)
+        .Source(kComponentSrcMicrophone, "Mic 2")
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1});
     Start s(b);
     auto record = s.controls.CreateRecordControls();
     ASSERT_NE(record, nullptr);
@@ -144,8 +184,11 @@ TEST(CreateRecordControls, UnreadableSourcesAreSkipped)
 {
     VirtualMixerBuilder b = Unit();
     b.Destination(kComponentDstWaveIn)
-        .Source(kComponentSrcMicrophone, "Broken").Control(kControlTypeVolume).UnreadableLine(MixerResult::InvalidLine)
-        .Source(kComponentSrcMicrophone, "Mic").Control(kControlTypeVolume);
+        .Source(kComponentSrcMicrophone, "Broken")
+        .Control(kControlTypeVolume)
+        .UnreadableLine(MixerResult::InvalidLine)
+        .Source(kComponentSrcMicrophone, "Mic")
+        .Control(kControlTypeVolume);
     Start s(b);
     auto record = s.controls.CreateRecordControls();
     ASSERT_NE(record, nullptr);
@@ -180,7 +223,10 @@ TEST(CreateRecordControls, DestinationGoneWhenReadAgainIsReported)
     PromptScope prompts;
     FakeWaveDevices waves({"Kuvo QL510 Mic"}, {});
     VirtualMixerBuilder single;
-    single.Mixer("Kuvo").CaptureDevices({0}).Destination(kComponentDstSpeakers).Destination(kComponentDstWaveIn)
+    single.Mixer("Kuvo")
+        .CaptureDevices({0})
+        .Destination(kComponentDstSpeakers)
+        .Destination(kComponentDstWaveIn)
         .Control(kControlTypeVolume);
     auto virtualMixers = BuildMixers(single);
     // The search reads destinations 0 and 1, Open reads destination 1 again, then the set-up's read fails.
@@ -189,8 +235,9 @@ TEST(CreateRecordControls, DestinationGoneWhenReadAgainIsReported)
     config.RecordingDevice = "Kuvo QL510 Mic";
     CMixerControls controls(waves, mixers, &config, [](milliseconds) {});
     EXPECT_EQ(controls.CreateRecordControls(), nullptr);
-    ASSERT_THAT(prompts.Texts(),
-                ElementsAre("Cant mixerGetLineInfo of DESTINATION, mxLine.dwSource=0  mxLine.dwDestination=1 \n"));
+    ASSERT_THAT(
+        prompts.Texts(),
+        ElementsAre("Cant mixerGetLineInfo of DESTINATION, mxLine.dwSource=0  mxLine.dwDestination=1 \n"));
     EXPECT_EQ(prompts.prompt.Requests()[0].caption, "CreateRecordControls");
 }
 
@@ -216,13 +263,18 @@ TEST_P(CreatePlayback, LetsTheWaveOutputThroughAndSilencesTheRest)
 {
     const PlaybackCase& c = GetParam();
     VirtualMixerBuilder b = Unit();
-    b.Destination(kComponentDstSpeakers, "Speakers", 2).Control(kControlTypeVolume).Control(kControlTypeMute).Values({1});
+    b.Destination(kComponentDstSpeakers, "Speakers", 2)
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1});
     int index = 0;
     for (std::uint32_t type : c.sources)
     {
         b.Source(type, "source " + std::to_string(index++), 2)
-            .Control(kControlTypeVolume).Values({5, 5})
-            .Control(kControlTypeMute).Values({type == kComponentSrcWaveOut ? 1u : 0u});
+            .Control(kControlTypeVolume)
+            .Values({5, 5})
+            .Control(kControlTypeMute)
+            .Values({type == kComponentSrcWaveOut ? 1u : 0u});
     }
     Start s(b);
     auto playback = s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", c.state);
@@ -288,9 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CreatePlaybackControls, CentresTrebleAndBassAtEveryStart)
 {
     VirtualMixerBuilder b = Unit();
-    b.Destination(kComponentDstSpeakers, "Speakers", 2).Control(kControlTypeVolume)
-        .Control(kControlTypeTreble).Values({0, 0}).Control(kControlTypeBass).Values({65535, 65535})
-        .Source(kComponentSrcWaveOut, "Wave", 2).Control(kControlTypeVolume);
+    b.Destination(kComponentDstSpeakers, "Speakers", 2)
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeTreble)
+        .Values({0, 0})
+        .Control(kControlTypeBass)
+        .Values({65535, 65535})
+        .Source(kComponentSrcWaveOut, "Wave", 2)
+        .Control(kControlTypeVolume);
     Start s(b);
     for (int start = 0; start < 2; ++start)
     {
@@ -305,8 +362,10 @@ TEST(CreatePlaybackControls, CentresTrebleAndBassAtEveryStart)
 TEST(CreatePlaybackControls, MissingDeviceKeepsThePreviousMaster)
 {
     VirtualMixerBuilder b = Unit();
-    b.Destination(kComponentDstSpeakers, "Speakers", 2).Control(kControlTypeVolume)
-        .Source(kComponentSrcWaveOut, "Wave", 2).Control(kControlTypeVolume);
+    b.Destination(kComponentDstSpeakers, "Speakers", 2)
+        .Control(kControlTypeVolume)
+        .Source(kComponentSrcWaveOut, "Wave", 2)
+        .Control(kControlTypeVolume);
     Start s(b);
     auto first = s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", TransportState::Recording);
     ASSERT_NE(first, nullptr);
@@ -322,9 +381,17 @@ TEST(CreatePlaybackControls, MissingDeviceKeepsThePreviousMaster)
 TEST(CreatePlaybackControls, UnreadableSourceGivesNoneButTheMasterIsReplaced)
 {
     VirtualMixerBuilder b = Unit();
-    b.Destination(kComponentDstSpeakers, "Speakers", 2).Control(kControlTypeVolume).Control(kControlTypeMute).Values({1})
-        .Source(kComponentSrcWaveOut, "Wave", 2).Control(kControlTypeVolume).Control(kControlTypeMute).Values({1})
-        .Source(kComponentSrcLine, "Line").Control(kControlTypeMute).UnreadableLine(MixerResult::InvalidLine);
+    b.Destination(kComponentDstSpeakers, "Speakers", 2)
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1})
+        .Source(kComponentSrcWaveOut, "Wave", 2)
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1})
+        .Source(kComponentSrcLine, "Line")
+        .Control(kControlTypeMute)
+        .UnreadableLine(MixerResult::InvalidLine);
     Start s(b);
     EXPECT_EQ(s.controls.CreatePlaybackControls("Kuvo QL510 Speaker", TransportState::Recording), nullptr);
     ASSERT_NE(s.controls.PlaybackMasterControl(), nullptr);
@@ -337,10 +404,20 @@ TEST(CreatePlaybackControls, UnreadableSourceGivesNoneButTheMasterIsReplaced)
 VirtualMixerBuilder FullUnit()
 {
     VirtualMixerBuilder b = Unit();
-    b.Destination(kComponentDstSpeakers, "Speakers", 2).Control(kControlTypeVolume).Control(kControlTypeMute).Values({1})
-        .Source(kComponentSrcWaveOut, "Wave", 2).Control(kControlTypeVolume).Control(kControlTypeMute).Values({1})
-        .Destination(kComponentDstWaveIn, "Capture").Control(kControlTypeVolume).Control(kControlTypeMute).Values({1})
-        .Source(kComponentSrcMicrophone, "Mic").Control(kControlTypeVolume);
+    b.Destination(kComponentDstSpeakers, "Speakers", 2)
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1})
+        .Source(kComponentSrcWaveOut, "Wave", 2)
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1})
+        .Destination(kComponentDstWaveIn, "Capture")
+        .Control(kControlTypeVolume)
+        .Control(kControlTypeMute)
+        .Values({1})
+        .Source(kComponentSrcMicrophone, "Mic")
+        .Control(kControlTypeVolume);
     return b;
 }
 

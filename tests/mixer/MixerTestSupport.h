@@ -36,7 +36,7 @@ private:
     static std::string Name(const std::vector<std::string>& names, int id)
     {
         return id >= 0 && static_cast<std::size_t>(id) < names.size() ? names[static_cast<std::size_t>(id)]
-                                                                       : std::string();
+                                                                      : std::string();
     }
 };
 
@@ -63,7 +63,8 @@ private:
     platform::IPrompt* m_previous;
 };
 
-inline std::unique_ptr<platform::VirtualMixerService> BuildMixers(const platform::VirtualMixerBuilder& builder)
+inline std::unique_ptr<platform::VirtualMixerService>
+BuildMixers(const platform::VirtualMixerBuilder& builder)
 {
     return std::make_unique<platform::VirtualMixerService>(builder.Build().value());
 }

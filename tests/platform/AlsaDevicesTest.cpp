@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <thread>
@@ -37,7 +37,8 @@ constexpr const char* kSpeakerphone = "Olvek SPEAK 410 USB";
 
 struct Blocks
 {
-    explicit Blocks(int count, std::uint32_t size = kBlock) : data(count, std::vector<char>(size)), headers(count)
+    explicit Blocks(int count, std::uint32_t size = kBlock)
+        : data(count, std::vector<char>(size)), headers(count)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -86,7 +87,8 @@ std::vector<char> Tone(double seconds, double frequency, int amplitude)
     std::vector<char> data(frames * 2);
     for (std::size_t n = 0; n < frames; ++n)
     {
-        const auto s = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * frequency * n / 16000.0));
+        const auto s =
+            static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * frequency * n / 16000.0));
         data[2 * n] = static_cast<char>(s & 0xFF);
         data[2 * n + 1] = static_cast<char>((s >> 8) & 0xFF);
     }
@@ -149,7 +151,8 @@ TEST_F(AlsaFileDevices, UserDefinedPcmsAreListedByTheirHintInTheirDirection)
 TEST_F(AlsaFileDevices, CaptureDeliversTheInfileByteForByteInBlockOrder)
 {
     const std::vector<char> speech = Ramp(5 * kBlock + 600);
-    std::ofstream(m_settings.captureFile, std::ios::binary).write(speech.data(), static_cast<std::streamsize>(speech.size()));
+    std::ofstream(m_settings.captureFile, std::ios::binary)
+        .write(speech.data(), static_cast<std::streamsize>(speech.size()));
 
     AlsaWaveDeviceService service;
     const int mic = FindCaptureDevice(service, test::kFileMicName);
@@ -213,12 +216,15 @@ TEST_P(AlsaFilePlayback, WritesEveryBlockByteForByteInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AlsaFilePlayback,
-                         ::testing::Values(kSpeech, WaveDeviceFormat{3, 16000, 16}, WaveDeviceFormat{1, 16000, 24},
-                                           WaveDeviceFormat{2, 44100, 32}, WaveDeviceFormat{2, 48000, 32, true}),
-                         [](const auto& info) {
+                         ::testing::Values(kSpeech, WaveDeviceFormat{3, 16000, 16},
+                                           WaveDeviceFormat{1, 16000, 24}, WaveDeviceFormat{2, 44100, 32},
+                                           WaveDeviceFormat{2, 48000, 32, true}),
+                         [](const auto& info)
+                         {
                              const WaveDeviceFormat& f = info.param;
-                             return std::to_string(f.channels) + "ch" + std::to_string(f.samplesPerSec) + "Hz" +
-                                    std::to_string(f.bitsPerSample) + (f.floatSamples ? "Float" : "Bit");
+                             return std::to_string(f.channels) + "ch" + std::to_string(f.samplesPerSec) +
+                                    "Hz" + std::to_string(f.bitsPerSample) +
+                                    (f.floatSamples ? "Float" : "Bit");
                          });
 
 TEST_F(AlsaFileDevices, UnknownIdsAndUnsupportedFormatsDoNotOpen)
@@ -228,8 +234,9 @@ TEST_F(AlsaFileDevices, UnknownIdsAndUnsupportedFormatsDoNotOpen)
     EXPECT_EQ(service.OpenCaptureDevice(-1, kSpeech, event), nullptr);
     EXPECT_EQ(service.OpenCaptureDevice(service.CaptureDeviceCount(), kSpeech, event), nullptr);
     const int speaker = FindPlaybackDevice(service, test::kFileSpeakerName);
-    for (const WaveDeviceFormat& format : {WaveDeviceFormat{1, 16000, 12}, WaveDeviceFormat{1, 16000, 16, true},
-                                           WaveDeviceFormat{0, 16000, 16}, WaveDeviceFormat{9, 16000, 16}})
+    for (const WaveDeviceFormat& format :
+         {WaveDeviceFormat{1, 16000, 12}, WaveDeviceFormat{1, 16000, 16, true},
+          WaveDeviceFormat{0, 16000, 16}, WaveDeviceFormat{9, 16000, 16}})
         EXPECT_EQ(service.OpenPlaybackDevice(speaker, format, event), nullptr)
             << format.channels << " ch " << format.bitsPerSample << (format.floatSamples ? " float" : " bit");
 }
@@ -319,7 +326,8 @@ TEST_F(AlsaPulseDevices, CaptureOfTheMonitorIsPacedAndHearsWhatPaplayPlays)
     // Real-time pacing: 24 blocks of sound cannot arrive much faster than they last (the server may
     // hand over what it buffered before the start, hence the margin; there is no upper bound).
     EXPECT_GE(elapsed, std::chrono::milliseconds(kBlocksWanted * 64 / 2));
-    EXPECT_GT(loudest, 12000 * 0.7 / std::sqrt(2.0) * 0.5) << "the tone played into the sink is heard on its monitor";
+    EXPECT_GT(loudest, 12000 * 0.7 / std::sqrt(2.0) * 0.5)
+        << "the tone played into the sink is heard on its monitor";
 
     EXPECT_TRUE(device->Stop());
     EXPECT_TRUE(device->Reset());
@@ -335,7 +343,8 @@ TEST_F(AlsaPulseDevices, PlaybackIntoTheSinkIsHeardOnItsMonitor)
     AutoResetEvent micEvent;
     AutoResetEvent speakerEvent;
     auto mic = service.OpenCaptureDevice(FindCaptureDevice(service, kSpeakerphone), kSpeech, micEvent);
-    auto speaker = service.OpenPlaybackDevice(FindPlaybackDevice(service, kSpeakerphone), kSpeech, speakerEvent);
+    auto speaker =
+        service.OpenPlaybackDevice(FindPlaybackDevice(service, kSpeakerphone), kSpeech, speakerEvent);
     ASSERT_NE(mic, nullptr);
     ASSERT_NE(speaker, nullptr);
 
@@ -371,7 +380,8 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
     AutoResetEvent micEvent;
     AutoResetEvent speakerEvent;
     auto mic = service.OpenCaptureDevice(FindCaptureDevice(service, kSpeakerphone), kSpeech, micEvent);
-    auto speaker = service.OpenPlaybackDevice(FindPlaybackDevice(service, kSpeakerphone), kSpeech, speakerEvent);
+    auto speaker =
+        service.OpenPlaybackDevice(FindPlaybackDevice(service, kSpeakerphone), kSpeech, speakerEvent);
     ASSERT_NE(mic, nullptr);
     ASSERT_NE(speaker, nullptr);
 
@@ -379,33 +389,36 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
     std::atomic<bool> recording{true};
     std::vector<char> heard;
     std::atomic<std::size_t> heardBytes{0}; // what `heard` holds, for the waits below
-    std::thread listener([&] {
-        Blocks ring(8);
-        for (auto& header : ring.headers)
-            mic->Prepare(header), mic->Queue(header);
-        mic->Start();
-        for (std::size_t next = 0; recording;)
+    std::thread listener(
+        [&]
         {
-            WaveBlockHeader& header = ring.headers[next];
-            if (!header.IsDone())
+            Blocks ring(8);
+            for (auto& header : ring.headers)
+                mic->Prepare(header), mic->Queue(header);
+            mic->Start();
+            for (std::size_t next = 0; recording;)
             {
-                (void)micEvent.Wait(50); // woken by the block or the time-out alike
-                continue;
+                WaveBlockHeader& header = ring.headers[next];
+                if (!header.IsDone())
+                {
+                    (void)micEvent.Wait(50); // woken by the block or the time-out alike
+                    continue;
+                }
+                heard.insert(heard.end(), header.pData, header.pData + header.dwBytesRecorded.load());
+                heardBytes = heard.size();
+                mic->Unprepare(header);
+                mic->Prepare(header);
+                mic->Queue(header);
+                next = (next + 1) % ring.headers.size();
             }
-            heard.insert(heard.end(), header.pData, header.pData + header.dwBytesRecorded.load());
-            heardBytes = heard.size();
-            mic->Unprepare(header);
-            mic->Prepare(header);
-            mic->Queue(header);
-            next = (next + 1) % ring.headers.size();
-        }
-        mic->Stop();
-        mic->Reset();
-        for (auto& header : ring.headers)
-            mic->Unprepare(header);
-    });
+            mic->Stop();
+            mic->Reset();
+            for (auto& header : ring.headers)
+                mic->Unprepare(header);
+        });
     // The monitor's sound flows (it is recorded before the playback starts), however slow the start.
-    const auto heardBy = [&](std::size_t bytes) {
+    const auto heardBy = [&](std::size_t bytes)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (heardBytes.load() < bytes && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -416,8 +429,8 @@ TEST_F(AlsaPulseDevices, AFinishedPlaybackIsHeardToItsLastSampleBeforeTheReset)
     // Noise that never repeats, 0.7 s: finding all of it proves nothing was cut.
     const std::vector<std::int16_t> pattern = test::NoisePattern(11200, 5);
     Blocks speakerBlocks(4);
-    ASSERT_NO_FATAL_FAILURE(
-        PlayInBlocks(*speaker, speakerBlocks, reinterpret_cast<const char*>(pattern.data()), pattern.size() * 2));
+    ASSERT_NO_FATAL_FAILURE(PlayInBlocks(*speaker, speakerBlocks,
+                                         reinterpret_cast<const char*>(pattern.data()), pattern.size() * 2));
     // As the playback thread ends a file: every block taken back, then the play-out, then the reset.
     for (auto& header : speakerBlocks.headers)
         while (!speaker->Unprepare(header))

@@ -146,9 +146,8 @@ TEST_F(AlsaMixerOnPulse, TheServersPcmsReachNoCardAndTakeTheFallbackControl)
 {
     platform::AlsaWaveDeviceService waves;
     platform::AlsaMixerService mixers(
-        [&waves](bool capture, int id) {
-            return capture ? waves.CardOfCaptureDevice(id) : waves.CardOfPlaybackDevice(id);
-        },
+        [&waves](bool capture, int id)
+        { return capture ? waves.CardOfCaptureDevice(id) : waves.CardOfPlaybackDevice(id); },
         kControl);
     const int fallback = mixers.MixerCount() - 1;
     ASSERT_EQ(mixers.ControlName(fallback), kControl);

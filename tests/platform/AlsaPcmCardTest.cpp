@@ -74,10 +74,12 @@ TEST_F(AlsaHintPcmCards, AUserPcmIsOnTheCardItLeadsTo)
         {{"tesmira_file_mic", true}, 3},
         {{"tesmira_file_speaker", false}, 5},
     };
-    AlsaWaveDeviceService service([&](const std::string& pcm, bool capture) -> std::optional<int> {
-        const auto found = reaches.find({pcm, capture});
-        return found != reaches.end() ? found->second : std::nullopt;
-    });
+    AlsaWaveDeviceService service(
+        [&](const std::string& pcm, bool capture) -> std::optional<int>
+        {
+            const auto found = reaches.find({pcm, capture});
+            return found != reaches.end() ? found->second : std::nullopt;
+        });
     const int mic = FindCaptureDevice(service, test::kFileMicName);
     const int speaker = FindPlaybackDevice(service, test::kFileSpeakerName);
     ASSERT_GE(mic, 0);

@@ -18,8 +18,9 @@ namespace
 std::string WriteScenario(const std::filesystem::path& folder, const std::string& mixers)
 {
     const std::filesystem::path path = folder / "scenario.json";
-    std::ofstream(path) << R"({ "captureDevices": [ { "name": "Unit" } ], "playbackDevices": [ { "name": "Unit" } ])"
-                        << mixers << "}";
+    std::ofstream(path)
+        << R"({ "captureDevices": [ { "name": "Unit" } ], "playbackDevices": [ { "name": "Unit" } ])"
+        << mixers << "}";
     return path.string();
 }
 
@@ -44,8 +45,8 @@ TEST(BackendMixers, AVirtualScenariosMixersAreInstalledWithItsDevices)
 TEST(BackendMixers, AScenarioWithBrokenMixersInstallsNothing)
 {
     test::TestSandbox sandbox;
-    const std::string scenario =
-        WriteScenario(sandbox.Root(), R"(, "mixers": [ { "name": "Unit", "destinations": [ { "type": "nonsense" } ] } ])");
+    const std::string scenario = WriteScenario(
+        sandbox.Root(), R"(, "mixers": [ { "name": "Unit", "destinations": [ { "type": "nonsense" } ] } ])");
     AudioBackendChoice choice{AudioBackendChoice::Kind::Virtual, scenario};
     std::string error;
     EXPECT_FALSE(AudioBackend::Install(choice, error));

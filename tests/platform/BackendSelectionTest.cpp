@@ -49,7 +49,8 @@ TEST(BackendSelection, CommandLineThenEnvironmentThenAutomatic)
             unsetenv(kAudioEnvironmentVariable);
         AudioBackendChoice choice;
         std::string error;
-        const std::string where = std::string(c.commandLine) + " / " + (c.environment ? c.environment : "(unset)");
+        const std::string where =
+            std::string(c.commandLine) + " / " + (c.environment ? c.environment : "(unset)");
         ASSERT_EQ(ChooseAudioBackend(c.commandLine, choice, error), c.ok) << where;
         if (!c.ok)
         {
@@ -78,7 +79,8 @@ TEST(BackendSelection, InstallsTheServicesWhileTheBackendLives)
     }
     EXPECT_EQ(&CurrentWaveDeviceService(), &before);
 
-    EXPECT_EQ(AudioBackend::Install({Kind::Virtual, (sandbox.Root() / "none.json").string()}, error), nullptr);
+    EXPECT_EQ(AudioBackend::Install({Kind::Virtual, (sandbox.Root() / "none.json").string()}, error),
+              nullptr);
     EXPECT_NE(error.find("none.json"), std::string::npos);
     EXPECT_EQ(&CurrentWaveDeviceService(), &before) << "nothing installed on failure";
 }
@@ -96,7 +98,8 @@ TEST(BackendSelection, TheProcessBackendCanBeReplaced)
     ASSERT_TRUE(InstallProcessAudioBackend("virtual:" + second.string(), error)) << error;
     EXPECT_EQ(CurrentWaveDeviceService().PlaybackDeviceName(0), "Second");
     EXPECT_FALSE(InstallProcessAudioBackend("virtual:" + (sandbox.Root() / "gone.json").string(), error));
-    EXPECT_EQ(CurrentWaveDeviceService().PlaybackDeviceName(0), "Second") << "a failed choice changes nothing";
+    EXPECT_EQ(CurrentWaveDeviceService().PlaybackDeviceName(0), "Second")
+        << "a failed choice changes nothing";
 }
 
 } // namespace

@@ -83,13 +83,15 @@ protected:
 private:
     void Move()
     {
-        FillArrived([this](char* data, std::size_t bytes) {
-            std::lock_guard lock(m_mutex);
-            const std::size_t count = std::min(bytes, m_kept.size());
-            std::copy_n(m_kept.begin(), count, data);
-            m_kept.erase(m_kept.begin(), m_kept.begin() + static_cast<std::ptrdiff_t>(count));
-            return count;
-        });
+        FillArrived(
+            [this](char* data, std::size_t bytes)
+            {
+                std::lock_guard lock(m_mutex);
+                const std::size_t count = std::min(bytes, m_kept.size());
+                std::copy_n(m_kept.begin(), count, data);
+                m_kept.erase(m_kept.begin(), m_kept.begin() + static_cast<std::ptrdiff_t>(count));
+                return count;
+            });
     }
 
     const std::chrono::milliseconds m_tick;
@@ -173,7 +175,8 @@ TEST(BlockQueueArrival, PiecesOfAnySizeFillTheBlocksInOrderAndTheEventComesForTh
     {
         EXPECT_EQ(blocks[b].header.dwBytesRecorded.load(), kBlockBytes);
         for (std::size_t i = 0; i < kBlockBytes; ++i)
-            ASSERT_EQ(static_cast<unsigned char>(blocks[b].data[i]), static_cast<unsigned char>(b * kBlockBytes + i))
+            ASSERT_EQ(static_cast<unsigned char>(blocks[b].data[i]),
+                      static_cast<unsigned char>(b * kBlockBytes + i))
                 << "block " << b << " byte " << i;
     }
     EXPECT_EQ(device.Transfers(), 0);

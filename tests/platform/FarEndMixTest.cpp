@@ -27,14 +27,14 @@ const MixCase kCases[] = {
     {32767, 0, 32767},
     {-32768, 0, -32768},
     {32767, -32768, -1},
-    {20000, 20000, 32767},   // would wrap to -25536
-    {32767, 1, 32767},       // one above the top
-    {-20000, -20000, -32768},// would wrap to 25536
-    {-32768, -1, -32768},    // one below the bottom
+    {20000, 20000, 32767},    // would wrap to -25536
+    {32767, 1, 32767},        // one above the top
+    {-20000, -20000, -32768}, // would wrap to 25536
+    {-32768, -1, -32768},     // one below the bottom
     {32767, 32767, 32767},
     {-32768, -32768, -32768},
-    {16383, 16384, 32767},   // exactly the top
-    {-16384, -16384, -32768},// exactly the bottom
+    {16383, 16384, 32767},    // exactly the top
+    {-16384, -16384, -32768}, // exactly the bottom
 };
 
 TEST(FarEndMix, SumsSampleBySampleAndClampsAtBothEnds)
@@ -68,7 +68,8 @@ TEST(FarEndMix, RawLittleEndianBytesMixLikeSamplesEvenUnaligned)
     MixFarEndBytes(near.data() + 1, far.data() + 1, 2 * std::size(kCases));
     for (std::size_t i = 0; i < std::size(kCases); ++i)
     {
-        const auto mixed = static_cast<std::int16_t>(static_cast<std::uint16_t>(near[1 + 2 * i] | (near[2 + 2 * i] << 8)));
+        const auto mixed =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(near[1 + 2 * i] | (near[2 + 2 * i] << 8)));
         EXPECT_EQ(mixed, kCases[i].mixed) << kCases[i].near << " + " << kCases[i].far;
     }
 }

@@ -23,11 +23,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -50,11 +50,12 @@ constexpr std::uint32_t kBlock = 2048;
 constexpr const char* kCardName = "Olvek SPEAK 410 USB";
 
 // The same within `tolerance` of each sample: a server may round differently on its way to 16 bits.
-bool ContainsNear(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& pattern, int tolerance)
+bool ContainsNear(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& pattern,
+                  int tolerance)
 {
     return std::search(recording.begin(), recording.end(), pattern.begin(), pattern.end(),
-                       [tolerance](std::int16_t a, std::int16_t b) { return std::abs(a - b) <= tolerance; }) !=
-           recording.end();
+                       [tolerance](std::int16_t a, std::int16_t b)
+                       { return std::abs(a - b) <= tolerance; }) != recording.end();
 }
 
 // The engine's way with a device: a ring of blocks, each taken back when done and handed over again.
@@ -91,7 +92,8 @@ public:
         if (m_pid > 0 && !m_ended)
             TestSoundServer::EndTool(m_pid);
     }
-    void Start(const TestSoundServer& server, const std::vector<std::string>& args, const std::filesystem::path& out)
+    void Start(const TestSoundServer& server, const std::vector<std::string>& args,
+               const std::filesystem::path& out)
     {
         m_pid = server.StartTool(args, out);
     }
@@ -164,7 +166,8 @@ protected:
             m_server->Stop();
     }
 
-    std::vector<int> AddSpeakerphone(const std::string& id, const std::string& description, const std::string& card)
+    std::vector<int> AddSpeakerphone(const std::string& id, const std::string& description,
+                                     const std::string& card)
     {
         std::vector<int> modules = m_server->AddSpeakerphone(id, description, card);
         EXPECT_EQ(modules.size(), 2u) << m_server->Log();
@@ -232,10 +235,12 @@ protected:
     static std::unique_ptr<IWaveDeviceHandle> OpenSpeakerphone(PulseWaveDeviceService& service, bool capture,
                                                                AutoResetEvent& event)
     {
-        const int id = capture ? test::FindCaptureDevice(service, kCardName) : test::FindPlaybackDevice(service, kCardName);
+        const int id = capture ? test::FindCaptureDevice(service, kCardName)
+                               : test::FindPlaybackDevice(service, kCardName);
         if (id < 0)
             return nullptr;
-        return capture ? service.OpenCaptureDevice(id, kSpeech, event) : service.OpenPlaybackDevice(id, kSpeech, event);
+        return capture ? service.OpenCaptureDevice(id, kSpeech, event)
+                       : service.OpenPlaybackDevice(id, kSpeech, event);
     }
 
     // Records from `device` until `stop` says so, handing blocks back as the capture thread does.
@@ -276,15 +281,16 @@ protected:
         PulseWaveDeviceService service(m_connection);
         const std::filesystem::path heard = m_sandbox.Root() / "heard.raw";
         std::filesystem::remove(heard); // the listener appends: nothing heard before may count
-        const pid_t listener = m_server->StartTool(
-            {"parec", "--device=usb_spk.monitor", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
-             "--latency-msec=20"},
-            heard);
+        const pid_t listener =
+            m_server->StartTool({"parec", "--device=usb_spk.monitor", "--raw", "--format=s16le",
+                                 "--rate=16000", "--channels=1", "--latency-msec=20"},
+                                heard);
         EXPECT_GT(listener, 0);
         if (listener <= 0)
             return {};
         // The listener hears the monitor (silence until the playback) before the playback starts.
-        const auto heardBytes = [&] {
+        const auto heardBytes = [&]
+        {
             std::error_code ignored;
             const auto size = std::filesystem::file_size(heard, ignored);
             return ignored ? std::uintmax_t{0} : size;
@@ -369,20 +375,24 @@ TEST_P(PulseBackend, ARecordingIsBitExactWithWhatWasPlayedIntoTheDevice)
     const std::string wav = WriteWav("pattern.wav", pattern);
     BackgroundTool player;
     std::size_t endedAt = 0;
-    const std::vector<char> recorded = Record(*usb.device, usb.event, [&](std::size_t bytes) {
-        // Play once the recording runs, and record on for half a second after the player has ended
-        // (however long a loaded machine takes to start it).
-        if (!player.Started())
-            player.Start(*m_server, {"paplay", "--device=usb_spk", wav}, m_sandbox.Root() / "paplay.out");
-        if (endedAt == 0 && player.Ended())
-            endedAt = bytes;
-        return endedAt > 0 && bytes >= endedAt + 16000u;
-    });
+    const std::vector<char> recorded = Record(
+        *usb.device, usb.event,
+        [&](std::size_t bytes)
+        {
+            // Play once the recording runs, and record on for half a second after the player has ended
+            // (however long a loaded machine takes to start it).
+            if (!player.Started())
+                player.Start(*m_server, {"paplay", "--device=usb_spk", wav}, m_sandbox.Root() / "paplay.out");
+            if (endedAt == 0 && player.Ended())
+                endedAt = bytes;
+            return endedAt > 0 && bytes >= endedAt + 16000u;
+        });
     EXPECT_TRUE(player.Succeeded());
     EXPECT_FALSE(usb.device->IsLost());
     EXPECT_TRUE(usb.device->Close());
     EXPECT_TRUE(test::ContainsRun(AsSamples(recorded), pattern))
-        << "recorded " << recorded.size() << " bytes without the whole pattern in them\n" << m_server->Log();
+        << "recorded " << recorded.size() << " bytes without the whole pattern in them\n"
+        << m_server->Log();
 }
 
 TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothing)
@@ -392,7 +402,8 @@ TEST_P(PulseBackend, APlaybackIsHeardToItsLastSampleAndResetAfterwardsCutsNothin
     const std::vector<std::int16_t> pattern = test::NoisePattern(12000, 11);
     std::vector<char> bytes(pattern.size() * 2);
     std::memcpy(bytes.data(), pattern.data(), bytes.size());
-    EXPECT_TRUE(test::ContainsRun(PlayAndHear(kSpeech, bytes), pattern)) << "not all of the pattern was heard";
+    EXPECT_TRUE(test::ContainsRun(PlayAndHear(kSpeech, bytes), pattern))
+        << "not all of the pattern was heard";
 }
 
 // The server takes 24- and 32-bit integers and 32-bit floats and converts them for its device: the
@@ -401,8 +412,8 @@ TEST_P(PulseBackend, WideSamplesArePlayedAsTheValuesTheyHold)
 {
     AddUsbSpeakerphone();
     const std::vector<std::int16_t> pattern = test::NoisePattern(8000, 13);
-    for (const WaveDeviceFormat& format :
-         {WaveDeviceFormat{1, 16000, 24}, WaveDeviceFormat{1, 16000, 32}, WaveDeviceFormat{1, 16000, 32, true}})
+    for (const WaveDeviceFormat& format : {WaveDeviceFormat{1, 16000, 24}, WaveDeviceFormat{1, 16000, 32},
+                                           WaveDeviceFormat{1, 16000, 32, true}})
     {
         std::vector<char> bytes;
         for (std::int16_t sample : pattern)
@@ -410,7 +421,8 @@ TEST_P(PulseBackend, WideSamplesArePlayedAsTheValuesTheyHold)
             if (format.floatSamples)
             {
                 const float value = static_cast<float>(sample) / 32768.0f;
-                bytes.insert(bytes.end(), reinterpret_cast<const char*>(&value), reinterpret_cast<const char*>(&value) + 4);
+                bytes.insert(bytes.end(), reinterpret_cast<const char*>(&value),
+                             reinterpret_cast<const char*>(&value) + 4);
                 continue;
             }
             bytes.insert(bytes.end(), format.bitsPerSample / 8u - 2u, 0);
@@ -418,7 +430,8 @@ TEST_P(PulseBackend, WideSamplesArePlayedAsTheValuesTheyHold)
             bytes.push_back(static_cast<char>((sample >> 8) & 0xFF));
         }
         EXPECT_TRUE(ContainsNear(PlayAndHear(format, bytes), pattern, 1))
-            << format.bitsPerSample << (format.floatSamples ? "-bit float" : "-bit") << " not heard as played";
+            << format.bitsPerSample << (format.floatSamples ? "-bit float" : "-bit")
+            << " not heard as played";
     }
 }
 
@@ -448,16 +461,18 @@ TEST_P(PulseBackend, AUnitPulledOutDuringARecordingIsLostAtOnceWithWhatItGaveKep
 
     bool pulled = false;
     std::chrono::steady_clock::time_point pulledAt;
-    const std::vector<char> recorded = Record(*usb.device, usb.event, [&](std::size_t bytes) {
-        if (!pulled && bytes >= 16000u)
-        {
-            pulled = true;
-            pulledAt = std::chrono::steady_clock::now();
-            m_server->UnloadModule(modules[1]);
-            m_server->UnloadModule(modules[0]);
-        }
-        return false;
-    });
+    const std::vector<char> recorded = Record(*usb.device, usb.event,
+                                              [&](std::size_t bytes)
+                                              {
+                                                  if (!pulled && bytes >= 16000u)
+                                                  {
+                                                      pulled = true;
+                                                      pulledAt = std::chrono::steady_clock::now();
+                                                      m_server->UnloadModule(modules[1]);
+                                                      m_server->UnloadModule(modules[0]);
+                                                  }
+                                                  return false;
+                                              });
     EXPECT_TRUE(usb.device->IsLost());
     EXPECT_EQ(usb.device->Loss(), DeviceLoss::Removed);
     EXPECT_LT(std::chrono::steady_clock::now() - pulledAt, 2s);
@@ -477,14 +492,17 @@ TEST_P(PulseBackend, AStreamTheServerCannotSetUpIsNoDeviceAndItsReasonNamesWhatI
     ASSERT_TRUE(m_connection->Connect(error)) << error;
     WaveDeviceFormat tooFast = kSpeech;
     tooFast.samplesPerSec = 10000000;
-    const auto single = [&](const std::string& device, BlockQueueDevice::Direction direction,
-                            const WaveDeviceFormat& format) {
-        return [&, device, direction, format](AutoResetEvent& event, std::string& why) {
-            return PulseStreamDevice::Open(m_connection, device, direction, format, event, why) != nullptr;
-        };
+    const auto single =
+        [&](const std::string& device, BlockQueueDevice::Direction direction, const WaveDeviceFormat& format)
+    {
+        return [&, device, direction, format](AutoResetEvent& event, std::string& why)
+        { return PulseStreamDevice::Open(m_connection, device, direction, format, event, why) != nullptr; };
     };
-    const auto farEnd = [&](const std::string& microphone, const std::string& monitor, const WaveDeviceFormat& format) {
-        return [&, microphone, monitor, format](AutoResetEvent& event, std::string& why) {
+    const auto farEnd =
+        [&](const std::string& microphone, const std::string& monitor, const WaveDeviceFormat& format)
+    {
+        return [&, microphone, monitor, format](AutoResetEvent& event, std::string& why)
+        {
             const PulseFarEndDevice::Sources sources{microphone, "usb_spk", 0, monitor};
             return PulseFarEndDevice::Open(m_connection, sources, format, event, why) != nullptr;
         };
@@ -500,10 +518,12 @@ TEST_P(PulseBackend, AStreamTheServerCannotSetUpIsNoDeviceAndItsReasonNamesWhatI
         {"microphone", single("no_such_mic", Direction::Capture, kSpeech), "no_such_mic: No such entity"},
         {"loudspeaker", single("no_such_spk", Direction::Playback, kSpeech), "no_such_spk: No such entity"},
         {"format", single("usb_mic", Direction::Capture, tooFast), "format refused by the sound server"},
-        {"far end's microphone", farEnd("no_such_mic", "usb_spk.monitor", kSpeech), "no_such_mic: No such entity"},
+        {"far end's microphone", farEnd("no_such_mic", "usb_spk.monitor", kSpeech),
+         "no_such_mic: No such entity"},
         {"far end's monitor", farEnd("usb_mic", "no_such_spk.monitor", kSpeech),
          "no_such_spk.monitor: No such entity"},
-        {"far end's format", farEnd("usb_mic", "usb_spk.monitor", tooFast), "format refused by the sound server"},
+        {"far end's format", farEnd("usb_mic", "usb_spk.monitor", tooFast),
+         "format refused by the sound server"},
     };
     for (const Case& c : cases)
     {
@@ -527,11 +547,13 @@ TEST_P(PulseBackend, AUnitPluggedInAfterStartIsFoundByTheNextDeviceSearch)
 
     AddUsbSpeakerphone();
     int id = -1;
-    ASSERT_TRUE(Eventually([&] {
-        mixer::CAudioDevice after(service, mixers);
-        id = after.FindWaveInDevice(kCardName, true);
-        return id >= 0;
-    }));
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            mixer::CAudioDevice after(service, mixers);
+            id = after.FindWaveInDevice(kCardName, true);
+            return id >= 0;
+        }));
     AutoResetEvent event;
     EXPECT_NE(service.OpenCaptureDevice(id, kSpeech, event), nullptr);
     mixer::CAudioDevice speaker(service, mixers);
@@ -556,14 +578,16 @@ TEST_P(PulseBackend, AServerThatGoesAwayLosesTheDeviceAndIsFoundAgainByItself)
     EXPECT_EQ(usb.service.Unavailable(), "");
 
     bool stopped = false;
-    Record(*usb.device, usb.event, [&](std::size_t bytes) {
-        if (!stopped && bytes >= 8000u)
-        {
-            stopped = true;
-            m_server->Stop();
-        }
-        return false;
-    });
+    Record(*usb.device, usb.event,
+           [&](std::size_t bytes)
+           {
+               if (!stopped && bytes >= 8000u)
+               {
+                   stopped = true;
+                   m_server->Stop();
+               }
+               return false;
+           });
     EXPECT_TRUE(usb.device->IsLost());
     EXPECT_EQ(usb.device->Loss(), DeviceLoss::ServerGone);
     usb.device.reset();
@@ -617,9 +641,10 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     controls.ApplyLevels(40000, 65535);
 
     // The levels are sent without waiting for the server's answer; they are the devices' own soon after.
-    EXPECT_TRUE(Eventually([&] {
-        return ServerVolume(*m_server, "get-source-volume", "usb_mic") == PulseVolumeFromLevel(40000);
-    })) << ServerVolume(*m_server, "get-source-volume", "usb_mic");
+    EXPECT_TRUE(Eventually(
+        [&]
+        { return ServerVolume(*m_server, "get-source-volume", "usb_mic") == PulseVolumeFromLevel(40000); }))
+        << ServerVolume(*m_server, "get-source-volume", "usb_mic");
     EXPECT_EQ(ServerVolume(*m_server, "get-sink-volume", "usb_spk"), 65536u); // 100 %, never above
     std::string mute;
     ASSERT_TRUE(m_server->RunTool({"pactl", "get-source-mute", "usb_mic"}, &mute));
@@ -656,10 +681,14 @@ TEST_P(PulseBackend, LevelsSetThroughTheMixerControlsAreTheDevicesOwnOnTheServer
     // server has answered, not the one sent.
     EXPECT_TRUE(m_connection->SetVolume(false, "usb_spk", {1000, 2000}));
     std::optional<PulseDeviceInfo> speaker;
-    EXPECT_TRUE(Eventually([&] {
-        speaker = m_connection->QueryDevice(false, "usb_spk");
-        return speaker && speaker->volume == std::vector<std::uint32_t>{ServerVolume(*m_server, "get-sink-volume", "usb_spk")};
-    })) << "the level known has " << (speaker ? speaker->volume.size() : 0) << " channels";
+    EXPECT_TRUE(Eventually(
+        [&]
+        {
+            speaker = m_connection->QueryDevice(false, "usb_spk");
+            return speaker && speaker->volume == std::vector<std::uint32_t>{
+                                                     ServerVolume(*m_server, "get-sink-volume", "usb_spk")};
+        }))
+        << "the level known has " << (speaker ? speaker->volume.size() : 0) << " channels";
 }
 
 // A server that stops for longer than a local device may (SIGSTOP of its processes, as a busy or
@@ -674,18 +703,21 @@ TEST_P(PulseBackend, AServerThatStallsForSecondsKeepsTheRecordingGoing)
     bool stalled = false;
     std::size_t afterStall = 0;
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<char> recorded = Record(*usb.device, usb.event, [&](std::size_t bytes) {
-        if (!stalled && bytes >= 16000u)
-        {
-            stalled = true;
-            SignalServer(*m_server, SIGSTOP);
-            std::this_thread::sleep_for(4s); // the stall's length, not a wait for anything
-            SignalServer(*m_server, SIGCONT);
-            afterStall = bytes;
-        }
-        // A second of new sound after the server went on.
-        return stalled && bytes >= afterStall + 32000u;
-    });
+    const std::vector<char> recorded =
+        Record(*usb.device, usb.event,
+               [&](std::size_t bytes)
+               {
+                   if (!stalled && bytes >= 16000u)
+                   {
+                       stalled = true;
+                       SignalServer(*m_server, SIGSTOP);
+                       std::this_thread::sleep_for(4s); // the stall's length, not a wait for anything
+                       SignalServer(*m_server, SIGCONT);
+                       afterStall = bytes;
+                   }
+                   // A second of new sound after the server went on.
+                   return stalled && bytes >= afterStall + 32000u;
+               });
     EXPECT_FALSE(usb.device->IsLost()) << m_server->Log();
     EXPECT_GE(recorded.size(), afterStall + 32000u) << "the recording did not go on after the stall";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
@@ -736,9 +768,9 @@ TEST_P(PulseBackend, AServerThatHangsHoldsNoListNorLevelAndOnlyTheFirstOpenWaits
 
     EXPECT_TRUE(Eventually([&] { return !m_connection->IsUnanswered(); }))
         << "the server's answer to the probe was not heard";
-    EXPECT_TRUE(Eventually([&] {
-        return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(29000);
-    })) << "the last level set while it hung: " << ServerVolume(*m_server, "get-sink-volume", "usb_spk");
+    EXPECT_TRUE(Eventually(
+        [&] { return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(29000); }))
+        << "the last level set while it hung: " << ServerVolume(*m_server, "get-sink-volume", "usb_spk");
     EXPECT_NE(OpenSpeakerphone(service, true, event), nullptr);
 }
 
@@ -804,9 +836,9 @@ TEST_P(PulseBackend, AUnitPluggedInBetweenTwoListReadsLeavesEveryMixerOnItsDevic
     // The lists are taken again, the new unit in them once the server has told of it.
     ASSERT_TRUE(Eventually([&] { return service.CaptureDeviceCount() == 2; }));
     ASSERT_EQ(mixers.SetUnsigned(*mixer, kPulseVolumeControlId, {30000}), MixerResult::NoError);
-    EXPECT_TRUE(Eventually([&] {
-        return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(30000);
-    }));
+    EXPECT_TRUE(Eventually(
+        [&]
+        { return ServerVolume(*m_server, "get-sink-volume", "usb_spk") == PulseVolumeFromLevel(30000); }));
     EXPECT_NE(ServerVolume(*m_server, "get-source-volume", "other_mic"), PulseVolumeFromLevel(30000));
     EXPECT_EQ(mixers.MixerOfPlaybackDevice(speaker), mixer);
 }

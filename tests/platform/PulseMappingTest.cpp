@@ -30,7 +30,8 @@ TEST(PulseDeviceNaming, ProductNameIsTheCardNameElseTheDescriptionCutToWholeChar
     };
     const Case cases[] = {
         // A USB unit: the card's name, as the ALSA backend shows it, not the server's description.
-        {Device(3, "alsa_input.usb-Olvek_SPEAK_410-00.mono-fallback", "SPEAK 410 Mono", "Olvek SPEAK 410 USB"),
+        {Device(3, "alsa_input.usb-Olvek_SPEAK_410-00.mono-fallback", "SPEAK 410 Mono",
+                "Olvek SPEAK 410 USB"),
          "Olvek SPEAK 410 USB"},
         // Bluetooth, network and filter devices have no card: their description.
         {Device(9, "bluez_source.00_11_22", "Olvek Speak 750 (headset)", ""), "Olvek Speak 750 (headset)"},
@@ -38,7 +39,8 @@ TEST(PulseDeviceNaming, ProductNameIsTheCardNameElseTheDescriptionCutToWholeChar
         // Neither: the server's own name.
         {Device(4, "null", "", ""), "null"},
         // 31 bytes at most; a cut never splits a character (é is two bytes, the cut would fall inside it).
-        {Device(5, "x", "A description that goes on for far too long", ""), "A description that goes on for "},
+        {Device(5, "x", "A description that goes on for far too long", ""),
+         "A description that goes on for "},
         {Device(6, "x", "Mikrofon im Besprechungsraum Süd", ""), "Mikrofon im Besprechungsraum S"},
         {Device(7, "x", "", "Micrófono de la sala de reuniónes"), "Micrófono de la sala de reuni"},
         {Device(8, "x", "Konferenzraum Lautsprecher Büro", ""), "Konferenzraum Lautsprecher Bür"},
@@ -77,8 +79,8 @@ TEST(PulseMixerMapping, LevelsMapLinearlyOntoTheServersHundredPercentAndBack)
         std::uint32_t volume;
     };
     const Case cases[] = {
-        {0, 0},          {1, 1},          {32767, 32767}, {32768, 32769}, {40000, 40001},
-        {65534, 65535},  {65535, 65536},  {70000, 65536}, // never above 100 %
+        {0, 0},         {1, 1},         {32767, 32767}, {32768, 32769},
+        {40000, 40001}, {65534, 65535}, {65535, 65536}, {70000, 65536}, // never above 100 %
     };
     for (const Case& c : cases)
         EXPECT_EQ(PulseVolumeFromLevel(c.level), c.volume) << c.level;
@@ -106,10 +108,10 @@ TEST(PulseMixerMapping, FaderWritesSetEveryChannelOrEachGivenOne)
         std::vector<std::uint32_t> expected;
     };
     const Case cases[] = {
-        {{100}, {65535, 65535}, {65536}},          // a mono device takes the first of "both channels"
-        {{100, 200}, {32768}, {32769, 32769}},     // one level sets every channel
-        {{100, 200}, {0, 65535}, {0, 65536}},      // one level per channel
-        {{100, 200, 300}, {0, 0}, {0, 0, 300}},    // channels beyond the levels keep their volume
+        {{100}, {65535, 65535}, {65536}},       // a mono device takes the first of "both channels"
+        {{100, 200}, {32768}, {32769, 32769}},  // one level sets every channel
+        {{100, 200}, {0, 65535}, {0, 65536}},   // one level per channel
+        {{100, 200, 300}, {0, 0}, {0, 0, 300}}, // channels beyond the levels keep their volume
         {{100, 200}, {}, {100, 200}},
     };
     for (const Case& c : cases)
@@ -165,7 +167,8 @@ TEST(PulseMixerMapping, SourcesAreRecordLinesAndSinksSpeakerLinesWithVolumeAndMu
         EXPECT_EQ(control.controlId, kPulseVolumeControlId);
         ASSERT_EQ(mixers.GetLineControl(0, line.lineId, kControlTypeMute, control), MixerResult::NoError);
         EXPECT_EQ(control.controlId, kPulseMuteControlId);
-        EXPECT_EQ(mixers.GetLineControl(0, line.lineId, kControlTypeMux, control), MixerResult::InvalidControl);
+        EXPECT_EQ(mixers.GetLineControl(0, line.lineId, kControlTypeMux, control),
+                  MixerResult::InvalidControl);
     }
 }
 

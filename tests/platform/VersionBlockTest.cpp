@@ -1,5 +1,5 @@
-#include "platform/version/ElfSection.h"
 #include "platform/version/VersionBlock.h"
+#include "platform/version/ElfSection.h"
 
 #include <elf.h>
 
@@ -20,7 +20,8 @@ VersionBlockContent SampleContent()
     VersionBlockContent content;
     content.fixed.fileVersionMS = (1u << 16) | 2u;
     content.fixed.fileVersionLS = (3u << 16) | 4u;
-    content.strings = {{"ProductName", "Tesmira"}, {"Comments", "odd length"}, {"Empty", ""}, {"Wide", "Größe ♪"}};
+    content.strings = {
+        {"ProductName", "Tesmira"}, {"Comments", "odd length"}, {"Empty", ""}, {"Wide", "Größe ♪"}};
     return content;
 }
 
@@ -74,18 +75,32 @@ TEST(VersionBlock, UnpairedSurrogatesReadAsReplacementCharacters)
         std::string stored;
         std::string read;
     } cases[] = {
-        {"Pair", "a\xF0\x9D\x84\x9E" "b", "a\xF0\x9D\x84\x9E" "b"},
-        {"LoneHigh", "a\xED\xA0\x80" "b", "a" + replacement + "b"},
-        {"LoneLow", "a\xED\xB0\x80" "b", "a" + replacement + "b"},
+        {"Pair",
+         "a\xF0\x9D\x84\x9E"
+         "b",
+         "a\xF0\x9D\x84\x9E"
+         "b"},
+        {"LoneHigh",
+         "a\xED\xA0\x80"
+         "b",
+         "a" + replacement + "b"},
+        {"LoneLow",
+         "a\xED\xB0\x80"
+         "b",
+         "a" + replacement + "b"},
         {"HighAtEnd", "ab\xED\xA0\x80", "ab" + replacement},
-        {"TwoHighs", "\xED\xA0\x80\xED\xA0\x80" "z", replacement + replacement + "z"},
+        {"TwoHighs",
+         "\xED\xA0\x80\xED\xA0\x80"
+         "z",
+         replacement + replacement + "z"},
     };
     VersionBlockContent content;
     for (const auto& c : cases)
         content.strings.emplace_back(c.name, c.stored);
     const std::vector<std::uint8_t> block = BuildVersionBlock(content);
     for (const auto& c : cases)
-        EXPECT_EQ(QueryStringValue(block, std::string("\\StringFileInfo\\040904b0\\") + c.name), c.read) << c.name;
+        EXPECT_EQ(QueryStringValue(block, std::string("\\StringFileInfo\\040904b0\\") + c.name), c.read)
+            << c.name;
 }
 
 TEST(ElfSection, FindsTheEmbeddedBlockInThisProgram)
@@ -96,7 +111,8 @@ TEST(ElfSection, FindsTheEmbeddedBlockInThisProgram)
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->fileVersionMS, 0x00010001u);
     EXPECT_EQ(fixed->fileVersionLS, 0x00010003u);
-    EXPECT_EQ(QueryStringValue(block, "\\StringFileInfo\\040904b0\\OriginalFilename"), "TesmiraRecordingUtility.EXE");
+    EXPECT_EQ(QueryStringValue(block, "\\StringFileInfo\\040904b0\\OriginalFilename"),
+              "TesmiraRecordingUtility.EXE");
     EXPECT_FALSE(QueryStringValue(block, "\\StringFileInfo\\040904b0\\SpecialBuild"));
 
     EXPECT_FALSE(ReadElfSection(OwnExecutablePath(), ".no.such.section", block));
@@ -151,7 +167,8 @@ TEST(ElfSection, SectionsWhoseExtentWrapsAroundAreRefused)
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(&header), sizeof header);
             out.write(names.data(), static_cast<std::streamsize>(names.size()));
-            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      static_cast<std::streamsize>(block.size()));
             out.write(reinterpret_cast<const char*>(sections), sizeof sections);
         }
         std::vector<std::uint8_t> read;

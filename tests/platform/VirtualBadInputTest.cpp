@@ -33,13 +33,16 @@ TEST(VirtualFileInput, WhatIsNotARegularFileIsRefusedWithoutWaitingOnIt)
     };
     const std::pair<const char*, std::function<bool(const std::string&, std::string&)>> loaders[] = {
         {"scenario",
-         [](const std::string& path, std::string& error) {
+         [](const std::string& path, std::string& error)
+         {
              VirtualScenario scenario;
              return LoadVirtualScenario(path, scenario, error);
          }},
-        {"mixers", [](const std::string& path, std::string& error) { return LoadVirtualMixers(path, error).has_value(); }},
+        {"mixers", [](const std::string& path, std::string& error)
+         { return LoadVirtualMixers(path, error).has_value(); }},
         {"wav source",
-         [](const std::string& path, std::string& error) {
+         [](const std::string& path, std::string& error)
+         {
              WaveDeviceFormat format{};
              std::vector<char> data;
              return ReadPcmWavFile(path, format, data, error);

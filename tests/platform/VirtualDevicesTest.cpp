@@ -2,8 +2,8 @@
 // and outputs, and every fault a scenario can ask for.
 
 #include "platform/virtual/VirtualScenarioBuilder.h"
-#include "platform/virtual/VirtualWaveDeviceService.h"
 #include "platform/virtual/VirtualWavFile.h"
+#include "platform/virtual/VirtualWaveDeviceService.h"
 
 #include "TestSandbox.h"
 
@@ -25,7 +25,8 @@ constexpr std::uint32_t kBlock = 2048;
 // A few blocks with their own buffers, as the audio layer's ring has them.
 struct Blocks
 {
-    explicit Blocks(int count, std::uint32_t size = kBlock) : data(count, std::vector<char>(size)), headers(count)
+    explicit Blocks(int count, std::uint32_t size = kBlock)
+        : data(count, std::vector<char>(size)), headers(count)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -71,7 +72,8 @@ TEST(VirtualDevices, AreListedInScenarioOrderWithNamesCutTo31Characters)
 
     AutoResetEvent event;
     EXPECT_EQ(service.OpenCaptureDevice(2, kSpeech, event), nullptr);
-    EXPECT_EQ(service.OpenCaptureDevice(0, WaveDeviceFormat{1, 16000, 24}, event), nullptr) << "24-bit refused";
+    EXPECT_EQ(service.OpenCaptureDevice(0, WaveDeviceFormat{1, 16000, 24}, event), nullptr)
+        << "24-bit refused";
 }
 
 TEST(VirtualDevices, BlockRulesOfTheQueue)
@@ -105,7 +107,8 @@ TEST(VirtualDevices, BlockRulesOfTheQueue)
 
 TEST(VirtualDevices, CaptureFillsBlocksInHandOverOrderWithAContinuousTone)
 {
-    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(1000, 10000).Fast().Build());
+    VirtualWaveDeviceService service(
+        VirtualScenarioBuilder().Capture("Mic").Tone(1000, 10000).Fast().Build());
     AutoResetEvent event;
     auto device = service.OpenCaptureDevice(0, kSpeech, event);
     Blocks blocks(3);
@@ -122,7 +125,8 @@ TEST(VirtualDevices, CaptureFillsBlocksInHandOverOrderWithAContinuousTone)
         samples.insert(samples.end(), s, s + kBlock / 2);
     }
     for (std::size_t n = 0; n < samples.size(); n += 97)
-        EXPECT_EQ(samples[n], static_cast<std::int16_t>(std::floor(10000 * std::sin(2 * std::numbers::pi * 1000 * n / 16000.0) + 0.5)))
+        EXPECT_EQ(samples[n], static_cast<std::int16_t>(std::floor(
+                                  10000 * std::sin(2 * std::numbers::pi * 1000 * n / 16000.0) + 0.5)))
             << n;
     device->Stop();
     device->Reset();
@@ -156,7 +160,8 @@ TEST(VirtualDevices, StopReturnsThePartlyFilledBlock)
 // the thread that takes them wakes half as often; every block still comes, full.
 TEST(VirtualDevices, CaptureSignalsItsEventOncePerTwoBlocks)
 {
-    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(300, 3000).RealTime().Build());
+    VirtualWaveDeviceService service(
+        VirtualScenarioBuilder().Capture("Mic").Tone(300, 3000).RealTime().Build());
     AutoResetEvent event;
     // Before the device: its thread goes on filling queued blocks until the device is gone.
     Blocks blocks(6);
@@ -184,7 +189,8 @@ TEST(VirtualDevices, CaptureSignalsItsEventOncePerTwoBlocks)
 
 TEST(VirtualDevices, RealTimeCaptureTakesAsLongAsTheSoundLasts)
 {
-    VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(300, 3000).RealTime().Build());
+    VirtualWaveDeviceService service(
+        VirtualScenarioBuilder().Capture("Mic").Tone(300, 3000).RealTime().Build());
     AutoResetEvent event;
     auto device = service.OpenCaptureDevice(0, kSpeech, event);
     Blocks blocks(4); // 4 × 64 ms
@@ -210,7 +216,8 @@ TEST(VirtualDevices, RealTimeCaptureDeliversEveryFrameInOrderAndOnTimeWhateverTh
     for (const Case c : {Case{2, 40}, Case{300, 8}, Case{2048, 3}, Case{5000, 2}})
     {
         SCOPED_TRACE(c.blockBytes);
-        VirtualWaveDeviceService service(VirtualScenarioBuilder().Capture("Mic").Tone(700, 9000).RealTime().Build());
+        VirtualWaveDeviceService service(
+            VirtualScenarioBuilder().Capture("Mic").Tone(700, 9000).RealTime().Build());
         AutoResetEvent event;
         auto device = service.OpenCaptureDevice(0, kSpeech, event);
         Blocks blocks(c.blocks, c.blockBytes);
@@ -228,7 +235,8 @@ TEST(VirtualDevices, RealTimeCaptureDeliversEveryFrameInOrderAndOnTimeWhateverTh
             samples.insert(samples.end(), s, s + c.blockBytes / 2);
         }
         for (std::size_t n = 0; n < samples.size(); ++n)
-            ASSERT_EQ(samples[n], static_cast<std::int16_t>(std::floor(9000 * std::sin(2 * std::numbers::pi * 700 * n / 16000.0) + 0.5)))
+            ASSERT_EQ(samples[n], static_cast<std::int16_t>(std::floor(
+                                      9000 * std::sin(2 * std::numbers::pi * 700 * n / 16000.0) + 0.5)))
                 << n;
         // Only a lower bound: a loaded machine may take longer, never less.
         EXPECT_GE(elapsed, std::chrono::microseconds(samples.size() * 1000000 / 16000));
@@ -261,7 +269,8 @@ TEST_P(VirtualFaults, BehaveAsTheScenarioSays)
     const FaultCase& c = GetParam();
     VirtualWaveDeviceService service(c.scenario);
     AutoResetEvent event;
-    auto device = c.capture ? service.OpenCaptureDevice(0, kSpeech, event) : service.OpenPlaybackDevice(0, kSpeech, event);
+    auto device = c.capture ? service.OpenCaptureDevice(0, kSpeech, event)
+                            : service.OpenPlaybackDevice(0, kSpeech, event);
     ASSERT_EQ(device != nullptr, c.opens);
     if (!device)
         return;
@@ -306,31 +315,39 @@ TEST_P(VirtualFaults, BehaveAsTheScenarioSays)
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, VirtualFaults,
     ::testing::Values(
-        FaultCase{"capture_healthy", VirtualScenarioBuilder().Capture("M").Fast().Build(), true, true, -1, 6, false},
-        FaultCase{"capture_open_fails", VirtualScenarioBuilder().Capture("M").OpenFails().Build(), true, false, -1, 0,
+        FaultCase{"capture_healthy", VirtualScenarioBuilder().Capture("M").Fast().Build(), true, true, -1, 6,
                   false},
-        FaultCase{"playback_open_fails", VirtualScenarioBuilder().Playback("S").OpenFails().Build(), false, false, -1,
-                  0, false},
-        FaultCase{"capture_queue_fails_after_3", VirtualScenarioBuilder().Capture("M").Fast().QueueFailsAfter(3).Build(),
-                  true, true, 3, 3, false},
-        FaultCase{"capture_queue_always_fails", VirtualScenarioBuilder().Capture("M").Fast().QueueFailsAfter(0).Build(),
-                  true, true, 0, 0, false},
+        FaultCase{"capture_open_fails", VirtualScenarioBuilder().Capture("M").OpenFails().Build(), true,
+                  false, -1, 0, false},
+        FaultCase{"playback_open_fails", VirtualScenarioBuilder().Playback("S").OpenFails().Build(), false,
+                  false, -1, 0, false},
+        FaultCase{"capture_queue_fails_after_3",
+                  VirtualScenarioBuilder().Capture("M").Fast().QueueFailsAfter(3).Build(), true, true, 3, 3,
+                  false},
+        FaultCase{"capture_queue_always_fails",
+                  VirtualScenarioBuilder().Capture("M").Fast().QueueFailsAfter(0).Build(), true, true, 0, 0,
+                  false},
         FaultCase{"capture_stops_delivering_after_2",
-                  VirtualScenarioBuilder().Capture("M").Fast().StopsDeliveringAfter(2).Build(), true, true, -1, 2, false},
-        FaultCase{"capture_unplugged_after_4", VirtualScenarioBuilder().Capture("M").Fast().UnpluggedAfter(4).Build(),
-                  true, true, -1, 4, true},
-        FaultCase{"playback_stalls_after_1", VirtualScenarioBuilder().Playback("S").Fast().StopsDeliveringAfter(1).Build(),
-                  false, true, -1, 1, false},
+                  VirtualScenarioBuilder().Capture("M").Fast().StopsDeliveringAfter(2).Build(), true, true,
+                  -1, 2, false},
+        FaultCase{"capture_unplugged_after_4",
+                  VirtualScenarioBuilder().Capture("M").Fast().UnpluggedAfter(4).Build(), true, true, -1, 4,
+                  true},
+        FaultCase{"playback_stalls_after_1",
+                  VirtualScenarioBuilder().Playback("S").Fast().StopsDeliveringAfter(1).Build(), false, true,
+                  -1, 1, false},
         // A lost playback device hands its blocks back: nobody waits for sound that never plays.
-        FaultCase{"playback_unplugged_after_2", VirtualScenarioBuilder().Playback("S").Fast().UnpluggedAfter(2).Build(),
-                  false, true, 2, 6, true, true}),
+        FaultCase{"playback_unplugged_after_2",
+                  VirtualScenarioBuilder().Playback("S").Fast().UnpluggedAfter(2).Build(), false, true, 2, 6,
+                  true, true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.what); });
 
 TEST(VirtualDevices, PlaybackToAWavFileWritesEveryByteAndAFinishedHeader)
 {
     test::TestSandbox sandbox;
     const std::string path = (sandbox.Root() / "played.wav").string();
-    VirtualWaveDeviceService service(VirtualScenarioBuilder().Playback("Speaker").ToWavFile(path).Fast().Build());
+    VirtualWaveDeviceService service(
+        VirtualScenarioBuilder().Playback("Speaker").ToWavFile(path).Fast().Build());
     AutoResetEvent event;
     const WaveDeviceFormat stereo{2, 44100, 16};
     auto device = service.OpenPlaybackDevice(0, stereo, event);

@@ -63,12 +63,15 @@ TEST(VirtualMixerScenario, ReadsMixersLinesControlsAndDeviceMapping)
     EXPECT_EQ(mixers.GetSourceInfo(1, 0, 1, line), MixerResult::InvalidLine);
 
     MixerControlInfo treble;
-    ASSERT_EQ(mixers.GetLineControl(1, MixerDestinationLineId(0), kControlTypeTreble, treble), MixerResult::NoError);
+    ASSERT_EQ(mixers.GetLineControl(1, MixerDestinationLineId(0), kControlTypeTreble, treble),
+              MixerResult::NoError);
     EXPECT_EQ(treble.flags, kControlFlagDisabled);
-    EXPECT_EQ(mixers.Values(1, *mixers.ControlId(1, 0, -1, kControlTypeVolume)), (std::vector<std::uint32_t>{100, 200}));
+    EXPECT_EQ(mixers.Values(1, *mixers.ControlId(1, 0, -1, kControlTypeVolume)),
+              (std::vector<std::uint32_t>{100, 200}));
 
     MixerControlInfo mux;
-    ASSERT_EQ(mixers.GetLineControl(1, MixerDestinationLineId(1), kControlTypeMux, mux), MixerResult::NoError);
+    ASSERT_EQ(mixers.GetLineControl(1, MixerDestinationLineId(1), kControlTypeMux, mux),
+              MixerResult::NoError);
     EXPECT_EQ(mux.items, 2u);
     std::vector<MixerListItem> items;
     ASSERT_EQ(mixers.GetListItems(1, mux.controlId, 2, items), MixerResult::NoError);
@@ -92,8 +95,9 @@ TEST(VirtualMixerScenario, WritesAreCheckedAndKept)
 
     EXPECT_EQ(mixers.SetUnsigned(1, volume, {7}), MixerResult::NoError);
     EXPECT_EQ(mixers.Values(1, volume), (std::vector<std::uint32_t>{7, 7}));
-    EXPECT_EQ(mixers.SetUnsigned(1, volume, {1, 2, 3}), MixerResult::InvalidParam); // more channels than the line
-    EXPECT_EQ(mixers.SetUnsigned(1, mute, {1}), MixerResult::InvalidParam);         // a switch is not a fader
+    EXPECT_EQ(mixers.SetUnsigned(1, volume, {1, 2, 3}),
+              MixerResult::InvalidParam);                                   // more channels than the line
+    EXPECT_EQ(mixers.SetUnsigned(1, mute, {1}), MixerResult::InvalidParam); // a switch is not a fader
     EXPECT_EQ(mixers.SetBooleans(1, mute, {0, 0}), MixerResult::InvalidParam);
     EXPECT_EQ(mixers.SetBooleans(1, mute, {0}), MixerResult::NoError);
     EXPECT_EQ(mixers.SetBooleans(0, mute, {0}), MixerResult::InvalidControl);
@@ -125,7 +129,8 @@ TEST(VirtualMixerScenario, MalformedMixersAreRefusedWithAReason)
         {R"({ "mixers": [ { "destinations": [ { "type": "speakers", "channels": -1 } ] } ] })", "at most 32"},
         {R"({ "mixers": [ { "destinations": [ { "type": "speakers", "channels": 33 } ] } ] })", "at most 32"},
         {R"({ "mixers": [ { "destinations": [ { "type": "speakers" }, { "type": "waveIn",
-             "sources": [ { "type": "microphone", "channels": 4000000000 } ] } ] } ] })", "at most 32"},
+             "sources": [ { "type": "microphone", "channels": 4000000000 } ] } ] } ] })",
+         "at most 32"},
     };
     for (const auto& [json, reason] : cases)
     {

@@ -74,17 +74,25 @@ TEST(VirtualScenarioFile, RefusesWhatItCannotUnderstandAndSaysWhere)
         {R"({"captureDevices": {}})", "\"captureDevices\" must be an array"},
         {R"({"captureDevices": [ 3 ]})", "captureDevices[0] must be an object"},
         {R"({"captureDevices": [ {"source": {"type": "silence"}} ]})", "captureDevices[0]: \"name\""},
-        {R"({"playbackDevices": [ {"name": "S", "colour": "red"} ]})", "playbackDevices[0]: unknown member \"colour\""},
+        {R"({"playbackDevices": [ {"name": "S", "colour": "red"} ]})",
+         "playbackDevices[0]: unknown member \"colour\""},
         {R"({"captureDevices": [ {"name": "M", "pacing": "slow"} ]})", "\"pacing\" must be"},
-        {R"({"captureDevices": [ {"name": "M", "source": {"type": "noise"}} ]})", "captureDevices[0].source: \"type\""},
-        {R"({"captureDevices": [ {"name": "M", "source": {"type": "wav"}} ]})", "\"file\" must be a file name"},
-        {R"({"captureDevices": [ {"name": "M", "source": {"type": "tone", "amplitude": 40000}} ]})", "\"amplitude\""},
-        {R"({"captureDevices": [ {"name": "M", "faults": {"unplugedAfter": 2}} ]})", "unknown member \"unplugedAfter\""},
-        {R"({"captureDevices": [ {"name": "M", "faults": {"unpluggedAfter": -1}} ]})", "\"unpluggedAfter\" must be a whole"},
-        {R"({"captureDevices": [ {"name": "M", "faults": {"queueFailsAfter": 1.5}} ]})", "\"queueFailsAfter\" must be a whole"},
+        {R"({"captureDevices": [ {"name": "M", "source": {"type": "noise"}} ]})",
+         "captureDevices[0].source: \"type\""},
+        {R"({"captureDevices": [ {"name": "M", "source": {"type": "wav"}} ]})",
+         "\"file\" must be a file name"},
+        {R"({"captureDevices": [ {"name": "M", "source": {"type": "tone", "amplitude": 40000}} ]})",
+         "\"amplitude\""},
+        {R"({"captureDevices": [ {"name": "M", "faults": {"unplugedAfter": 2}} ]})",
+         "unknown member \"unplugedAfter\""},
+        {R"({"captureDevices": [ {"name": "M", "faults": {"unpluggedAfter": -1}} ]})",
+         "\"unpluggedAfter\" must be a whole"},
+        {R"({"captureDevices": [ {"name": "M", "faults": {"queueFailsAfter": 1.5}} ]})",
+         "\"queueFailsAfter\" must be a whole"},
         {R"({"captureDevices": [ {"name": "M", "faults": {"backAfterMs": 0.5}} ]})",
          "\"backAfterMs\" must be a whole number of milliseconds"},
-        {R"({"playbackDevices": [ {"name": "S", "output": {"type": "speaker"}} ]})", "playbackDevices[0].output: \"type\""},
+        {R"({"playbackDevices": [ {"name": "S", "output": {"type": "speaker"}} ]})",
+         "playbackDevices[0].output: \"type\""},
     };
     for (const Case& c : cases)
     {
@@ -99,7 +107,8 @@ TEST(VirtualScenarioFile, LoadsFromAFileAndNamesItInErrors)
 {
     test::TestSandbox sandbox;
     const auto path = sandbox.Root() / "scenario.json";
-    std::ofstream(path) << R"({"captureDevices": [ {"name": "Mic", "source": {"type": "wav", "file": "a.wav"}} ]})";
+    std::ofstream(path)
+        << R"({"captureDevices": [ {"name": "Mic", "source": {"type": "wav", "file": "a.wav"}} ]})";
     VirtualScenario scenario;
     std::string error;
     ASSERT_TRUE(LoadVirtualScenario(path.string(), scenario, error)) << error;

@@ -1,9 +1,9 @@
 #include "settings/CConfiguration.h"
-#include "settings/CRegHelper.h"
-#include "settings/DefaultPaths.h"
-#include "platform/DebugOutput.h"
 #include "FilePermissions.h"
 #include "TestSandbox.h"
+#include "platform/DebugOutput.h"
+#include "settings/CRegHelper.h"
+#include "settings/DefaultPaths.h"
 
 #include <QSettings>
 
@@ -34,7 +34,10 @@ protected:
     }
     void TearDown() override { platform::SetDebugSink({}); }
 
-    std::filesystem::path StoreFile() const { return m_sandbox.ConfigHome() / "Olvek" / "TesmiraRecording.conf"; }
+    std::filesystem::path StoreFile() const
+    {
+        return m_sandbox.ConfigHome() / "Olvek" / "TesmiraRecording.conf";
+    }
 
     // Writes values into the store as another tool would.
     void Store(const std::vector<std::pair<std::string, QVariant>>& values)
@@ -78,11 +81,11 @@ TEST_F(ConfigurationTest, FirstStartWritesTenDefaultsAndReloads)
 
     QStringList names = StoredNames();
     names.sort();
-    const QStringList expected = {"Apply AGC",         "Apply Algs at Recording time",
-                                  "Apply NR",          "Install Directory",
-                                  "Loop Playback",     "Microphone File",
-                                  "Playback Dir",      "Playback Wav File",
-                                  "Recorded Dir",      "Speaker File"};
+    const QStringList expected = {"Apply AGC",     "Apply Algs at Recording time",
+                                  "Apply NR",      "Install Directory",
+                                  "Loop Playback", "Microphone File",
+                                  "Playback Dir",  "Playback Wav File",
+                                  "Recorded Dir",  "Speaker File"};
     EXPECT_EQ(names, expected);
     EXPECT_FALSE(config.MicrophoneVolumeChosen);
     EXPECT_FALSE(config.SpeakersVolumeChosen);
@@ -161,7 +164,8 @@ TEST_F(ConfigurationTest, StringsOf4096BytesOrMoreAreNotRead)
 {
     const std::string fits(4095, 'a');
     const std::string tooLong(4096, 'b');
-    Store({{"Playback Dir", QString::fromStdString(fits)}, {"Recorded Dir", QString::fromStdString(tooLong)}});
+    Store(
+        {{"Playback Dir", QString::fromStdString(fits)}, {"Recorded Dir", QString::fromStdString(tooLong)}});
     CConfiguration config;
     EXPECT_EQ(config.PlaybackDir, fits + "/");
     EXPECT_EQ(config.RecordedDir, WaveFilesFolder());
@@ -169,7 +173,9 @@ TEST_F(ConfigurationTest, StringsOf4096BytesOrMoreAreNotRead)
 
 TEST_F(ConfigurationTest, FolderValuesGetTheirSeparatorWhenRead)
 {
-    Store({{"Playback Dir", "/srv/calls"}, {"Recorded Dir", "/home/me/mydir"}, {"Install Directory", "/opt/tesmira/"}});
+    Store({{"Playback Dir", "/srv/calls"},
+           {"Recorded Dir", "/home/me/mydir"},
+           {"Install Directory", "/opt/tesmira/"}});
     CConfiguration config;
     EXPECT_EQ(config.PlaybackDir, "/srv/calls/");
     EXPECT_EQ(config.RecordedDir, "/home/me/mydir/");
@@ -328,7 +334,8 @@ TEST_F(ConfigurationTest, AStoreUnderAPlainFileSaysThatAPartOfThePathIsNoFolder)
     m_sandbox.SetEnv("XDG_CONFIG_HOME", (regularFile / "config").string());
     CConfiguration config;
     EXPECT_EQ(config.SaveProblem().error, ENOTDIR);
-    EXPECT_EQ(config.SaveProblem().file, (regularFile / "config" / "Olvek" / "TesmiraRecording.conf").string());
+    EXPECT_EQ(config.SaveProblem().file,
+              (regularFile / "config" / "Olvek" / "TesmiraRecording.conf").string());
     EXPECT_TRUE(config.Usable());
 }
 
@@ -382,7 +389,8 @@ TEST_F(ConfigurationTest, DamagedStoreKeepsTheReadableValuesAndACopy)
         std::ifstream targetText(linkTarget);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(targetText), {}), "not to be touched");
         const bool told = std::any_of(m_debug.begin(), m_debug.end(),
-                                      [&](const std::string& text) { return text.find(copy.string()) != std::string::npos; });
+                                      [&](const std::string& text)
+                                      { return text.find(copy.string()) != std::string::npos; });
         EXPECT_TRUE(told) << "the diagnostic channel names the copy";
 
         // The store is whole again: the next save keeps no further copy, and no temporary is left.
@@ -392,7 +400,8 @@ TEST_F(ConfigurationTest, DamagedStoreKeepsTheReadableValuesAndACopy)
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"TesmiraRecording.conf", "TesmiraRecording.conf.damaged",
-                                                   "TesmiraRecording.conf.damaged.2", "TesmiraRecording.conf.damaged.3"}));
+                                                   "TesmiraRecording.conf.damaged.2",
+                                                   "TesmiraRecording.conf.damaged.3"}));
         std::filesystem::remove(linkTarget);
     }
 }

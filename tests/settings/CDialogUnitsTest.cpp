@@ -34,8 +34,9 @@ TEST_P(MulDivTest, RoundsHalfAwayFromZero)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MulDivTest,
                          ::testing::Values(MulDivCase{261, 6, 4, 392}, MulDivCase{198, 13, 8, 322},
-                                           MulDivCase{1, 13, 8, 2}, MulDivCase{3, 6, 4, 5}, MulDivCase{-3, 6, 4, -5},
-                                           MulDivCase{2000000000, 4, 8, 1000000000}, MulDivCase{5, 5, 0, 0}));
+                                           MulDivCase{1, 13, 8, 2}, MulDivCase{3, 6, 4, 5},
+                                           MulDivCase{-3, 6, 4, -5}, MulDivCase{2000000000, 4, 8, 1000000000},
+                                           MulDivCase{5, 5, 0, 0}));
 
 TEST(DialogUnitsTest, ConvertsPositionsAndSizesEachOnItsOwn)
 {
@@ -57,7 +58,8 @@ TEST(DialogUnitsTest, TemplateFontsGiveBaseUnitsCloseToTheDesignedOnes)
         const QFont font = TemplateFont(c.family, c.points);
         const CDialogUnits units(font);
         std::printf("%s %d pt -> %s %d px: base units %d x %d\n", c.family, c.points,
-                    qPrintable(QFontInfo(font).family()), font.pixelSize(), units.BaseWidth(), units.BaseHeight());
+                    qPrintable(QFontInfo(font).family()), font.pixelSize(), units.BaseWidth(),
+                    units.BaseHeight());
         EXPECT_EQ(font.pixelSize(), (c.points * LogicalDpi() + 36) / 72);
         EXPECT_GT(units.BaseWidth(), 0);
         EXPECT_GT(units.BaseHeight(), 0);

@@ -24,10 +24,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
-#include <tuple>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tesmira::settings
@@ -59,7 +59,8 @@ public:
 private:
     static std::string Name(const std::vector<std::string>& names, int id)
     {
-        return id >= 0 && id < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(id)] : std::string();
+        return id >= 0 && id < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(id)]
+                                                              : std::string();
     }
 };
 
@@ -82,8 +83,7 @@ protected:
         return *m_dialog;
     }
 
-    template <class T>
-    T* Control(int id) const
+    template <class T> T* Control(int id) const
     {
         auto* control = qobject_cast<T*>(GetDlgItem(m_dialog.get(), id));
         EXPECT_NE(control, nullptr) << id;
@@ -135,7 +135,8 @@ TEST_F(OptionsDlgTest, BuildsTheTemplatesControls)
         {COptionsDlg::IDC_DEFAULT, "Default"}};
     for (const auto& [id, text] : texts)
         EXPECT_EQ(Control<QAbstractButton>(id)->text(), text) << id;
-    EXPECT_EQ(Control<QGroupBox>(COptionsDlg::IDC_APPLY_WHEN)->title(), QStringLiteral("Apply algorithms when :"));
+    EXPECT_EQ(Control<QGroupBox>(COptionsDlg::IDC_APPLY_WHEN)->title(),
+              QStringLiteral("Apply algorithms when :"));
     // Left edges follow the template: 42 units for the switches, 107 for the lists.
     const int unitsPerFour = Control<QWidget>(COptionsDlg::IDC_APPLY_AGC)->x() * 4 / 42;
     EXPECT_GT(unitsPerFour, 3);
@@ -408,7 +409,8 @@ TEST_F(OptionsDlgTest, FarEndBoxIsDisabledWithTheReasonUnderAlsaAndTheDemoDevice
     const std::vector<std::tuple<const char*, const platform::IWaveDeviceService*, QString>> cases{
         {"ALSA", &alsa, QStringLiteral("With ALSA the program cannot hear what the loudspeaker plays")},
         {"demo", &demo, QStringLiteral("The demo speakerphone has no far end")},
-        {"sound server without that sink", &m_devices, QStringLiteral("The sound server has no such playback device.")}};
+        {"sound server without that sink", &m_devices,
+         QStringLiteral("The sound server has no such playback device.")}};
     for (const auto& [name, devices, why] : cases)
     {
         SCOPED_TRACE(name);
@@ -466,8 +468,9 @@ TEST_F(OptionsDlgTest, ModalRunEndsWithOkOnEnterAndCancelOnEscape)
 TEST_F(OptionsDlgTest, TheDeviceListsAreLabelledByTheirCaptions)
 {
     COptionsDlg& dialog = Open();
-    for (const auto& [id, caption] : {std::pair{int(COptionsDlg::IDC_RECORDING_DEVICES), "Tesmira Recording Devices:"},
-                                      std::pair{int(COptionsDlg::IDC_PLAYBACK_DEVICES), "Playback Devices:"}})
+    for (const auto& [id, caption] :
+         {std::pair{int(COptionsDlg::IDC_RECORDING_DEVICES), "Tesmira Recording Devices:"},
+          std::pair{int(COptionsDlg::IDC_PLAYBACK_DEVICES), "Playback Devices:"}})
     {
         QLabel* label = nullptr;
         for (QLabel* candidate : dialog.findChildren<QLabel*>())

@@ -69,18 +69,29 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"panel_on_top", {kPanelOnTop}, QRect(300, 0, 612, 372), false, QRect(300, 40, 612, 372)},
         // The right screen is gone: the window comes back to the one that is left.
         FitCase{"detached_screen", {kMain}, QRect(2500, 100, 612, 372), false, QRect(1308, 100, 612, 372)},
-        FitCase{"second_screen", {kMain, kRight}, QRect(2500, 100, 612, 372), false, QRect(2500, 100, 612, 372)},
+        FitCase{
+            "second_screen", {kMain, kRight}, QRect(2500, 100, 612, 372), false, QRect(2500, 100, 612, 372)},
         FitCase{"left_of_both", {kMain, kRight}, QRect(-3000, 200, 612, 372), false, QRect(0, 200, 612, 372)},
-        FitCase{"right_of_both", {kMain, kRight}, QRect(4000, 200, 612, 372), false, QRect(2588, 200, 612, 372)},
+        FitCase{
+            "right_of_both", {kMain, kRight}, QRect(4000, 200, 612, 372), false, QRect(2588, 200, 612, 372)},
         // The window's centre is on the short screen, but most of the window is on the square one.
-        FitCase{"largest_overlap_not_the_centre", {kSquare, kShortBeside}, QRect(600, 300, 800, 400), false,
+        FitCase{"largest_overlap_not_the_centre",
+                {kSquare, kShortBeside},
+                QRect(600, 300, 800, 400),
+                false,
                 QRect(200, 300, 800, 400)},
         // On no screen: the tall screen's edge is nearest, though the centre is nearer the square one.
-        FitCase{"nearest_edge_not_the_centre", {kSquare, kTallApart}, QRect(500, 1300, 1510, 100), false,
+        FitCase{"nearest_edge_not_the_centre",
+                {kSquare, kTallApart},
+                QRect(500, 1300, 1510, 100),
+                false,
                 QRect(2000, 1100, 1510, 100)},
         FitCase{"wider_than_screen", {kMain}, QRect(500, 10, 2000, 372), false, QRect(0, 10, 2000, 372)},
         FitCase{"wider_resized", {kMain}, QRect(500, 10, 2000, 1200), true, QRect(0, 0, 1920, 1040)},
-        FitCase{"huge_numbers", {kMain}, QRect(INT_MAX - 700, INT_MAX - 400, 612, 372), false,
+        FitCase{"huge_numbers",
+                {kMain},
+                QRect(INT_MAX - 700, INT_MAX - 400, 612, 372),
+                false,
                 QRect(1308, 668, 612, 372)},
         FitCase{"no_screen", {}, QRect(-5000, -5000, 612, 372), false, QRect(-5000, -5000, 612, 372), false}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
@@ -136,7 +147,8 @@ protected:
 
     std::filesystem::path ProfileFile() const
     {
-        return m_sandbox.ConfigHome() / "Olvek" / (QCoreApplication::applicationName().toStdString() + ".conf");
+        return m_sandbox.ConfigHome() / "Olvek" /
+               (QCoreApplication::applicationName().toStdString() + ".conf");
     }
 
     QApplication& m_application = test::GuiApplication();
@@ -186,8 +198,8 @@ TEST_F(PlacementTest, SaveWritesLeftTopWidthHeightIntoTheSettingsSection)
     QSettings profile(QString::fromStdString(ProfileFile().string()), QSettings::IniFormat);
     EXPECT_EQ(profile.value("Settings/WindowPosition").toString(), QStringLiteral("130,90,500,300"));
     EXPECT_EQ(m_pos.ReadProfile(), "130,90,500,300");
-    EXPECT_EQ(CWinPos::ProfileKey(), "Software\\Olvek\\" + QCoreApplication::applicationName().toStdString() +
-                                         "\\Settings");
+    EXPECT_EQ(CWinPos::ProfileKey(),
+              "Software\\Olvek\\" + QCoreApplication::applicationName().toStdString() + "\\Settings");
 }
 
 TEST_F(PlacementTest, AHandWrittenUnquotedValueIsReadWhole)

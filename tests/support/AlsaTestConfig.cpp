@@ -10,7 +10,8 @@ namespace
 {
 void ReplaceAll(std::string& text, const std::string& marker, const std::string& value)
 {
-    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+    for (std::size_t at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + value.size()))
         text.replace(at, marker.size(), value);
 }
 } // namespace

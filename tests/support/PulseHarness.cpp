@@ -14,8 +14,9 @@ namespace
 {
 bool PulsePluginInstalled()
 {
-    for (const char* folder : {"/usr/lib/x86_64-linux-gnu/alsa-lib", "/usr/lib/aarch64-linux-gnu/alsa-lib",
-                               "/usr/lib/i386-linux-gnu/alsa-lib", "/usr/lib64/alsa-lib", "/usr/lib/alsa-lib"})
+    for (const char* folder :
+         {"/usr/lib/x86_64-linux-gnu/alsa-lib", "/usr/lib/aarch64-linux-gnu/alsa-lib",
+          "/usr/lib/i386-linux-gnu/alsa-lib", "/usr/lib64/alsa-lib", "/usr/lib/alsa-lib"})
         if (std::filesystem::exists(std::filesystem::path(folder) / "libasound_module_pcm_pulse.so"))
             return true;
     return false;
@@ -80,8 +81,8 @@ bool PulseHarness::Start(const std::string& sinkName, const std::string& descrip
                           << " channels=1 sink_properties='device.description=\"" << description
                           << "\"' norewinds=1\n";
     m_pid = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                   "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
-                   "-F", script.string()},
+                   "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr", "-F",
+                   script.string()},
                   m_folder / "pulseaudio.log");
     if (m_pid < 0)
     {
@@ -98,7 +99,8 @@ bool PulseHarness::Start(const std::string& sinkName, const std::string& descrip
             error = "pulseaudio ended at once:\n" + Log();
             return false;
         }
-        if (std::filesystem::exists(m_folder / "runtime" / "native") && RunTool({"pactl", "list", "short", "sinks"}))
+        if (std::filesystem::exists(m_folder / "runtime" / "native") &&
+            RunTool({"pactl", "list", "short", "sinks"}))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

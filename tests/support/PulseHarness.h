@@ -31,7 +31,8 @@ public:
     PulseHarness& operator=(const PulseHarness&) = delete;
 
     // Starts the daemon with a null sink at `rate` Hz, mono, and waits (up to 10 s) until it answers.
-    bool Start(const std::string& sinkName, const std::string& description, unsigned rate, std::string& error);
+    bool Start(const std::string& sinkName, const std::string& description, unsigned rate,
+               std::string& error);
     void Stop();
 
     // "unix:<folder>/runtime/native"

@@ -229,8 +229,8 @@ int TestSoundServer::AddSpeakerphoneSource(const std::string& id, const std::str
         return -1;
     const std::string properties = SpeakerphoneProperties(description, cardName);
     return LoadModule("module-remap-source", {"source_name=" + id + "_mic", "master=" + id + "_spk.monitor",
-                                              "rate=" + std::to_string(rate), "channels=1", "channel_map=mono",
-                                              "source_properties='" + properties + "'"});
+                                              "rate=" + std::to_string(rate), "channels=1",
+                                              "channel_map=mono", "source_properties='" + properties + "'"});
 }
 
 bool TestSoundServer::WaitUntilAnswering(pid_t pid, std::chrono::milliseconds timeout,

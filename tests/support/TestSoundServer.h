@@ -112,8 +112,8 @@ public:
     // The capturing source of such a speakerphone alone, "<id>_mic" on the monitor of its sink "<id>_spk"
     // (which must be there): a source made anew under the same name, as a server re-makes a node or
     // a card changes its profile. Returns its module index, or -1.
-    int AddSpeakerphoneSource(const std::string& id, const std::string& description, const std::string& cardName,
-                              unsigned rate = 16000) const;
+    int AddSpeakerphoneSource(const std::string& id, const std::string& description,
+                              const std::string& cardName, unsigned rate = 16000) const;
 
 protected:
     // `folder` holds the server's runtime folder, home, state and logs; it is made when missing.

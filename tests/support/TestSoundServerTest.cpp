@@ -185,7 +185,8 @@ TEST_P(TestSoundServerTest, AnswersOnItsOwnSocketWithNoDeviceOfItsOwn)
     // recording below proves it.
     if (m_server->Name() == "PulseAudio")
     {
-        EXPECT_NE(info.substr(defaults, info.find('\n', defaults) - defaults).find(" " + std::to_string(kRate) + "Hz"),
+        EXPECT_NE(info.substr(defaults, info.find('\n', defaults) - defaults)
+                      .find(" " + std::to_string(kRate) + "Hz"),
                   std::string::npos)
             << info;
     }

@@ -37,7 +37,10 @@ protected:
     }
     ~CTransportEventBridgeTest() override { platform::SetCurrentPrompt(m_previousPrompt); }
 
-    std::size_t Count(const std::string& call) const { return static_cast<std::size_t>(std::count(log.begin(), log.end(), call)); }
+    std::size_t Count(const std::string& call) const
+    {
+        return static_cast<std::size_t>(std::count(log.begin(), log.end(), call));
+    }
 
     platform::RecordingPrompt prompt;
     CallLog log;
@@ -57,12 +60,14 @@ TEST_F(CTransportEventBridgeTest, MessagesPostedOnAnotherThreadAreHandledOnTheWi
 {
     transport.OnPlay();
     engine.elapsed = 2.0f;
-    std::thread audioThread([this] {
-        audio::BlockArrivedNotice notice;
-        notice.bytes.assign(2048, 0);
-        bridge->PostBlockArrived(std::move(notice));
-        bridge->PostStopRequest();
-    });
+    std::thread audioThread(
+        [this]
+        {
+            audio::BlockArrivedNotice notice;
+            notice.bytes.assign(2048, 0);
+            bridge->PostBlockArrived(std::move(notice));
+            bridge->PostStopRequest();
+        });
     audioThread.join();
     EXPECT_EQ(Count("Stop"), 0u) << "nothing is handled before the window's thread runs its events";
 

@@ -22,8 +22,9 @@ using TC = TransportControl;
 // Which controls are enabled, in the order Record, Play, SaveAs, Open, MenuOpen, MenuSaveAs, Pause,
 // Stop, MicrophoneVolume, SpeakerVolume.
 using Arrangement = std::vector<bool>;
-const std::vector<TC> kControls = {TC::Record, TC::Play,  TC::SaveAs, TC::Open, TC::MenuOpen,
-                                   TC::MenuSaveAs, TC::Pause, TC::Stop, TC::MicrophoneVolume, TC::SpeakerVolume};
+const std::vector<TC> kControls = {TC::Record,           TC::Play,         TC::SaveAs, TC::Open,
+                                   TC::MenuOpen,         TC::MenuSaveAs,   TC::Pause,  TC::Stop,
+                                   TC::MicrophoneVolume, TC::SpeakerVolume};
 const Arrangement kReadyArrangement = {true, true, true, true, true, true, false, false, true, true};
 const Arrangement kRecordingArrangement = {false, false, false, false, false, false, true, true, true, false};
 const Arrangement kReplayingArrangement = {false, false, false, false, false, false, true, true, false, true};
@@ -72,7 +73,10 @@ protected:
             result.push_back(window.enabled.at(control));
         return result;
     }
-    bool Logged(const std::string& call) const { return std::find(log.begin(), log.end(), call) != log.end(); }
+    bool Logged(const std::string& call) const
+    {
+        return std::find(log.begin(), log.end(), call) != log.end();
+    }
 
     CallLog log;
     settings::CConfiguration config;
@@ -319,8 +323,8 @@ TEST_F(CTransportTest, RecordNamesTheFileLoadsItSetsTheMixerAndStartsTheEngineIn
 
     EXPECT_THAT(log, ElementsAre("MakeRecordFileName", "LoadPlaybackFile(/rec/TesmiraRecorded.wav,convert)",
                                  "ResetView(139264)", "ResolveDevices", "CreateRecordControls",
-                                 "CreatePlaybackControls(Kuvo QL510 Speaker,1)", "ApplyLevels(32768,655)", "ShowView",
-                                 "Repaint(erase)", "Start(copy=1)"));
+                                 "CreatePlaybackControls(Kuvo QL510 Speaker,1)", "ApplyLevels(32768,655)",
+                                 "ShowView", "Repaint(erase)", "Start(copy=1)"));
     EXPECT_EQ(window.micLevel, 32768u);
     EXPECT_EQ(window.speakerLevel, 655u);
     EXPECT_EQ(engine.notifyTarget, notifyTarget);
@@ -351,8 +355,8 @@ TEST_F(CTransportTest, PlayLeavesTheFilesAndTheViewSpanAlone)
     transport.OnPlay();
 
     EXPECT_THAT(log, ElementsAre("ResolveDevices", "CreateRecordControls",
-                                 "CreatePlaybackControls(Kuvo QL510 Speaker,2)", "ApplyLevels(65535,0)", "ShowView",
-                                 "Repaint(erase)", "Start(copy=2)"));
+                                 "CreatePlaybackControls(Kuvo QL510 Speaker,2)", "ApplyLevels(65535,0)",
+                                 "ShowView", "Repaint(erase)", "Start(copy=2)"));
 }
 
 TEST_F(CTransportTest, MissingRecordControlWarnsAndNeverStartsTheEngine)
@@ -463,22 +467,47 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"RecordingYesSaves", {A::Record}, PR::Yes, true, {"OnFileSaveAs", "AnswerTake"}},
         // A cancelled save dialog or a refused name loads nothing: the slider is sized for the
         // recording, and the take is left unanswered (the next Record asks about it).
-        StopCase{"RecordingYesWithoutASaveSizesTheSliderForTheRecording", {A::Record}, PR::Yes, true,
-                 {"OnFileSaveAs", "SetPositionRange(/rec/TesmiraRecorded.wav)"}, false},
-        StopCase{"RecordingNoSizesTheSliderForTheRecording", {A::Record}, PR::No, true,
+        StopCase{"RecordingYesWithoutASaveSizesTheSliderForTheRecording",
+                 {A::Record},
+                 PR::Yes,
+                 true,
+                 {"OnFileSaveAs", "SetPositionRange(/rec/TesmiraRecorded.wav)"},
+                 false},
+        StopCase{"RecordingNoSizesTheSliderForTheRecording",
+                 {A::Record},
+                 PR::No,
+                 true,
                  {"AnswerTake", "SetPositionRange(/rec/TesmiraRecorded.wav)"}},
-        StopCase{"PauseRecordingAsksToo", {A::Record, A::Pause}, PR::No, true,
+        StopCase{"PauseRecordingAsksToo",
+                 {A::Record, A::Pause},
+                 PR::No,
+                 true,
                  {"AnswerTake", "SetPositionRange(/rec/TesmiraRecorded.wav)"}},
         // No sound reached the file (its device never opened or never delivered, it could not be
         // cut): a Yes would save the recording before it under a new name; there is no take to keep.
-        StopCase{"ARecordingThatTookNoSoundDoesNotAskAndKeepsNoTake", {A::Record}, PR::Yes, false,
-                 {"AnswerTake", "SetPositionRange(/play/loaded.wav)"}, true, false},
+        StopCase{"ARecordingThatTookNoSoundDoesNotAskAndKeepsNoTake",
+                 {A::Record},
+                 PR::Yes,
+                 false,
+                 {"AnswerTake", "SetPositionRange(/play/loaded.wav)"},
+                 true,
+                 false},
         StopCase{"ReplayingDoesNotAsk", {A::Play}, PR::Yes, false, {"SetPositionRange(/play/loaded.wav)"}},
-        StopCase{"PauseReplayingDoesNotAsk", {A::Play, A::Pause}, PR::Yes, false,
+        StopCase{"PauseReplayingDoesNotAsk",
+                 {A::Play, A::Pause},
+                 PR::Yes,
+                 false,
                  {"SetPositionRange(/play/loaded.wav)"}},
-        StopCase{"SeekingDoesNotAsk", {A::Play, A::EnterSeeking}, PR::Yes, false,
+        StopCase{"SeekingDoesNotAsk",
+                 {A::Play, A::EnterSeeking},
+                 PR::Yes,
+                 false,
                  {"SetPositionRange(/play/loaded.wav)"}},
-        StopCase{"ReadyRepeatsTheReturnWithoutAsking", {}, PR::Yes, false, {"SetPositionRange(/play/loaded.wav)"}}),
+        StopCase{"ReadyRepeatsTheReturnWithoutAsking",
+                 {},
+                 PR::Yes,
+                 false,
+                 {"SetPositionRange(/play/loaded.wav)"}}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // A Stop whose thread still finishes the recording's file (a slow disk) leaves the window free: the
@@ -553,7 +582,8 @@ TEST_F(CTransportTest, EveryBlockOf1024SamplesRedrawsAtDisplayTime136)
         engine.elapsed = 0.064f * static_cast<float>(block);
         transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, static_cast<std::int16_t>(block))));
         ASSERT_EQ(window.viewUpdates.size(), static_cast<std::size_t>(block));
-        EXPECT_EQ(window.viewUpdates.back().samples, std::vector<std::int16_t>(1024, static_cast<std::int16_t>(block)));
+        EXPECT_EQ(window.viewUpdates.back().samples,
+                  std::vector<std::int16_t>(1024, static_cast<std::int16_t>(block)));
         EXPECT_EQ(window.viewUpdates.back().status, "Recording");
         EXPECT_EQ(transport.WaveformCount(), 0);
     }
@@ -587,7 +617,8 @@ TEST_F(CTransportTest, TheTimeAndTheSliderMoveInQuarterSecondStepsAndShowThePaus
             writes = static_cast<int>(std::count(log.begin(), log.end(), "WriteMembers"));
             follows = static_cast<int>(std::count(log.begin(), log.end(), "FollowPlaybackPosition"));
             const float shown = std::stof(window.shownTimeText.substr(window.shownTimeText.find(':') + 1));
-            EXPECT_LT(engine.elapsed - shown, 0.25f + 0.01f) << "block " << block << " shows " << window.shownTimeText;
+            EXPECT_LT(engine.elapsed - shown, 0.25f + 0.01f)
+                << "block " << block << " shows " << window.shownTimeText;
         }
         EXPECT_EQ(window.viewUpdates.size(), 32u);
         EXPECT_EQ(writes, 8) << "a write at 0.064 s, then one every fourth block";
@@ -687,7 +718,8 @@ TEST_F(CTransportTest, TheWaveformBufferKeepsTheNewestSamplesAndNeverOverflows)
 
 TEST_F(CTransportTest, TheSliderFollowsThePlaybackOnlyWhileReplaying)
 {
-    auto follows = [this] {
+    auto follows = [this]
+    {
         log.clear();
         transport.OnBlockArrived(Notice(std::vector<std::int16_t>(1024, 0)));
         return Logged("FollowPlaybackPosition");

@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ElapsedTimeTextTest,
                                            TimeCase{0.064f, "0:00.06"}, TimeCase{3599.5f, "59:59.50"},
                                            // from an hour on, hours, minutes and seconds
                                            TimeCase{3600.0f, "1:00:00.00"}, TimeCase{3661.5f, "1:01:01.50"},
-                                           TimeCase{9781.2f, "2:43:01.20"}, TimeCase{36000.25f, "10:00:00.25"}));
+                                           TimeCase{9781.2f, "2:43:01.20"},
+                                           TimeCase{36000.25f, "10:00:00.25"}));
 
 } // namespace
 } // namespace tesmira::transport

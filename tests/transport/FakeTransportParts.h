@@ -91,7 +91,10 @@ public:
         m_log.push_back("OnFileSaveAs");
         return saveLoadsAFile;
     }
-    void SetPositionRange(const std::string& file) override { m_log.push_back("SetPositionRange(" + file + ")"); }
+    void SetPositionRange(const std::string& file) override
+    {
+        m_log.push_back("SetPositionRange(" + file + ")");
+    }
     void CloseWindow() override { m_log.push_back("CloseWindow"); }
 
     platform::TransportState state = platform::TransportState::Ready;
@@ -178,7 +181,8 @@ public:
     }
     void ApplyLevels(std::optional<std::uint32_t> mic, std::optional<std::uint32_t> speaker) override
     {
-        const auto text = [](std::optional<std::uint32_t> level) { return level ? std::to_string(*level) : "-"; };
+        const auto text = [](std::optional<std::uint32_t> level)
+        { return level ? std::to_string(*level) : "-"; };
         m_log.push_back("ApplyLevels(" + text(mic) + "," + text(speaker) + ")");
     }
 

@@ -1,6 +1,6 @@
 #include "ui/CAEVersionInfo.h"
-#include "platform/version/VersionBlock.h"
 #include "TestSandbox.h"
+#include "platform/version/VersionBlock.h"
 
 #include <elf.h>
 

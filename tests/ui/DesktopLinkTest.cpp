@@ -92,7 +92,8 @@ TEST_F(DesktopLinkTest, SleepIsHeldWhileTheWindowRecordsAndLetGoInALongPause)
     test::DemoWindow demo(m_sandbox, m_prompt);
     ASSERT_TRUE(demo.ok) << demo.error;
     CDesktopLink link(demo.Window(), demo.Parts(), nullptr, "", 100);
-    const auto holds = [&] { return login1.Log().count("inhibit sleep|Tesmira Recording|Recording a meeting|block"); };
+    const auto holds = [&]
+    { return login1.Log().count("inhibit sleep|Tesmira Recording|Recording a meeting|block"); };
     const auto releases = [&] { return login1.Log().count("released\n"); };
 
     test::Click(demo.Window(), IDC_RECORD);
@@ -168,17 +169,21 @@ TEST(QtPromptAttention, BoxesNoWindowOwnsAskForAttentionAndComeForward)
     prompt.SetAttention([&asked](const PromptRequest& request) { asked.push_back(request.text); });
 
     bool activeWhenShown = false;
-    test::WhenBoxAppears([&](QMessageBox* box) {
-        test::WaitUntil([&] { return QApplication::activeWindow() == box; });
-        activeWhenShown = QApplication::activeWindow() == box;
-        box->button(QMessageBox::Ok)->click();
-    });
+    test::WhenBoxAppears(
+        [&](QMessageBox* box)
+        {
+            test::WaitUntil([&] { return QApplication::activeWindow() == box; });
+            activeWhenShown = QApplication::activeWindow() == box;
+            box->button(QMessageBox::Ok)->click();
+        });
     std::atomic<bool> done{false};
-    std::thread worker([&] {
-        prompt.Show(PromptRequest{"The microphone was disconnected", "MicrophoneThread", PromptIcon::Error,
-                                  PromptButtons::Ok, false});
-        done = true;
-    });
+    std::thread worker(
+        [&]
+        {
+            prompt.Show(PromptRequest{"The microphone was disconnected", "MicrophoneThread",
+                                      PromptIcon::Error, PromptButtons::Ok, false});
+            done = true;
+        });
     const bool answered = test::WaitUntil([&] { return done.load(); });
     if (!answered)
         for (QWidget* widget : QApplication::topLevelWidgets())

@@ -83,7 +83,8 @@ TEST(DeviceLevelNews, AUnitPluggedInAgainKeepsTheStoredLevelAndOneBackWithTheSer
         QSlider* slider = window->Slider(IDC_MICROPHONE_VOLUME);
         ASSERT_EQ(slider->value(), 50);
         // The news comes from the mixer's own thread; the window looks at the devices a moment later.
-        const auto news = [&] {
+        const auto news = [&]
+        {
             const int before = levels.reads;
             std::thread([&] { levels.changed(); }).join();
             return test::WaitUntil([&] { return levels.reads > before; }, 5s);

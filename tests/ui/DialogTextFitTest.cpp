@@ -153,8 +153,9 @@ TEST_P(DialogTextFit, EveryTextFitsItsRectangle)
     const std::vector<TextRoom> texts = TextsOf(dialog.get());
     for (const char* expected : c.someTexts)
     {
-        const bool measured = std::any_of(texts.begin(), texts.end(),
-                                          [&](const TextRoom& item) { return item.text == QLatin1String(expected); });
+        const bool measured =
+            std::any_of(texts.begin(), texts.end(),
+                        [&](const TextRoom& item) { return item.text == QLatin1String(expected); });
         EXPECT_TRUE(measured) << expected;
     }
     for (const TextRoom& item : texts)
@@ -182,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  129,
                                  {"Apply Automatic Gain Control (AGC)", "Apply Noise Reduction (NR)",
                                   "Apply algorithms when :", "Recording", "Playing back", "Loop Playback",
-                                  "Tesmira Recording Devices:", "Playback Devices:", "OK", "Cancel", "Default"}},
+                                  "Tesmira Recording Devices:", "Playback Devices:", "OK", "Cancel",
+                                  "Default"}},
                       DialogCase{"MainWindow", 102, {"Display Time"}}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 

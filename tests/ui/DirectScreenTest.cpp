@@ -6,12 +6,12 @@
 
 #include "UiTestSupport.h"
 
-#include "display/CDirectSurface.h"
-#include "display/COSCView.h"
-#include "settings/DialogControls.h"
 #include "DemoWindow.h"
 #include "TestSandbox.h"
+#include "display/CDirectSurface.h"
+#include "display/COSCView.h"
 #include "platform/RecordingPrompt.h"
+#include "settings/DialogControls.h"
 #include "transport/TransportState.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/ResourceIds.h"
@@ -32,8 +32,8 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace tesmira::ui
@@ -170,7 +170,8 @@ TEST(DirectScreen, TheViewShowsItsBackBufferThroughEveryKindOfBlock)
 
     // Speech-like blocks: loud and quiet, a full-scale one, silence (the trace leaves the text's
     // rows), a status change in the middle, a hand-over without samples and a short block.
-    const auto tone = [](int count, double amplitude, double period) {
+    const auto tone = [](int count, double amplitude, double period)
+    {
         std::vector<std::int16_t> block(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             block[static_cast<std::size_t>(i)] =
@@ -240,7 +241,8 @@ std::vector<std::uint32_t> WindowPixels(WId window, const QRect& rect)
         connection,
         xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(window),
                       static_cast<std::int16_t>(rect.x()), static_cast<std::int16_t>(rect.y()),
-                      static_cast<std::uint16_t>(rect.width()), static_cast<std::uint16_t>(rect.height()), ~0u),
+                      static_cast<std::uint16_t>(rect.width()), static_cast<std::uint16_t>(rect.height()),
+                      ~0u),
         nullptr);
     std::vector<std::uint32_t> pixels;
     if (reply != nullptr)
@@ -325,7 +327,8 @@ TEST(DirectScreen, TheViewFollowsItsNativeWindowWhenQtMakesItAgain)
     QCoreApplication::processEvents();
     ASSERT_NE(view.internalWinId(), before) << "Qt made a new X window";
     // The new X window shows nothing until the server has mapped and exposed it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.windowHandle() != nullptr && view.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.windowHandle() != nullptr && view.windowHandle()->isExposed(); }));
     QCoreApplication::processEvents();
     std::vector<std::int16_t> block(1024);
     for (std::size_t i = 0; i < block.size(); ++i)
@@ -362,11 +365,13 @@ TEST(DirectScreen, TheTimeEditShowsExactlyTheTextItHoldsThroughRecordPauseAndSto
     auto* edit = qobject_cast<QLineEdit*>(window.GetDlgItem(IDC_TIME_EDIT));
     ASSERT_NE(edit, nullptr);
     window.setFocus();
-    const auto check = [&](const char* moment) {
+    const auto check = [&](const char* moment)
+    {
         SCOPED_TRACE(moment);
         const QImage shown = Shown(*edit);
         const QImage own = EditFromItsState(*edit);
-        EXPECT_TRUE(Same(shown, own)) << FirstDifference(shown, own) << " with the text " << edit->text().toStdString();
+        EXPECT_TRUE(Same(shown, own))
+            << FirstDifference(shown, own) << " with the text " << edit->text().toStdString();
     };
     check("ready");
     test::Click(window, IDC_RECORD);

@@ -2,10 +2,10 @@
 #include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
+#include "conversion/Mp3Converter.h"
 #include "platform/RecordingPrompt.h"
 #include "settings/CConfiguration.h"
 #include "ui/CRecUtilDlg.h"
-#include "conversion/Mp3Converter.h"
 #include "ui/ResourceIds.h"
 
 #include <QProcess>
@@ -34,7 +34,8 @@ bool RunProgram(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 class FileCommandsTest : public ::testing::Test, public test::WindowOnFakes
@@ -49,11 +50,12 @@ public:
         m_config.MicrophoneFile = (m_dir / "TesmiraRecorded.wav").string();
         m_config.Save();
         m_recording = test::ToneBytes(1.5);
-        test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(m_recording.size()), m_recording);
+        test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(m_recording.size()),
+                       m_recording);
         // A real MP3 file, made by the converter itself.
         m_mp3 = m_dir / "song.mp3";
         EXPECT_TRUE(RunProgram("lame", {"--quiet", QString::fromStdString(m_config.MicrophoneFile),
-                                 QString::fromStdString(m_mp3.string())}));
+                                        QString::fromStdString(m_mp3.string())}));
     }
 
     std::unique_ptr<CRecUtilDlg> OpenWindow()
@@ -93,13 +95,15 @@ TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)
     EXPECT_EQ(request.kind, FileChoiceRequest::Kind::Open);
     EXPECT_EQ(request.firstFolder, m_dir.string() + "/");
     EXPECT_TRUE(request.initialName.empty());
-    EXPECT_EQ(request.filters,
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"Playable files (*.wav *.mp3 *.flac *.ogg *.oga *.opus)", "*.wav *.mp3 *.flac *.ogg *.oga *.opus"},
-                  {"WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)", "*.wav"},
-                  {"mp3 files (*.mp3)", "*.mp3"},
-                  {"FLAC, Ogg Vorbis and Opus files (*.flac *.ogg *.oga *.opus)", "*.flac *.ogg *.oga *.opus"},
-                  {"All files (*)", "*"}}));
+    EXPECT_EQ(
+        request.filters,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"Playable files (*.wav *.mp3 *.flac *.ogg *.oga *.opus)",
+             "*.wav *.mp3 *.flac *.ogg *.oga *.opus"},
+            {"WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)", "*.wav"},
+            {"mp3 files (*.mp3)", "*.mp3"},
+            {"FLAC, Ogg Vorbis and Opus files (*.flac *.ogg *.oga *.opus)", "*.flac *.ogg *.oga *.opus"},
+            {"All files (*)", "*"}}));
     EXPECT_EQ(request.defaultExtension, "wav");
 
     EXPECT_TRUE(m_prompt.Requests().empty());
@@ -134,9 +138,8 @@ TEST_F(FileCommandsTest, OpenMp3DecodesToPlayWavTmpAndTitlesTheMp3)
 TEST_F(FileCommandsTest, OpenGoesByTheFilesContentAndDecodesFlacOggAndOpus)
 {
     const QString recording = QString::fromStdString(m_config.MicrophoneFile);
-    const auto make = [](const QString& program, const QStringList& arguments) {
-        EXPECT_TRUE(RunProgram(program, arguments)) << program.toStdString();
-    };
+    const auto make = [](const QString& program, const QStringList& arguments)
+    { EXPECT_TRUE(RunProgram(program, arguments)) << program.toStdString(); };
     struct Case
     {
         const char* name;
@@ -152,19 +155,34 @@ TEST_F(FileCommandsTest, OpenGoesByTheFilesContentAndDecodesFlacOggAndOpus)
     const std::vector<Case> cases = {
         {"MEETING.MP3", [&](const QString& p) { fs::copy_file(m_mp3, p.toStdString()); }, lameDecode},
         {"mp3-inside.wav", [&](const QString& p) { fs::copy_file(m_mp3, p.toStdString()); }, lameDecode},
-        {"wav-inside.mp3", [&](const QString& p) { fs::copy_file(m_config.MicrophoneFile, p.toStdString()); }, {}},
-        {"talk.flac", [&](const QString& p) { make("flac", {"-s", "-o", p, recording}); },
-         [&](const QString& p, const QString& d) { make("flac", {"-s", "-d", "-o", d, p}); }},
-        {"TALK.OGG", [&](const QString& p) { make("oggenc", {"-Q", "-o", p, recording}); },
-         [&](const QString& p, const QString& d) { make("oggdec", {"-Q", "-o", d, p}); }},
+        {"wav-inside.mp3",
+         [&](const QString& p) { fs::copy_file(m_config.MicrophoneFile, p.toStdString()); },
+         {}},
+        {"talk.flac",
+         [&](const QString& p) {
+             make("flac", {"-s", "-o", p, recording});
+         },
+         [&](const QString& p, const QString& d) {
+             make("flac", {"-s", "-d", "-o", d, p});
+         }},
+        {"TALK.OGG",
+         [&](const QString& p) {
+             make("oggenc", {"-Q", "-o", p, recording});
+         },
+         [&](const QString& p, const QString& d) {
+             make("oggdec", {"-Q", "-o", d, p});
+         }},
         // Made from 48 kHz, where libsndfile and opusdec both decode at the codec's own rate.
         {"talk.opus",
-         [&](const QString& p) {
+         [&](const QString& p)
+         {
              const QString wide = QString::fromStdString((m_dir / "wide.wav").string());
              make("sox", {recording, "-r", "48000", wide});
              make("opusenc", {"--quiet", wide, p});
          },
-         [&](const QString& p, const QString& d) { make("opusdec", {"--quiet", "--rate", "48000", "--no-dither", p, d}); },
+         [&](const QString& p, const QString& d) {
+             make("opusdec", {"--quiet", "--rate", "48000", "--no-dither", p, d});
+         },
          48000},
     };
     for (const Case& c : cases)
@@ -272,7 +290,8 @@ TEST_F(FileCommandsTest, SaveAsWavCopiesTheRecordingAndLoadsIt)
     const FileChoiceRequest& request = m_chooser.requests.front();
     EXPECT_EQ(request.kind, FileChoiceRequest::Kind::Save);
     EXPECT_EQ(request.initialName.rfind(m_config.RecordedDir + "Record_", 0), 0u) << request.initialName;
-    EXPECT_EQ(request.initialName.size(), m_config.RecordedDir.size() + std::string("Record_Jan 05 2010 14-03-27").size());
+    EXPECT_EQ(request.initialName.size(),
+              m_config.RecordedDir.size() + std::string("Record_Jan 05 2010 14-03-27").size());
 
     EXPECT_EQ(test::WavData(target), m_recording) << "byte-exact sample data";
     EXPECT_EQ(test::FileBytes(target).size(), 46 + m_recording.size()) << "an 18-byte format chunk";
@@ -309,12 +328,12 @@ TEST_F(FileCommandsTest, SaveAsWavOnAFullDiskKeepsTheFileItWouldReplace)
     std::signal(SIGXFSZ, previousSignal);
 
     ASSERT_EQ(m_prompt.Count(), 1u);
-    EXPECT_EQ(m_prompt.Requests()[0].text, "Can't write file : \n" + target.string() +
-                                              " (the file is larger than the system allows)");
+    EXPECT_EQ(m_prompt.Requests()[0].text,
+              "Can't write file : \n" + target.string() + " (the file is larger than the system allows)");
     EXPECT_EQ(m_prompt.Requests()[0].caption, "Tesmira Audio Saving");
     EXPECT_EQ(m_prompt.Requests()[0].icon, PromptIcon::Warning);
     EXPECT_EQ(test::FileBytes(target), std::vector<std::uint8_t>(std::begin("the earlier meeting"),
-                                                                  std::end("the earlier meeting") - 1));
+                                                                 std::end("the earlier meeting") - 1));
     for (const auto& entry : fs::directory_iterator(m_recorded))
         EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
     EXPECT_EQ(window->windowTitle(), title) << "nothing was loaded";
@@ -340,7 +359,7 @@ TEST_F(FileCommandsTest, SaveAsMp3EncodesTheRecordingEvenWithAnotherFileLoaded)
     EXPECT_EQ(m_config.RecordedDir, m_recorded.string() + "/");
     // The converter decodes its output back to about the recording's length.
     ASSERT_TRUE(RunProgram("lame", {"--quiet", "--decode", QString::fromStdString(target.string()),
-                             QString::fromStdString((m_dir / "back.wav").string())}));
+                                    QString::fromStdString((m_dir / "back.wav").string())}));
     EXPECT_GT(test::WavData(m_dir / "back.wav").size(), m_recording.size() / 2);
 }
 
@@ -352,9 +371,11 @@ TEST_F(FileCommandsTest, SavedFilesGetTheModeOfANewFile)
         const char* name;
         mode_t umask;
     };
-    for (const Case& c : {Case{"wav", 022}, Case{"mp3", 022}, Case{"wav", 027}, Case{"mp3", 027}, Case{"mp3", 002}})
+    for (const Case& c :
+         {Case{"wav", 022}, Case{"mp3", 022}, Case{"wav", 027}, Case{"mp3", 027}, Case{"mp3", 002}})
     {
-        SCOPED_TRACE(std::string(c.name) + " under umask 0" + std::to_string(c.umask / 8 % 8) + std::to_string(c.umask % 8));
+        SCOPED_TRACE(std::string(c.name) + " under umask 0" + std::to_string(c.umask / 8 % 8) +
+                     std::to_string(c.umask % 8));
         const mode_t previous = ::umask(c.umask);
         auto window = OpenWindow();
         const fs::path target = m_recorded / (std::string("moded.") + c.name);
@@ -401,7 +422,9 @@ std::vector<LeadingBytes> LeadingPaddingAndJunk()
     const std::vector<std::uint8_t> text(junk.begin(), junk.end());
     std::vector<std::uint8_t> tagThenPadding = Id3v2Tag(700);
     tagThenPadding.resize(tagThenPadding.size() + 500, 0);
-    return {{"zero padding", std::vector<std::uint8_t>(1000, 0)}, {"text", text}, {"ID3v2 tag, then padding", tagThenPadding}};
+    return {{"zero padding", std::vector<std::uint8_t>(1000, 0)},
+            {"text", text},
+            {"ID3v2 tag, then padding", tagThenPadding}};
 }
 
 TEST_F(FileCommandsTest, Mp3WithPaddingOrJunkBeforeItsFirstFrameOpens)
@@ -413,7 +436,8 @@ TEST_F(FileCommandsTest, Mp3WithPaddingOrJunkBeforeItsFirstFrameOpens)
         fs::remove(PlayWavTmp());
         const fs::path padded = m_dir / "padded.mp3";
         std::ofstream file(padded, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(lead.bytes.data()), static_cast<std::streamsize>(lead.bytes.size()));
+        file.write(reinterpret_cast<const char*>(lead.bytes.data()),
+                   static_cast<std::streamsize>(lead.bytes.size()));
         file.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
         file.close();
 
@@ -482,7 +506,8 @@ TEST(Mp3StreamCheck, FindsTheFirstFrameBehindPaddingButNoLookAlikes)
     const std::vector<std::uint8_t> tone = test::ToneBytes(1.0);
     test::WriteWav(wav, 1, 16000, static_cast<std::uint32_t>(tone.size()), tone);
     const fs::path mp3 = sandbox.Root() / "tone.mp3";
-    ASSERT_TRUE(RunProgram("lame", {"--quiet", QString::fromStdString(wav.string()), QString::fromStdString(mp3.string())}));
+    ASSERT_TRUE(RunProgram(
+        "lame", {"--quiet", QString::fromStdString(wav.string()), QString::fromStdString(mp3.string())}));
     const std::vector<std::uint8_t> stream = test::FileBytes(mp3);
 
     std::vector<std::uint8_t> noise(20000);
@@ -506,7 +531,8 @@ TEST(Mp3StreamCheck, FindsTheFirstFrameBehindPaddingButNoLookAlikes)
         {"random bytes", noise, false, false},
         {"one frame-header look-alike in junk", lookAlike, false, false},
         {"first frame beyond 64 KiB of padding", std::vector<std::uint8_t>(64 * 1024 + 1, 0), true, false},
-        {"first frame at the end of 64 KiB of padding", std::vector<std::uint8_t>(64 * 1024 - 1, 0), true, true},
+        {"first frame at the end of 64 KiB of padding", std::vector<std::uint8_t>(64 * 1024 - 1, 0), true,
+         true},
         {"ID3v2 tag beyond whose end 64 KiB are searched", Id3v2Tag(100000), true, true},
     };
     for (const LeadingBytes& lead : LeadingPaddingAndJunk())
@@ -519,7 +545,8 @@ TEST(Mp3StreamCheck, FindsTheFirstFrameBehindPaddingButNoLookAlikes)
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(c.lead.data()), static_cast<std::streamsize>(c.lead.size()));
         if (c.withStream)
-            file.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+            file.write(reinterpret_cast<const char*>(stream.data()),
+                       static_cast<std::streamsize>(stream.size()));
         file.close();
         EXPECT_EQ(conversion::Mp3Converter::IsMp3Stream(path.string()), c.expected);
     }
@@ -531,64 +558,72 @@ TEST_F(FileCommandsTest, FailuresChangeNothingAndReportThemselves)
     struct Case
     {
         const char* name;
-        bool open; // the Open command, else Save as
+        bool open;                                             // the Open command, else Save as
         std::function<std::string(FileCommandsTest&)> prepare; // returns the chosen path
         std::string expectedStart;
         PromptIcon icon;
     };
     const std::vector<Case> cases = {
         {"random bytes named .mp3", true,
-         [](FileCommandsTest& t) {
+         [](FileCommandsTest& t)
+         {
              std::vector<char> noise(20000);
              std::mt19937 random(7);
              for (char& c : noise)
                  c = static_cast<char>(random());
              const fs::path p = t.m_dir / "noise.mp3";
-             std::ofstream(p, std::ios::binary).write(noise.data(), static_cast<std::streamsize>(noise.size()));
+             std::ofstream(p, std::ios::binary)
+                 .write(noise.data(), static_cast<std::streamsize>(noise.size()));
              return p.string();
          },
          "/noise.mp3 is not a sound file this program can play", PromptIcon::Error},
         {"missing MP3 file", true, [](FileCommandsTest& t) { return (t.m_dir / "gone.mp3").string(); },
          "cannot open ", PromptIcon::Error},
         {"an M4A file", true,
-         [](FileCommandsTest& t) {
+         [](FileCommandsTest& t)
+         {
              const fs::path p = t.m_dir / "talk.m4a";
              EXPECT_TRUE(RunProgram("ffmpeg", {"-loglevel", "error", "-y", "-i",
-                                               QString::fromStdString(t.m_config.MicrophoneFile), "-c:a", "aac",
-                                               QString::fromStdString(p.string())}));
+                                               QString::fromStdString(t.m_config.MicrophoneFile), "-c:a",
+                                               "aac", QString::fromStdString(p.string())}));
              return p.string();
          },
          "/talk.m4a is an MPEG-4 audio file (M4A/AAC), which this program cannot play", PromptIcon::Error},
         {"an M4A file named .wav", true,
-         [](FileCommandsTest& t) {
+         [](FileCommandsTest& t)
+         {
              const fs::path p = t.m_dir / "talk.wav";
              EXPECT_TRUE(RunProgram("ffmpeg", {"-loglevel", "error", "-y", "-i",
-                                               QString::fromStdString(t.m_config.MicrophoneFile), "-c:a", "aac",
-                                               "-f", "mp4", QString::fromStdString(p.string())}));
+                                               QString::fromStdString(t.m_config.MicrophoneFile), "-c:a",
+                                               "aac", "-f", "mp4", QString::fromStdString(p.string())}));
              return p.string();
          },
          "/talk.wav is an MPEG-4 audio file (M4A/AAC), which this program cannot play", PromptIcon::Error},
         {"an empty .wav", true,
-         [](FileCommandsTest& t) {
+         [](FileCommandsTest& t)
+         {
              const fs::path p = t.m_dir / "empty.wav";
              std::ofstream{p};
              return p.string();
          },
          "/empty.wav is an empty file, which this program cannot play", PromptIcon::Error},
         {"no converter for opening", true,
-         [](FileCommandsTest& t) {
+         [](FileCommandsTest& t)
+         {
              t.HideConverter();
              return t.m_mp3.string();
          },
          "mp3 to wav conversion file ", PromptIcon::Error},
         {"a text file named .wav saved as MP3", false,
-         [](FileCommandsTest& t) {
+         [](FileCommandsTest& t)
+         {
              std::ofstream(t.m_config.MicrophoneFile) << "just some text, not a recording\n";
              return (t.m_recorded / "text.mp3").string();
          },
          "Could not convert the recording\n", PromptIcon::Error},
         {"no converter for saving", false,
-         [](FileCommandsTest& t) {
+         [](FileCommandsTest& t)
+         {
              t.HideConverter();
              return (t.m_recorded / "x.mp3").string();
          },
@@ -599,7 +634,8 @@ TEST_F(FileCommandsTest, FailuresChangeNothingAndReportThemselves)
          [](FileCommandsTest& t) { return (t.m_recorded / "no such folder" / "x.wav").string(); },
          "Can't create file : \n", PromptIcon::Warning},
         {"recording unreadable", false,
-         [](FileCommandsTest& t) {
+         [](FileCommandsTest& t)
+         {
              fs::remove(t.m_config.MicrophoneFile);
              return (t.m_recorded / "x.wav").string();
          },
@@ -615,7 +651,8 @@ TEST_F(FileCommandsTest, FailuresChangeNothingAndReportThemselves)
         // A stale decoding of an earlier MP3 lies in the folder; it must neither change nor be loaded.
         const std::vector<std::uint8_t> stale = test::ToneBytes(0.25);
         test::WriteWav(PlayWavTmp(), 1, 16000, static_cast<std::uint32_t>(stale.size()), stale);
-        test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(m_recording.size()), m_recording);
+        test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(m_recording.size()),
+                       m_recording);
         const std::string savedInstall = m_config.InstallDirectory;
         auto window = OpenWindow();
         const QString title = window->windowTitle();
@@ -633,7 +670,8 @@ TEST_F(FileCommandsTest, FailuresChangeNothingAndReportThemselves)
         ASSERT_EQ(m_prompt.Count(), 1u);
         const platform::PromptRequest box = m_prompt.Requests().front();
         // A refusal at Open names the chosen file first.
-        const std::string expected = c.expectedStart[0] == '/' ? m_dir.string() + c.expectedStart : c.expectedStart;
+        const std::string expected =
+            c.expectedStart[0] == '/' ? m_dir.string() + c.expectedStart : c.expectedStart;
         EXPECT_EQ(box.text.rfind(expected, 0), 0u) << box.text;
         EXPECT_EQ(box.text.find("Saved to file"), std::string::npos);
         EXPECT_EQ(box.icon, c.icon);
@@ -665,14 +703,16 @@ TEST_F(FileCommandsTest, ConverterErrorTextReachesTheUser)
     ASSERT_EQ(m_prompt.Count(), 1u);
     const std::string text = m_prompt.Requests()[0].text;
     EXPECT_NE(text.find(broken.string()), std::string::npos);
-    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no terminal control sequences of the progress display";
+    EXPECT_EQ(text.find('\x1b'), std::string::npos)
+        << "no terminal control sequences of the progress display";
     EXPECT_FALSE(fs::exists(PlayWavTmp()));
 }
 
 TEST_F(FileCommandsTest, TruncatedRecordingCopiesWhatIsThereAndEnds)
 {
     // The header promises twice the bytes that follow it.
-    test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(2 * m_recording.size()), m_recording);
+    test::WriteWav(m_config.MicrophoneFile, 1, 16000, static_cast<std::uint32_t>(2 * m_recording.size()),
+                   m_recording);
     auto window = OpenWindow();
     const fs::path target = m_recorded / "short.wav";
     m_chooser.answers = {target.string()};

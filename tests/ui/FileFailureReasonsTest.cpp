@@ -66,7 +66,8 @@ public:
     std::string Source() const { return m_config.MicrophoneFile; }
     std::string NotConverted(const fs::path& target, const std::string& why) const
     {
-        return "Could not convert the recording\n" + Source() + "\ninto the mp3 file\n" + target.string() + "\n\n" + why;
+        return "Could not convert the recording\n" + Source() + "\ninto the mp3 file\n" + target.string() +
+               "\n\n" + why;
     }
     // No temporary of a failed save is left beside its target.
     static void ExpectNoTemporaries(const fs::path& folder)
@@ -99,7 +100,10 @@ public:
             fs::remove_all(entry.path(), ignored);
     }
     const fs::path& Folder() const { return m_folder; }
-    const char* Reason() const { return m_error == ENOSPC ? "no space left on the disk" : "the file is larger than the system allows"; }
+    const char* Reason() const
+    {
+        return m_error == ENOSPC ? "no space left on the disk" : "the file is larger than the system allows";
+    }
 
     // Runs `action` with the disk full (or the file size limit set).
     void Run(const std::function<void()>& action) const
@@ -136,10 +140,12 @@ TEST_F(FileFailureReasons, SavesOntoAFullDiskSayWhyAndKeepTheEarlierFile)
     std::ofstream(wav) << "the earlier meeting";
     std::string wavBox;
     std::string mp3Box;
-    disk.Run([&] {
-        wavBox = SaveAs(wav);
-        mp3Box = SaveAs(mp3);
-    });
+    disk.Run(
+        [&]
+        {
+            wavBox = SaveAs(wav);
+            mp3Box = SaveAs(mp3);
+        });
     EXPECT_EQ(wavBox, "Can't write file : \n" + wav.string() + " (" + disk.Reason() + ")");
     EXPECT_EQ(mp3Box, NotConverted(mp3, std::string("The converter could not write the whole file (") +
                                             disk.Reason() + ")."));
@@ -166,11 +172,13 @@ TEST_F(FileFailureReasons, AReadOnlyFolderAndATooLongNameSayWhy)
         {"WAV into a read-only folder", readOnly / "take.wav",
          "Can't create file : \n" + (readOnly / "take.wav").string() + " (permission denied)"},
         {"MP3 into a read-only folder", readOnly / "take.mp3",
-         NotConverted(readOnly / "take.mp3", "Cannot create a file in " + readOnly.string() + " (permission denied)")},
+         NotConverted(readOnly / "take.mp3",
+                      "Cannot create a file in " + readOnly.string() + " (permission denied)")},
         {"WAV with a 300-byte name", m_dir / (longName + ".wav"),
          "Can't create file : \n" + (m_dir / (longName + ".wav")).string() + " (the name is too long)"},
         {"MP3 with a 300-byte name", m_dir / (longName + ".mp3"),
-         NotConverted(m_dir / (longName + ".mp3"), "Cannot create a file in " + m_dir.string() + " (the name is too long)")},
+         NotConverted(m_dir / (longName + ".mp3"),
+                      "Cannot create a file in " + m_dir.string() + " (the name is too long)")},
     };
     const test::FilePermissionsApply permissions;
     ASSERT_TRUE(permissions.Holding());
@@ -202,7 +210,8 @@ TEST_F(FileFailureReasons, TooManyOpenFilesIsToldAsTheReasonTheConverterDidNotSt
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &fewer), 0);
     // Every descriptor taken but one: the save's temporary gets it, the converter's pipes find none.
     std::vector<int> taken;
-    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
+         fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
         taken.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
     ASSERT_FALSE(taken.empty());
@@ -213,7 +222,8 @@ TEST_F(FileFailureReasons, TooManyOpenFilesIsToldAsTheReasonTheConverterDidNotSt
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &previous);
 
-    EXPECT_EQ(box, "Failed to start wav to mp3 conversion process " + program + " not found !  (too many open files)");
+    EXPECT_EQ(box, "Failed to start wav to mp3 conversion process " + program +
+                       " not found !  (too many open files)");
     EXPECT_FALSE(fs::exists(target));
     ExpectNoTemporaries(m_dir);
 }

@@ -47,10 +47,12 @@ TEST_F(HelpAndLifecycleTest, ManualIsTheHtmlBesideTheProgramOrElseTheChm)
     window.SetWaveView(&view);
     window.SetFileChooser(&m_chooser);
     std::vector<std::string> opened;
-    window.SetUrlOpener([&](const std::string& path) {
-        opened.push_back(path);
-        return true;
-    });
+    window.SetUrlOpener(
+        [&](const std::string& path)
+        {
+            opened.push_back(path);
+            return true;
+        });
     window.OnInitDialog();
     window.OnCommand(ID_HELP_MANUAL);
     ASSERT_EQ(opened.size(), 1u);
@@ -90,10 +92,12 @@ TEST_P(HelpTriggerTest, OpensTheManual)
     CRecUtilDlg window(&m_config, &m_deviceSelection, nullptr);
     window.SetWaveView(&view);
     std::vector<std::string> opened;
-    window.SetUrlOpener([&](const std::string& path) {
-        opened.push_back(path);
-        return true;
-    });
+    window.SetUrlOpener(
+        [&](const std::string& path)
+        {
+            opened.push_back(path);
+            return true;
+        });
     window.OnInitDialog();
     switch (GetParam())
     {
@@ -134,7 +138,8 @@ struct UnopenedManualCase
     platform::PromptIcon icon;
 };
 
-class UnopenedManualTest : public HelpAndLifecycleTest, public ::testing::WithParamInterface<UnopenedManualCase>
+class UnopenedManualTest : public HelpAndLifecycleTest,
+                           public ::testing::WithParamInterface<UnopenedManualCase>
 {
 };
 
@@ -150,10 +155,12 @@ TEST_P(UnopenedManualTest, TellsTheUserWhereTheManualIs)
     CRecUtilDlg window(&m_config, &m_deviceSelection, nullptr);
     window.SetWaveView(&view);
     int openerCalls = 0;
-    window.SetUrlOpener([&](const std::string&) {
-        ++openerCalls;
-        return c.openerSucceeds;
-    });
+    window.SetUrlOpener(
+        [&](const std::string&)
+        {
+            ++openerCalls;
+            return c.openerSucceeds;
+        });
     window.OnInitDialog();
     window.OnCommand(ID_HELP_MANUAL);
 
@@ -172,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnopenedManualCase{"NoFile", false, true, "Tesmira Recording Utility Help.chm",
                                          "The User's Manual was not found.", platform::PromptIcon::Warning},
                       UnopenedManualCase{"NothingOpensIt", true, false, "Tesmira Recording Utility Help.html",
-                                         "The User's Manual could not be opened", platform::PromptIcon::Information}),
+                                         "The User's Manual could not be opened",
+                                         platform::PromptIcon::Information}),
     [](const ::testing::TestParamInfo<UnopenedManualCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HelpAndLifecycleTest, AboutCommandShowsTheVersionBox)
@@ -183,7 +191,8 @@ TEST_F(HelpAndLifecycleTest, AboutCommandShowsTheVersionBox)
     window.OnInitDialog();
     QString shown;
     test::WhenModalAppears(
-        [&](QWidget* box) {
+        [&](QWidget* box)
+        {
             auto* about = qobject_cast<CAboutDlg*>(box);
             ASSERT_NE(about, nullptr);
             shown = qobject_cast<QLabel*>(settings::GetDlgItem(about, CAboutDlg::IDC_VERSION))->text();
@@ -223,14 +232,16 @@ TEST_F(HelpAndLifecycleTest, ClosingStopsTheTransportBeforeTheWindowPositionIsSa
     const fs::path placement = fs::path(m_sandbox.ConfigHome()) / "Olvek";
     bool placementExistedWhenStopped = true;
     int stops = 0;
-    window.SetTransportStopper([&] {
-        ++stops;
-        std::error_code ignored;
-        placementExistedWhenStopped = false;
-        for (const auto& entry : fs::directory_iterator(placement, ignored))
-            if (entry.path().filename() != "TesmiraRecording.conf")
-                placementExistedWhenStopped = true;
-    });
+    window.SetTransportStopper(
+        [&]
+        {
+            ++stops;
+            std::error_code ignored;
+            placementExistedWhenStopped = false;
+            for (const auto& entry : fs::directory_iterator(placement, ignored))
+                if (entry.path().filename() != "TesmiraRecording.conf")
+                    placementExistedWhenStopped = true;
+        });
     window.show();
     window.reject();
     EXPECT_EQ(stops, 1);

@@ -47,7 +47,8 @@ TEST(MainWindowScreenshot, RendersWithAFileLoaded)
 
     bool deviceSelection = false;
     CRecUtilDlg window(&config, &deviceSelection, nullptr);
-    CMainWindowTransport parts(window, config, platform::CurrentWaveDeviceService(), platform::CurrentMixerService());
+    CMainWindowTransport parts(window, config, platform::CurrentWaveDeviceService(),
+                               platform::CurrentMixerService());
     window.OnInitDialog();
     window.Slider(IDC_POSITION_SLIDER)->setValue(16000 * 31);
     window.SetTimeText("0:31.00");

@@ -41,7 +41,8 @@ protected:
     MainWindowTest() : WindowOnFakes(false) { fs::create_directories(m_dir); }
 
     // A file of silence that holds `dataBytes` of samples: a sparse file, the data is never written.
-    static void WriteSilence(const fs::path& wav, std::uint16_t channels, std::uint32_t rate, std::uint32_t dataBytes)
+    static void WriteSilence(const fs::path& wav, std::uint16_t channels, std::uint32_t rate,
+                             std::uint32_t dataBytes)
     {
         test::WriteWav(wav, channels, rate, dataBytes, {});
         fs::resize_file(wav, 44 + std::uint64_t{dataBytes});
@@ -104,7 +105,8 @@ TEST_F(MainWindowTest, StartUpLeavesTheReadyArrangement)
     }
     // The captions as they stand, with a mnemonic's marker (KeyboardAccessTest checks the letters).
     EXPECT_EQ(window->MenuCommand(ID_FILE_SAVE_AS)->text().remove(QLatin1Char('&')), "Save as ...");
-    EXPECT_EQ(window->MenuCommand(ID_HELP_ABOUT)->text().remove(QLatin1Char('&')), "About TesmiraRecording ...");
+    EXPECT_EQ(window->MenuCommand(ID_HELP_ABOUT)->text().remove(QLatin1Char('&')),
+              "About TesmiraRecording ...");
 
     EXPECT_EQ(window->GetDlgItem(IDC_RECORD)->toolTip(), "Record to TesmiraRecorded.wav");
     EXPECT_EQ(window->GetDlgItem(IDC_PLAY)->toolTip(), "Play TesmiraRecorded.wav");
@@ -211,13 +213,15 @@ TEST_F(MainWindowTest, FirstRunWarningThenSettingsDialog)
         m_prompt.Clear();
 
         std::size_t boxesWhenDialogOpened = 99;
-        test::WhenModalAppears([&](QWidget* dialog) {
-            boxesWhenDialogOpened = m_prompt.Count();
-            if (ok)
-                QMetaObject::invokeMethod(dialog, "accept");
-            else
-                QMetaObject::invokeMethod(dialog, "reject");
-        });
+        test::WhenModalAppears(
+            [&](QWidget* dialog)
+            {
+                boxesWhenDialogOpened = m_prompt.Count();
+                if (ok)
+                    QMetaObject::invokeMethod(dialog, "accept");
+                else
+                    QMetaObject::invokeMethod(dialog, "reject");
+            });
         auto window = OpenWindow(config);
 
         ASSERT_EQ(m_prompt.Count(), 1u);
@@ -232,7 +236,8 @@ TEST_F(MainWindowTest, FirstRunWarningThenSettingsDialog)
         {
             EXPECT_EQ(window->EndResult(), 0);
         }
-        EXPECT_EQ(window->GetDlgItem(IDC_DISPLAY_TIME_SLIDER)->toolTip(), "10 sec") << "the later steps still ran";
+        EXPECT_EQ(window->GetDlgItem(IDC_DISPLAY_TIME_SLIDER)->toolTip(), "10 sec")
+            << "the later steps still ran";
         if (!ok)
         {
             EXPECT_EQ(window->exec(), 0) << "a cancelled start never shows the window";
@@ -303,7 +308,8 @@ TEST_F(MainWindowTest, DisplayTimeSliderSetsSpanAndTip)
         int position;
         const char* tip;
     };
-    for (const Case c : {Case{136, "9 Seconds"}, Case{31, "1984 ms"}, Case{32, "2 Seconds"}, Case{1, "64 ms"}})
+    for (const Case c :
+         {Case{136, "9 Seconds"}, Case{31, "1984 ms"}, Case{32, "2 Seconds"}, Case{1, "64 ms"}})
     {
         slider->setSliderPosition(c.position);
         window->OnHScroll(SB_THUMBTRACK, slider);
@@ -340,8 +346,9 @@ TEST_F(MainWindowTest, PositionsOfAnHourOrMoreShowTheirHours)
     auto window = WindowWithFile(3 * 3600, 1, 8000);
     QSlider* slider = window->Slider(IDC_POSITION_SLIDER);
     ASSERT_EQ(slider->maximum(), 3 * 3600 * 8000);
-    for (const auto& [position, text] : {std::pair{9781 * 8000 + 1600, "2:43:01.20"}, std::pair{3600 * 8000, "1:00:00.00"},
-                                         std::pair{3599 * 8000 + 4000, "59:59.50"}})
+    for (const auto& [position, text] :
+         {std::pair{9781 * 8000 + 1600, "2:43:01.20"}, std::pair{3600 * 8000, "1:00:00.00"},
+          std::pair{3599 * 8000 + 4000, "59:59.50"}})
     {
         slider->setSliderPosition(position);
         window->OnHScroll(SB_THUMBTRACK, slider);
@@ -349,7 +356,8 @@ TEST_F(MainWindowTest, PositionsOfAnHourOrMoreShowTheirHours)
     }
     // The edit shows the longest of them whole.
     auto* edit = static_cast<QLineEdit*>(window->GetDlgItem(IDC_TIME_EDIT));
-    EXPECT_GE(edit->contentsRect().width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00.00")));
+    EXPECT_GE(edit->contentsRect().width(),
+              edit->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00.00")));
 }
 
 // An RF64 file of 5 GiB (sparse): the slider covers all of it, in units of three frames where its

@@ -66,13 +66,16 @@ TEST(Manual, ListsTheWindowsKeys)
     CRecUtilDlg window(&config, &deviceSelection, nullptr);
     QStringList keys;
     for (const int id : {IDC_RECORD, IDC_PLAY, IDC_PAUSE, IDC_STOP})
-        keys << qobject_cast<QAbstractButton*>(window.GetDlgItem(id))->shortcut().toString(QKeySequence::NativeText);
+        keys << qobject_cast<QAbstractButton*>(window.GetDlgItem(id))
+                    ->shortcut()
+                    .toString(QKeySequence::NativeText);
     for (const int command : {ID_FILE_OPEN, ID_FILE_SAVE_AS, ID_APP_EXIT, ID_HELP_MANUAL})
         for (const QKeySequence& key : window.MenuCommand(command)->shortcuts())
             keys << key.toString(QKeySequence::NativeText);
     ASSERT_GE(keys.size(), 8);
     for (const QString& key : keys)
-        EXPECT_TRUE(manual.contains(QStringLiteral("<kbd>") + key + QStringLiteral("</kbd>"))) << key.toStdString();
+        EXPECT_TRUE(manual.contains(QStringLiteral("<kbd>") + key + QStringLiteral("</kbd>")))
+            << key.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
+#include "conversion/ConverterMessages.h"
+#include "conversion/Mp3Converter.h"
 #include "platform/CurrentMixerService.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/RecordingPrompt.h"
@@ -13,8 +15,6 @@
 #include "ui/CMainWindowTransport.h"
 #include "ui/CRecUtilDlg.h"
 #include "ui/ConversionProgress.h"
-#include "conversion/ConverterMessages.h"
-#include "conversion/Mp3Converter.h"
 #include "ui/ResourceIds.h"
 
 #include <QAction>
@@ -567,7 +567,8 @@ TEST_F(Mp3ConversionProgressTest, SourceThatIsNoRegularFileIsRefusedAtOnce)
         ASSERT_EQ(m_prompt.Count(), 1u);
         const std::string text = m_prompt.Requests()[0].text;
         // Open refuses it as it looks at what the file is; Save as when the converter would read it.
-        EXPECT_EQ(text.rfind(c.open ? source.string() + " is a " : "Could not convert the recording\n", 0), 0u)
+        EXPECT_EQ(text.rfind(c.open ? source.string() + " is a " : "Could not convert the recording\n", 0),
+                  0u)
             << text;
         EXPECT_NE(text.find(source.string() + " is a "), std::string::npos) << text;
         EXPECT_NE(text.find(", not a regular file"), std::string::npos) << text;
@@ -712,10 +713,12 @@ TEST(ConverterMessages, TellsTheLastErrorLineAndNeverTheProgressTable)
     };
     const Case cases[] = {
         {"a whole run's progress and statistics", table, ""},
-        {"an output that cannot be made", "Can't init outfile '/x/.take.mp3.partial-abc'\n", "Can't init outfile '/x/.take.mp3.partial-abc'"},
+        {"an output that cannot be made", "Can't init outfile '/x/.take.mp3.partial-abc'\n",
+         "Can't init outfile '/x/.take.mp3.partial-abc'"},
         {"an error before the table", "Error reading headers in mp3 input file t.mp3.\n" + table,
          "Error reading headers in mp3 input file t.mp3."},
-        {"the last of two errors", "Warning: unsupported audio format\nError writing ID3v2 tag: No space left on device\n",
+        {"the last of two errors",
+         "Warning: unsupported audio format\nError writing ID3v2 tag: No space left on device\n",
          "Error writing ID3v2 tag: No space left on device"},
         {"nothing at all", "", ""},
     };

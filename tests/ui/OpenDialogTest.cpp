@@ -61,11 +61,13 @@ TEST(OpenDialog, OffersThePlayableFilesAndNamesTheWavForms)
         &window);
     test::Click(window, IDC_OPEN);
 
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("Playable files (*.wav *.mp3 *.flac *.ogg *.oga *.opus)"),
-                                    QStringLiteral("WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)"),
-                                    QStringLiteral("mp3 files (*.mp3)"),
-                                    QStringLiteral("FLAC, Ogg Vorbis and Opus files (*.flac *.ogg *.oga *.opus)"),
-                                    QStringLiteral("All files (*)")}));
+    EXPECT_EQ(
+        filters,
+        (QStringList{QStringLiteral("Playable files (*.wav *.mp3 *.flac *.ogg *.oga *.opus)"),
+                     QStringLiteral("WAV Files: PCM, float, A-law, mu-law, ADPCM, GSM 6.10, RF64 (*.wav)"),
+                     QStringLiteral("mp3 files (*.mp3)"),
+                     QStringLiteral("FLAC, Ogg Vorbis and Opus files (*.flac *.ogg *.oga *.opus)"),
+                     QStringLiteral("All files (*)")}));
     EXPECT_FALSE(shot.isNull());
     if (const char* dir = std::getenv("TESMIRA_SCREENSHOT_DIR"))
     {

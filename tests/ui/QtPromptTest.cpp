@@ -39,10 +39,12 @@ struct BoxAnswer
 
 void AnswerNextBox(QMessageBox::StandardButton button, BoxAnswer& seen)
 {
-    test::WhenBoxAppears([button, &seen](QMessageBox* box) {
-        seen = {box->windowTitle(), box->text(), box->icon(), box->parentWidget()};
-        box->button(button)->click();
-    });
+    test::WhenBoxAppears(
+        [button, &seen](QMessageBox* box)
+        {
+            seen = {box->windowTitle(), box->text(), box->icon(), box->parentWidget()};
+            box->button(button)->click();
+        });
 }
 
 TEST(QtPrompt, ShowsOnTheGuiThreadWithOwnerCaptionAndIcon)
@@ -53,9 +55,9 @@ TEST(QtPrompt, ShowsOnTheGuiThreadWithOwnerCaptionAndIcon)
     prompt.SetOwnerWindow(&owner);
     BoxAnswer seen;
     AnswerNextBox(QMessageBox::No, seen);
-    const PromptResult result = prompt.Show(
-        PromptRequest{"Do you want to save this recording ", "Tesmira Recording", PromptIcon::Question,
-                      PromptButtons::YesNo, true});
+    const PromptResult result =
+        prompt.Show(PromptRequest{"Do you want to save this recording ", "Tesmira Recording",
+                                  PromptIcon::Question, PromptButtons::YesNo, true});
     EXPECT_EQ(result, PromptResult::No);
     EXPECT_EQ(seen.caption, "Tesmira Recording");
     EXPECT_EQ(seen.text, "Do you want to save this recording ");
@@ -78,23 +80,27 @@ TEST(QtPrompt, AShortTextsBoxIsWideEnoughForItsCaption)
         int boxWidth = 0;
         int captionWidth = 0;
         int lineHeight = 0;
-        test::WhenBoxAppears([&](QMessageBox* box) {
-            QFont title = box->font();
-            title.setBold(true);
-            captionWidth = QFontMetrics(title).horizontalAdvance(box->windowTitle());
-            lineHeight = QFontMetrics(title).height();
-            boxWidth = box->width();
-            box->button(QMessageBox::Ok)->click();
-        });
-        const PromptRequest request{"Saved to file  \n/tmp/t.MP3", "Tesmira Audio Saving", PromptIcon::Information,
-                                    PromptButtons::Ok, true};
+        test::WhenBoxAppears(
+            [&](QMessageBox* box)
+            {
+                QFont title = box->font();
+                title.setBold(true);
+                captionWidth = QFontMetrics(title).horizontalAdvance(box->windowTitle());
+                lineHeight = QFontMetrics(title).height();
+                boxWidth = box->width();
+                box->button(QMessageBox::Ok)->click();
+            });
+        const PromptRequest request{"Saved to file  \n/tmp/t.MP3", "Tesmira Audio Saving",
+                                    PromptIcon::Information, PromptButtons::Ok, true};
         if (otherThread)
         {
             std::atomic<bool> answered{false};
-            std::thread asker([&] {
-                prompt.Show(request);
-                answered = true;
-            });
+            std::thread asker(
+                [&]
+                {
+                    prompt.Show(request);
+                    answered = true;
+                });
             test::WaitUntil([&] { return answered.load(); });
             asker.join();
         }
@@ -119,15 +125,18 @@ TEST(QtPrompt, ButtonsSayTheWordsTheyAreGivenAndAnswerAsTheirOwn)
     request.yesText = "&Save as ...";
     request.noText = "&Discard";
     request.cancelText = "&Later";
-    for (const auto& [button, expected] : {std::pair{QMessageBox::No, PromptResult::No},
-                                           std::pair{QMessageBox::Yes, PromptResult::Yes}})
+    for (const auto& [button, expected] :
+         {std::pair{QMessageBox::No, PromptResult::No}, std::pair{QMessageBox::Yes, PromptResult::Yes}})
     {
         QStringList texts;
-        test::WhenBoxAppears([&texts, button](QMessageBox* box) {
-            for (const QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
-                texts << box->button(which)->text();
-            box->button(button)->click();
-        });
+        test::WhenBoxAppears(
+            [&texts, button](QMessageBox* box)
+            {
+                for (const QMessageBox::StandardButton which :
+                     {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                    texts << box->button(which)->text();
+                box->button(button)->click();
+            });
         EXPECT_EQ(prompt.Show(request), expected);
         EXPECT_EQ(texts, (QStringList{"&Save as ...", "&Discard", "&Later"}));
     }
@@ -143,11 +152,13 @@ TEST(QtPrompt, AnotherThreadWaitsWhileTheGuiThreadShowsTheBox)
     AnswerNextBox(QMessageBox::Ok, seen);
     std::atomic<bool> done{false};
     PromptResult result = PromptResult::Cancel;
-    std::thread worker([&] {
-        result = prompt.Show(PromptRequest{"No Tesmira audio device is found", "RecUtilAudio", PromptIcon::Error,
-                                           PromptButtons::Ok, false});
-        done = true;
-    });
+    std::thread worker(
+        [&]
+        {
+            result = prompt.Show(PromptRequest{"No Tesmira audio device is found", "RecUtilAudio",
+                                               PromptIcon::Error, PromptButtons::Ok, false});
+            done = true;
+        });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     worker.join();
@@ -174,20 +185,24 @@ TEST(QtPrompt, TheMainWindowTakesClicksWhileABoxOfAnotherThreadIsOpen)
     int clicksWhileOpen = -1;
     bool answeredWhileOpen = true;
     std::atomic<bool> done{false};
-    test::WhenBoxAppears([&](QMessageBox* box) {
-        // A click through the window system, which drops clicks on windows that a modal box blocks.
-        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, stop->geometry().center());
-        QCoreApplication::processEvents();
-        clicksWhileOpen = clicks;
-        answeredWhileOpen = done;
-        box->button(QMessageBox::Ok)->click();
-    });
+    test::WhenBoxAppears(
+        [&](QMessageBox* box)
+        {
+            // A click through the window system, which drops clicks on windows that a modal box blocks.
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, stop->geometry().center());
+            QCoreApplication::processEvents();
+            clicksWhileOpen = clicks;
+            answeredWhileOpen = done;
+            box->button(QMessageBox::Ok)->click();
+        });
     PromptResult result = PromptResult::Cancel;
-    std::thread worker([&] {
-        result = prompt.Show(PromptRequest{"Unable to open the microphone", "Tesmira Recording", PromptIcon::Error,
-                                           PromptButtons::Ok, false});
-        done = true;
-    });
+    std::thread worker(
+        [&]
+        {
+            result = prompt.Show(PromptRequest{"Unable to open the microphone", "Tesmira Recording",
+                                               PromptIcon::Error, PromptButtons::Ok, false});
+            done = true;
+        });
     const bool answered = test::WaitUntil([&] { return done.load(); });
     if (!answered)
     {
@@ -220,23 +235,31 @@ TEST(QtPrompt, AThreadsBoxOverTheModallyRunningMainWindowClosesWithEscapeAndIsCe
     QWidget* parent = nullptr;
     QPoint boxCentre;
     bool closedByEscape = false;
-    QTimer::singleShot(0, &window, [&] {
-        worker = std::thread([&] {
-            result = prompt.Show(PromptRequest{"The microphone was disconnected.", "Tesmira Recording",
-                                               PromptIcon::Error, PromptButtons::Ok, false});
-            done = true;
-        });
-        test::WhenBoxAppears([&](QMessageBox* box) {
-            parent = box->parentWidget();
-            boxCentre = box->frameGeometry().center();
-            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
-            closedByEscape = test::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(2000));
-            if (!closedByEscape)
-                box->done(QMessageBox::Ok); // let the thread go, so the test ends
-            test::WaitUntil([&] { return done.load(); });
-            window.accept();
-        });
-    });
+    QTimer::singleShot(0, &window,
+                       [&]
+                       {
+                           worker = std::thread(
+                               [&]
+                               {
+                                   result = prompt.Show(PromptRequest{"The microphone was disconnected.",
+                                                                      "Tesmira Recording", PromptIcon::Error,
+                                                                      PromptButtons::Ok, false});
+                                   done = true;
+                               });
+                           test::WhenBoxAppears(
+                               [&](QMessageBox* box)
+                               {
+                                   parent = box->parentWidget();
+                                   boxCentre = box->frameGeometry().center();
+                                   QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+                                   closedByEscape = test::WaitUntil([&] { return done.load(); },
+                                                                    std::chrono::milliseconds(2000));
+                                   if (!closedByEscape)
+                                       box->done(QMessageBox::Ok); // let the thread go, so the test ends
+                                   test::WaitUntil([&] { return done.load(); });
+                                   window.accept();
+                               });
+                       });
     window.exec();
     worker.join();
 
@@ -264,39 +287,53 @@ TEST(QtPrompt, AThreadsBoxOverADialogStaysOverTheMainWindowWhenTheDialogCloses)
     QWidget* laterParent = nullptr;
     bool visibleAfterTheDialog = false;
     bool closedByEscape = false;
-    QTimer::singleShot(0, &window, [&] {
-        QDialog settings(&window);
-        QTimer::singleShot(0, &settings, [&] {
-            worker = std::thread([&] {
-                result = prompt.Show(PromptRequest{"Unable to write to file", "MicrophoneThread", PromptIcon::Error,
-                                                   PromptButtons::Ok, false});
-                done = true;
-            });
-            test::WhenBoxAppears([&](QMessageBox* box) {
-                firstParent = box->parentWidget();
-                settings.reject();
-            });
-        });
-        settings.exec();
-        QMessageBox* box = nullptr;
-        test::WaitUntil([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<QMessageBox*>(widget); found != nullptr && found->isVisible())
-                    box = found;
-            return box != nullptr;
-        }, std::chrono::milliseconds(1000));
-        visibleAfterTheDialog = box != nullptr && !done;
-        if (box != nullptr)
-        {
-            laterParent = box->parentWidget();
-            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
-            closedByEscape = test::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(2000));
-            if (!closedByEscape)
-                box->done(QMessageBox::Ok);
-        }
-        test::WaitUntil([&] { return done.load(); });
-        window.accept();
-    });
+    QTimer::singleShot(0, &window,
+                       [&]
+                       {
+                           QDialog settings(&window);
+                           QTimer::singleShot(0, &settings,
+                                              [&]
+                                              {
+                                                  worker = std::thread(
+                                                      [&]
+                                                      {
+                                                          result = prompt.Show(PromptRequest{
+                                                              "Unable to write to file", "MicrophoneThread",
+                                                              PromptIcon::Error, PromptButtons::Ok, false});
+                                                          done = true;
+                                                      });
+                                                  test::WhenBoxAppears(
+                                                      [&](QMessageBox* box)
+                                                      {
+                                                          firstParent = box->parentWidget();
+                                                          settings.reject();
+                                                      });
+                                              });
+                           settings.exec();
+                           QMessageBox* box = nullptr;
+                           test::WaitUntil(
+                               [&]
+                               {
+                                   for (QWidget* widget : QApplication::topLevelWidgets())
+                                       if (auto* found = qobject_cast<QMessageBox*>(widget);
+                                           found != nullptr && found->isVisible())
+                                           box = found;
+                                   return box != nullptr;
+                               },
+                               std::chrono::milliseconds(1000));
+                           visibleAfterTheDialog = box != nullptr && !done;
+                           if (box != nullptr)
+                           {
+                               laterParent = box->parentWidget();
+                               QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+                               closedByEscape = test::WaitUntil([&] { return done.load(); },
+                                                                std::chrono::milliseconds(2000));
+                               if (!closedByEscape)
+                                   box->done(QMessageBox::Ok);
+                           }
+                           test::WaitUntil([&] { return done.load(); });
+                           window.accept();
+                       });
     window.exec();
     worker.join();
 
@@ -313,17 +350,21 @@ TEST(QtPrompt, ABoxStillOpenWhenThePromptGoesAnswersItsThreadWithTheEscapeAnswer
     auto prompt = std::make_unique<QtPrompt>();
     std::atomic<bool> done{false};
     PromptResult result = PromptResult::Yes;
-    std::thread worker([&] {
-        result = prompt->Show(PromptRequest{"Save?", "Tesmira Recording", PromptIcon::Question,
-                                            PromptButtons::YesNo, false});
-        done = true;
-    });
-    ASSERT_TRUE(test::WaitUntil([] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible())
-                return true;
-        return false;
-    }));
+    std::thread worker(
+        [&]
+        {
+            result = prompt->Show(PromptRequest{"Save?", "Tesmira Recording", PromptIcon::Question,
+                                                PromptButtons::YesNo, false});
+            done = true;
+        });
+    ASSERT_TRUE(test::WaitUntil(
+        []
+        {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible())
+                    return true;
+            return false;
+        }));
     prompt.reset();
     const bool answered = test::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(3000));
     if (!answered)

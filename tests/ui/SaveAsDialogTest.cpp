@@ -7,10 +7,10 @@
 #include "WindowOnFakes.h"
 
 #include "TestSandbox.h"
+#include "conversion/Mp3Converter.h"
 #include "platform/RecordingPrompt.h"
 #include "settings/CConfiguration.h"
 #include "ui/CRecUtilDlg.h"
-#include "conversion/Mp3Converter.h"
 #include "ui/ResourceIds.h"
 
 #include <QAbstractItemView>

@@ -1,5 +1,5 @@
-#include "ui/FileNames.h"
 #include "ui/SliderMath.h"
+#include "ui/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,9 @@ TEST(SliderMath, DisplayTimeSpanAndTipAt16000Hz)
         int span;
         const char* tip;
     };
-    for (const Case c : {Case{136, 139264, "9 Seconds"}, Case{31, 31744, "1984 ms"}, Case{32, 32768, "2 Seconds"},
-                         Case{1, 1024, "64 ms"}, Case{500, 512000, "32 Seconds"}})
+    for (const Case c :
+         {Case{136, 139264, "9 Seconds"}, Case{31, 31744, "1984 ms"}, Case{32, 32768, "2 Seconds"},
+          Case{1, 1024, "64 ms"}, Case{500, 512000, "32 Seconds"}})
     {
         EXPECT_EQ(DisplaySpanSamples(2048, c.position), c.span) << c.position;
         EXPECT_EQ(DisplayTimeTipText(2048, c.position, 16000), c.tip) << c.position;

@@ -115,7 +115,8 @@ protected:
     {
         ASSERT_EQ(server->AddSpeakerphone("usb", description, card).size(), 2u) << server->Log();
         // The program hears of a new unit from the server's events, a moment after it is there.
-        const auto known = [&] {
+        const auto known = [&]
+        {
             return connection->QueryDevice(true, "usb_mic").has_value() &&
                    connection->QueryDevice(false, "usb_spk").has_value();
         };
@@ -217,7 +218,8 @@ TEST_P(SoundServerLife, AtTheFirstStartTheSlidersShowAKnownUnitsLevelsAndDriveIt
         }
         config->RecordingDevice.clear();
         config->PlaybackDevice.clear();
-        const auto levelsAt60And40 = [&] {
+        const auto levelsAt60And40 = [&]
+        {
             ASSERT_TRUE(server->RunTool({"pactl", "set-source-volume", "usb_mic", "60%"}));
             ASSERT_TRUE(server->RunTool({"pactl", "set-sink-volume", "usb_spk", "40%"}));
         };
@@ -316,7 +318,8 @@ TEST_P(SoundServerLife, RecordAndPlayWithTheServerGoneSayItIsNotRunningAndAskNot
     std::optional<platform::TransportState> stateBehindTheBox;
     bool recordBehindTheBox = false;
     bool stopBehindTheBox = true;
-    prompt.onShow = [&](const platform::PromptRequest&) {
+    prompt.onShow = [&](const platform::PromptRequest&)
+    {
         stateBehindTheBox = State();
         recordBehindTheBox = window->GetDlgItem(IDC_RECORD)->isEnabled();
         stopBehindTheBox = window->GetDlgItem(IDC_STOP)->isEnabled();

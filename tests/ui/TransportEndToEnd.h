@@ -18,8 +18,8 @@
 #include "transport/CBlockArrivedEvent.h"
 #include "transport/TransportState.h"
 #include "ui/CMainWindowTransport.h"
-#include "ui/ConversionProgress.h"
 #include "ui/CRecUtilDlg.h"
+#include "ui/ConversionProgress.h"
 #include "ui/ResourceIds.h"
 
 #include <QAbstractButton>
@@ -106,7 +106,8 @@ protected:
         if (setup.recordControl)
             mixerBuilder.Control(platform::kControlTypeVolume).Control(platform::kControlTypeMute);
         else
-            mixerBuilder.Source(platform::kComponentSrcMicrophone, "Mic").Control(platform::kControlTypeVolume);
+            mixerBuilder.Source(platform::kComponentSrcMicrophone, "Mic")
+                .Control(platform::kControlTypeVolume);
         mixerBuilder.Destination(platform::kComponentDstSpeakers, "Speaker")
             .Control(platform::kControlTypeVolume)
             .Control(platform::kControlTypeMute)

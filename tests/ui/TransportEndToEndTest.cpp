@@ -33,8 +33,10 @@ TEST_F(TransportEndToEnd, RecordShowsBlocksAndTimeThenStopAndNoSizesTheSliderFor
     EXPECT_FALSE(Enabled(IDC_SPEAKER_VOLUME));
     // The level the user chose reaches the record control; the playback controls keep the device's own
     // (this scenario's faders start at 0), which nobody chose.
-    const auto volume = [&](int destination, int source) {
-        return mixers->Values(0, mixers->ControlId(0, destination, source, platform::kControlTypeVolume).value());
+    const auto volume = [&](int destination, int source)
+    {
+        return mixers->Values(
+            0, mixers->ControlId(0, destination, source, platform::kControlTypeVolume).value());
     };
     EXPECT_EQ(volume(0, -1), std::vector<std::uint32_t>{65535});
     EXPECT_EQ(volume(1, -1), std::vector<std::uint32_t>{0});
@@ -127,12 +129,13 @@ TEST_P(TransportUnsavedStop, SizesTheSliderForTheNewRecordingNotTheOneLoadedBefo
     EXPECT_EQ(Position()->value(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TransportUnsavedStop,
-    ::testing::Values(UnsavedStopCase{"No", PromptResult::No, std::nullopt},
-                      UnsavedStopCase{"YesThenCancel", PromptResult::Yes, std::nullopt},
-                      UnsavedStopCase{"YesWithANameThatIsNeitherWavNorMp3", PromptResult::Yes, "kept.txt"}),
-    [](const ::testing::TestParamInfo<UnsavedStopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TransportUnsavedStop,
+                         ::testing::Values(UnsavedStopCase{"No", PromptResult::No, std::nullopt},
+                                           UnsavedStopCase{"YesThenCancel", PromptResult::Yes, std::nullopt},
+                                           UnsavedStopCase{"YesWithANameThatIsNeitherWavNorMp3",
+                                                           PromptResult::Yes, "kept.txt"}),
+                         [](const ::testing::TestParamInfo<UnsavedStopCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(TransportEndToEnd, StopDuringPauseRecordingAsksToo)
 {
@@ -236,7 +239,8 @@ TEST_F(TransportEndToEnd, AnUnpluggedMicrophoneLeavesRecordingAtOnceSaysWhyAndAs
         std::chrono::steady_clock::time_point closed;
     };
     std::vector<Shown> shown;
-    std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
+    std::function<void(QMessageBox*)> answer = [&](QMessageBox* box)
+    {
         shown.push_back({box->text(), box->parentWidget(), State(), std::chrono::steady_clock::now(), {}});
         QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
         shown.back().closed = std::chrono::steady_clock::now();
@@ -269,10 +273,12 @@ TEST_F(TransportEndToEnd, SoundLostToASlowDiskIsToldAtStopBeforeTheQuestion)
     std::mutex mutex;
     std::condition_variable released;
     bool held = true;
-    parts->Engine().SetBeforeDiskWrite([&] {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return !held; });
-    });
+    parts->Engine().SetBeforeDiskWrite(
+        [&]
+        {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return !held; });
+        });
     RecordBlocks(12);
     {
         const std::lock_guard lock(mutex);
@@ -283,9 +289,10 @@ TEST_F(TransportEndToEnd, SoundLostToASlowDiskIsToldAtStopBeforeTheQuestion)
 
     ASSERT_EQ(prompt.Count(), 2u);
     const platform::PromptRequest lost = prompt.Requests()[0];
-    EXPECT_TRUE(std::regex_match(lost.text, std::regex("[0-9]+\\.[0-9]{2} seconds of sound could not be written to "
-                                                       ".*TesmiraRecorded\\.wav in time: the disk did not keep up\\.\n"
-                                                       "The file has silence of the same length in their place\\.")))
+    EXPECT_TRUE(std::regex_match(lost.text,
+                                 std::regex("[0-9]+\\.[0-9]{2} seconds of sound could not be written to "
+                                            ".*TesmiraRecorded\\.wav in time: the disk did not keep up\\.\n"
+                                            "The file has silence of the same length in their place\\.")))
         << lost.text;
     EXPECT_EQ(lost.icon, PromptIcon::Error);
     EXPECT_EQ(prompt.Requests()[1].text, "Do you want to save this recording ");
@@ -304,10 +311,12 @@ TEST_F(TransportEndToEnd, StopWaitsForTheFileWithoutStoppingTheWindow)
     std::mutex mutex;
     std::condition_variable released;
     bool held = false;
-    parts->Engine().SetBeforeDiskWrite([&] {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return !held; });
-    });
+    parts->Engine().SetBeforeDiskWrite(
+        [&]
+        {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return !held; });
+        });
     RecordBlocks(4);
     {
         const std::lock_guard lock(mutex);
@@ -412,20 +421,23 @@ TEST_F(TransportEndToEnd, AReadOnlySettingsFolderIsToldOnceAndRecordAndPlayStill
     test::FilePermissionsApply permissions;
     ASSERT_TRUE(permissions.Holding());
     bool dialogOpened = false;
-    test::WhenModalAppears([&](QWidget* dialog) {
-        dialogOpened = true;
-        QMetaObject::invokeMethod(dialog, "reject");
-    });
+    test::WhenModalAppears(
+        [&](QWidget* dialog)
+        {
+            dialogOpened = true;
+            QMetaObject::invokeMethod(dialog, "reject");
+        });
     Build();
     ASSERT_FALSE(window->Ended());
     EXPECT_FALSE(dialogOpened) << "the settings dialog could store nothing either";
     // Told over the window once it is shown, not before it.
     ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1; }));
     ASSERT_EQ(prompt.Count(), 1u);
-    EXPECT_EQ(prompt.Requests()[0].text,
-              "The settings cannot be saved to " + (settingsFolder / "TesmiraRecording.conf").string() +
-                  " (permission denied).\nRecording and playing go on with the settings as they are now; changes "
-                  "made while the program runs are lost when it closes.");
+    EXPECT_EQ(
+        prompt.Requests()[0].text,
+        "The settings cannot be saved to " + (settingsFolder / "TesmiraRecording.conf").string() +
+            " (permission denied).\nRecording and playing go on with the settings as they are now; changes "
+            "made while the program runs are lost when it closes.");
     EXPECT_EQ(prompt.Requests()[0].caption, "Tesmira Recording Utility");
     EXPECT_EQ(prompt.Requests()[0].icon, PromptIcon::Warning);
 
@@ -459,9 +471,10 @@ TEST_F(TransportEndToEnd, ALinkInTheRecordingsPlaceIsRefusedAndTheFileItLeadsToI
     Click(IDC_RECORD);
     ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }));
     const platform::PromptRequest box = prompt.Requests()[0];
-    EXPECT_EQ(box.text, "Unable to open file: " + RecordFile() +
-                            " (it is a symbolic link)\nA recording is never written through a link, which could "
-                            "lead to any other file.\nRemove the link, or record into another folder.");
+    EXPECT_EQ(box.text,
+              "Unable to open file: " + RecordFile() +
+                  " (it is a symbolic link)\nA recording is never written through a link, which could "
+                  "lead to any other file.\nRemove the link, or record into another folder.");
     EXPECT_EQ(box.caption, "RecUtilAudio");
     EXPECT_EQ(box.icon, PromptIcon::Error);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
@@ -502,13 +515,15 @@ TEST_F(TransportEndToEnd, APlaybackDeviceThatFailsToOpenIsReadyAgainWhileItsBoxI
     bool playWhileShown = false;
     bool recordWhileShown = false;
     bool stopWhileShown = true;
-    test::WhenBoxAppears([&](QMessageBox* box) {
-        shown = box;
-        stateWhileShown = State();
-        playWhileShown = Enabled(IDC_PLAY);
-        recordWhileShown = Enabled(IDC_RECORD);
-        stopWhileShown = Enabled(IDC_STOP);
-    });
+    test::WhenBoxAppears(
+        [&](QMessageBox* box)
+        {
+            shown = box;
+            stateWhileShown = State();
+            playWhileShown = Enabled(IDC_PLAY);
+            recordWhileShown = Enabled(IDC_RECORD);
+            stopWhileShown = Enabled(IDC_STOP);
+        });
     Click(IDC_PLAY);
     ASSERT_TRUE(WaitUntil([&] { return shown != nullptr; }));
     EXPECT_EQ(shown->text().toStdString(), "Unable to open USB device for playing\nStopping test");
@@ -533,7 +548,8 @@ TEST_F(TransportEndToEnd, AnUnpluggedLoudspeakerEndsThePlaybackWithItsBox)
     ASSERT_TRUE(WaitUntil([&] { return prompt.Count() >= 1 && State() == platform::TransportState::Ready; }));
     ASSERT_EQ(prompt.Count(), 1u);
     const platform::PromptRequest box = prompt.Requests()[0];
-    EXPECT_EQ(box.text, "The loudspeaker was disconnected.\nThe playback has been stopped before the end of the file.");
+    EXPECT_EQ(box.text,
+              "The loudspeaker was disconnected.\nThe playback has been stopped before the end of the file.");
     EXPECT_EQ(box.caption, "Tesmira Recording");
     EXPECT_EQ(box.icon, PromptIcon::Error);
     EXPECT_TRUE(Enabled(IDC_PLAY));
@@ -551,12 +567,14 @@ TEST_F(TransportEndToEnd, AThreadsBoxIsShownOnTheWindowThreadWhileItsStopWaitsFo
     QString shownText;
     QString shownCaption;
     QWidget* modalWhileShown = window.get();
-    test::WhenBoxAppears([&](QMessageBox* box) {
-        shownText = box->text();
-        shownCaption = box->windowTitle();
-        modalWhileShown = QApplication::activeModalWidget();
-        box->button(QMessageBox::Ok)->click();
-    });
+    test::WhenBoxAppears(
+        [&](QMessageBox* box)
+        {
+            shownText = box->text();
+            shownCaption = box->windowTitle();
+            modalWhileShown = QApplication::activeModalWidget();
+            box->button(QMessageBox::Ok)->click();
+        });
     Click(IDC_PLAY);
 
     ASSERT_TRUE(WaitUntil(
@@ -614,13 +632,19 @@ TEST_F(TransportEndToEnd, SettingsOkChangesTheEnginesFlagsAtOnce)
 {
     Build();
     ASSERT_FALSE(parts->Engine().ApplyAGC());
-    test::WhenModalAppears([](QWidget* dialog) {
-        auto* agc = qobject_cast<QCheckBox*>(settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_APPLY_AGC));
-        auto* loop = qobject_cast<QCheckBox*>(settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_LOOP_PLAYBACK));
-        agc->click();
-        loop->click();
-        qobject_cast<QAbstractButton*>(settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_OK))->click();
-    }, window.get());
+    test::WhenModalAppears(
+        [](QWidget* dialog)
+        {
+            auto* agc =
+                qobject_cast<QCheckBox*>(settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_APPLY_AGC));
+            auto* loop = qobject_cast<QCheckBox*>(
+                settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_LOOP_PLAYBACK));
+            agc->click();
+            loop->click();
+            qobject_cast<QAbstractButton*>(settings::GetDlgItem(dialog, settings::COptionsDlg::IDC_OK))
+                ->click();
+        },
+        window.get());
     window->MenuCommand(ID_OPTIONS_SETTINGS)->trigger();
 
     EXPECT_TRUE(parts->Engine().ApplyAGC());
@@ -639,8 +663,8 @@ bool Sox(const QStringList& arguments)
 
 void WriteFileBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::int16_t> AsSamples(const std::vector<std::uint8_t>& bytes)
@@ -683,8 +707,8 @@ TEST_F(TransportEndToEnd, AnALawCallRecordingOpensDecodedAndPlaysAsSoxDecodesIt)
     Build();
     const fs::path call = folder / "voicemail.wav";
     const fs::path reference = folder / "reference.wav";
-    ASSERT_TRUE(Sox({"-n", "-r", "16000", "-c", "1", "-e", "a-law", "-b", "8", QString::fromStdString(call.string()),
-                     "synth", "0.5", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(Sox({"-n", "-r", "16000", "-c", "1", "-e", "a-law", "-b", "8",
+                     QString::fromStdString(call.string()), "synth", "0.5", "sine", "440", "vol", "0.5"}));
     ASSERT_TRUE(Sox({"-D", QString::fromStdString(call.string()), "-e", "signed-integer", "-b", "16",
                      QString::fromStdString(reference.string())}));
     chooser.answers = {call.string()};
@@ -754,8 +778,9 @@ TEST_F(TransportEndToEnd, ALongDecodingShowsItsProgressAndCancelChangesNothing)
     Build();
     // An hour of GSM 6.10: ten minutes from sox, its data chunk repeated.
     const fs::path tenMinutes = folder / "ten.wav";
-    ASSERT_TRUE(Sox({"-n", "-r", "8000", "-c", "1", "-e", "gsm-full-rate", QString::fromStdString(tenMinutes.string()),
-                     "synth", "600", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(
+        Sox({"-n", "-r", "8000", "-c", "1", "-e", "gsm-full-rate",
+             QString::fromStdString(tenMinutes.string()), "synth", "600", "sine", "440", "vol", "0.5"}));
     const std::vector<std::uint8_t> data = test::WavData(tenMinutes);
     const std::vector<std::uint8_t> whole = test::FileBytes(tenMinutes);
     const std::size_t dataOffset = whole.size() - data.size();

@@ -66,7 +66,8 @@ std::vector<std::uint8_t> AsBytes(const std::vector<std::int16_t>& samples)
 
 bool Contains(const std::vector<std::int16_t>& haystack, const std::vector<std::int16_t>& needle)
 {
-    return !needle.empty() && std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+    return !needle.empty() &&
+           std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
 // Voiced syllables of a fifth of a second, each on its own pitch, over low noise that never repeats
@@ -85,7 +86,8 @@ std::vector<std::int16_t> SpeechLike(double seconds)
         const double envelope = std::pow(std::sin(kPi * within), 2.0);
         const double pitch = 110.0 + 35.0 * static_cast<double>(syllable % 5);
         const double t = static_cast<double>(i) / kRate;
-        const double voice = envelope * (5000.0 * std::sin(2 * kPi * pitch * t) + 1500.0 * std::sin(2 * kPi * 3 * pitch * t));
+        const double voice =
+            envelope * (5000.0 * std::sin(2 * kPi * pitch * t) + 1500.0 * std::sin(2 * kPi * 3 * pitch * t));
         noise = noise * 1664525u + 1013904223u;
         const int hiss = static_cast<int>(noise >> 23) - 256;
         int value = static_cast<int>(std::lround(voice)) + hiss;
@@ -109,8 +111,10 @@ WavFormat FormatOf(const fs::path& path)
     const std::vector<std::uint8_t> bytes = test::FileBytes(path);
     if (bytes.size() < 36 || std::memcmp(bytes.data() + 12, "fmt ", 4) != 0)
         return {};
-    const auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
-    const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+    const auto u16 = [&](std::size_t at)
+    { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
+    const auto u32 = [&](std::size_t at)
+    { return static_cast<std::uint32_t>(u16(at) | (u16(at + 2) << 16)); };
     return {u16(22), u32(24), u16(34)};
 }
 
@@ -162,7 +166,8 @@ protected:
     {
         window = std::make_unique<CRecUtilDlg>(config.get(), &m_bDeviceSelection, nullptr);
         window->SetFileChooser(&chooser);
-        parts = std::make_unique<CMainWindowTransport>(*window, *config, backend->WaveDevices(), backend->Mixers());
+        parts = std::make_unique<CMainWindowTransport>(*window, *config, backend->WaveDevices(),
+                                                       backend->Mixers());
         counter = std::make_unique<test::BlockCounter>(parts->Transport());
         window->installEventFilter(counter.get());
         window->OnInitDialog();
@@ -259,14 +264,19 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
     m_player = StartTool({"paplay", "--device=usb_spk", speechFile.string()}, "paplay.out");
     ASSERT_GT(m_player, 0);
     std::string streams;
-    ASSERT_TRUE(WaitUntil([&] { return server->RunTool({"pactl", "list", "short", "sink-inputs"}, &streams) && !streams.empty(); }, 10s))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return server->RunTool({"pactl", "list", "short", "sink-inputs"}, &streams) && !streams.empty();
+        },
+        10s))
         << server->Log();
 
     // Record about a second and a half, then keep it under a name of our choosing.
     const auto recordPressed = std::chrono::steady_clock::now();
     Click(IDC_RECORD);
     ASSERT_EQ(State(), platform::TransportState::Recording);
-    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 1; }, 10s)) << "no block arrived\n" << server->Log();
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= 1; }, 10s)) << "no block arrived\n"
+                                                                            << server->Log();
     const auto firstBlock = std::chrono::steady_clock::now() - recordPressed;
     ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= kRecordBlocks / 2; }, 15s));
     Screenshot("recording-sound-server.png");
@@ -290,14 +300,18 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
     const std::vector<std::uint8_t> data = test::WavData(kept);
     const std::vector<std::int16_t> recorded = AsSamples(data);
     EXPECT_GE(recorded.size(), static_cast<std::size_t>(kRecordBlocks * kBlockSamples));
-    EXPECT_LE(recorded.size(), static_cast<std::size_t>(kRecordBlocks * kBlockSamples + kRate)) << "a second too long";
+    EXPECT_LE(recorded.size(), static_cast<std::size_t>(kRecordBlocks * kBlockSamples + kRate))
+        << "a second too long";
     // What the microphone heard is the speech itself, unchanged, once it reached the device (the
     // server may hand over a little silence from before the first sound).
-    const auto heardFrom = std::find_if(recorded.begin(), recorded.end(), [](std::int16_t s) { return s != 0; });
+    const auto heardFrom =
+        std::find_if(recorded.begin(), recorded.end(), [](std::int16_t s) { return s != 0; });
     const std::vector<std::int16_t> heard(heardFrom, recorded.end());
     EXPECT_GT(Rms(heard), 1000.0);
-    EXPECT_GE(heard.size(), static_cast<std::size_t>(kRate)) << (recorded.size() - heard.size()) << " silent samples first";
-    EXPECT_TRUE(Contains(speech, heard)) << "the recording is not a run of what was played\n" << server->Log();
+    EXPECT_GE(heard.size(), static_cast<std::size_t>(kRate))
+        << (recorded.size() - heard.size()) << " silent samples first";
+    EXPECT_TRUE(Contains(speech, heard)) << "the recording is not a run of what was played\n"
+                                         << server->Log();
 
     // Play the recording back into the speaker while listening to the speaker's monitor.
     const fs::path listened = sandbox.Root() / "listened.raw";
@@ -306,7 +320,8 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
                            "listened.raw");
     ASSERT_GT(m_listener, 0);
     // The idle sink's monitor gives silence, so the first bytes say the listener is connected.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(listened) && fs::file_size(listened) > 0; }, 10s)) << server->Log();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(listened) && fs::file_size(listened) > 0; }, 10s))
+        << server->Log();
 
     const std::size_t boxesBefore = prompt.Count();
     const auto playPressed = std::chrono::steady_clock::now();
@@ -329,17 +344,20 @@ TEST_F(TransportPulse, RecordsWhatTheSpeakerphoneHearsAndPlaysItBackIntoItsSpeak
     const auto heardAfterReady = std::chrono::steady_clock::now() - ready;
     EndTool(m_listener);
     played = AsSamples(test::FileBytes(listened));
-    EXPECT_TRUE(Contains(played, recorded)) << "heard " << played.size() << " samples on the speaker without the "
-                                            << recorded.size() << " of the recording among them";
+    EXPECT_TRUE(Contains(played, recorded))
+        << "heard " << played.size() << " samples on the speaker without the " << recorded.size()
+        << " of the recording among them";
 
-    std::cout << "[ timing   ] first block " << std::chrono::duration_cast<std::chrono::milliseconds>(firstBlock).count()
+    std::cout << "[ timing   ] first block "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(firstBlock).count()
               << " ms after Record; Record to Stop "
               << std::chrono::duration_cast<std::chrono::milliseconds>(recordedFor).count() << " ms for "
               << recorded.size() * 1000 / kRate << " ms recorded, " << recorded.size() - heard.size()
               << " silent samples first; Play to ready "
               << std::chrono::duration_cast<std::chrono::milliseconds>(playedFor).count() << " ms for a "
               << fileLength.count() << " ms file, all of it on the monitor "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(heardAfterReady).count() << " ms after\n";
+              << std::chrono::duration_cast<std::chrono::milliseconds>(heardAfterReady).count()
+              << " ms after\n";
 }
 
 // The speakerphone's microphone made anew under its name during a recording (a card whose profile
@@ -354,7 +372,11 @@ TEST_F(TransportPulse, AMicrophoneGoneForAMomentKeepsTheWindowRecordingAndIsTold
     m_player = StartTool({"paplay", "--device=usb_spk", speechFile.string()}, "paplay.out");
     ASSERT_GT(m_player, 0);
     std::string streams;
-    ASSERT_TRUE(WaitUntil([&] { return server->RunTool({"pactl", "list", "short", "sink-inputs"}, &streams) && !streams.empty(); }, 10s))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return server->RunTool({"pactl", "list", "short", "sink-inputs"}, &streams) && !streams.empty();
+        },
+        10s))
         << server->Log();
 
     Click(IDC_RECORD);
@@ -363,7 +385,8 @@ TEST_F(TransportPulse, AMicrophoneGoneForAMomentKeepsTheWindowRecordingAndIsTold
     modules[1] = server->AddSpeakerphoneSource("usb", "SPEAK 410 Mono", kCard);
     ASSERT_GE(modules[1], 0) << server->Log();
     const int before = counter->whileRunning;
-    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= before + 12; }, 10s)) << "the recording did not go on";
+    ASSERT_TRUE(WaitUntil([&] { return counter->whileRunning >= before + 12; }, 10s))
+        << "the recording did not go on";
     EXPECT_EQ(State(), platform::TransportState::Recording);
     EXPECT_EQ(prompt.Count(), 0u) << "a box during the recording: " << prompt.Requests().front().text;
 
@@ -389,7 +412,8 @@ TEST_F(TransportPulse, AMicrophoneGoneForAMomentKeepsTheWindowRecordingAndIsTold
         run = sample == 0 ? run + 1 : 0;
         longest = std::max(longest, run);
     }
-    EXPECT_GE(static_cast<double>(longest) / kRate, away - 0.0051) << "the time away is not silence in the file";
+    EXPECT_GE(static_cast<double>(longest) / kRate, away - 0.0051)
+        << "the time away is not silence in the file";
     EXPECT_LE(static_cast<double>(longest) / kRate, away + 0.3);
 }
 
@@ -405,10 +429,13 @@ TEST_F(TransportPulse, LevelsAreTheDesktopsUnlessTheUserSetsThem)
     // desktop's levels were set long before the window opens).
     const auto connection = platform::PulseConnection::ForProcess();
     ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto percent = [&](bool source, const char* name) {
+        [&]
+        {
+            const auto percent = [&](bool source, const char* name)
+            {
                 const auto device = connection->QueryDevice(source, name);
-                return device && !device->volume.empty() ? std::lround(device->volume[0] * 100.0 / 65536.0) : -1L;
+                return device && !device->volume.empty() ? std::lround(device->volume[0] * 100.0 / 65536.0)
+                                                         : -1L;
             };
             return percent(true, "usb_mic") == 60 && percent(false, "usb_spk") == 40;
         },

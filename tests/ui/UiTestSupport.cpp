@@ -63,8 +63,8 @@ void WriteWav(const std::filesystem::path& path, std::uint16_t channels, std::ui
     PutTag(bytes, "data");
     Put32(bytes, dataBytesInHeader);
     bytes.insert(bytes.end(), samples.begin(), samples.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> ToneBytes(double seconds, std::uint32_t rate)
@@ -74,7 +74,8 @@ std::vector<std::uint8_t> ToneBytes(double seconds, std::uint32_t rate)
     bytes.reserve(count * 2);
     for (std::size_t i = 0; i < count; ++i)
     {
-        const auto v = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / rate)));
+        const auto v = static_cast<std::int16_t>(
+            std::lround(8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / rate)));
         Put16(bytes, static_cast<std::uint16_t>(v));
     }
     return bytes;
@@ -94,10 +95,12 @@ std::vector<std::uint8_t> WavData(const std::filesystem::path& path)
     {
         const std::uint32_t size = bytes[at + 4] | (bytes[at + 5] << 8) | (bytes[at + 6] << 16) |
                                    (static_cast<std::uint32_t>(bytes[at + 7]) << 24);
-        if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4, "data"))
+        if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4, "data"))
         {
             const std::size_t end = std::min<std::size_t>(bytes.size(), at + 8 + size);
-            return {bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), bytes.begin() + static_cast<std::ptrdiff_t>(end)};
+            return {bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(end)};
         }
         at += 8 + size + (size & 1u);
     }
@@ -108,14 +111,16 @@ void WhenModalAppears(std::function<void(QWidget*)> action, QWidget* except)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, except] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == except)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
+    QObject::connect(timer, &QTimer::timeout,
+                     [timer, action, except]
+                     {
+                         QWidget* modal = QApplication::activeModalWidget();
+                         if (modal == nullptr || modal == except)
+                             return;
+                         timer->stop();
+                         timer->deleteLater();
+                         action(modal);
+                     });
     timer->start();
 }
 
@@ -123,18 +128,20 @@ void WhenBoxAppears(std::function<void(QMessageBox*)> action)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-        {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (box == nullptr || !box->isVisible())
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            action(box);
-            return;
-        }
-    });
+    QObject::connect(timer, &QTimer::timeout,
+                     [timer, action]
+                     {
+                         for (QWidget* widget : QApplication::topLevelWidgets())
+                         {
+                             auto* box = qobject_cast<QMessageBox*>(widget);
+                             if (box == nullptr || !box->isVisible())
+                                 continue;
+                             timer->stop();
+                             timer->deleteLater();
+                             action(box);
+                             return;
+                         }
+                     });
     timer->start();
 }
 

@@ -67,9 +67,9 @@ public:
     {
         if (std::any_of(m_elements.begin(), m_elements.end(), HasPlayback))
             MapSpeakers();
-        const bool anyCapture = std::any_of(m_elements.begin(), m_elements.end(), [](const AlsaMixerElement& e) {
-            return HasCapture(e) || e.isCaptureEnum;
-        });
+        const bool anyCapture =
+            std::any_of(m_elements.begin(), m_elements.end(),
+                        [](const AlsaMixerElement& e) { return HasCapture(e) || e.isCaptureEnum; });
         if (anyCapture)
             MapWaveIn();
         return std::move(m_result);
@@ -159,7 +159,8 @@ private:
         if (selector)
         {
             const AlsaMixerElement& list = m_elements[*selector];
-            const std::uint32_t listId = AddControl(Destination(d), kControlTypeMux, *selector, AlsaControlRole::CaptureSource);
+            const std::uint32_t listId =
+                AddControl(Destination(d), kControlTypeMux, *selector, AlsaControlRole::CaptureSource);
             std::vector<MixerListItem> items;
             for (const std::string& item : list.enumItems)
             {
@@ -188,7 +189,8 @@ private:
             if (taken[i] || !usable(e))
                 continue;
             const std::uint32_t type = AlsaSourceType(e.name);
-            MixerLineModel& source = NewSource(d, type != 0 ? type : kComponentSrcUndefined, e.name, e.captureChannels);
+            MixerLineModel& source =
+                NewSource(d, type != 0 ? type : kComponentSrcUndefined, e.name, e.captureChannels);
             AddCaptureControls(source, i);
         }
 
@@ -198,7 +200,8 @@ private:
         {
             const AlsaMixerElement& e = m_elements[*master];
             const std::uint32_t type = AlsaSourceType(e.name);
-            MixerLineModel& source = NewSource(d, type != 0 ? type : kComponentSrcUndefined, e.name, e.captureChannels);
+            MixerLineModel& source =
+                NewSource(d, type != 0 ? type : kComponentSrcUndefined, e.name, e.captureChannels);
             AddCaptureControls(source, *master);
         }
     }
@@ -207,7 +210,8 @@ private:
     {
         for (std::string_view wanted : {std::string_view("Capture Source"), std::string_view("Input Source")})
         {
-            if (auto found = Find([&](const AlsaMixerElement& e) { return e.isCaptureEnum && e.name == wanted; }))
+            if (auto found =
+                    Find([&](const AlsaMixerElement& e) { return e.isCaptureEnum && e.name == wanted; }))
                 return found;
         }
         return Find([](const AlsaMixerElement& e) { return e.isCaptureEnum && EndsWith(e.name, "Source"); });
@@ -216,8 +220,8 @@ private:
     // A playback element with a volume that is neither a source, a tone control nor a gain stage.
     static bool IsFallbackMasterCandidate(const AlsaMixerElement& e)
     {
-        return e.hasPlaybackVolume && AlsaSourceType(e.name) == 0 && !IsGainStage(e) && !NameIn(e.name, kBassNames) &&
-               !NameIn(e.name, kTrebleNames);
+        return e.hasPlaybackVolume && AlsaSourceType(e.name) == 0 && !IsGainStage(e) &&
+               !NameIn(e.name, kBassNames) && !NameIn(e.name, kTrebleNames);
     }
 
     // True when, besides `candidate`, another element could be the master (the outputs of a codec).
@@ -231,8 +235,7 @@ private:
         return false;
     }
 
-    template <typename Predicate>
-    std::optional<std::size_t> Find(Predicate predicate) const
+    template <typename Predicate> std::optional<std::size_t> Find(Predicate predicate) const
     {
         for (std::size_t i = 0; i < m_elements.size(); ++i)
         {
@@ -283,7 +286,8 @@ private:
             AddControl(line, kControlTypeMute, element, AlsaControlRole::CaptureMute);
     }
 
-    std::uint32_t AddControl(MixerLineModel& line, std::uint32_t type, std::size_t element, AlsaControlRole role)
+    std::uint32_t AddControl(MixerLineModel& line, std::uint32_t type, std::size_t element,
+                             AlsaControlRole role)
     {
         MixerControlModel control;
         control.controlId = m_nextControlId++;

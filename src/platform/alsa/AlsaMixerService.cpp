@@ -37,7 +37,8 @@ namespace
 std::vector<snd_mixer_selem_channel_id_t> Channels(snd_mixer_elem_t* element, bool capture)
 {
     std::vector<snd_mixer_selem_channel_id_t> channels;
-    const bool mono = capture ? snd_mixer_selem_is_capture_mono(element) : snd_mixer_selem_is_playback_mono(element);
+    const bool mono =
+        capture ? snd_mixer_selem_is_capture_mono(element) : snd_mixer_selem_is_playback_mono(element);
     if (mono)
         return {SND_MIXER_SCHN_MONO};
     for (int c = 0; c <= SND_MIXER_SCHN_LAST; ++c)
@@ -76,7 +77,8 @@ AlsaMixerElement Describe(snd_mixer_elem_t* element)
         for (int i = 0; i < count; ++i)
         {
             char name[64] = {};
-            if (snd_mixer_selem_get_enum_item_name(element, static_cast<unsigned>(i), sizeof name - 1, name) < 0)
+            if (snd_mixer_selem_get_enum_item_name(element, static_cast<unsigned>(i), sizeof name - 1, name) <
+                0)
                 name[0] = '\0';
             e.enumItems.emplace_back(name);
         }
@@ -185,10 +187,12 @@ AlsaMixerService::OpenMixer* AlsaMixerService::Open(int mixer) const
     auto open = std::make_unique<OpenMixer>();
     bool attached = snd_mixer_open(&open->handle, 0) == 0;
     attached = attached && snd_mixer_attach(open->handle, name.c_str()) == 0 &&
-               snd_mixer_selem_register(open->handle, nullptr, nullptr) == 0 && snd_mixer_load(open->handle) == 0;
+               snd_mixer_selem_register(open->handle, nullptr, nullptr) == 0 &&
+               snd_mixer_load(open->handle) == 0;
     if (attached)
     {
-        for (snd_mixer_elem_t* e = snd_mixer_first_elem(open->handle); e != nullptr; e = snd_mixer_elem_next(e))
+        for (snd_mixer_elem_t* e = snd_mixer_first_elem(open->handle); e != nullptr;
+             e = snd_mixer_elem_next(e))
         {
             open->elements.push_back(e);
             open->descriptions.push_back(Describe(e));
@@ -233,21 +237,24 @@ MixerResult AlsaMixerService::GetBooleans(int mixer, std::uint32_t controlId, st
     switch (binding->role)
     {
     case AlsaControlRole::PlaybackMute:
-    case AlsaControlRole::CaptureMute: {
+    case AlsaControlRole::CaptureMute:
+    {
         if (items != 0)
             return MixerResult::InvalidParam;
         const bool capture = binding->role == AlsaControlRole::CaptureMute;
         const std::vector<snd_mixer_selem_channel_id_t> channels = Channels(binding->element, capture);
         int on = 0;
         const int result = channels.empty() ? -1
-                           : capture ? snd_mixer_selem_get_capture_switch(binding->element, channels[0], &on)
-                                     : snd_mixer_selem_get_playback_switch(binding->element, channels[0], &on);
+                           : capture
+                               ? snd_mixer_selem_get_capture_switch(binding->element, channels[0], &on)
+                               : snd_mixer_selem_get_playback_switch(binding->element, channels[0], &on);
         if (result < 0)
             return MixerResult::InvalidHandle;
         values.assign(1, on ? 0 : 1); // a mute is the switch's opposite
         return MixerResult::NoError;
     }
-    case AlsaControlRole::CaptureSource: {
+    case AlsaControlRole::CaptureSource:
+    {
         if (items != binding->items)
             return MixerResult::InvalidParam;
         unsigned current = 0;
@@ -280,9 +287,11 @@ MixerResult AlsaMixerService::SetUnsigned(int mixer, std::uint32_t controlId,
     {
         if (channelValues.size() > 1 && c >= channelValues.size())
             break; // channels beyond the values given keep their level
-        const long value = AlsaVolumeFromLevel(channelValues.size() == 1 ? channelValues[0] : channelValues[c], min, max);
-        const int result = capture ? snd_mixer_selem_set_capture_volume(binding->element, channels[c], value)
-                                   : snd_mixer_selem_set_playback_volume(binding->element, channels[c], value);
+        const long value =
+            AlsaVolumeFromLevel(channelValues.size() == 1 ? channelValues[0] : channelValues[c], min, max);
+        const int result = capture
+                               ? snd_mixer_selem_set_capture_volume(binding->element, channels[c], value)
+                               : snd_mixer_selem_set_playback_volume(binding->element, channels[c], value);
         failed = failed || result < 0;
     }
     return failed ? MixerResult::InvalidHandle : MixerResult::NoError;
@@ -297,7 +306,8 @@ MixerResult AlsaMixerService::SetBooleans(int mixer, std::uint32_t controlId,
     switch (binding->role)
     {
     case AlsaControlRole::PlaybackMute:
-    case AlsaControlRole::CaptureMute: {
+    case AlsaControlRole::CaptureMute:
+    {
         if (itemValues.size() != 1)
             return MixerResult::InvalidParam;
         const int on = itemValues[0] != 0 ? 0 : 1;
@@ -306,11 +316,13 @@ MixerResult AlsaMixerService::SetBooleans(int mixer, std::uint32_t controlId,
                                : snd_mixer_selem_set_playback_switch_all(binding->element, on);
         return result < 0 ? MixerResult::InvalidHandle : MixerResult::NoError;
     }
-    case AlsaControlRole::CaptureSource: {
+    case AlsaControlRole::CaptureSource:
+    {
         if (itemValues.size() != binding->items)
             return MixerResult::InvalidParam;
         // A selector always has one item chosen: a table that chooses none is refused, not guessed.
-        auto chosen = std::find_if(itemValues.begin(), itemValues.end(), [](std::uint32_t v) { return v != 0; });
+        auto chosen =
+            std::find_if(itemValues.begin(), itemValues.end(), [](std::uint32_t v) { return v != 0; });
         if (chosen == itemValues.end())
             return MixerResult::InvalidParam;
         const auto item = static_cast<unsigned>(chosen - itemValues.begin());

@@ -82,7 +82,8 @@ std::unique_ptr<AlsaPcmDevice> AlsaPcmDevice::Open(const std::string& pcmName, D
                                                    const WaveDeviceFormat& format, AutoResetEvent& completion,
                                                    std::string& error)
 {
-    const snd_pcm_stream_t stream = direction == Direction::Capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
+    const snd_pcm_stream_t stream =
+        direction == Direction::Capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
     snd_pcm_t* pcm = nullptr;
     int err = snd_pcm_open(&pcm, pcmName.c_str(), stream, SND_PCM_NONBLOCK);
     if (err < 0)
@@ -178,7 +179,8 @@ bool AlsaPcmDevice::OnPlayedOut()
 {
     switch (snd_pcm_state(m_pcm))
     {
-    case SND_PCM_STATE_PREPARED: {
+    case SND_PCM_STATE_PREPARED:
+    {
         // Less than the start level was written (a very short file): start playing it.
         snd_pcm_uframes_t bufferFrames = 0;
         snd_pcm_uframes_t periodFrames = 0;
@@ -190,7 +192,8 @@ bool AlsaPcmDevice::OnPlayedOut()
         return false;
     }
     case SND_PCM_STATE_RUNNING:
-    case SND_PCM_STATE_DRAINING: {
+    case SND_PCM_STATE_DRAINING:
+    {
         snd_pcm_sframes_t delay = 0;
         return snd_pcm_delay(m_pcm, &delay) < 0 || delay <= 0;
     }

@@ -32,7 +32,8 @@ protected:
     [[nodiscard]] bool OnPlayedOut() override;
 
 private:
-    AlsaPcmDevice(snd_pcm_t* pcm, Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion);
+    AlsaPcmDevice(snd_pcm_t* pcm, Direction direction, const WaveDeviceFormat& format,
+                  AutoResetEvent& completion);
 
     // After an error of a read, write or wait: recovers (Waited) or gives the device up (Lost).
     [[nodiscard]] TransferResult Recover(long error);

@@ -22,7 +22,8 @@ void QuietAlsaErrors(const char* file, int line, const char* function, int err, 
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    std::string message = std::string("ALSA lib ") + file + ":" + std::to_string(line) + " (" + function + ") " + text;
+    std::string message =
+        std::string("ALSA lib ") + file + ":" + std::to_string(line) + " (" + function + ") " + text;
     if (err != 0)
         message += std::string(": ") + snd_strerror(err);
     OutputDebugText(message + "\n");
@@ -118,11 +119,13 @@ void AlsaWaveDeviceService::RefreshLocked() const
     std::vector<Entry> capture;
     std::vector<Entry> playback;
     const CardPcms cards = ListCardPcms();
-    auto addCards = [](const std::vector<AlsaCardPcm>& pcms, std::vector<Entry>& entries) {
+    auto addCards = [](const std::vector<AlsaCardPcm>& pcms, std::vector<Entry>& entries)
+    {
         const std::vector<std::string> names = NameCardDevices(pcms);
         for (std::size_t i = 0; i < pcms.size(); ++i)
             entries.push_back(
-                {names[i], "plughw:" + std::to_string(pcms[i].card) + "," + std::to_string(pcms[i].device), pcms[i].card});
+                {names[i], "plughw:" + std::to_string(pcms[i].card) + "," + std::to_string(pcms[i].device),
+                 pcms[i].card});
     };
     addCards(cards.capture, capture);
     addCards(cards.playback, playback);
@@ -151,7 +154,8 @@ void AlsaWaveDeviceService::RefreshLocked() const
     m_playback = std::move(playback);
 }
 
-const AlsaWaveDeviceService::Entry* AlsaWaveDeviceService::Find(const std::vector<Entry>& entries, int id) const
+const AlsaWaveDeviceService::Entry* AlsaWaveDeviceService::Find(const std::vector<Entry>& entries,
+                                                                int id) const
 {
     if (id < 0 || static_cast<std::size_t>(id) >= entries.size())
         return nullptr;
@@ -235,27 +239,29 @@ std::string AlsaWaveDeviceService::PcmNameOfPlaybackDevice(int id) const
     return entry ? entry->pcmName : std::string();
 }
 
-std::unique_ptr<IWaveDeviceHandle> AlsaWaveDeviceService::OpenCaptureDevice(int id, const WaveDeviceFormat& format,
-                                                                             AutoResetEvent& completion)
+std::unique_ptr<IWaveDeviceHandle>
+AlsaWaveDeviceService::OpenCaptureDevice(int id, const WaveDeviceFormat& format, AutoResetEvent& completion)
 {
     const std::string pcmName = PcmNameOfCaptureDevice(id);
     if (pcmName.empty() || !format.IsSupported())
         return nullptr;
     std::string error;
-    auto device = AlsaPcmDevice::Open(pcmName, BlockQueueDevice::Direction::Capture, format, completion, error);
+    auto device =
+        AlsaPcmDevice::Open(pcmName, BlockQueueDevice::Direction::Capture, format, completion, error);
     if (!device)
         OutputDebugText("ALSA capture device: " + error + "\n");
     return device;
 }
 
-std::unique_ptr<IWaveDeviceHandle> AlsaWaveDeviceService::OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
-                                                                              AutoResetEvent& completion)
+std::unique_ptr<IWaveDeviceHandle>
+AlsaWaveDeviceService::OpenPlaybackDevice(int id, const WaveDeviceFormat& format, AutoResetEvent& completion)
 {
     const std::string pcmName = PcmNameOfPlaybackDevice(id);
     if (pcmName.empty() || !format.IsSupported())
         return nullptr;
     std::string error;
-    auto device = AlsaPcmDevice::Open(pcmName, BlockQueueDevice::Direction::Playback, format, completion, error);
+    auto device =
+        AlsaPcmDevice::Open(pcmName, BlockQueueDevice::Direction::Playback, format, completion, error);
     if (!device)
         OutputDebugText("ALSA playback device: " + error + "\n");
     return device;

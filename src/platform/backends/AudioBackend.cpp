@@ -1,12 +1,12 @@
 #include "AudioBackend.h"
 
+#include "platform/AudioBackendDescription.h"
 #include "platform/CurrentMixerService.h"
+#include "platform/DebugOutput.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/ThreadSafety.h"
 #include "platform/alsa/AlsaMixerService.h"
 #include "platform/alsa/AlsaWaveDeviceService.h"
-#include "platform/AudioBackendDescription.h"
-#include "platform/DebugOutput.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseMixerService.h"
 #include "platform/pulse/PulseWaveDeviceService.h"
@@ -25,9 +25,9 @@ void AudioBackend::InstallAlsa()
     m_choice.kind = AudioBackendChoice::Kind::Alsa;
     auto alsa = std::make_unique<AlsaWaveDeviceService>();
     const AlsaWaveDeviceService* devices = alsa.get();
-    m_pMixers = std::make_unique<AlsaMixerService>([devices](bool capture, int id) {
-        return capture ? devices->CardOfCaptureDevice(id) : devices->CardOfPlaybackDevice(id);
-    });
+    m_pMixers = std::make_unique<AlsaMixerService>(
+        [devices](bool capture, int id)
+        { return capture ? devices->CardOfCaptureDevice(id) : devices->CardOfPlaybackDevice(id); });
     m_pWaveDevices = std::move(alsa);
 }
 
@@ -53,7 +53,8 @@ std::unique_ptr<AudioBackend> AudioBackend::Install(const AudioBackendChoice& ch
             return nullptr;
         backend->m_pWaveDevices = std::make_unique<VirtualWaveDeviceService>(std::move(scenario));
         backend->m_pMixers = std::make_unique<VirtualMixerService>(std::move(*mixers));
-        backend->m_description = "virtual devices: " + std::filesystem::path(choice.scenarioPath).filename().string();
+        backend->m_description =
+            "virtual devices: " + std::filesystem::path(choice.scenarioPath).filename().string();
     }
     else if (choice.kind == AudioBackendChoice::Kind::Alsa)
     {
@@ -101,14 +102,16 @@ AudioBackend::~AudioBackend()
 
 AlsaWaveDeviceService* AudioBackend::AlsaWaveDevices() const
 {
-    return m_choice.kind == AudioBackendChoice::Kind::Alsa ? static_cast<AlsaWaveDeviceService*>(m_pWaveDevices.get())
-                                                           : nullptr;
+    return m_choice.kind == AudioBackendChoice::Kind::Alsa
+               ? static_cast<AlsaWaveDeviceService*>(m_pWaveDevices.get())
+               : nullptr;
 }
 
 PulseWaveDeviceService* AudioBackend::PulseWaveDevices() const
 {
-    return m_choice.kind == AudioBackendChoice::Kind::Pulse ? static_cast<PulseWaveDeviceService*>(m_pWaveDevices.get())
-                                                            : nullptr;
+    return m_choice.kind == AudioBackendChoice::Kind::Pulse
+               ? static_cast<PulseWaveDeviceService*>(m_pWaveDevices.get())
+               : nullptr;
 }
 
 VirtualWaveDeviceService* AudioBackend::VirtualWaveDevices() const

@@ -13,8 +13,8 @@ bool ParseAudioBackend(const std::string& value, AudioBackendChoice& choice, std
 {
     if (value == "alsa" || value == "pulse")
     {
-        choice = AudioBackendChoice{value == "alsa" ? AudioBackendChoice::Kind::Alsa : AudioBackendChoice::Kind::Pulse,
-                                    {}};
+        choice = AudioBackendChoice{
+            value == "alsa" ? AudioBackendChoice::Kind::Alsa : AudioBackendChoice::Kind::Pulse, {}};
         return true;
     }
     const std::string prefix = kVirtualPrefix;

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <iterator>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,7 +33,9 @@ bool IsLetterOrDigit(char c)
 // True when no PendingFile anywhere holds the file open (see the constructor's lock).
 bool NobodyHolds(int fd)
 {
-    struct flock probe{};
+    struct flock probe
+    {
+    };
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
@@ -112,7 +114,9 @@ PendingFile::PendingFile(const std::string& target, UniquePart unique) : m_targe
             // A lock of the open file description (not flock, which a writer reopening the file by
             // its descriptor's name takes for itself, and not a process lock, which any close of the
             // file in this process would drop).
-            struct flock mark{};
+            struct flock mark
+            {
+            };
             mark.l_type = F_RDLCK;
             mark.l_whence = SEEK_SET;
             ::fcntl(fd, F_OFD_SETLK, &mark);
@@ -146,8 +150,12 @@ std::string PendingFile::OpenPath() const
 
 bool PendingFile::NameStillOurs() const
 {
-    struct stat ours{};
-    struct stat named{};
+    struct stat ours
+    {
+    };
+    struct stat named
+    {
+    };
     return ::fstat(m_fd, &ours) == 0 && ::lstat(m_path.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
            ours.st_ino == named.st_ino;
 }
@@ -206,20 +214,26 @@ int RemoveStalePendingFiles(const std::string& folder)
         const std::string name = entry->d_name;
         if (!IsPendingFileName(name))
             continue;
-        struct stat named{};
+        struct stat named
+        {
+        };
         if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
             named.st_uid != user)
             continue;
-        const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int fd =
+            ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
-        struct stat opened{};
+        struct stat opened
+        {
+        };
         // The file opened is the one looked at; nobody holds it; nobody wrote to it lately; and the
         // name still leads to it when it goes.
         if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
             now - opened.st_mtime >= kStaleAfterSeconds && NobodyHolds(fd) &&
-            ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev &&
-            opened.st_ino == named.st_ino && ::unlinkat(folderFd, name.c_str(), 0) == 0)
+            ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            ::unlinkat(folderFd, name.c_str(), 0) == 0)
             ++removed;
         ::close(fd);
     }
@@ -240,12 +254,18 @@ extern "C" void RemovePendingFileAndEnd(int signalNumber)
     // Only async-signal-safe calls here.
     const char* path = g_signalPath.exchange(nullptr);
     const int fd = g_signalFd.load();
-    struct stat ours{};
-    struct stat named{};
+    struct stat ours
+    {
+    };
+    struct stat named
+    {
+    };
     if (path != nullptr && fd >= 0 && ::fstat(fd, &ours) == 0 && ::lstat(path, &named) == 0 &&
         ours.st_dev == named.st_dev && ours.st_ino == named.st_ino)
         ::unlink(path);
-    struct sigaction standard{};
+    struct sigaction standard
+    {
+    };
     standard.sa_handler = SIG_DFL;
     ::sigemptyset(&standard.sa_mask);
     ::sigaction(signalNumber, &standard, nullptr);
@@ -259,14 +279,18 @@ PendingFileSignalCleanup::PendingFileSignalCleanup(const PendingFile& pending)
         return;
     g_signalFd.store(pending.m_fd);
     g_signalPath.store(pending.m_path.c_str());
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = RemovePendingFileAndEnd;
     ::sigemptyset(&action.sa_mask);
     for (const int signalNumber : kCleanupSignals)
         ::sigaddset(&action.sa_mask, signalNumber);
     for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
     {
-        struct sigaction previous{};
+        struct sigaction previous
+        {
+        };
         ::sigaction(kCleanupSignals[i], nullptr, &previous);
         g_previousActions[i] = previous;
         // A signal the process was told to ignore (nohup) stays ignored.

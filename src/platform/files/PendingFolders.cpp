@@ -198,7 +198,8 @@ int RemoveRecordedStalePendingFiles()
     for (const std::string& folder : Distinct(now))
     {
         const bool wasEmptied = std::find(emptied.begin(), emptied.end(), folder) != emptied.end();
-        const bool newTemporary = std::count(now.begin(), now.end(), folder) > std::count(before.begin(), before.end(), folder);
+        const bool newTemporary =
+            std::count(now.begin(), now.end(), folder) > std::count(before.begin(), before.end(), folder);
         if (!wasEmptied || newTemporary)
             kept += folder + "\n";
     }

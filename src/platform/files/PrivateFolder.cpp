@@ -60,7 +60,9 @@ bool CreatePrivateFolders(const std::string& folder, int& error)
             return false;
         }
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(folder.c_str(), &info) != 0)
     {
         error = errno;

@@ -92,7 +92,9 @@ ReadableFile OpenRegularFileForReading(const std::string& path)
     ReadableFile file;
     // Looked at first so that a device is never opened at all (opening some has effects of its
     // own), and a socket, which open() refuses with a bare ENXIO, is named for what it is.
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
     {
         file.m_error = errno;
@@ -144,7 +146,9 @@ std::string DescribeUnreadableFile(const std::string& path, const ReadableFile& 
 
 bool ExistsAsNonRegularFile(const std::string& path, FileType& type)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
         return false;
     type = FileTypeOfMode(info.st_mode);

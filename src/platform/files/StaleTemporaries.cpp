@@ -9,12 +9,14 @@ namespace tesmira::platform
 {
 
 StaleTemporaryCleanup::StaleTemporaryCleanup(std::vector<std::string> folders)
-    : m_thread([folders = std::move(folders)] {
-          for (const std::string& folder : folders)
-              RemoveStalePendingFiles(folder);
-          // And wherever else a temporary of ours was made (a Save As to a folder no setting names).
-          RemoveRecordedStalePendingFiles();
-      })
+    : m_thread(
+          [folders = std::move(folders)]
+          {
+              for (const std::string& folder : folders)
+                  RemoveStalePendingFiles(folder);
+              // And wherever else a temporary of ours was made (a Save As to a folder no setting names).
+              RemoveRecordedStalePendingFiles();
+          })
 {
 }
 

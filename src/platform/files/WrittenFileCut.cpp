@@ -17,14 +17,18 @@ constexpr std::uint64_t kNoRoomBytes = 64 * 1024;
 
 int WhyWrittenFileMayBeCut(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
         return 0;
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         static_cast<std::uint64_t>(info.st_size) >= limit.rlim_cur)
         return EFBIG;
-    struct statvfs disk{};
+    struct statvfs disk
+    {
+    };
     if (::statvfs(path.c_str(), &disk) != 0)
         return 0;
     // Root may write into the blocks kept back for it, others only into those available to all.

@@ -7,7 +7,8 @@ namespace tesmira::platform
 {
 
 CaptureByteRing::CaptureByteRing(std::size_t capacity, std::size_t frameBytes)
-    : m_buffer(capacity - capacity % std::max<std::size_t>(frameBytes, 1)), m_frameBytes(std::max<std::size_t>(frameBytes, 1))
+    : m_buffer(capacity - capacity % std::max<std::size_t>(frameBytes, 1)),
+      m_frameBytes(std::max<std::size_t>(frameBytes, 1))
 {
 }
 

@@ -14,8 +14,7 @@ namespace
 constexpr const char* kApplicationName = "Tesmira Recording Utility";
 
 // What a source or a sink tells about itself (the two records share these fields).
-template <typename Info>
-PulseDeviceInfo FromInfo(const Info& info)
+template <typename Info> PulseDeviceInfo FromInfo(const Info& info)
 {
     PulseDeviceInfo device;
     device.index = info.index;
@@ -153,7 +152,8 @@ void PulseConnection::SendProbeLocked()
         return;
     m_probe = pa_context_get_server_info(
         m_context,
-        [](pa_context*, const pa_server_info*, void* data) {
+        [](pa_context*, const pa_server_info*, void* data)
+        {
             auto* self = static_cast<PulseConnection*>(data);
             self->OnMainloopThread();
             self->HeardFromServerLocked();
@@ -177,7 +177,8 @@ bool PulseConnection::WaitLocked(const std::function<bool()>& done, std::chrono:
     pa_timeval_add(&when, static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC);
     pa_time_event* event = api->time_new(
         api, &when,
-        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data)
+        {
             auto* d = static_cast<Deadline*>(data);
             d->passed = true;
             pa_threaded_mainloop_signal(d->loop, 0);
@@ -202,10 +203,12 @@ bool PulseConnection::FinishLocked(pa_operation* operation, std::chrono::millise
         return false;
     }
     pa_operation_set_state_callback(
-        operation, [](pa_operation*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        operation,
+        [](pa_operation*, void* loop)
+        { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
         m_loop);
-    const bool finished =
-        WaitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
+    const bool finished = WaitLocked(
+        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
     if (!finished)
     {
         pa_operation_cancel(operation);
@@ -319,7 +322,8 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kApplicationName);
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "tesmira-recording");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "tesmira-recording");
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), kApplicationName, properties);
+    m_context =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), kApplicationName, properties);
     pa_proplist_free(properties);
     if (m_context == nullptr)
     {
@@ -328,7 +332,8 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
     }
     pa_context_set_state_callback(
         m_context,
-        [](pa_context* context, void* data) {
+        [](pa_context* context, void* data)
+        {
             auto* self = static_cast<PulseConnection*>(data);
             self->OnMainloopThread();
             self->OnContextStateLocked(context);
@@ -343,7 +348,8 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
         return false;
     }
     const bool settled = WaitLocked(
-        [this]() REQUIRES(m_mainloopLock) {
+        [this]() REQUIRES(m_mainloopLock)
+        {
             const pa_context_state_t state = pa_context_get_state(m_context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         },
@@ -361,16 +367,17 @@ bool PulseConnection::MakeContextLocked(std::string& error, std::chrono::millise
 
     pa_context_set_subscribe_callback(
         m_context,
-        [](pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* data) {
+        [](pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* data)
+        {
             auto* self = static_cast<PulseConnection*>(data);
             self->OnMainloopThread();
             self->HeardFromServerLocked();
-            self->OnServerEventLocked(type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK, type & PA_SUBSCRIPTION_EVENT_TYPE_MASK,
-                                      index);
+            self->OnServerEventLocked(type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK,
+                                      type & PA_SUBSCRIPTION_EVENT_TYPE_MASK, index);
         },
         this);
-    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK |
-                                                           PA_SUBSCRIPTION_MASK_CARD);
+    const auto mask = static_cast<pa_subscription_mask_t>(
+        PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_CARD);
     // A subscription or a list the server leaves unanswered marks it as hanging (FinishLocked), which
     // the window is told of; the connection itself stands.
     (void)FinishLocked(pa_context_subscribe(m_context, mask, nullptr, nullptr), kRequestTimeout);
@@ -479,7 +486,9 @@ void PulseConnection::ReconnectLoop()
                             " attempts; no more in the background\n");
             continue;
         }
-        if (m_reconnectWake.wait_for(wake.Native(), *delay, [this]() REQUIRES(m_reconnectMutex) { return m_reconnectEnd || !m_reconnectWanted; }))
+        if (m_reconnectWake.wait_for(wake.Native(), *delay,
+                                     [this]() REQUIRES(m_reconnectMutex)
+                                     { return m_reconnectEnd || !m_reconnectWanted; }))
             continue;
         ++attempt;
         // Never the other way round: the mainloop's callbacks take this mutex with the lock held.
@@ -529,25 +538,26 @@ void PulseConnection::AskDeviceLocked(bool capture, std::uint32_t index)
         return;
     // The answer comes on this thread; a context dropped first cancels the request, and its callback
     // is not called then.
-    pa_operation* operation =
-        capture ? pa_context_get_source_info_by_index(
-                      m_context, index,
-                      [](pa_context*, const pa_source_info* info, int last, void* data) {
-                          auto* self = static_cast<PulseConnection*>(data);
-                          self->OnMainloopThread();
-                          if (last == 0 && info != nullptr)
-                              self->KeepDeviceLocked(true, FromSource(*info));
-                      },
-                      this)
-                : pa_context_get_sink_info_by_index(
-                      m_context, index,
-                      [](pa_context*, const pa_sink_info* info, int last, void* data) {
-                          auto* self = static_cast<PulseConnection*>(data);
-                          self->OnMainloopThread();
-                          if (last == 0 && info != nullptr)
-                              self->KeepDeviceLocked(false, FromSink(*info));
-                      },
-                      this);
+    pa_operation* operation = capture ? pa_context_get_source_info_by_index(
+                                            m_context, index,
+                                            [](pa_context*, const pa_source_info* info, int last, void* data)
+                                            {
+                                                auto* self = static_cast<PulseConnection*>(data);
+                                                self->OnMainloopThread();
+                                                if (last == 0 && info != nullptr)
+                                                    self->KeepDeviceLocked(true, FromSource(*info));
+                                            },
+                                            this)
+                                      : pa_context_get_sink_info_by_index(
+                                            m_context, index,
+                                            [](pa_context*, const pa_sink_info* info, int last, void* data)
+                                            {
+                                                auto* self = static_cast<PulseConnection*>(data);
+                                                self->OnMainloopThread();
+                                                if (last == 0 && info != nullptr)
+                                                    self->KeepDeviceLocked(false, FromSink(*info));
+                                            },
+                                            this);
     if (operation != nullptr)
         pa_operation_unref(operation);
 }
@@ -572,15 +582,18 @@ bool PulseConnection::LoadDevicesLocked()
     const bool listed =
         FinishLocked(pa_context_get_source_info_list(
                          context.get(),
-                         [](pa_context*, const pa_source_info* info, int last, void* data) {
+                         [](pa_context*, const pa_source_info* info, int last, void* data)
+                         {
                              if (last == 0 && info != nullptr)
-                                 static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSource(*info));
+                                 static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(
+                                     FromSource(*info));
                          },
                          &sources),
                      kRequestTimeout) &&
         FinishLocked(pa_context_get_sink_info_list(
                          context.get(),
-                         [](pa_context*, const pa_sink_info* info, int last, void* data) {
+                         [](pa_context*, const pa_sink_info* info, int last, void* data)
+                         {
                              if (last == 0 && info != nullptr)
                                  static_cast<std::vector<PulseDeviceInfo>*>(data)->push_back(FromSink(*info));
                          },
@@ -669,7 +682,8 @@ void PulseConnection::SinkLevelAnswered(pa_context*, int success, void* data)
 
 void PulseConnection::LevelRefusedLocked(bool capture)
 {
-    OutputDebugText(std::string("sound server: refused a level of a ") + (capture ? "source" : "sink") + "\n");
+    OutputDebugText(std::string("sound server: refused a level of a ") + (capture ? "source" : "sink") +
+                    "\n");
     // The level taken as known when it was sent is not the device's: what the server has is asked for
     // again (a refused request changes nothing, so no event would bring it).
     std::vector<std::uint32_t> indexes;
@@ -679,7 +693,8 @@ void PulseConnection::LevelRefusedLocked(bool capture)
         AskDeviceLocked(capture, index);
 }
 
-bool PulseConnection::SetVolume(bool capture, const std::string& name, const std::vector<std::uint32_t>& volumes)
+bool PulseConnection::SetVolume(bool capture, const std::string& name,
+                                const std::vector<std::uint32_t>& volumes)
 {
     if (m_loop == nullptr || volumes.empty() || volumes.size() > PA_CHANNELS_MAX)
         return false;
@@ -691,9 +706,10 @@ bool PulseConnection::SetVolume(bool capture, const std::string& name, const std
     volume.channels = static_cast<std::uint8_t>(volumes.size());
     for (std::size_t c = 0; c < volumes.size(); ++c)
         volume.values[c] = volumes[c];
-    pa_operation* operation =
-        capture ? pa_context_set_source_volume_by_name(m_context, name.c_str(), &volume, SourceLevelAnswered, this)
-                : pa_context_set_sink_volume_by_name(m_context, name.c_str(), &volume, SinkLevelAnswered, this);
+    pa_operation* operation = capture ? pa_context_set_source_volume_by_name(m_context, name.c_str(), &volume,
+                                                                             SourceLevelAnswered, this)
+                                      : pa_context_set_sink_volume_by_name(m_context, name.c_str(), &volume,
+                                                                           SinkLevelAnswered, this);
     if (operation == nullptr)
         return false;
     pa_operation_unref(operation);
@@ -709,9 +725,11 @@ bool PulseConnection::SetMute(bool capture, const std::string& name, bool mute)
     PulseDeviceInfo* device = KnownDeviceLocked(capture, name);
     if (device == nullptr)
         return false;
-    pa_operation* operation =
-        capture ? pa_context_set_source_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, SourceLevelAnswered, this)
-                : pa_context_set_sink_mute_by_name(m_context, name.c_str(), mute ? 1 : 0, SinkLevelAnswered, this);
+    pa_operation* operation = capture
+                                  ? pa_context_set_source_mute_by_name(m_context, name.c_str(), mute ? 1 : 0,
+                                                                       SourceLevelAnswered, this)
+                                  : pa_context_set_sink_mute_by_name(m_context, name.c_str(), mute ? 1 : 0,
+                                                                     SinkLevelAnswered, this);
     if (operation == nullptr)
         return false;
     pa_operation_unref(operation);

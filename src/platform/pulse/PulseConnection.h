@@ -24,8 +24,8 @@
 // Record and Play, is never held by a server that hangs: only opening a stream waits, and that runs
 // on the audio threads.
 
-#include "platform/pulse/PulseDeviceNaming.h"
 #include "platform/ThreadSafety.h"
+#include "platform/pulse/PulseDeviceNaming.h"
 
 #include <atomic>
 #include <chrono>
@@ -212,9 +212,12 @@ private:
     std::string m_serverDescription GUARDED_BY(m_mainloopLock);
     std::set<PulseDeviceWatcher*> m_watchers GUARDED_BY(m_mainloopLock);
     std::function<void()> m_levelsChanged GUARDED_BY(m_mainloopLock);
-    bool m_connecting GUARDED_BY(m_mainloopLock) = false; // a caller is making the context; others wait for it
-    bool m_unanswered GUARDED_BY(m_mainloopLock) = false; // a request timed out and the server has said nothing since
-    pa_operation* m_probe GUARDED_BY(m_mainloopLock) = nullptr; // the question that tells when an unanswered server is back
+    bool
+        m_connecting GUARDED_BY(m_mainloopLock) = false; // a caller is making the context; others wait for it
+    bool m_unanswered GUARDED_BY(m_mainloopLock) =
+        false; // a request timed out and the server has said nothing since
+    pa_operation* m_probe GUARDED_BY(m_mainloopLock) =
+        nullptr; // the question that tells when an unanswered server is back
 
     // What the server told of its sources [1] and sinks [0], by index, kept from its events. Indexes
     // of devices removed are remembered: an answer about one that was already on its way when it
@@ -224,7 +227,7 @@ private:
     bool m_devicesLoaded GUARDED_BY(m_mainloopLock) = false;
 
     // The server's life (see the top of this file).
-    bool m_contextReady GUARDED_BY(m_mainloopLock) = false; // m_context got ready (its failure is a loss)
+    bool m_contextReady GUARDED_BY(m_mainloopLock) = false;  // m_context got ready (its failure is a loss)
     bool m_everConnected GUARDED_BY(m_mainloopLock) = false; // a server answered once
     std::atomic<bool> m_gone{false};
     std::string m_lastError GUARDED_BY(m_mainloopLock);

@@ -14,10 +14,10 @@ namespace tesmira::platform
 struct PulseDeviceInfo
 {
     std::uint32_t index = 0;
-    std::string name;        // the server's own name, by which streams are opened ("alsa_input.usb-...")
-    std::string description; // what desktops show ("Jabra Speak 510 Mono")
-    std::string cardName;    // the alsa.card_name property; empty for a device on no sound card
-    bool isMonitor = false;  // a source that is the monitor of a sink
+    std::string name;          // the server's own name, by which streams are opened ("alsa_input.usb-...")
+    std::string description;   // what desktops show ("Jabra Speak 510 Mono")
+    std::string cardName;      // the alsa.card_name property; empty for a device on no sound card
+    bool isMonitor = false;    // a source that is the monitor of a sink
     std::string monitorSource; // a sink's monitor: the source that records what it plays; empty for a source
     std::uint32_t channels = 1;
     std::vector<std::uint32_t> volume; // per channel, 0..PA_VOLUME_NORM is 0..100 %

@@ -29,7 +29,8 @@ void CancelOperation(pa_operation*& operation)
 } // namespace
 
 std::unique_ptr<PulseFarEndDevice> PulseFarEndDevice::Open(std::shared_ptr<PulseConnection> connection,
-                                                           const Sources& sources, const WaveDeviceFormat& format,
+                                                           const Sources& sources,
+                                                           const WaveDeviceFormat& format,
                                                            AutoResetEvent& completion, std::string& error)
 {
     if (!format.IsSupported() || format.floatSamples || format.bitsPerSample != 16)
@@ -71,14 +72,15 @@ std::unique_ptr<PulseFarEndDevice> PulseFarEndDevice::Open(std::shared_ptr<Pulse
     return device;
 }
 
-PulseFarEndDevice::PulseFarEndDevice(std::shared_ptr<PulseConnection> connection, const WaveDeviceFormat& format,
-                                     std::uint32_t speakerSinkIndex, AutoResetEvent& completion)
+PulseFarEndDevice::PulseFarEndDevice(std::shared_ptr<PulseConnection> connection,
+                                     const WaveDeviceFormat& format, std::uint32_t speakerSinkIndex,
+                                     AutoResetEvent& completion)
     : BlockQueueDevice(Direction::Capture, format, completion), m_connection(std::move(connection)),
       m_speakerSinkIndex(speakerSinkIndex),
-      m_microphone(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds, format.FrameBytes(),
-                   format.samplesPerSec),
-      m_farEnd(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds, format.FrameBytes(),
-               format.samplesPerSec)
+      m_microphone(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds,
+                   format.FrameBytes(), format.samplesPerSec),
+      m_farEnd(std::size_t{format.BytesPerSecond()} * PulseStreamDevice::kCaptureQueueSeconds,
+               format.FrameBytes(), format.samplesPerSec)
 {
     m_microphone.owner = this;
     m_farEnd.owner = this;
@@ -171,8 +173,9 @@ void PulseFarEndDevice::MarkLost(DeviceLoss loss, const std::string& why)
     if (m_lost.exchange(true))
         return;
     m_loss = loss;
-    OutputDebugText(std::string("sound server ") + (loss == DeviceLoss::FarEndRemoved ? "far end" : "capture") +
-                    " device lost: " + why + "\n");
+    OutputDebugText(std::string("sound server ") +
+                    (loss == DeviceLoss::FarEndRemoved ? "far end" : "capture") + " device lost: " + why +
+                    "\n");
     Wake();
 }
 
@@ -257,12 +260,14 @@ void PulseFarEndDevice::PushSuspendedSilence(Side& side, bool ending)
         side.captured.Push(nullptr, static_cast<std::size_t>(frames) * Format().FrameBytes(), 0);
 }
 
-BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
+BlockQueueDevice::TransferResult PulseFarEndDevice::Transfer(char* data, std::size_t bytes,
+                                                             std::size_t& moved)
 {
     platform::MutexLock lock(m_mutex);
     const auto ready = [this] { return std::min(m_microphone.captured.Size(), m_farEnd.captured.Size()); };
     // A side whose source is suspended keeps its time line with silence as the clock passes.
-    const auto fillSuspended = [this]() REQUIRES(m_mutex) {
+    const auto fillSuspended = [this]() REQUIRES(m_mutex)
+    {
         PushSuspendedSilence(m_microphone, false);
         PushSuspendedSilence(m_farEnd, false);
     };
@@ -295,7 +300,8 @@ pa_operation* PulseFarEndDevice::RequestStartLocked(Side& side)
     CancelOperation(side.startFlush);
     side.startFlush = pa_stream_flush(
         side.stream.Get(),
-        [](pa_stream*, int, void* data) {
+        [](pa_stream*, int, void* data)
+        {
             auto& self = *static_cast<Side*>(data);
             platform::MutexLock queueLock(self.owner->m_mutex);
             self.capturing = true;

@@ -19,11 +19,11 @@
 // move to other devices.
 
 #include "platform/BlockQueueDevice.h"
+#include "platform/ThreadSafety.h"
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseServerStream.h"
 #include "platform/pulse/SuspendedSilence.h"
-#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -53,9 +53,9 @@ public:
 
     // Opens both record streams in `format` (16-bit samples only); null with the reason when the
     // server refuses either.
-    static std::unique_ptr<PulseFarEndDevice> Open(std::shared_ptr<PulseConnection> connection, const Sources& sources,
-                                                   const WaveDeviceFormat& format, AutoResetEvent& completion,
-                                                   std::string& error);
+    static std::unique_ptr<PulseFarEndDevice> Open(std::shared_ptr<PulseConnection> connection,
+                                                   const Sources& sources, const WaveDeviceFormat& format,
+                                                   AutoResetEvent& completion, std::string& error);
     ~PulseFarEndDevice() override;
 
     DeviceLoss Loss() const override;
@@ -83,7 +83,7 @@ private:
         // Under the device's mutex: after Stop, the bytes this side may still take to catch up with
         // the other (its sound from before the pause, still on its way).
         std::size_t catchUp = 0;
-        SuspendedSilence suspended;         // under the device's mutex: its source suspended while capturing
+        SuspendedSilence suspended; // under the device's mutex: its source suspended while capturing
 
         Side(std::size_t capacity, std::size_t frameBytes, std::uint32_t rate)
             : captured(capacity, frameBytes), suspended(rate)

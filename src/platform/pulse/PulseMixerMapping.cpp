@@ -24,7 +24,8 @@ std::uint32_t PulseVolumeFromLevel(std::uint32_t level)
 {
     if (level >= kMixerFaderMax)
         return kPulseVolumeNorm;
-    return static_cast<std::uint32_t>((std::uint64_t{level} * kPulseVolumeNorm + kMixerFaderMax / 2) / kMixerFaderMax);
+    return static_cast<std::uint32_t>((std::uint64_t{level} * kPulseVolumeNorm + kMixerFaderMax / 2) /
+                                      kMixerFaderMax);
 }
 
 std::uint32_t LevelFromPulseVolume(std::uint32_t volume)

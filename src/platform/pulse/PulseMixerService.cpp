@@ -18,7 +18,8 @@ int PulseMixerService::MixerCount() const
     return static_cast<int>(m_mixers.size());
 }
 
-std::optional<int> PulseMixerService::MixerOf(bool capture, const std::optional<PulseDeviceInfo>& device) const
+std::optional<int> PulseMixerService::MixerOf(bool capture,
+                                              const std::optional<PulseDeviceInfo>& device) const
 {
     if (!device)
         return std::nullopt;

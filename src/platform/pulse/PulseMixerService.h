@@ -10,8 +10,8 @@
 // written without waiting for the server's answer.
 
 #include "platform/MixerModelService.h"
-#include "platform/pulse/PulseWaveDeviceService.h"
 #include "platform/ThreadSafety.h"
+#include "platform/pulse/PulseWaveDeviceService.h"
 
 #include <map>
 #include <string>
@@ -61,7 +61,8 @@ private:
     const PulseWaveDeviceService& m_devices;
     mutable platform::Mutex m_mutex;
     mutable std::vector<MixerKey> m_mixers GUARDED_BY(m_mutex); // mixer number -> device
-    mutable std::map<int, MixerModel> m_models GUARDED_BY(m_mutex); // kept so the pointers Model gives stay valid
+    mutable std::map<int, MixerModel>
+        m_models GUARDED_BY(m_mutex); // kept so the pointers Model gives stay valid
 };
 
 } // namespace tesmira::platform

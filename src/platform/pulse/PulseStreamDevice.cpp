@@ -27,15 +27,16 @@ void CancelOperation(pa_operation*& operation)
 
 std::unique_ptr<PulseStreamDevice> PulseStreamDevice::Open(std::shared_ptr<PulseConnection> connection,
                                                            const std::string& deviceName, Direction direction,
-                                                           const WaveDeviceFormat& format, AutoResetEvent& completion,
-                                                           std::string& error)
+                                                           const WaveDeviceFormat& format,
+                                                           AutoResetEvent& completion, std::string& error)
 {
     if (!format.IsSupported())
     {
         error = "format refused";
         return nullptr;
     }
-    std::unique_ptr<PulseStreamDevice> device(new PulseStreamDevice(std::move(connection), direction, format, completion));
+    std::unique_ptr<PulseStreamDevice> device(
+        new PulseStreamDevice(std::move(connection), direction, format, completion));
     if (!device->ConnectStream(deviceName, error))
         return nullptr;
     device->StartDeviceThread();
@@ -69,7 +70,6 @@ SilencedStretches PulseStreamDevice::Silenced() const
     platform::MutexLock lock(m_mutex);
     return m_suspended.Total();
 }
-
 
 PulseStreamDevice::~PulseStreamDevice()
 {
@@ -149,7 +149,8 @@ void PulseStreamDevice::MarkLost(DeviceLoss loss, const std::string& why)
     if (m_lost.exchange(true))
         return;
     m_loss = loss;
-    OutputDebugText("sound server " + std::string(GetDirection() == Direction::Capture ? "capture" : "playback") +
+    OutputDebugText("sound server " +
+                    std::string(GetDirection() == Direction::Capture ? "capture" : "playback") +
                     " device lost: " + why + "\n");
     WakeDeviceThread();
 }
@@ -194,10 +195,12 @@ void PulseStreamDevice::MoveCaptured()
         // While the source is suspended, its silence keeps the time line as the clock passes.
         PushSuspendedSilence(false);
     }
-    FillArrived([this](char* data, std::size_t bytes) {
-        platform::MutexLock lock(m_mutex);
-        return m_captured.Take(data, bytes);
-    });
+    FillArrived(
+        [this](char* data, std::size_t bytes)
+        {
+            platform::MutexLock lock(m_mutex);
+            return m_captured.Take(data, bytes);
+        });
 }
 
 void PulseStreamDevice::OnBlocksWanted()
@@ -214,25 +217,27 @@ void PulseStreamDevice::OnBlocksWanted()
 void PulseStreamDevice::PlayQueuedLocked()
 {
     bool refused = false;
-    PlayRequested([&](const char* data, std::size_t bytes) REQUIRES(m_connection->Mainloop()) -> std::size_t {
-        if (m_lost || m_stream.Get() == nullptr || refused)
-            return 0;
-        const std::size_t writable = pa_stream_writable_size(m_stream.Get());
-        const std::size_t frameBytes = Format().FrameBytes();
-        if (writable == static_cast<std::size_t>(-1) || writable < frameBytes)
-            return 0;
-        std::size_t count = std::min(bytes, writable);
-        count -= count % frameBytes;
-        if (pa_stream_write(m_stream.Get(), data, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+    PlayRequested(
+        [&](const char* data, std::size_t bytes) REQUIRES(m_connection->Mainloop()) -> std::size_t
         {
-            refused = true;
-            return 0;
-        }
-        // Sound written after a drain began is not covered by it.
-        CancelDrainLocked();
-        m_drained = false;
-        return count;
-    });
+            if (m_lost || m_stream.Get() == nullptr || refused)
+                return 0;
+            const std::size_t writable = pa_stream_writable_size(m_stream.Get());
+            const std::size_t frameBytes = Format().FrameBytes();
+            if (writable == static_cast<std::size_t>(-1) || writable < frameBytes)
+                return 0;
+            std::size_t count = std::min(bytes, writable);
+            count -= count % frameBytes;
+            if (pa_stream_write(m_stream.Get(), data, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            {
+                refused = true;
+                return 0;
+            }
+            // Sound written after a drain began is not covered by it.
+            CancelDrainLocked();
+            m_drained = false;
+            return count;
+        });
     // Told once the queue's lock is let go: the loss wakes the device thread, which takes it.
     if (refused)
         MarkLost(DeviceLoss::ServerGone, "the sound server refused a write");
@@ -267,7 +272,8 @@ void PulseStreamDevice::OnSuspendedChanged(bool suspended)
         else if (!suspended)
             PushSuspendedSilence(true);
     }
-    OutputDebugText(std::string("sound server capture: the source was ") + (suspended ? "suspended" : "resumed") + "\n");
+    OutputDebugText(std::string("sound server capture: the source was ") +
+                    (suspended ? "suspended" : "resumed") + "\n");
     // The device thread keeps the time of a suspension (ArrivalTick); a resumption's last silence goes
     // into the blocks now.
     WakeDeviceThread();
@@ -288,7 +294,8 @@ void PulseStreamDevice::PushSuspendedSilence(bool ending)
 
 bool PulseStreamDevice::CorkLocked(bool cork, std::chrono::milliseconds timeout)
 {
-    return m_connection->FinishLocked(pa_stream_cork(m_stream.Get(), cork ? 1 : 0, nullptr, nullptr), timeout);
+    return m_connection->FinishLocked(pa_stream_cork(m_stream.Get(), cork ? 1 : 0, nullptr, nullptr),
+                                      timeout);
 }
 
 void PulseStreamDevice::CancelStartFlushLocked()
@@ -315,7 +322,8 @@ bool PulseStreamDevice::OnStart()
     CancelStartFlushLocked();
     m_startFlush = pa_stream_flush(
         m_stream.Get(),
-        [](pa_stream*, int, void* data) {
+        [](pa_stream*, int, void* data)
+        {
             auto* self = static_cast<PulseStreamDevice*>(data);
             platform::MutexLock queueLock(self->m_mutex);
             self->m_capturing = true;
@@ -372,7 +380,8 @@ bool PulseStreamDevice::OnPlayedOut()
         // Draining also starts a stream that never reached its start level (a very short file).
         m_drain = pa_stream_drain(
             m_stream.Get(),
-            [](pa_stream*, int, void* data) {
+            [](pa_stream*, int, void* data)
+            {
                 auto* self = static_cast<PulseStreamDevice*>(data);
                 self->m_connection->OnMainloopThread();
                 self->m_drained = true;
@@ -395,7 +404,8 @@ bool PulseStreamDevice::OnClose(bool playOut)
     {
         CancelDrainLocked();
         played = m_connection->FinishLocked(pa_stream_drain(m_stream.Get(), nullptr, nullptr),
-                                            std::chrono::milliseconds(kPlaybackBufferMs) + PulseConnection::kRequestTimeout);
+                                            std::chrono::milliseconds(kPlaybackBufferMs) +
+                                                PulseConnection::kRequestTimeout);
     }
     DisconnectLocked();
     return played;

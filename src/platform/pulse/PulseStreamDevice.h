@@ -19,11 +19,11 @@
 // the device is lost at once, and Loss says which of the two it was.
 
 #include "platform/BlockQueueDevice.h"
+#include "platform/ThreadSafety.h"
 #include "platform/pulse/CaptureByteRing.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseServerStream.h"
 #include "platform/pulse/SuspendedSilence.h"
-#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <memory>
@@ -77,8 +77,8 @@ protected:
     std::chrono::milliseconds ArrivalTick() const override;
 
 private:
-    PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction, const WaveDeviceFormat& format,
-                      AutoResetEvent& completion);
+    PulseStreamDevice(std::shared_ptr<PulseConnection> connection, Direction direction,
+                      const WaveDeviceFormat& format, AutoResetEvent& completion);
 
     [[nodiscard]] bool ConnectStream(const std::string& deviceName, std::string& error);
     void OnServerDeviceRemoved(bool source, std::uint32_t index) override;
@@ -106,12 +106,12 @@ private:
     void CancelStartFlushLocked() REQUIRES(m_connection->Mainloop());
     void DisconnectLocked() REQUIRES(m_connection->Mainloop());
 
-
     std::shared_ptr<PulseConnection> m_connection;
     PulseServerStream m_stream GUARDED_BY(m_connection->Mainloop());
-    std::uint32_t m_deviceIndex = 0;        // the source or sink the stream runs on
+    std::uint32_t m_deviceIndex = 0; // the source or sink the stream runs on
     pa_operation* m_drain GUARDED_BY(m_connection->Mainloop()) = nullptr; // a playback drain in progress
-    pa_operation* m_startFlush GUARDED_BY(m_connection->Mainloop()) = nullptr; // the flush that begins a capture
+    pa_operation*
+        m_startFlush GUARDED_BY(m_connection->Mainloop()) = nullptr; // the flush that begins a capture
     bool m_drained GUARDED_BY(m_connection->Mainloop()) = false;
     std::atomic<bool> m_lost{false};
     std::atomic<DeviceLoss> m_loss{DeviceLoss::None};
@@ -119,8 +119,8 @@ private:
     // Between the mainloop thread (callbacks), the device thread and the thread that queues blocks.
     // Never held while taking the mainloop lock.
     mutable platform::Mutex m_mutex;
-    CaptureByteRing m_captured GUARDED_BY(m_mutex); // captured bytes not yet in a block
-    bool m_capturing GUARDED_BY(m_mutex) = false; // from the start flush's answer to Stop
+    CaptureByteRing m_captured GUARDED_BY(m_mutex);   // captured bytes not yet in a block
+    bool m_capturing GUARDED_BY(m_mutex) = false;     // from the start flush's answer to Stop
     SuspendedSilence m_suspended GUARDED_BY(m_mutex); // the source suspended while capturing
 };
 

@@ -96,8 +96,8 @@ std::optional<PulseDeviceInfo> PulseWaveDeviceService::PlaybackDevice(int id) co
     return Find(false, id);
 }
 
-std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::Open(bool capture, int id, const WaveDeviceFormat& format,
-                                                                 AutoResetEvent& completion)
+std::unique_ptr<IWaveDeviceHandle>
+PulseWaveDeviceService::Open(bool capture, int id, const WaveDeviceFormat& format, AutoResetEvent& completion)
 {
     const std::optional<PulseDeviceInfo> device = Find(capture, id);
     if (!device || !format.IsSupported())
@@ -108,7 +108,8 @@ std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::Open(bool capture, in
                                                   : BlockQueueDevice::Direction::Playback,
                                           format, completion, error);
     if (!handle)
-        OutputDebugText(std::string("sound server ") + (capture ? "capture" : "playback") + " device: " + error + "\n");
+        OutputDebugText(std::string("sound server ") + (capture ? "capture" : "playback") +
+                        " device: " + error + "\n");
     return handle;
 }
 
@@ -118,13 +119,14 @@ std::string PulseWaveDeviceService::FarEndUnavailable(int playbackId) const
     if (!speaker)
         return "The sound server has no such playback device.";
     if (speaker->monitorSource.empty())
-        return "The sound server offers no monitor of this playback device, so what it plays cannot be recorded.";
+        return "The sound server offers no monitor of this playback device, so what it plays cannot be "
+               "recorded.";
     return {};
 }
 
-std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::OpenCaptureWithFarEnd(int captureId, int playbackId,
-                                                                                 const WaveDeviceFormat& format,
-                                                                                 AutoResetEvent& completion)
+std::unique_ptr<IWaveDeviceHandle>
+PulseWaveDeviceService::OpenCaptureWithFarEnd(int captureId, int playbackId, const WaveDeviceFormat& format,
+                                              AutoResetEvent& completion)
 {
     const std::optional<PulseDeviceInfo> microphone = Find(true, captureId);
     const std::optional<PulseDeviceInfo> speaker = Find(false, playbackId);
@@ -142,14 +144,14 @@ std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::OpenCaptureWithFarEnd
     return handle;
 }
 
-std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::OpenCaptureDevice(int id, const WaveDeviceFormat& format,
-                                                                             AutoResetEvent& completion)
+std::unique_ptr<IWaveDeviceHandle>
+PulseWaveDeviceService::OpenCaptureDevice(int id, const WaveDeviceFormat& format, AutoResetEvent& completion)
 {
     return Open(true, id, format, completion);
 }
 
-std::unique_ptr<IWaveDeviceHandle> PulseWaveDeviceService::OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
-                                                                              AutoResetEvent& completion)
+std::unique_ptr<IWaveDeviceHandle>
+PulseWaveDeviceService::OpenPlaybackDevice(int id, const WaveDeviceFormat& format, AutoResetEvent& completion)
 {
     return Open(false, id, format, completion);
 }

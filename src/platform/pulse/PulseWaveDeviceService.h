@@ -10,9 +10,9 @@
 // devices until the connection has found it again by itself (PulseConnection).
 
 #include "platform/IWaveDeviceService.h"
+#include "platform/ThreadSafety.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseDeviceNaming.h"
-#include "platform/ThreadSafety.h"
 
 #include <memory>
 #include <mutex>

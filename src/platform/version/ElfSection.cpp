@@ -26,15 +26,15 @@ bool WithinFile(std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize
 }
 
 template <typename Ehdr, typename Shdr>
-bool FindSection(std::ifstream& in, std::uint64_t fileSize, const std::string& name, std::vector<std::uint8_t>& bytes)
+bool FindSection(std::ifstream& in, std::uint64_t fileSize, const std::string& name,
+                 std::vector<std::uint8_t>& bytes)
 {
     Ehdr header{};
     if (!ReadAt(in, 0, &header, sizeof header) || header.e_shentsize != sizeof(Shdr) || header.e_shnum == 0 ||
         header.e_shstrndx >= header.e_shnum)
         return false;
-    auto readSection = [&](std::uint64_t index, Shdr& section) {
-        return ReadAt(in, header.e_shoff + index * sizeof(Shdr), &section, sizeof section);
-    };
+    auto readSection = [&](std::uint64_t index, Shdr& section)
+    { return ReadAt(in, header.e_shoff + index * sizeof(Shdr), &section, sizeof section); };
     Shdr names{};
     if (!readSection(header.e_shstrndx, names) || !WithinFile(names.sh_offset, names.sh_size, fileSize))
         return false;

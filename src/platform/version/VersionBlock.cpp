@@ -80,7 +80,8 @@ std::string ToUtf8(const std::u16string& text)
         std::uint32_t cp = text[i];
         // A surrogate pair is one character; a surrogate without its partner (a damaged block) is
         // shown as the replacement character, and the unit after a lone high surrogate stays its own.
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00u);
         else if (cp >= 0xD800 && cp < 0xE000)
             cp = 0xFFFD;
@@ -93,7 +94,8 @@ std::string ToUtf8(const std::u16string& text)
                 out += static_cast<char>(0x80 | (cp & 0x3F));
         else
             out += static_cast<char>(0xF0 | (cp >> 18)), out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), out += static_cast<char>(0x80 | (cp & 0x3F));
+                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                out += static_cast<char>(0x80 | (cp & 0x3F));
     }
     return out;
 }
@@ -175,7 +177,8 @@ std::optional<Node> ReadNode(const std::vector<std::uint8_t>& block, std::size_t
     return node;
 }
 
-std::optional<Node> FindChild(const std::vector<std::uint8_t>& block, const Node& parent, std::string_view key)
+std::optional<Node> FindChild(const std::vector<std::uint8_t>& block, const Node& parent,
+                              std::string_view key)
 {
     const std::string wanted = Lower(key);
     std::size_t at = parent.childrenStart;
@@ -279,7 +282,8 @@ std::optional<std::string> QueryStringValue(const std::vector<std::uint8_t>& blo
         if (at >= path.size())
             break;
         const std::size_t next = path.find('\\', at);
-        const std::string_view key = path.substr(at, next == std::string_view::npos ? path.size() - at : next - at);
+        const std::string_view key =
+            path.substr(at, next == std::string_view::npos ? path.size() - at : next - at);
         node = FindChild(block, *node, key);
         if (!node)
             return std::nullopt;

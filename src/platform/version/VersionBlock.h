@@ -17,8 +17,8 @@ namespace tesmira::platform
 
 struct FixedFileInfo
 {
-    std::uint32_t fileVersionMS = 0;    // major << 16 | minor
-    std::uint32_t fileVersionLS = 0;    // build << 16 | revision
+    std::uint32_t fileVersionMS = 0; // major << 16 | minor
+    std::uint32_t fileVersionLS = 0; // build << 16 | revision
     std::uint32_t productVersionMS = 0;
     std::uint32_t productVersionLS = 0;
 };

@@ -11,7 +11,8 @@ void StreamPacer::Restart(std::uint64_t framesAlready)
 
 std::uint64_t StreamPacer::FramesDue() const
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start).count();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start).count();
     return m_nBase + static_cast<std::uint64_t>(elapsed) * m_nRate / 1000000u;
 }
 

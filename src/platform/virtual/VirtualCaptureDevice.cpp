@@ -10,10 +10,9 @@
 namespace tesmira::platform
 {
 
-std::unique_ptr<VirtualCaptureDevice> VirtualCaptureDevice::Open(const VirtualCaptureSpec& spec,
-                                                                 std::shared_ptr<VirtualDeviceState> state,
-                                                                 const WaveDeviceFormat& format,
-                                                                 AutoResetEvent& completion, std::string& error)
+std::unique_ptr<VirtualCaptureDevice>
+VirtualCaptureDevice::Open(const VirtualCaptureSpec& spec, std::shared_ptr<VirtualDeviceState> state,
+                           const WaveDeviceFormat& format, AutoResetEvent& completion, std::string& error)
 {
     if (spec.faults.openFails)
     {
@@ -38,7 +37,8 @@ std::unique_ptr<VirtualCaptureDevice> VirtualCaptureDevice::Open(const VirtualCa
     return device;
 }
 
-VirtualCaptureDevice::VirtualCaptureDevice(const VirtualCaptureSpec& spec, std::shared_ptr<VirtualDeviceState> state,
+VirtualCaptureDevice::VirtualCaptureDevice(const VirtualCaptureSpec& spec,
+                                           std::shared_ptr<VirtualDeviceState> state,
                                            const WaveDeviceFormat& format, AutoResetEvent& completion,
                                            std::vector<char> wavData)
     : VirtualDevice(Direction::Capture, format, completion, spec.pacing, spec.faults, std::move(state)),
@@ -57,7 +57,8 @@ bool VirtualCaptureDevice::OnStart()
     return true;
 }
 
-BlockQueueDevice::TransferResult VirtualCaptureDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
+BlockQueueDevice::TransferResult VirtualCaptureDevice::Transfer(char* data, std::size_t bytes,
+                                                                std::size_t& moved)
 {
     if (auto fault = FaultNow())
         return *fault;
@@ -84,7 +85,8 @@ std::size_t VirtualCaptureDevice::Generate(char* out, std::size_t frames)
         for (std::size_t f = 0; f < frames; ++f, ++m_nToneFrame)
         {
             const double t = static_cast<double>(m_nToneFrame) / format.samplesPerSec;
-            const double value = std::floor(m_source.amplitude * std::sin(2.0 * std::numbers::pi * m_source.frequency * t) + 0.5);
+            const double value = std::floor(
+                m_source.amplitude * std::sin(2.0 * std::numbers::pi * m_source.frequency * t) + 0.5);
             const int sample16 = static_cast<int>(std::clamp(value, -32767.0, 32767.0));
             for (unsigned c = 0; c < format.channels; ++c)
             {
@@ -100,7 +102,8 @@ std::size_t VirtualCaptureDevice::Generate(char* out, std::size_t frames)
             }
         }
         return frames;
-    case VirtualCaptureSource::Kind::WavFile: {
+    case VirtualCaptureSource::Kind::WavFile:
+    {
         const std::size_t whole = m_wavData.size() - m_wavData.size() % frameBytes;
         std::size_t done = 0;
         while (done < frames)

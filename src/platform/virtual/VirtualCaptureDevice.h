@@ -17,8 +17,8 @@ public:
     // cannot be read or is not in `format`.
     static std::unique_ptr<VirtualCaptureDevice> Open(const VirtualCaptureSpec& spec,
                                                       std::shared_ptr<VirtualDeviceState> state,
-                                                      const WaveDeviceFormat& format, AutoResetEvent& completion,
-                                                      std::string& error);
+                                                      const WaveDeviceFormat& format,
+                                                      AutoResetEvent& completion, std::string& error);
     ~VirtualCaptureDevice() override;
 
 protected:
@@ -27,7 +27,8 @@ protected:
 
 private:
     VirtualCaptureDevice(const VirtualCaptureSpec& spec, std::shared_ptr<VirtualDeviceState> state,
-                         const WaveDeviceFormat& format, AutoResetEvent& completion, std::vector<char> wavData);
+                         const WaveDeviceFormat& format, AutoResetEvent& completion,
+                         std::vector<char> wavData);
 
     // Writes `frames` frames of the source at `out`; returns the frames written (fewer at the end of
     // a WAV file that does not loop).

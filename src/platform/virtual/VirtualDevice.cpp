@@ -20,8 +20,8 @@ constexpr std::uint32_t kOverrunMs = 100;
 VirtualDevice::VirtualDevice(Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion,
                              VirtualPacing pacing, const VirtualFaults& faults,
                              std::shared_ptr<VirtualDeviceState> state)
-    : BlockQueueDevice(direction, format, completion), m_pacing(pacing), m_faults(faults), m_state(std::move(state)),
-      m_pacer(format.samplesPerSec)
+    : BlockQueueDevice(direction, format, completion), m_pacing(pacing), m_faults(faults),
+      m_state(std::move(state)), m_pacer(format.samplesPerSec)
 {
 }
 
@@ -43,7 +43,8 @@ bool VirtualDevice::AcceptsBlock()
 std::optional<BlockQueueDevice::TransferResult> VirtualDevice::FaultNow()
 {
     // A device that comes back is unplugged once only, not again at every opening.
-    if (m_faults.unpluggedAfter >= 0 && CompletedBlocks() >= static_cast<std::uint64_t>(m_faults.unpluggedAfter) &&
+    if (m_faults.unpluggedAfter >= 0 &&
+        CompletedBlocks() >= static_cast<std::uint64_t>(m_faults.unpluggedAfter) &&
         !(m_faults.backAfterMs >= 0 && m_state->scenarioUnplugged.load()))
         m_state->UnplugByScenario(m_faults.backAfterMs);
     if (m_state->unplugged.load())

@@ -20,7 +20,8 @@ public:
 
 protected:
     VirtualDevice(Direction direction, const WaveDeviceFormat& format, AutoResetEvent& completion,
-                  VirtualPacing pacing, const VirtualFaults& faults, std::shared_ptr<VirtualDeviceState> state);
+                  VirtualPacing pacing, const VirtualFaults& faults,
+                  std::shared_ptr<VirtualDeviceState> state);
 
     [[nodiscard]] bool AcceptsBlock() override;
 

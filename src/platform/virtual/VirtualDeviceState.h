@@ -48,7 +48,7 @@ struct VirtualDeviceState
     }
 
     platform::Mutex outputMutex;
-    std::vector<char> output GUARDED_BY(outputMutex);     // playback to memory: every byte played, in order
+    std::vector<char> output GUARDED_BY(outputMutex);      // playback to memory: every byte played, in order
     WaveDeviceFormat outputFormat GUARDED_BY(outputMutex); // format of the latest opening
 };
 

@@ -125,8 +125,8 @@ VirtualMixerBuilder& VirtualMixerBuilder::List(std::uint32_t type, std::vector<I
         return *this;
     control->items = static_cast<std::uint32_t>(items.size());
     m_lists.push_back(PendingList{m_scenario.mixers.size() - 1,
-                                  m_scenario.mixers.back().model.destinations.size() - 1,
-                                  control->controlId, std::move(items)});
+                                  m_scenario.mixers.back().model.destinations.size() - 1, control->controlId,
+                                  std::move(items)});
     return *this;
 }
 
@@ -168,7 +168,8 @@ VirtualMixerBuilder& VirtualMixerBuilder::UnreadableList()
 
 std::optional<VirtualMixerScenario> VirtualMixerBuilder::Build(std::string* error) const
 {
-    auto failed = [error](const std::string& reason) -> std::optional<VirtualMixerScenario> {
+    auto failed = [error](const std::string& reason) -> std::optional<VirtualMixerScenario>
+    {
         if (error != nullptr)
             *error = reason;
         return std::nullopt;
@@ -197,14 +198,15 @@ std::optional<VirtualMixerScenario> VirtualMixerBuilder::Build(std::string* erro
             {
                 int index = std::get<int>(ref);
                 if (index < 0 || static_cast<std::size_t>(index) >= destination.sources.size())
-                    return failed("list item " + std::to_string(index) + " names no source of destination \"" +
-                                  destination.name + "\"");
+                    return failed("list item " + std::to_string(index) +
+                                  " names no source of destination \"" + destination.name + "\"");
                 source = &destination.sources[static_cast<std::size_t>(index)];
             }
             items.push_back(MixerListItem{source->lineId, 0, source->name});
         }
         // The list sits on the destination or on one of its sources.
-        auto attach = [&](MixerLineModel& line) {
+        auto attach = [&](MixerLineModel& line)
+        {
             for (MixerControlModel& control : line.controls)
             {
                 if (control.controlId == pending.controlId)

@@ -10,8 +10,8 @@
 //   VirtualMixerScenario scenario = builder.Build().value();
 //
 // Control() and List() add to the line started last (OnDestination() goes back to the destination);
-// Disabled(), Values(), UnreadableValues() and UnreadableList() change the control added last. List items name sources
-// of the same destination, by name or by index; they are resolved when Build runs.
+// Disabled(), Values(), UnreadableValues() and UnreadableList() change the control added last. List items
+// name sources of the same destination, by name or by index; they are resolved when Build runs.
 
 #include "VirtualMixerScenario.h"
 

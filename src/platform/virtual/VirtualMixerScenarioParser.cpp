@@ -23,18 +23,26 @@ constexpr std::array kDestinationTypes{
 };
 
 constexpr std::array kSourceTypes{
-    NamedCode{"undefined", kComponentSrcUndefined},     NamedCode{"digital", kComponentSrcDigital},
-    NamedCode{"line", kComponentSrcLine},               NamedCode{"microphone", kComponentSrcMicrophone},
-    NamedCode{"synthesizer", kComponentSrcSynthesizer}, NamedCode{"compactDisc", kComponentSrcCompactDisc},
-    NamedCode{"telephone", kComponentSrcTelephone},     NamedCode{"pcSpeaker", kComponentSrcPcSpeaker},
-    NamedCode{"waveOut", kComponentSrcWaveOut},         NamedCode{"auxiliary", kComponentSrcAuxiliary},
+    NamedCode{"undefined", kComponentSrcUndefined},
+    NamedCode{"digital", kComponentSrcDigital},
+    NamedCode{"line", kComponentSrcLine},
+    NamedCode{"microphone", kComponentSrcMicrophone},
+    NamedCode{"synthesizer", kComponentSrcSynthesizer},
+    NamedCode{"compactDisc", kComponentSrcCompactDisc},
+    NamedCode{"telephone", kComponentSrcTelephone},
+    NamedCode{"pcSpeaker", kComponentSrcPcSpeaker},
+    NamedCode{"waveOut", kComponentSrcWaveOut},
+    NamedCode{"auxiliary", kComponentSrcAuxiliary},
     NamedCode{"analog", kComponentSrcAnalog},
 };
 
 constexpr std::array kControlTypes{
-    NamedCode{"volume", kControlTypeVolume}, NamedCode{"bass", kControlTypeBass},
-    NamedCode{"treble", kControlTypeTreble}, NamedCode{"mixer", kControlTypeMixer},
-    NamedCode{"mux", kControlTypeMux},       NamedCode{"mute", kControlTypeMute},
+    NamedCode{"volume", kControlTypeVolume},
+    NamedCode{"bass", kControlTypeBass},
+    NamedCode{"treble", kControlTypeTreble},
+    NamedCode{"mixer", kControlTypeMixer},
+    NamedCode{"mux", kControlTypeMux},
+    NamedCode{"mute", kControlTypeMute},
     NamedCode{"singleSelect", kControlTypeSingleSelect},
 };
 
@@ -90,7 +98,8 @@ public:
             return Fail("\"captureDevices\" and \"playbackDevices\" must be lists of device ids");
         m_builder.CaptureDevices(std::move(capture)).PlaybackDevices(std::move(playback));
         if (object.contains("capabilitiesError"))
-            m_builder.UnreadableCapabilities(static_cast<MixerResult>(object.value("capabilitiesError").toInteger()));
+            m_builder.UnreadableCapabilities(
+                static_cast<MixerResult>(object.value("capabilitiesError").toInteger()));
         const QJsonArray destinations = object.value("destinations").toArray();
         for (int d = 0; d < destinations.size(); ++d)
         {
@@ -125,7 +134,8 @@ private:
         // before anything is sized by it (ALSA names at most 32 channels of a mixer element).
         const qint64 channelCount = object.value("channels").toInteger(1);
         if (channelCount < 1 || channelCount > kMaxLineChannels)
-            return Fail(what + ": \"channels\" must be at least 1 and at most " + std::to_string(kMaxLineChannels));
+            return Fail(what + ": \"channels\" must be at least 1 and at most " +
+                        std::to_string(kMaxLineChannels));
         const auto channels = static_cast<std::uint32_t>(channelCount);
         if (destination)
             m_builder.Destination(type, name, channels);
@@ -219,7 +229,8 @@ std::optional<VirtualMixerScenario> ParseVirtualMixers(const QJsonObject& root, 
     {
         if (!list[m].isObject() || !reader.Mixer(list[m].toObject(), m))
         {
-            error = reader.Error().empty() ? "mixer " + std::to_string(m) + " must be an object" : reader.Error();
+            error =
+                reader.Error().empty() ? "mixer " + std::to_string(m) + " must be an object" : reader.Error();
             return std::nullopt;
         }
     }
@@ -233,7 +244,8 @@ std::optional<VirtualMixerScenario> LoadVirtualMixers(const std::string& path, s
     QFile file;
     if (!source.IsOpen() || !file.open(source.Fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
     {
-        error = "cannot open " + path + ": " + (source.IsOpen() ? file.errorString().toStdString() : source.Problem());
+        error = "cannot open " + path + ": " +
+                (source.IsOpen() ? file.errorString().toStdString() : source.Problem());
         return std::nullopt;
     }
     source.Release();

@@ -30,7 +30,8 @@ VirtualMixerService::VirtualMixerService(VirtualMixerScenario scenario) : m_scen
     {
         const VirtualMixer& mixer = m_scenario.mixers[m];
         // The constructor's own: no other thread sees the object yet.
-        auto fill = [&](const MixerLineModel& line) NO_THREAD_SAFETY_ANALYSIS {
+        auto fill = [&](const MixerLineModel& line) NO_THREAD_SAFETY_ANALYSIS
+        {
             for (const MixerControlModel& control : line.controls)
             {
                 const ControlPlace place{&control, &line};
@@ -71,7 +72,8 @@ std::optional<int> VirtualMixerService::MixerOfPlaybackDevice(int id) const
 MixerResult VirtualMixerService::GetListItems(int mixer, std::uint32_t controlId, std::uint32_t items,
                                               std::vector<MixerListItem>& list) const
 {
-    if (Model(mixer) != nullptr && m_scenario.mixers[static_cast<std::size_t>(mixer)].unreadableLists.count(controlId))
+    if (Model(mixer) != nullptr &&
+        m_scenario.mixers[static_cast<std::size_t>(mixer)].unreadableLists.count(controlId))
         return MixerResult::InvalidHandle;
     return MixerModelService::GetListItems(mixer, controlId, items, list);
 }
@@ -88,7 +90,8 @@ MixerResult VirtualMixerService::GetBooleans(int mixer, std::uint32_t controlId,
         return MixerResult::InvalidParam;
     platform::MutexLock lock(m_mutex);
     const std::vector<std::uint32_t>& stored = m_values.at({mixer, controlId});
-    values.assign(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(std::max<std::uint32_t>(items, 1)));
+    values.assign(stored.begin(),
+                  stored.begin() + static_cast<std::ptrdiff_t>(std::max<std::uint32_t>(items, 1)));
     return MixerResult::NoError;
 }
 
@@ -104,7 +107,8 @@ MixerResult VirtualMixerService::SetUnsigned(int mixer, std::uint32_t controlId,
     platform::MutexLock lock(m_mutex);
     std::vector<std::uint32_t>& stored = m_values.at({mixer, controlId});
     for (std::size_t c = 0; c < stored.size(); ++c)
-        stored[c] = channelValues.size() == 1 ? channelValues[0] : (c < channelValues.size() ? channelValues[c] : stored[c]);
+        stored[c] = channelValues.size() == 1 ? channelValues[0]
+                                              : (c < channelValues.size() ? channelValues[c] : stored[c]);
     m_writes.push_back(VirtualMixerWrite{mixer, controlId, channelValues});
     return MixerResult::NoError;
 }
@@ -141,7 +145,8 @@ std::optional<std::uint32_t> VirtualMixerService::ControlId(int mixer, int desti
                                                             std::uint32_t type) const
 {
     const MixerModel* model = Model(mixer);
-    if (model == nullptr || destination < 0 || static_cast<std::size_t>(destination) >= model->destinations.size())
+    if (model == nullptr || destination < 0 ||
+        static_cast<std::size_t>(destination) >= model->destinations.size())
         return std::nullopt;
     const MixerLineModel* line = &model->destinations[static_cast<std::size_t>(destination)];
     if (source >= 0)
@@ -184,7 +189,8 @@ const MixerModel* VirtualMixerService::Model(int mixer) const
     return &m_scenario.mixers[static_cast<std::size_t>(mixer)].model;
 }
 
-std::optional<VirtualMixerService::ControlPlace> VirtualMixerService::Place(int mixer, std::uint32_t controlId) const
+std::optional<VirtualMixerService::ControlPlace> VirtualMixerService::Place(int mixer,
+                                                                            std::uint32_t controlId) const
 {
     const MixerModel* model = Model(mixer);
     if (model == nullptr)

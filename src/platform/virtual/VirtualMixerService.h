@@ -3,9 +3,9 @@
 // (or a person trying the demo speakerphone) can see what the program set; every write is also kept
 // in order.
 
+#include "VirtualMixerScenario.h"
 #include "platform/MixerModelService.h"
 #include "platform/ThreadSafety.h"
-#include "VirtualMixerScenario.h"
 
 #include <cstdint>
 #include <map>

@@ -5,19 +5,19 @@
 namespace tesmira::platform
 {
 
-std::unique_ptr<VirtualPlaybackDevice> VirtualPlaybackDevice::Open(const VirtualPlaybackSpec& spec,
-                                                                   std::shared_ptr<VirtualDeviceState> state,
-                                                                   const WaveDeviceFormat& format,
-                                                                   AutoResetEvent& completion, std::string& error)
+std::unique_ptr<VirtualPlaybackDevice>
+VirtualPlaybackDevice::Open(const VirtualPlaybackSpec& spec, std::shared_ptr<VirtualDeviceState> state,
+                            const WaveDeviceFormat& format, AutoResetEvent& completion, std::string& error)
 {
     if (spec.faults.openFails)
     {
         error = "the scenario makes opening \"" + spec.name + "\" fail";
         return nullptr;
     }
-    auto device =
-        std::unique_ptr<VirtualPlaybackDevice>(new VirtualPlaybackDevice(spec, std::move(state), format, completion));
-    if (spec.output.kind == VirtualPlaybackOutput::Kind::WavFile && !device->m_writer.Create(spec.output.wavPath, format))
+    auto device = std::unique_ptr<VirtualPlaybackDevice>(
+        new VirtualPlaybackDevice(spec, std::move(state), format, completion));
+    if (spec.output.kind == VirtualPlaybackOutput::Kind::WavFile &&
+        !device->m_writer.Create(spec.output.wavPath, format))
     {
         error = "cannot create " + spec.output.wavPath;
         return nullptr;
@@ -30,7 +30,8 @@ std::unique_ptr<VirtualPlaybackDevice> VirtualPlaybackDevice::Open(const Virtual
     return device;
 }
 
-VirtualPlaybackDevice::VirtualPlaybackDevice(const VirtualPlaybackSpec& spec, std::shared_ptr<VirtualDeviceState> state,
+VirtualPlaybackDevice::VirtualPlaybackDevice(const VirtualPlaybackSpec& spec,
+                                             std::shared_ptr<VirtualDeviceState> state,
                                              const WaveDeviceFormat& format, AutoResetEvent& completion)
     : VirtualDevice(Direction::Playback, format, completion, spec.pacing, spec.faults, std::move(state)),
       m_output(spec.output)
@@ -43,7 +44,8 @@ VirtualPlaybackDevice::~VirtualPlaybackDevice()
     m_writer.Close();
 }
 
-BlockQueueDevice::TransferResult VirtualPlaybackDevice::Transfer(char* data, std::size_t bytes, std::size_t& moved)
+BlockQueueDevice::TransferResult VirtualPlaybackDevice::Transfer(char* data, std::size_t bytes,
+                                                                 std::size_t& moved)
 {
     if (auto fault = FaultNow())
         return *fault;

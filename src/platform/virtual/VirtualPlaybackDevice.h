@@ -15,8 +15,8 @@ class VirtualPlaybackDevice : public VirtualDevice
 public:
     static std::unique_ptr<VirtualPlaybackDevice> Open(const VirtualPlaybackSpec& spec,
                                                        std::shared_ptr<VirtualDeviceState> state,
-                                                       const WaveDeviceFormat& format, AutoResetEvent& completion,
-                                                       std::string& error);
+                                                       const WaveDeviceFormat& format,
+                                                       AutoResetEvent& completion, std::string& error);
     ~VirtualPlaybackDevice() override;
 
 protected:

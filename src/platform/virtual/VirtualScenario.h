@@ -18,7 +18,8 @@ enum class VirtualPacing
 struct VirtualFaults
 {
     bool openFails = false;
-    int queueFailsAfter = -1;      // hand-overs accepted per opening before every further one fails; -1: never fails
+    int queueFailsAfter =
+        -1; // hand-overs accepted per opening before every further one fails; -1: never fails
     int stopsDeliveringAfter = -1; // blocks finished per opening before the device falls silent; -1: never
     int unpluggedAfter = -1;       // blocks finished before the device is unplugged; -1: never
     // With unpluggedAfter: the device is plugged in again this many milliseconds after it was

@@ -23,21 +23,25 @@ public:
 
     bool Parse(const QJsonObject& root, VirtualScenario& scenario)
     {
-        if (!ParseList(root, "captureDevices", [&](const QJsonObject& o, const QString& where) {
-                VirtualCaptureSpec spec;
-                if (!ParseCapture(o, where, spec))
-                    return false;
-                scenario.captureDevices.push_back(spec);
-                return true;
-            }))
+        if (!ParseList(root, "captureDevices",
+                       [&](const QJsonObject& o, const QString& where)
+                       {
+                           VirtualCaptureSpec spec;
+                           if (!ParseCapture(o, where, spec))
+                               return false;
+                           scenario.captureDevices.push_back(spec);
+                           return true;
+                       }))
             return false;
-        return ParseList(root, "playbackDevices", [&](const QJsonObject& o, const QString& where) {
-            VirtualPlaybackSpec spec;
-            if (!ParsePlayback(o, where, spec))
-                return false;
-            scenario.playbackDevices.push_back(spec);
-            return true;
-        });
+        return ParseList(root, "playbackDevices",
+                         [&](const QJsonObject& o, const QString& where)
+                         {
+                             VirtualPlaybackSpec spec;
+                             if (!ParsePlayback(o, where, spec))
+                                 return false;
+                             scenario.playbackDevices.push_back(spec);
+                             return true;
+                         });
     }
 
     std::string error;
@@ -103,7 +107,8 @@ private:
             return true;
         const QJsonValue v = o.value(member);
         if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() != static_cast<double>(v.toInt()))
-            return Fail(where + QString(": \"%1\" must be a whole number of %2, 0 or more").arg(member, unit));
+            return Fail(where +
+                        QString(": \"%1\" must be a whole number of %2, 0 or more").arg(member, unit));
         value = v.toInt();
         return true;
     }
@@ -116,7 +121,9 @@ private:
         if (!device.value("faults").isObject())
             return Fail(where + " must be an object");
         const QJsonObject o = device.value("faults").toObject();
-        if (!OnlyKnown(o, where, {"openFails", "queueFailsAfter", "stopsDeliveringAfter", "unpluggedAfter", "backAfterMs"}))
+        if (!OnlyKnown(
+                o, where,
+                {"openFails", "queueFailsAfter", "stopsDeliveringAfter", "unpluggedAfter", "backAfterMs"}))
             return false;
         if (o.contains("openFails"))
         {
@@ -158,18 +165,21 @@ private:
             if (!OnlyKnown(s, sourceWhere, {"type", "frequency", "amplitude"}))
                 return false;
             source.kind = VirtualCaptureSource::Kind::Tone;
-            if (s.contains("frequency") && (!s.value("frequency").isDouble() || s.value("frequency").toDouble() <= 0))
+            if (s.contains("frequency") &&
+                (!s.value("frequency").isDouble() || s.value("frequency").toDouble() <= 0))
                 return Fail(sourceWhere + ": \"frequency\" must be a positive number of hertz");
             source.frequency = s.value("frequency").toDouble(source.frequency);
-            if (s.contains("amplitude") && (!s.value("amplitude").isDouble() || s.value("amplitude").toDouble() < 0 ||
-                                            s.value("amplitude").toDouble() > 32767))
+            if (s.contains("amplitude") &&
+                (!s.value("amplitude").isDouble() || s.value("amplitude").toDouble() < 0 ||
+                 s.value("amplitude").toDouble() > 32767))
                 return Fail(sourceWhere + ": \"amplitude\" must be between 0 and 32767");
             source.amplitude = s.value("amplitude").toInt(source.amplitude);
             return true;
         }
         if (type == "wav")
         {
-            if (!OnlyKnown(s, sourceWhere, {"type", "file", "loop"}) || !FilePath(s, sourceWhere, source.wavPath))
+            if (!OnlyKnown(s, sourceWhere, {"type", "file", "loop"}) ||
+                !FilePath(s, sourceWhere, source.wavPath))
                 return false;
             source.kind = VirtualCaptureSource::Kind::WavFile;
             if (s.contains("loop") && !s.value("loop").isBool())
@@ -197,7 +207,8 @@ private:
         if (type == "wav")
         {
             spec.output.kind = VirtualPlaybackOutput::Kind::WavFile;
-            return OnlyKnown(s, outputWhere, {"type", "file"}) && FilePath(s, outputWhere, spec.output.wavPath);
+            return OnlyKnown(s, outputWhere, {"type", "file"}) &&
+                   FilePath(s, outputWhere, spec.output.wavPath);
         }
         return Fail(outputWhere + ": \"type\" must be \"memory\" or \"wav\"");
     }
@@ -246,7 +257,8 @@ bool LoadVirtualScenario(const std::string& path, VirtualScenario& scenario, std
     QFile file;
     if (!source.IsOpen() || !file.open(source.Fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
     {
-        error = "cannot read " + path + ": " + (source.IsOpen() ? file.errorString().toStdString() : source.Problem());
+        error = "cannot read " + path + ": " +
+                (source.IsOpen() ? file.errorString().toStdString() : source.Problem());
         return false;
     }
     source.Release();

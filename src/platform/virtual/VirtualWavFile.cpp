@@ -44,14 +44,16 @@ constexpr std::uint16_t kFormatIeeeFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 } // namespace
 
-bool ReadPcmWavFile(const std::string& path, WaveDeviceFormat& format, std::vector<char>& data, std::string& error)
+bool ReadPcmWavFile(const std::string& path, WaveDeviceFormat& format, std::vector<char>& data,
+                    std::string& error)
 {
     // Only a regular file: a FIFO or a device named as a device's source would hold the program.
     ReadableFile source = OpenRegularFileForReading(path);
     std::unique_ptr<std::FILE, FileCloser> file(source.IsOpen() ? ::fdopen(source.Fd(), "rb") : nullptr);
     if (!file)
     {
-        error = "cannot open " + path + ": " + (source.IsOpen() ? std::string(std::strerror(errno)) : source.Problem());
+        error = "cannot open " + path + ": " +
+                (source.IsOpen() ? std::string(std::strerror(errno)) : source.Problem());
         return false;
     }
     source.Release();
@@ -126,8 +128,8 @@ bool VirtualWavWriter::Create(const std::string& path, const WaveDeviceFormat& f
     FileType type = FileType::Regular;
     if (ExistsAsNonRegularFile(path, type))
         return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                          0666);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
         return false;
     m_file = ::fdopen(fd, "wb");

@@ -22,8 +22,8 @@ VirtualWaveDeviceService::VirtualWaveDeviceService(VirtualScenario scenario)
 }
 
 template <typename Spec>
-const VirtualWaveDeviceService::Entry<Spec>* VirtualWaveDeviceService::PresentEntry(
-    const std::vector<Entry<Spec>>& entries, int id)
+const VirtualWaveDeviceService::Entry<Spec>*
+VirtualWaveDeviceService::PresentEntry(const std::vector<Entry<Spec>>& entries, int id)
 {
     if (id < 0)
         return nullptr;
@@ -67,8 +67,9 @@ std::string VirtualWaveDeviceService::PlaybackDeviceName(int id) const
     return entry ? entry->spec.name : std::string();
 }
 
-std::unique_ptr<IWaveDeviceHandle> VirtualWaveDeviceService::OpenCaptureDevice(int id, const WaveDeviceFormat& format,
-                                                                                AutoResetEvent& completion)
+std::unique_ptr<IWaveDeviceHandle> VirtualWaveDeviceService::OpenCaptureDevice(int id,
+                                                                               const WaveDeviceFormat& format,
+                                                                               AutoResetEvent& completion)
 {
     const auto* entry = PresentEntry(m_capture, id);
     // The virtual microphone makes its sound (tone, silence, a file's samples) in 8 or 16 bits only.
@@ -82,8 +83,9 @@ std::unique_ptr<IWaveDeviceHandle> VirtualWaveDeviceService::OpenCaptureDevice(i
     return device;
 }
 
-std::unique_ptr<IWaveDeviceHandle> VirtualWaveDeviceService::OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
-                                                                                 AutoResetEvent& completion)
+std::unique_ptr<IWaveDeviceHandle>
+VirtualWaveDeviceService::OpenPlaybackDevice(int id, const WaveDeviceFormat& format,
+                                             AutoResetEvent& completion)
 {
     const auto* entry = PresentEntry(m_playback, id);
     if (entry == nullptr || !format.IsSupported())
@@ -95,8 +97,8 @@ std::unique_ptr<IWaveDeviceHandle> VirtualWaveDeviceService::OpenPlaybackDevice(
     return device;
 }
 
-const VirtualWaveDeviceService::Entry<VirtualPlaybackSpec>* VirtualWaveDeviceService::PlaybackByName(
-    const std::string& name) const
+const VirtualWaveDeviceService::Entry<VirtualPlaybackSpec>*
+VirtualWaveDeviceService::PlaybackByName(const std::string& name) const
 {
     for (const auto& entry : m_playback)
         if (entry.spec.name == name)

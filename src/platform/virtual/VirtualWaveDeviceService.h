@@ -47,7 +47,8 @@ private:
         Spec spec;
         std::shared_ptr<VirtualDeviceState> state;
     };
-    template <typename Spec> static const Entry<Spec>* PresentEntry(const std::vector<Entry<Spec>>& entries, int id);
+    template <typename Spec>
+    static const Entry<Spec>* PresentEntry(const std::vector<Entry<Spec>>& entries, int id);
     template <typename Spec> static int PresentCount(const std::vector<Entry<Spec>>& entries);
     const Entry<VirtualPlaybackSpec>* PlaybackByName(const std::string& name) const;
 

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <cstring>
 #include <unistd.h>
 
 namespace tesmira::platform
@@ -90,7 +90,9 @@ TEST_F(PendingFileTest, GetsTheModeOfANewFileAndLeavesNothingWhenNotCommitted)
         PendingFile pending((Root() / "out.wav").string());
         ::umask(previous);
         ASSERT_TRUE(pending.Created());
-        struct stat info{};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::stat(pending.Path().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
         EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -157,13 +159,13 @@ TEST_F(PendingFileTest, AtStartOnlyOurStaleTemporariesAreRemoved)
         bool removed;
     };
     const std::vector<Case> cases = {
-        {".take.wav.partial-AbCdEf123456", "file", true},      // a crash's leftover
+        {".take.wav.partial-AbCdEf123456", "file", true}, // a crash's leftover
         {".x.partial-000000000000", "file", true},
-        {".take.wav.partial-AbCdEf654321", "fresh", false},   // may be written by a process right now
-        {"take.wav.partial-AbCdEf123456", "file", false},     // not hidden: not a name we make
+        {".take.wav.partial-AbCdEf654321", "fresh", false}, // may be written by a process right now
+        {"take.wav.partial-AbCdEf123456", "file", false},   // not hidden: not a name we make
         {".take.wav.partial-short", "file", false},
         {".take.wav.partial-AbCdEf12345!", "file", false},
-        {".partial-AbCdEf123456", "file", false},             // no target's name
+        {".partial-AbCdEf123456", "file", false}, // no target's name
         {".take.wav.partial-AbCdEf1234567", "file", false},
         {".dir.wav.partial-AbCdEf123456", "folder", false},
         {".link.wav.partial-AbCdEf123456", "link", false},

@@ -50,7 +50,8 @@ TEST(PlainReason, OtherValuesGiveTheSystemsTextInLowerCase)
 
 TEST(PlainReason, WithReasonAppendsItInBracketsAndNothingForNoError)
 {
-    EXPECT_EQ(WithReason("Can't write file : \n/x/y.wav", ENOSPC), "Can't write file : \n/x/y.wav (no space left on the disk)");
+    EXPECT_EQ(WithReason("Can't write file : \n/x/y.wav", ENOSPC),
+              "Can't write file : \n/x/y.wav (no space left on the disk)");
     EXPECT_EQ(WithReason("Unable to open file: /x", 0), "Unable to open file: /x");
 }
 

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 mode_t ModeOf(const fs::path& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }
