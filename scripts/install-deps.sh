@@ -36,6 +36,8 @@ packages=(
   at-spi2-core python3-pyatspi python3-gi
   # fuzzing (libFuzzer comes with clang)
   clang libclang-rt-14-dev
+  # the format check of the tree (scripts/check-format.sh): the version the tree is formatted with
+  clang-format-14
   # speech fixtures and the side-by-side enhancement benchmark
   espeak-ng libspeexdsp-dev libwebrtc-audio-processing-dev
   # the Debian package (scripts/package.sh): CPack's dependency scan, and the checks of the desktop
