@@ -15,6 +15,7 @@
 #include "TimeEditText.h"
 #include "WhenFirstShown.h"
 #include "conversion/ConversionRun.h"
+#include "platform/DebugOutput.h"
 #include "platform/IPrompt.h"
 #include "platform/IWaveDeviceService.h"
 #include "platform/files/PlainReason.h"
@@ -796,6 +797,9 @@ void CRecUtilDlg::keyPressEvent(QKeyEvent* event)
 
 void CRecUtilDlg::done(int result)
 {
+    // Said on the diagnostic channel: whether a close (close box, Alt+F4, log-out) reached the window
+    // at all is otherwise seen only by what it leads to.
+    platform::OutputDebugText("main window: asked to close\n");
     // A recording is never ended unasked: the transport finishes it and asks about the take first,
     // and closes the window itself once answered (a Cancel keeps it open).
     if (!m_bDestroyed && m_closeGuard && !m_closeGuard())

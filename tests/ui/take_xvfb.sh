@@ -96,15 +96,28 @@ if command -v openbox >/dev/null 2>&1 && command -v wmctrl >/dev/null 2>&1; then
     wait_for 100 wmctrl -m >/dev/null 2>&1 && wm=openbox
 fi
 
-# Closes the window as the user does: Alt+F4 through the window manager, or its close message.
+# Closes the window as the user does: Alt+F4 through the window manager, or its close message. The
+# program says on its diagnostic channel when a close reached its window (TESMIRA_DEBUG, the
+# program's log): a key press the window manager let pass on a loaded machine is pressed again, as a
+# user would, while a close that reached the window must do what it should on the first press.
 close_window_as_user() {
-    if [ -n "$wm" ]; then
+    local closes press
+    closes=$(close_requests)
+    if [ -z "$wm" ]; then
+        "$close_window" "$window" || fail "could not ask the window to close"
+        return
+    fi
+    for press in 1 2 3; do
         xdotool windowactivate --sync "$window" >/dev/null 2>&1 || fail "the window manager did not activate the window"
         xdotool key --clearmodifiers alt+F4
-    else
-        "$close_window" "$window" || fail "could not ask the window to close"
-    fi
+        wait_for 50 close_reached "$closes" && return 0
+        app_alive || return 0
+        echo "Alt+F4 (press $press) did not reach the window within 5 s; pressing it again"
+    done
+    fail "Alt+F4 never reached the window"
 }
+close_requests() { cat "$work"/app-*.log 2>/dev/null | grep -c "main window: asked to close"; }
+close_reached() { [ "$(close_requests)" -gt "$1" ]; }
 
 # A private home for each part: settings and recordings of their own.
 use_home() {
@@ -117,7 +130,7 @@ use_home() {
 }
 
 start_app() {
-    QT_QPA_PLATFORM=xcb "$program" --audio "virtual:$work/scenario.json" >"$work/app-$1.log" 2>&1 &
+    QT_QPA_PLATFORM=xcb TESMIRA_DEBUG=1 "$program" --audio "virtual:$work/scenario.json" >"$work/app-$1.log" 2>&1 &
     app_pid=$!
     window=""
     for _ in $(seq 1 150); do
