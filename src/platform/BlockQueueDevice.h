@@ -98,7 +98,7 @@ protected:
     // serves commands, instead of waking for every batch of sound to move it. Transfer is then never
     // called.
     void MoveOnBackendThread() { m_bMovedByBackend = true; }
-    // Any thread, no lock of this object held: the queued blocks are filled, in order, from `take`
+    // Capture, any thread, no lock of this object held: the queued blocks are filled, in order, from `take`
     // (which copies up to the given count of bytes, whole frames, and says how many it copied) and
     // finished as they fill; nothing moves unless the device is started. The completion event is
     // set as the device thread sets it. A capture device that is gone (DeviceGone) once `take` has
