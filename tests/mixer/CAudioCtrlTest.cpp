@@ -308,45 +308,10 @@ TEST(ToneControls, DisabledTrebleIsNotFound)
 
 // Forwards to the virtual mixers but refuses every write, as a device unplugged between the set-up
 // and the slider's move does.
-class RefusingWrites final : public IMixerService
+class RefusingWrites final : public ForwardingMixers
 {
 public:
-    explicit RefusingWrites(IMixerService& inner) : m_inner(inner) {}
-    int MixerCount() const override { return m_inner.MixerCount(); }
-    std::optional<int> MixerOfCaptureDevice(int id) const override
-    {
-        return m_inner.MixerOfCaptureDevice(id);
-    }
-    std::optional<int> MixerOfPlaybackDevice(int id) const override
-    {
-        return m_inner.MixerOfPlaybackDevice(id);
-    }
-    MixerResult GetDestinationCount(int m, std::uint32_t& count) const override
-    {
-        return m_inner.GetDestinationCount(m, count);
-    }
-    MixerResult GetDestinationInfo(int m, int d, MixerLineInfo& info) const override
-    {
-        return m_inner.GetDestinationInfo(m, d, info);
-    }
-    MixerResult GetSourceInfo(int m, int d, int s, MixerLineInfo& info) const override
-    {
-        return m_inner.GetSourceInfo(m, d, s, info);
-    }
-    MixerResult GetLineControl(int m, std::uint32_t l, std::uint32_t t, MixerControlInfo& c) const override
-    {
-        return m_inner.GetLineControl(m, l, t, c);
-    }
-    MixerResult GetListItems(int m, std::uint32_t c, std::uint32_t n,
-                             std::vector<MixerListItem>& l) const override
-    {
-        return m_inner.GetListItems(m, c, n, l);
-    }
-    MixerResult GetBooleans(int m, std::uint32_t c, std::uint32_t n,
-                            std::vector<std::uint32_t>& v) const override
-    {
-        return m_inner.GetBooleans(m, c, n, v);
-    }
+    explicit RefusingWrites(IMixerService& inner) : ForwardingMixers(inner) {}
     MixerResult SetUnsigned(int, std::uint32_t, const std::vector<std::uint32_t>&) override
     {
         return MixerResult::InvalidControl;
@@ -355,9 +320,6 @@ public:
     {
         return MixerResult::InvalidControl;
     }
-
-private:
-    IMixerService& m_inner;
 };
 
 // A refused write changes nothing the user can see, so the diagnostic channel says it, once per

@@ -23,58 +23,18 @@ using std::chrono::milliseconds;
 
 // Forwards to the virtual mixers, but destination reads fail once `failAfter` of them succeeded:
 // a line that was there when the search ran and is gone when the set-up reads it again.
-class VanishingDestinations final : public IMixerService
+class VanishingDestinations final : public ForwardingMixers
 {
 public:
-    VanishingDestinations(IMixerService& inner, int failAfter) : m_inner(inner), m_left(failAfter) {}
-    int MixerCount() const override { return m_inner.MixerCount(); }
-    std::optional<int> MixerOfCaptureDevice(int id) const override
-    {
-        return m_inner.MixerOfCaptureDevice(id);
-    }
-    std::optional<int> MixerOfPlaybackDevice(int id) const override
-    {
-        return m_inner.MixerOfPlaybackDevice(id);
-    }
-    MixerResult GetDestinationCount(int m, std::uint32_t& count) const override
-    {
-        return m_inner.GetDestinationCount(m, count);
-    }
+    VanishingDestinations(IMixerService& inner, int failAfter) : ForwardingMixers(inner), m_left(failAfter) {}
     MixerResult GetDestinationInfo(int m, int d, MixerLineInfo& info) const override
     {
         if (m_left-- <= 0)
             return MixerResult::InvalidLine;
-        return m_inner.GetDestinationInfo(m, d, info);
-    }
-    MixerResult GetSourceInfo(int m, int d, int s, MixerLineInfo& info) const override
-    {
-        return m_inner.GetSourceInfo(m, d, s, info);
-    }
-    MixerResult GetLineControl(int m, std::uint32_t l, std::uint32_t t, MixerControlInfo& c) const override
-    {
-        return m_inner.GetLineControl(m, l, t, c);
-    }
-    MixerResult GetListItems(int m, std::uint32_t c, std::uint32_t n,
-                             std::vector<MixerListItem>& l) const override
-    {
-        return m_inner.GetListItems(m, c, n, l);
-    }
-    MixerResult GetBooleans(int m, std::uint32_t c, std::uint32_t n,
-                            std::vector<std::uint32_t>& v) const override
-    {
-        return m_inner.GetBooleans(m, c, n, v);
-    }
-    MixerResult SetUnsigned(int m, std::uint32_t c, const std::vector<std::uint32_t>& v) override
-    {
-        return m_inner.SetUnsigned(m, c, v);
-    }
-    MixerResult SetBooleans(int m, std::uint32_t c, const std::vector<std::uint32_t>& v) override
-    {
-        return m_inner.SetBooleans(m, c, v);
+        return ForwardingMixers::GetDestinationInfo(m, d, info);
     }
 
 private:
-    IMixerService& m_inner;
     mutable int m_left;
 };
 

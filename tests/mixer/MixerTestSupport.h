@@ -2,6 +2,7 @@
 // Shared by the mixer tests: wave devices known only by name, a recording prompt installed for the
 // test's life, and the virtual mixers built for it.
 
+#include "platform/IMixerService.h"
 #include "platform/NoWaveDevices.h"
 #include "platform/RecordingPrompt.h"
 #include "platform/virtual/VirtualMixerBuilder.h"
@@ -61,6 +62,62 @@ public:
 
 private:
     platform::IPrompt* m_previous;
+};
+
+// Hands every call to another mixer service; a test's service derives from it and overrides only
+// the calls it makes fail. Reading faders back and the news of outside changes stay the interface's
+// own (not read back, no news), as a service that does not override them gives.
+class ForwardingMixers : public platform::IMixerService
+{
+public:
+    explicit ForwardingMixers(platform::IMixerService& inner) : m_inner(inner) {}
+    int MixerCount() const override { return m_inner.MixerCount(); }
+    std::optional<int> MixerOfCaptureDevice(int id) const override
+    {
+        return m_inner.MixerOfCaptureDevice(id);
+    }
+    std::optional<int> MixerOfPlaybackDevice(int id) const override
+    {
+        return m_inner.MixerOfPlaybackDevice(id);
+    }
+    platform::MixerResult GetDestinationCount(int m, std::uint32_t& count) const override
+    {
+        return m_inner.GetDestinationCount(m, count);
+    }
+    platform::MixerResult GetDestinationInfo(int m, int d, platform::MixerLineInfo& info) const override
+    {
+        return m_inner.GetDestinationInfo(m, d, info);
+    }
+    platform::MixerResult GetSourceInfo(int m, int d, int s, platform::MixerLineInfo& info) const override
+    {
+        return m_inner.GetSourceInfo(m, d, s, info);
+    }
+    platform::MixerResult GetLineControl(int m, std::uint32_t l, std::uint32_t t,
+                                         platform::MixerControlInfo& c) const override
+    {
+        return m_inner.GetLineControl(m, l, t, c);
+    }
+    platform::MixerResult GetListItems(int m, std::uint32_t c, std::uint32_t n,
+                                       std::vector<platform::MixerListItem>& l) const override
+    {
+        return m_inner.GetListItems(m, c, n, l);
+    }
+    platform::MixerResult GetBooleans(int m, std::uint32_t c, std::uint32_t n,
+                                      std::vector<std::uint32_t>& v) const override
+    {
+        return m_inner.GetBooleans(m, c, n, v);
+    }
+    platform::MixerResult SetUnsigned(int m, std::uint32_t c, const std::vector<std::uint32_t>& v) override
+    {
+        return m_inner.SetUnsigned(m, c, v);
+    }
+    platform::MixerResult SetBooleans(int m, std::uint32_t c, const std::vector<std::uint32_t>& v) override
+    {
+        return m_inner.SetBooleans(m, c, v);
+    }
+
+private:
+    platform::IMixerService& m_inner;
 };
 
 inline std::unique_ptr<platform::VirtualMixerService>
